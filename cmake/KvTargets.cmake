@@ -1,0 +1,64 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(KV_HEADLESS_ENV
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null)
+
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
+function(kv_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  foreach(child IN LISTS children)
+    if(EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN])
+# One GoogleTest binary registered as one CTest test. TSAN marks suites that
+# the ThreadSanitizer build runs (target kv_tsan_tests builds them all).
+function(kv_add_tests name)
+  if(NOT KV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(labels unit)
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    if(NOT TARGET kv_tsan_tests)
+      add_custom_target(kv_tsan_tests)
+    endif()
+    add_dependencies(kv_tsan_tests ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}"
+                       ENVIRONMENT "${KV_HEADLESS_ENV}" TIMEOUT 600)
+endfunction()
+
+# kv_add_bench(NAME SOURCES ... LIBS ...)
+function(kv_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
+endfunction()
+
+# kv_add_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir)
+# The CTest entry runs the target for KV_FUZZ_SECONDS on a copy of its seed corpus.
+set(KV_FUZZ_SECONDS 5 CACHE STRING "Seconds each fuzz target runs under CTest")
+function(kv_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET kv_fuzzers)
+    add_custom_target(kv_fuzzers)
+  endif()
+  add_dependencies(kv_fuzzers ${name})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-fuzzer.sh $<TARGET_FILE:${name}>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS} ${KV_FUZZ_SECONDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()
