@@ -1,0 +1,14 @@
+#pragma once
+// Plain list of pointers; the same value may appear any number of times.
+#include "game/core/TListBase.h"
+
+struct TPtrListNode {
+    void* value;
+    TPtrListNode* next;
+    TPtrListNode* previous;
+};
+
+struct TPtrList : TListBase<TPtrListNode> {
+    // The new node at the tail, or 0 when no node can be allocated.
+    TPtrListNode* Append(void* value);
+};

@@ -1,0 +1,3 @@
+#include "game/core/TClock.h"
+
+TClock GameStopwatch[kGameStopwatchCount];

@@ -1,0 +1,168 @@
+#include "game/pack/PackFileFunctions.h"
+
+#include <cstring>
+
+#include "game/pack/TPackFileSystem.h"
+
+PackFileFunctions* gFileInterface = nullptr;
+
+namespace {
+
+TPackFileSystem& Manager()
+{
+    // Before the archives are loaded every path is a disk path.
+    static TPackFileSystem noArchives;
+    return gTPackFileSystem ? *gTPackFileSystem : noArchives;
+}
+
+TPackFile* Handle(void* handle) { return static_cast<TPackFile*>(handle); }
+
+// Reads as the Windows run time does in text mode: each CR LF becomes LF.
+size_t ReadText(uint8_t* out, size_t n, FILE* f)
+{
+    size_t have = 0;
+    while (have < n) {
+        size_t got = std::fread(out + have, 1, n - have, f);
+        if (got == 0) break;
+        size_t w = have;
+        for (size_t r = have; r < have + got; ++r) {
+            if (out[r] == '\r') {
+                if (r + 1 < have + got) {
+                    if (out[r + 1] == '\n') continue;
+                } else {
+                    int c = std::fgetc(f);
+                    if (c == '\n') {
+                        out[w++] = '\n';
+                        continue;
+                    }
+                    if (c != EOF) std::ungetc(c, f);
+                }
+            }
+            out[w++] = out[r];
+        }
+        have = w;
+    }
+    return have;
+}
+
+// Writes as the Windows run time does in text mode: each LF becomes CR LF.
+size_t WriteText(const uint8_t* in, size_t n, FILE* f)
+{
+    size_t done = 0;
+    for (; done < n; ++done) {
+        if (in[done] == '\n' && std::fputc('\r', f) == EOF) break;
+        if (std::fputc(in[done], f) == EOF) break;
+    }
+    return done;
+}
+
+char* GetsText(char* buffer, int size, FILE* f)
+{
+    if (!std::fgets(buffer, size, f)) return nullptr;
+    size_t n = std::strlen(buffer);
+    if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n') {
+        buffer[n - 2] = '\n';
+        buffer[n - 1] = '\0';
+    } else if (n >= 1 && buffer[n - 1] == '\r') {
+        int c = std::fgetc(f);
+        if (c == '\n')
+            buffer[n - 1] = '\n';
+        else if (c != EOF)
+            std::ungetc(c, f);
+    }
+    return buffer;
+}
+
+}  // namespace
+
+int PackFileExists(const char* path) { return Manager().Exists(path); }
+
+void* PackFileOpen(const char* path, const char* mode) { return Manager().Open(path, mode); }
+
+int PackFileClose(void* handle) { return Manager().Close(Handle(handle)); }
+
+size_t PackFileRead(void* buffer, size_t size, size_t count, void* handle)
+{
+    TPackFile* h = Handle(handle);
+    if (!h->file) {
+        uint64_t bytes = static_cast<uint64_t>(size) * count;
+        return PackMemRead(buffer, bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes), h);
+    }
+    if (!h->text) return std::fread(buffer, size, count, h->file);
+    if (size == 0) return 0;
+    return ReadText(static_cast<uint8_t*>(buffer), size * count, h->file) / size;
+}
+
+size_t PackFileWrite(const void* buffer, size_t size, size_t count, void* handle)
+{
+    TPackFile* h = Handle(handle);
+    if (!h->file) return 0;
+    if (!h->text) return std::fwrite(buffer, size, count, h->file);
+    if (size == 0) return 0;
+    return WriteText(static_cast<const uint8_t*>(buffer), size * count, h->file) / size;
+}
+
+char* PackFileGets(char* buffer, int size, void* handle)
+{
+    TPackFile* h = Handle(handle);
+    if (!h->file) return PackMemGets(buffer, size, h);
+    return h->text ? GetsText(buffer, size, h->file) : std::fgets(buffer, size, h->file);
+}
+
+int PackFilePuts(const char* text, void* handle)
+{
+    TPackFile* h = Handle(handle);
+    if (!h->file) return EOF;
+    size_t n = std::strlen(text);
+    return PackFileWrite(text, 1, n, handle) == n ? 0 : EOF;
+}
+
+int PackFileEof(void* handle)
+{
+    TPackFile* h = Handle(handle);
+    return h->file ? std::feof(h->file) : PackMemEof(h);
+}
+
+int PackFileSeek(void* handle, long offset, int origin)
+{
+    TPackFile* h = Handle(handle);
+    return h->file ? std::fseek(h->file, offset, origin) : PackMemSeek(h, offset, origin);
+}
+
+int PackFileFlush(void* handle)
+{
+    TPackFile* h = Handle(handle);
+    return h->file ? std::fflush(h->file) : 0;
+}
+
+long PackFileTell(void* handle)
+{
+    TPackFile* h = Handle(handle);
+    return h->file ? std::ftell(h->file) : static_cast<long>(PackMemTell(h));
+}
+
+uint32_t PackFileGetSize(void* handle)
+{
+    TPackFile* h = Handle(handle);
+    if (!h->file) return h->size;
+    if (std::fseek(h->file, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(h->file);
+    std::fseek(h->file, 0, SEEK_SET);
+    return end < 0 ? 0 : static_cast<uint32_t>(end);
+}
+
+void PackInstallFileFunctions(PackFileFunctions* table)
+{
+    table->rwfexist = PackFileExists;
+    table->rwfopen = PackFileOpen;
+    table->rwfclose = PackFileClose;
+    table->rwfread = PackFileRead;
+    table->rwfwrite = PackFileWrite;
+    table->rwfgets = PackFileGets;
+    // The run time's fputs would take a member handle for a C stream.
+    table->rwfputs = PackFilePuts;
+    table->rwfeof = PackFileEof;
+    table->rwfseek = PackFileSeek;
+    table->rwfflush = PackFileFlush;
+    table->rwftell = PackFileTell;
+}
