@@ -1,0 +1,30 @@
+#pragma once
+// The career kept in files: SAVE\game.dat (options and best results) and one
+// SAVE\<name>.sav per player save, flat little-endian field sequences. Files
+// are written beside their final name and renamed over it, so a crash leaves
+// the previous save whole; files shorter than their format are refused.
+#include "game/backup/TBackup.h"
+
+constexpr int kGameSaveBytes = 8162;
+constexpr int kPlayerSaveBytes = 4416;
+constexpr int kPlayerSaveHeaderBytes = 80;
+
+class TBackupPC : public TBackup {
+public:
+    explicit TBackupPC(TBackupLinks* links = nullptr) : TBackup(links) {}
+
+    int IsAvailable() override { return 1; }
+    int WriteGameSave() override;
+    int ReadGameSave() override;
+    int SetSaveMode() override { return 1; }
+    int WritePlayerSave(const char* fileName) override;
+    int SetLoadMode() override { return 1; }
+    int LoadPlayerSave(const char* fileName) override;
+    int SetDelMode() override { return 1; }
+    int DeletePlayerSave(const char* fileName) override;
+    int BuildPlayerSaveList(int flag) override;
+    int IsPlayerSaveFree(const char* fileName) override;
+    int GetFreeSaveNumber() override;
+
+    int LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info);
+};

@@ -1,0 +1,237 @@
+#include "game/backup/TBackupPC.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "SaveFormat.h"
+#include "game/core/Trace.h"
+#include "game/pack/PackFileFunctions.h"
+#include "platwin/FileAccess.h"
+#include "platwin/FileReplace.h"
+#include "platwin/FindFile.h"
+#include "platwin/PathResolver.h"
+
+namespace {
+
+const char kGameSavePath[] = "SAVE\\game.dat";
+const char kSaveFolder[] = "SAVE\\";
+const char kSaveExtension[] = ".sav";
+const char kPlayerSavePattern[] = "SAVE\\*.sav";
+
+// Save names come from the scripts: they name a file inside SAVE\ only, and
+// fit the 64-byte name fields.
+bool IsSaveName(const char* name)
+{
+    size_t n = std::strlen(name);
+    return n > 0 && n < kBackupNameBytes && !std::strpbrk(name, "\\/:") && std::strcmp(name, "..") != 0;
+}
+
+std::string SavePath(const char* name) { return std::string(kSaveFolder) + name + kSaveExtension; }
+
+void RemoveFile(const std::string& path) { std::remove(plat::ResolvePath(path).c_str()); }
+
+enum class IoResult { Ok, OpenFailed, Failed };
+
+// Writes the whole file beside `path` and renames it over `path` only once it
+// is complete, so the previous file survives any failure.
+IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string temporary = path + ".tmp";
+    void* f = gFileInterface->rwfopen(temporary.c_str(), "wb");
+    if (!f) return IoResult::OpenFailed;
+    bool written = gFileInterface->rwfwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool closed = gFileInterface->rwfclose(f) == 0;
+    if (!written || !closed || !plat::ReplaceFile(temporary, path)) {
+        RemoveFile(temporary);
+        return IoResult::Failed;
+    }
+    return IoResult::Ok;
+}
+
+// Reads exactly `n` bytes from the start of the file; a shorter file fails.
+IoResult ReadExactly(const std::string& path, uint8_t* out, size_t n)
+{
+    void* f = gFileInterface->rwfopen(path.c_str(), "rb");
+    if (!f) return IoResult::OpenFailed;
+    bool whole = gFileInterface->rwfread(out, 1, n, f) == n;
+    bool closed = gFileInterface->rwfclose(f) == 0;
+    return whole && closed ? IoResult::Ok : IoResult::Failed;
+}
+
+void SetName(char (&field)[kBackupNameBytes], const char* name)
+{
+    std::strncpy(field, name, kBackupNameBytes - 1);
+    field[kBackupNameBytes - 1] = '\0';
+}
+
+}  // namespace
+
+int TBackupPC::WriteGameSave()
+{
+    RefreshOptions();
+    std::vector<uint8_t> bytes;
+    WriteGameSaveBytes(*this, bytes);
+    switch (WriteWhole(kGameSavePath, bytes)) {
+    case IoResult::Ok: return 1;
+    case IoResult::OpenFailed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::WriteGameSave(): Cannot open the file '%s' in write mode !", kGameSavePath);
+        return -1;
+    case IoResult::Failed: break;
+    }
+    TraceError("BACKUP_PC ERROR in TBackupPC::WriteGameSave(): Cannot close the file '%s' !", kGameSavePath);
+    return -1;
+}
+
+int TBackupPC::ReadGameSave()
+{
+    std::vector<uint8_t> bytes(kGameSaveBytes);
+    switch (ReadExactly(kGameSavePath, bytes.data(), bytes.size())) {
+    case IoResult::Ok: break;
+    case IoResult::OpenFailed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot open the file '%s' in read mode !", kGameSavePath);
+        return -5;
+    case IoResult::Failed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot close the file '%s' !", kGameSavePath);
+        return -1;
+    }
+    ReadGameSaveBytes(*this, bytes.data());
+    ApplyOptions();
+    return 1;
+}
+
+int TBackupPC::WritePlayerSave(const char* fileName)
+{
+    if (!fileName || !IsSaveName(fileName)) {
+        TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): 'fileName' is NULL !");
+        return -1;
+    }
+    UpdateAvailableCounts();
+    std::vector<uint8_t> bytes;
+    WritePlayerSaveBytes(*this, bytes);
+    std::string path = SavePath(fileName);
+    switch (WriteWhole(path, bytes)) {
+    case IoResult::Ok: break;
+    case IoResult::OpenFailed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): Cannot open the file '%s' in write mode !", path.c_str());
+        return -1;
+    case IoResult::Failed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): Cannot close the file '%s' !", path.c_str());
+        return -1;
+    }
+    SetName(lastSaveName, fileName);
+    WriteGameSave();
+    return 1;
+}
+
+int TBackupPC::LoadPlayerSave(const char* fileName)
+{
+    if (!fileName || !IsSaveName(fileName)) {
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): 'fileName' is NULL !");
+        return -1;
+    }
+    std::string path = SavePath(fileName);
+    std::vector<uint8_t> bytes(kPlayerSaveBytes);
+    switch (ReadExactly(path, bytes.data(), bytes.size())) {
+    case IoResult::Ok: break;
+    case IoResult::OpenFailed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): Cannot open the file '%s' in read mode !", path.c_str());
+        return -1;
+    case IoResult::Failed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): Cannot close the file '%s' !", path.c_str());
+        return -1;
+    }
+    ReadPlayerSaveBytes(*this, bytes.data());
+    SetName(lastSaveName, fileName);
+    ApplyPlayerInput();
+    return 1;
+}
+
+int TBackupPC::LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info)
+{
+    if (!fileName) {
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): 'fileName' is NULL !");
+        return 0;
+    }
+    if (!info) {
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): 'backupInfo' is NULL !");
+        return 0;
+    }
+    if (!IsSaveName(fileName)) return 0;
+    // Only saves that would load are listed: the whole file must be there.
+    std::string path = SavePath(fileName);
+    std::vector<uint8_t> bytes(kPlayerSaveBytes);
+    switch (ReadExactly(path, bytes.data(), bytes.size())) {
+    case IoResult::Ok: break;
+    case IoResult::OpenFailed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): Cannot open the file '%s' in read mode !", path.c_str());
+        return 0;
+    case IoResult::Failed:
+        TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): Cannot close the file '%s' !", path.c_str());
+        return 0;
+    }
+    SetName(info->fileName, fileName);
+    ReadPlayerSaveHeader(*info, bytes.data());
+    info->flag = 0;
+    return 1;
+}
+
+int TBackupPC::BuildPlayerSaveList(int)
+{
+    ClearSaveList();
+    _finddata_t found;
+    intptr_t search = _findfirst(kPlayerSavePattern, &found);
+    for (int more = search == -1 ? -1 : 0; more == 0; more = _findnext(search, &found)) {
+        char name[kBackupNameBytes];
+        size_t n = std::strcspn(found.name, ".");
+        if (n > kBackupNameBytes - 1) n = kBackupNameBytes - 1;
+        std::memcpy(name, found.name, n);
+        name[n] = '\0';
+
+        auto* info = new (std::nothrow) TPlayerSaveInfo{};
+        if (!info) {
+            TraceError("BACKUP_PC ERROR in TBackupPC::BuildPlayerSaveList(): Cannot allocate memory for a new player "
+                       "backup info !");
+            break;
+        }
+        if (!LoadPlayerSaveInfo(name, info) || !saveList.Append(info)) delete info;
+    }
+    if (search != -1) _findclose(search);
+    saveCursor = saveList.head;
+    return static_cast<int>(saveList.count);
+}
+
+int TBackupPC::DeletePlayerSave(const char* fileName)
+{
+    if (!fileName || !IsSaveName(fileName)) {
+        TraceError("BACKUP_PC ERROR in TBackupPC::DeletePlayerSave(): 'fileName' is NULL !");
+        return -1;
+    }
+    return std::remove(plat::ResolvePath(SavePath(fileName)).c_str()) == 0 ? 1 : -1;
+}
+
+int TBackupPC::IsPlayerSaveFree(const char* fileName)
+{
+    if (!fileName || !IsSaveName(fileName)) return 0;
+    return _access(SavePath(fileName).c_str(), 0) != 0 ? 1 : 0;
+}
+
+int TBackupPC::GetFreeSaveNumber()
+{
+    long largest = 0;
+    _finddata_t found;
+    intptr_t search = _findfirst(kPlayerSavePattern, &found);
+    for (int more = search == -1 ? -1 : 0; more == 0; more = _findnext(search, &found)) {
+        found.name[std::strcspn(found.name, ".")] = '\0';
+        long number = std::strtol(found.name, nullptr, 10);
+        if (number > largest) largest = number;
+    }
+    if (search != -1) _findclose(search);
+    // Numbers are ints; a name beyond the range counts as the largest one.
+    if (largest >= INT_MAX) largest = INT_MAX - 1;
+    return static_cast<int>(largest) + 1;
+}
