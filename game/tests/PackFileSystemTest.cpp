@@ -92,7 +92,7 @@ TEST_F(PackFileSystemTest, FirstOfTwoEqualKeysAndArchiveOrderDecide)
 TEST_F(PackFileSystemTest, ArchivesThatCannotBeReadAreNotAdded)
 {
     EXPECT_EQ(gTPackFileSystem->AddArchive("missing.bfz", 0), 0);
-    for (int i = 0; i < kPackSlots; ++i) Mount(bfz::BfzWriter{}, "p" + std::to_string(i) + ".bfz", 1);
+    for (int i = 0; i < kPackSlots; ++i) Mount(bfz::BfzWriter{}, std::string("p") + std::to_string(i) + ".bfz", 1);
     ASSERT_TRUE(bfz::BfzWriter{}.WriteFile("ninth.bfz"));
     EXPECT_EQ(gTPackFileSystem->AddArchive("ninth.bfz", 1), 0) << "a full slot list takes no more";
 }

@@ -117,7 +117,7 @@ TEST(TBackupTest, TrackBestErrorsAndTheCatastropheAudience)
     EXPECT_EQ(b.UpdateTrackBest(Race(7, "T", pod)), 0);
 
     for (int i = 0; i < kCarriereTracks; ++i)
-        EXPECT_EQ(b.UpdateTrackBest(Race(kCarriere, ("C" + std::to_string(i)).c_str(), pod)), 1);
+        EXPECT_EQ(b.UpdateTrackBest(Race(kCarriere, (std::string("C") + std::to_string(i)).c_str(), pod)), 1);
     EXPECT_EQ(b.UpdateTrackBest(Race(kCarriere, "OneTooMany", pod)), 0);
 
     EXPECT_EQ(b.UpdateTrackBest(Race(kCata, "Cata1", pod)), 1);

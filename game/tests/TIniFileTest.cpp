@@ -101,7 +101,7 @@ TEST_F(TIniFileTest, BareLineFeedsLoseACharacterAsTheGameExpects)
 TEST_F(TIniFileTest, LongTokensAndValuesAreCut)
 {
     std::string longKey(3000, 'k');
-    std::string longValue = "1" + std::string(400, '0');
+    std::string longValue = std::string("1") + std::string(400, '0');
     TestDir::Write("long.ini", longKey + " 5\r\nBig " + longValue + "\r\n\"Quoted\" \"" + std::string(2000, 'q') + "\"\r\n");
     TIniFile ini;
     ASSERT_EQ(ini.Load("long.ini"), 1);

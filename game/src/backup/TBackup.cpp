@@ -14,8 +14,9 @@ namespace {
 
 void CopyName(char (&field)[kBackupNameBytes], const char* name)
 {
-    std::strncpy(field, name, kBackupNameBytes - 1);
-    field[kBackupNameBytes - 1] = '\0';
+    size_t n = strnlen(name, kBackupNameBytes - 1);
+    std::memcpy(field, name, n);
+    std::memset(field + n, 0, kBackupNameBytes - n);
 }
 
 int CountSet(const int32_t (&flags)[4])

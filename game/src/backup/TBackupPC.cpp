@@ -65,8 +65,9 @@ IoResult ReadExactly(const std::string& path, uint8_t* out, size_t n)
 
 void SetName(char (&field)[kBackupNameBytes], const char* name)
 {
-    std::strncpy(field, name, kBackupNameBytes - 1);
-    field[kBackupNameBytes - 1] = '\0';
+    size_t n = strnlen(name, kBackupNameBytes - 1);
+    std::memcpy(field, name, n);
+    std::memset(field + n, 0, kBackupNameBytes - n);
 }
 
 }  // namespace

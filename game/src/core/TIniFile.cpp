@@ -63,8 +63,9 @@ TIniTextNode* TIniFile::AddText(uint64_t key, const char* text)
     TIniTextNode* n = texts_.LinkNew();
     if (!n) return nullptr;
     n->key = key;
-    std::strncpy(n->text, text, kIniTextBytes - 1);
-    n->text[kIniTextBytes - 1] = '\0';
+    size_t length = strnlen(text, kIniTextBytes - 1);
+    std::memcpy(n->text, text, length);
+    n->text[length] = '\0';
     return n;
 }
 
