@@ -42,13 +42,13 @@ TEST_F(PackFileSystemTest, StoredAndCompressedMembersReadWhole)
     EXPECT_EQ(Slurp("DATA\\plain.bin"), Bytes(2048, 3));
     EXPECT_EQ(Slurp("DATA\\packed.txt"), big);
 
-    void* f = gFileInterface->rwfopen("DATA\\empty.bin", "rb");
+    void* f = gFileInterface->open("DATA\\empty.bin", "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_TRUE(gFileInterface->rwfeof(f));
+    EXPECT_TRUE(gFileInterface->eof(f));
     char c;
-    EXPECT_EQ(gFileInterface->rwfread(&c, 1, 1, f), 0u);
+    EXPECT_EQ(gFileInterface->read(&c, 1, 1, f), 0u);
     EXPECT_EQ(PackFileGetSize(f), 0u);
-    gFileInterface->rwfclose(f);
+    gFileInterface->close(f);
 }
 
 TEST_F(PackFileSystemTest, KeysAreUpperCasedButSeparatorsAreKept)
@@ -62,8 +62,8 @@ TEST_F(PackFileSystemTest, KeysAreUpperCasedButSeparatorsAreKept)
     EXPECT_EQ(Slurp("TEXTES\\TEXTES.TXT"), "member");
     // '/' keys a different name: the disk file answers.
     EXPECT_EQ(Slurp("TEXTES/Textes.txt"), "disk");
-    EXPECT_EQ(gFileInterface->rwfexist("textes\\textes.txt"), 1);
-    EXPECT_EQ(gFileInterface->rwfexist("TEXTES\\nothing.txt"), 0);
+    EXPECT_EQ(gFileInterface->exists("textes\\textes.txt"), 1);
+    EXPECT_EQ(gFileInterface->exists("TEXTES\\nothing.txt"), 0);
 }
 
 TEST_F(PackFileSystemTest, FirstOfTwoEqualKeysAndArchiveOrderDecide)
@@ -100,22 +100,22 @@ TEST_F(PackFileSystemTest, ArchivesThatCannotBeReadAreNotAdded)
 TEST_F(PackFileSystemTest, DiskFilesPassThroughWithTheCallersMode)
 {
     TestDir::Write("SAVE/notes.txt", "abc");
-    EXPECT_EQ(gFileInterface->rwfexist("save\\NOTES.TXT"), 1);
+    EXPECT_EQ(gFileInterface->exists("save\\NOTES.TXT"), 1);
 
-    void* f = gFileInterface->rwfopen("Save\\notes.txt", "ab");
+    void* f = gFileInterface->open("Save\\notes.txt", "ab");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(gFileInterface->rwfwrite("def", 1, 3, f), 3u);
-    EXPECT_EQ(gFileInterface->rwfclose(f), 0);
+    EXPECT_EQ(gFileInterface->write("def", 1, 3, f), 3u);
+    EXPECT_EQ(gFileInterface->close(f), 0);
     EXPECT_EQ(TestDir::Read("SAVE/notes.txt"), "abcdef");
 
-    f = gFileInterface->rwfopen("SAVE\\notes.txt", "rb");
+    f = gFileInterface->open("SAVE\\notes.txt", "rb");
     char c;
-    gFileInterface->rwfread(&c, 1, 1, f);
+    gFileInterface->read(&c, 1, 1, f);
     EXPECT_EQ(PackFileGetSize(f), 6u);
-    EXPECT_EQ(gFileInterface->rwftell(f), 0) << "the size query rewinds a disk file";
-    gFileInterface->rwfclose(f);
+    EXPECT_EQ(gFileInterface->tell(f), 0) << "the size query rewinds a disk file";
+    gFileInterface->close(f);
 
-    EXPECT_EQ(gFileInterface->rwfopen("SAVE\\none.txt", "rb"), nullptr);
+    EXPECT_EQ(gFileInterface->open("SAVE\\none.txt", "rb"), nullptr);
 }
 
 TEST_F(PackFileSystemTest, MembersCannotBeWritten)
@@ -123,12 +123,12 @@ TEST_F(PackFileSystemTest, MembersCannotBeWritten)
     bfz::BfzWriter w;
     w.Add("M.TXT", "member");
     Mount(w, "a.bfz");
-    void* f = gFileInterface->rwfopen("M.TXT", "wb");
+    void* f = gFileInterface->open("M.TXT", "wb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(gFileInterface->rwfwrite("x", 1, 1, f), 0u);
-    EXPECT_EQ(gFileInterface->rwfflush(f), 0);
-    EXPECT_EQ(gFileInterface->rwfputs("x", f), EOF);
-    gFileInterface->rwfclose(f);
+    EXPECT_EQ(gFileInterface->write("x", 1, 1, f), 0u);
+    EXPECT_EQ(gFileInterface->flush(f), 0);
+    EXPECT_EQ(gFileInterface->puts("x", f), EOF);
+    gFileInterface->close(f);
     EXPECT_EQ(Slurp("M.TXT"), "member");
 }
 
@@ -137,42 +137,42 @@ TEST_F(PackFileSystemTest, LineReadsSeeksAndTellOnMembers)
     bfz::BfzWriter w;
     w.Add("L.TXT", "one\r\ntwo\r\n\r\nlast");
     Mount(w, "a.bfz");
-    void* f = gFileInterface->rwfopen("L.TXT", "rb");
+    void* f = gFileInterface->open("L.TXT", "rb");
     ASSERT_NE(f, nullptr);
     char line[64];
     const char* expected[] = {"one\n", "two\n", "\n", "last"};
     for (const char* e : expected) {
-        ASSERT_NE(gFileInterface->rwfgets(line, sizeof line, f), nullptr);
+        ASSERT_NE(gFileInterface->gets(line, sizeof line, f), nullptr);
         EXPECT_STREQ(line, e);
     }
-    EXPECT_EQ(gFileInterface->rwfgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(gFileInterface->gets(line, sizeof line, f), nullptr);
 
     // A line longer than the buffer comes in pieces; the position follows.
-    gFileInterface->rwfseek(f, 0, SEEK_SET);
-    ASSERT_NE(gFileInterface->rwfgets(line, 3, f), nullptr);
+    gFileInterface->seek(f, 0, SEEK_SET);
+    ASSERT_NE(gFileInterface->gets(line, 3, f), nullptr);
     EXPECT_STREQ(line, "on");
-    EXPECT_EQ(gFileInterface->rwftell(f), 2);
+    EXPECT_EQ(gFileInterface->tell(f), 2);
     // A CR that ends a chunk stays.
-    ASSERT_NE(gFileInterface->rwfgets(line, 3, f), nullptr);
+    ASSERT_NE(gFileInterface->gets(line, 3, f), nullptr);
     EXPECT_STREQ(line, "e\r");
-    ASSERT_NE(gFileInterface->rwfgets(line, 3, f), nullptr);
+    ASSERT_NE(gFileInterface->gets(line, 3, f), nullptr);
     EXPECT_STREQ(line, "\n");
-    EXPECT_EQ(gFileInterface->rwftell(f), 5);
+    EXPECT_EQ(gFileInterface->tell(f), 5);
 
-    EXPECT_EQ(gFileInterface->rwfseek(f, -4, SEEK_END), 0);
+    EXPECT_EQ(gFileInterface->seek(f, -4, SEEK_END), 0);
     char buf[8] = {};
-    EXPECT_EQ(gFileInterface->rwfread(buf, 1, 8, f), 4u);
+    EXPECT_EQ(gFileInterface->read(buf, 1, 8, f), 4u);
     EXPECT_STREQ(buf, "last");
-    gFileInterface->rwfseek(f, 0, SEEK_END);
-    EXPECT_TRUE(gFileInterface->rwfeof(f));
-    EXPECT_EQ(gFileInterface->rwfread(buf, 1, 1, f), 0u);
+    gFileInterface->seek(f, 0, SEEK_END);
+    EXPECT_TRUE(gFileInterface->eof(f));
+    EXPECT_EQ(gFileInterface->read(buf, 1, 1, f), 0u);
     // Seeks are not bounded; reads past the end deliver nothing.
-    EXPECT_EQ(gFileInterface->rwfseek(f, 1000, SEEK_CUR), 0);
-    EXPECT_EQ(gFileInterface->rwfread(buf, 1, 1, f), 0u);
-    EXPECT_EQ(gFileInterface->rwfgets(line, sizeof line, f), nullptr);
-    gFileInterface->rwfseek(f, -1000000, SEEK_CUR);
-    EXPECT_EQ(gFileInterface->rwfread(buf, 1, 1, f), 0u);
-    gFileInterface->rwfclose(f);
+    EXPECT_EQ(gFileInterface->seek(f, 1000, SEEK_CUR), 0);
+    EXPECT_EQ(gFileInterface->read(buf, 1, 1, f), 0u);
+    EXPECT_EQ(gFileInterface->gets(line, sizeof line, f), nullptr);
+    gFileInterface->seek(f, -1000000, SEEK_CUR);
+    EXPECT_EQ(gFileInterface->read(buf, 1, 1, f), 0u);
+    gFileInterface->close(f);
 }
 
 TEST_F(PackFileSystemTest, TextModeDiskFilesReadLikeMembers)
@@ -184,29 +184,29 @@ TEST_F(PackFileSystemTest, TextModeDiskFilesReadLikeMembers)
     TestDir::Write("D.TXT", text);
 
     for (const char* path : {"M.TXT", "D.TXT"}) {
-        void* f = gFileInterface->rwfopen(path, "rt");
+        void* f = gFileInterface->open(path, "rt");
         ASSERT_NE(f, nullptr) << path;
         std::string lines;
         char line[64];
-        while (gFileInterface->rwfgets(line, sizeof line, f)) lines += line;
+        while (gFileInterface->gets(line, sizeof line, f)) lines += line;
         EXPECT_EQ(lines, "one\ntwo\nlone\rcr\n") << path;
-        gFileInterface->rwfclose(f);
+        gFileInterface->close(f);
     }
     // Block reads of a text-mode disk file drop the CR of each CR LF, even
     // across the reader's chunks; binary mode keeps every byte.
-    void* f = gFileInterface->rwfopen("D.TXT", "r");
+    void* f = gFileInterface->open("D.TXT", "r");
     std::string got;
     char buf[4];
     size_t n;
-    while ((n = gFileInterface->rwfread(buf, 1, sizeof buf, f)) > 0) got.append(buf, n);
-    gFileInterface->rwfclose(f);
+    while ((n = gFileInterface->read(buf, 1, sizeof buf, f)) > 0) got.append(buf, n);
+    gFileInterface->close(f);
     EXPECT_EQ(got, "one\ntwo\nlone\rcr\n");
     EXPECT_EQ(Slurp("D.TXT", "rb"), text);
 
     // Text-mode writes put CR LF on the disk.
-    f = gFileInterface->rwfopen("W.TXT", "w");
-    EXPECT_EQ(gFileInterface->rwfputs("a\nb\n", f), 0);
-    gFileInterface->rwfclose(f);
+    f = gFileInterface->open("W.TXT", "w");
+    EXPECT_EQ(gFileInterface->puts("a\nb\n", f), 0);
+    gFileInterface->close(f);
     EXPECT_EQ(TestDir::Read("W.TXT"), "a\r\nb\r\n");
 }
 
@@ -218,8 +218,8 @@ TEST_F(PackFileSystemTest, OverlongPathsNeverMatchACutOffMember)
     Mount(w, "a.bfz");
     EXPECT_EQ(Slurp((longPath).c_str()), "cut");
     std::string longer = longPath + "B";
-    EXPECT_EQ(gFileInterface->rwfexist(longer.c_str()), 0);
-    EXPECT_EQ(gFileInterface->rwfopen(longer.c_str(), "rb"), nullptr);
+    EXPECT_EQ(gFileInterface->exists(longer.c_str()), 0);
+    EXPECT_EQ(gFileInterface->open(longer.c_str(), "rb"), nullptr);
 }
 
 namespace {
@@ -270,8 +270,8 @@ TEST_F(PackFileSystemTest, DamagedMembersDoNotOpen)
     TestDir::Write("a.bfz", s);
     ASSERT_EQ(gTPackFileSystem->AddArchive("a.bfz", 0), 1);
 
-    EXPECT_EQ(gFileInterface->rwfopen("OUT.TXT", "rb"), nullptr);
-    EXPECT_EQ(gFileInterface->rwfopen("BAD.TXT", "rb"), nullptr);
-    EXPECT_EQ(gFileInterface->rwfopen("HUGE.TXT", "rb"), nullptr);
+    EXPECT_EQ(gFileInterface->open("OUT.TXT", "rb"), nullptr);
+    EXPECT_EQ(gFileInterface->open("BAD.TXT", "rb"), nullptr);
+    EXPECT_EQ(gFileInterface->open("HUGE.TXT", "rb"), nullptr);
     EXPECT_EQ(Slurp("OK.TXT"), "fine");
 }

@@ -35,13 +35,13 @@ protected:
     // The whole content of a file read through the game's file functions.
     static std::string Slurp(const char* path, const char* mode = "rb")
     {
-        void* f = gFileInterface->rwfopen(path, mode);
+        void* f = gFileInterface->open(path, mode);
         if (!f) return "<none>";
         std::string out;
         char buf[100];
         size_t n;
-        while ((n = gFileInterface->rwfread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        gFileInterface->rwfclose(f);
+        while ((n = gFileInterface->read(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        gFileInterface->close(f);
         return out;
     }
 

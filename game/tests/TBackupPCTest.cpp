@@ -156,7 +156,7 @@ TEST_F(SaveTest, TruncatedSavesAreRefusedAndFailedWritesKeepThePreviousSave)
     // A write that fails half-way leaves the old save as it was and no leftovers.
     static PackFileFunctions failing;
     failing = table_;
-    failing.rwfwrite = [](const void* buffer, size_t size, size_t count, void* handle) {
+    failing.write = [](const void* buffer, size_t size, size_t count, void* handle) {
         return PackFileWrite(buffer, size, count / 2, handle);
     };
     gFileInterface = &failing;

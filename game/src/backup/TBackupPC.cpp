@@ -42,10 +42,10 @@ enum class IoResult { Ok, OpenFailed, Failed };
 IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string temporary = path + ".tmp";
-    void* f = gFileInterface->rwfopen(temporary.c_str(), "wb");
+    void* f = gFileInterface->open(temporary.c_str(), "wb");
     if (!f) return IoResult::OpenFailed;
-    bool written = gFileInterface->rwfwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    bool closed = gFileInterface->rwfclose(f) == 0;
+    bool written = gFileInterface->write(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool closed = gFileInterface->close(f) == 0;
     if (!written || !closed || !plat::ReplaceFile(temporary, path)) {
         RemoveFile(temporary);
         return IoResult::Failed;
@@ -56,10 +56,10 @@ IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 // Reads exactly `n` bytes from the start of the file; a shorter file fails.
 IoResult ReadExactly(const std::string& path, uint8_t* out, size_t n)
 {
-    void* f = gFileInterface->rwfopen(path.c_str(), "rb");
+    void* f = gFileInterface->open(path.c_str(), "rb");
     if (!f) return IoResult::OpenFailed;
-    bool whole = gFileInterface->rwfread(out, 1, n, f) == n;
-    bool closed = gFileInterface->rwfclose(f) == 0;
+    bool whole = gFileInterface->read(out, 1, n, f) == n;
+    bool closed = gFileInterface->close(f) == 0;
     return whole && closed ? IoResult::Ok : IoResult::Failed;
 }
 

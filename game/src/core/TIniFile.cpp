@@ -71,16 +71,16 @@ TIniTextNode* TIniFile::AddText(uint64_t key, const char* text)
 
 int TIniFile::Load(const char* path)
 {
-    void* file = gFileInterface->rwfopen(path, "rb");
+    void* file = gFileInterface->open(path, "rb");
     if (!file) return 0;
     uint32_t size = PackFileGetSize(file);
     auto* buffer = static_cast<char*>(MemAlloc(size_t{size} + 3));
     if (!buffer) {
-        gFileInterface->rwfclose(file);
+        gFileInterface->close(file);
         return 0;
     }
     // The line ends go after what was actually read, never after unread bytes.
-    size_t got = gFileInterface->rwfread(buffer, 1, size, file);
+    size_t got = gFileInterface->read(buffer, 1, size, file);
     buffer[got] = '\r';
     buffer[got + 1] = '\n';
     buffer[got + 2] = '\0';
@@ -110,7 +110,7 @@ int TIniFile::Load(const char* path)
     }
 
     MemFree(buffer);
-    gFileInterface->rwfclose(file);
+    gFileInterface->close(file);
     return 1;
 }
 

@@ -153,16 +153,16 @@ uint32_t PackFileGetSize(void* handle)
 
 void PackInstallFileFunctions(PackFileFunctions* table)
 {
-    table->rwfexist = PackFileExists;
-    table->rwfopen = PackFileOpen;
-    table->rwfclose = PackFileClose;
-    table->rwfread = PackFileRead;
-    table->rwfwrite = PackFileWrite;
-    table->rwfgets = PackFileGets;
+    table->exists = PackFileExists;
+    table->open = PackFileOpen;
+    table->close = PackFileClose;
+    table->read = PackFileRead;
+    table->write = PackFileWrite;
+    table->gets = PackFileGets;
     // The run time's fputs would take a member handle for a C stream.
-    table->rwfputs = PackFilePuts;
-    table->rwfeof = PackFileEof;
-    table->rwfseek = PackFileSeek;
-    table->rwfflush = PackFileFlush;
-    table->rwftell = PackFileTell;
+    table->puts = PackFilePuts;
+    table->eof = PackFileEof;
+    table->seek = PackFileSeek;
+    table->flush = PackFileFlush;
+    table->tell = PackFileTell;
 }

@@ -17,17 +17,17 @@ int PackFileFlush(void* handle);
 long PackFileTell(void* handle);
 
 struct PackFileFunctions {
-    int (*rwfexist)(const char* path);
-    void* (*rwfopen)(const char* path, const char* mode);
-    int (*rwfclose)(void* handle);
-    size_t (*rwfread)(void* buffer, size_t size, size_t count, void* handle);
-    size_t (*rwfwrite)(const void* buffer, size_t size, size_t count, void* handle);
-    char* (*rwfgets)(char* buffer, int size, void* handle);
-    int (*rwfputs)(const char* text, void* handle);
-    int (*rwfeof)(void* handle);
-    int (*rwfseek)(void* handle, long offset, int origin);
-    int (*rwfflush)(void* handle);
-    long (*rwftell)(void* handle);
+    int (*exists)(const char* path);
+    void* (*open)(const char* path, const char* mode);
+    int (*close)(void* handle);
+    size_t (*read)(void* buffer, size_t size, size_t count, void* handle);
+    size_t (*write)(const void* buffer, size_t size, size_t count, void* handle);
+    char* (*gets)(char* buffer, int size, void* handle);
+    int (*puts)(const char* text, void* handle);
+    int (*eof)(void* handle);
+    int (*seek)(void* handle, long offset, int origin);
+    int (*flush)(void* handle);
+    long (*tell)(void* handle);
 };
 
 // Puts the pack file functions into every slot of `table`.
