@@ -85,8 +85,9 @@ size_t PackFileRead(void* buffer, size_t size, size_t count, void* handle)
 {
     TPackFile* h = Handle(handle);
     if (!h->file) {
-        uint64_t bytes = static_cast<uint64_t>(size) * count;
-        return PackMemRead(buffer, bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes), h);
+        // A member holds at most 4 GiB, so larger requests are cut to that.
+        size_t bytes = size != 0 && count > UINT32_MAX / size ? UINT32_MAX : size * count;
+        return PackMemRead(buffer, static_cast<uint32_t>(bytes), h);
     }
     if (!h->text) return std::fread(buffer, size, count, h->file);
     if (size == 0) return 0;
