@@ -46,5 +46,5 @@ protected:
     }
 
     TestDir dir_;
-    PackFileFunctions table_{};
+    RwFileFunctions table_{};
 };

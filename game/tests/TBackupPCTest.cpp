@@ -154,7 +154,7 @@ TEST_F(SaveTest, TruncatedSavesAreRefusedAndFailedWritesKeepThePreviousSave)
     EXPECT_EQ(b.soundVolume, 100);
 
     // A write that fails half-way leaves the old save as it was and no leftovers.
-    static PackFileFunctions failing;
+    static RwFileFunctions failing;
     failing = table_;
     failing.write = [](const void* buffer, size_t size, size_t count, void* handle) {
         return PackFileWrite(buffer, size, count / 2, handle);

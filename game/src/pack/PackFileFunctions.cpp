@@ -4,7 +4,7 @@
 
 #include "game/pack/TPackFileSystem.h"
 
-PackFileFunctions* gFileInterface = nullptr;
+RwFileFunctions* gFileInterface = nullptr;
 
 namespace {
 
@@ -152,7 +152,7 @@ uint32_t PackFileGetSize(void* handle)
     return end < 0 ? 0 : static_cast<uint32_t>(end);
 }
 
-void PackInstallFileFunctions(PackFileFunctions* table)
+void PackInstallFileFunctions(RwFileFunctions* table)
 {
     table->exists = PackFileExists;
     table->open = PackFileOpen;
