@@ -42,6 +42,14 @@ TEST_F(PackFileSystemTest, StoredAndCompressedMembersReadWhole)
     EXPECT_EQ(Slurp("DATA\\plain.bin"), Bytes(2048, 3));
     EXPECT_EQ(Slurp("DATA\\packed.txt"), big);
 
+    // Buffers are whole 2048-byte blocks with room beyond the size (ASan checks the last byte).
+    for (auto [path, bytes] : {std::pair{"DATA\\plain.bin", 4096}, {"DATA\\empty.bin", 2048}, {"DATA\\packed.txt", 8192}}) {
+        TPackFile* h = gTPackFileSystem->Open(path, "rb");
+        ASSERT_NE(h, nullptr) << path;
+        h->data[bytes - 1] = 0;
+        gTPackFileSystem->Close(h);
+    }
+
     void* f = gFileInterface->open("DATA\\empty.bin", "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(gFileInterface->eof(f));
