@@ -58,6 +58,7 @@ int BigFileArchive::Init(int headerVersion)
     try {
         m_kinds.assign(m_slotCount, 1);
     } catch (const std::bad_alloc&) {
+        m_handles.clear();  // both tables or neither
         SetError(BIGFILE_ERR_MEMORY, 1);
         return 0;
     }

@@ -170,7 +170,7 @@ int BigFileArchive::ReadEntry(int slot, void* buffer, uint32_t count, uint32_t* 
         return 0;
     }
     // Text mode folds line ends, so the stream moved by more than was stored.
-    h.position += uint64_t(after - before);
+    if (after > before) h.position += uint64_t(after - before);
     m_streamPos = uint64_t(after);
     if (std::ferror(m_stream)) {
         SetError(BIGFILE_ERR_IO, 0);
