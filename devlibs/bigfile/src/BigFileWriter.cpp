@@ -88,9 +88,8 @@ void BigFileWriter::WriteBlock(const Node& dir, const std::vector<uint32_t>& off
 
 std::vector<uint8_t> BigFileWriter::Build() const
 {
-    std::vector<uint8_t> out;
-    static const char kMagic[16] = {'Q', 'u', 'r', 'o', 'B', 'F', ' ', '-', ' ', '2', '.', '0', '1', '.', '0', 0x1A};
-    out.insert(out.end(), kMagic, kMagic + 16);
+    static const uint8_t kMagic[16] = {'Q', 'u', 'r', 'o', 'B', 'F', ' ', '-', ' ', '2', '.', '0', '1', '.', '0', 0x1A};
+    std::vector<uint8_t> out(kMagic, kMagic + 16);
     PutU32(out, m_dirCount);
     PutU32(out, uint32_t(m_data.size()));
     PutU32(out, 0);  // directory offset, known once the data is laid out
