@@ -1,12 +1,15 @@
 #include "ApcCore.h"
 #include "adpcm/ApcCodec.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace apc {
 
 namespace {
-bool gInitialised = false;  // set once by Adpcm_Init, never cleared
+// Set once by Adpcm_Init, never cleared. Atomic because stream decoding runs on
+// the sound library's thread while the main thread may initialise again.
+std::atomic<bool> gInitialised{false};
 
 const char* const kErrorTexts[ADPCM_LAST_ERROR + 1] = {
     "The request completed successfully.",
@@ -43,14 +46,14 @@ const int32_t kStepTable[89] = {
 
 const int32_t kIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
-bool IsInitialised() { return gInitialised; }
+bool IsInitialised() { return gInitialised.load(std::memory_order_acquire); }
 
 }  // namespace apc
 
 int Adpcm_Init(int version)
 {
     if (version != ADPCM_VERSION) return ADPCM_ERR_VERSION;
-    apc::gInitialised = true;
+    apc::gInitialised.store(true, std::memory_order_release);
     return ADPCM_OK;
 }
 
