@@ -122,7 +122,7 @@ int BigFileArchive::ReadEntry(int slot, void* buffer, uint32_t count, uint32_t* 
     Slot* s = UsedSlot(slot);
     if (!s) return 0;
 
-    if (s->file) {
+    if (m_kinds[slot] == 0) {
         lock.unlock();
         *read = uint32_t(s->fileMode == BIGFILE_MODE_BINARY ? std::fread(buffer, 1, count, s->file)
                                                             : plat::ReadText(buffer, count, s->file));
@@ -184,7 +184,7 @@ int BigFileArchive::SeekEntry(int slot, int32_t offset, int origin)
     auto lock = Lock();
     Slot* s = UsedSlot(slot);
     if (!s) return 0;
-    if (s->file) {
+    if (m_kinds[slot] == 0) {
         lock.unlock();
         if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return 0;
         return fseeko(s->file, offset, origin) == 0 ? 1 : 0;
@@ -212,7 +212,7 @@ int64_t BigFileArchive::TellEntry(int slot)
     auto lock = Lock();
     Slot* s = UsedSlot(slot);
     if (!s) return -1;
-    if (s->file) return ftello(s->file);
+    if (m_kinds[slot] == 0) return ftello(s->file);
     return int64_t(s->entry->position) - s->entry->record.offset - m_dataOffset;
 }
 
@@ -221,7 +221,7 @@ int64_t BigFileArchive::GetEntryLength(int slot)
     auto lock = Lock();
     Slot* s = UsedSlot(slot);
     if (!s) return -1;
-    if (s->file) return plat::FileLength(s->file);
+    if (m_kinds[slot] == 0) return plat::FileLength(s->file);
     return s->entry->record.size;
 }
 
@@ -230,7 +230,7 @@ int BigFileArchive::IsEntryEof(int slot)
     auto lock = Lock();
     Slot* s = UsedSlot(slot);
     if (!s) return 1;
-    if (s->file) return std::feof(s->file) ? 1 : 0;
+    if (m_kinds[slot] == 0) return std::feof(s->file) ? 1 : 0;
     return s->entry->eof ? 1 : 0;
 }
 
