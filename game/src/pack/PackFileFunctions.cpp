@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/pack/TPackFileSystem.h"
+#include "platwin/CrtTextMode.h"
 
 RwFileFunctions* gFileInterface = nullptr;
 
@@ -16,34 +17,6 @@ TPackFileSystem& Manager()
 }
 
 TPackFile* Handle(void* handle) { return static_cast<TPackFile*>(handle); }
-
-// Reads as the Windows run time does in text mode: each CR LF becomes LF.
-size_t ReadText(uint8_t* out, size_t n, FILE* f)
-{
-    size_t have = 0;
-    while (have < n) {
-        size_t got = std::fread(out + have, 1, n - have, f);
-        if (got == 0) break;
-        size_t w = have;
-        for (size_t r = have; r < have + got; ++r) {
-            if (out[r] == '\r') {
-                if (r + 1 < have + got) {
-                    if (out[r + 1] == '\n') continue;
-                } else {
-                    int c = std::fgetc(f);
-                    if (c == '\n') {
-                        out[w++] = '\n';
-                        continue;
-                    }
-                    if (c != EOF) std::ungetc(c, f);
-                }
-            }
-            out[w++] = out[r];
-        }
-        have = w;
-    }
-    return have;
-}
 
 // Writes as the Windows run time does in text mode: each LF becomes CR LF.
 size_t WriteText(const uint8_t* in, size_t n, FILE* f)
@@ -91,7 +64,7 @@ size_t PackFileRead(void* buffer, size_t size, size_t count, void* handle)
     }
     if (!h->text) return std::fread(buffer, size, count, h->file);
     if (size == 0) return 0;
-    return ReadText(static_cast<uint8_t*>(buffer), size * count, h->file) / size;
+    return plat::ReadText(buffer, size * count, h->file) / size;
 }
 
 size_t PackFileWrite(const void* buffer, size_t size, size_t count, void* handle)
