@@ -15,6 +15,7 @@ void EnsureEngine()
     static const bool started = [] {
         static int window;
         RwEngineOpenParams params{&window};
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
         return RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart();
     }();
     if (!started) std::abort();

@@ -63,6 +63,7 @@ inline void Start()
     static const bool started = [] {
         static int window;
         RwEngineOpenParams params{&window};
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
         if (!RwEngineInit(nullptr, 0)) return false;
         RwPluginRegistryAddPlugin(&gThingRegistry, 4, kValuePlugin, nullptr, nullptr, nullptr);
         RwPluginRegistryAddPluginStream(&gThingRegistry, kValuePlugin, ReadValue, WriteValue, ValueSize);
