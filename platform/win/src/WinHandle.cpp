@@ -8,16 +8,17 @@
 
 namespace plat::kernel {
 
+// Never destroyed: threads still leaving their body at process exit use them.
 std::mutex& Mutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::condition_variable& Changed()
 {
-    static std::condition_variable changed;
-    return changed;
+    static auto* changed = new std::condition_variable;
+    return *changed;
 }
 
 Object* FromHandle(void* handle)
