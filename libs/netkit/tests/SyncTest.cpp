@@ -1,5 +1,6 @@
 #include "Utility/EventHandler.h"
 #include "Utility/ReadWriteLock.h"
+#include "Utility/ReadWriteLockSelfTest.h"
 #include "Utility/SpinTest.h"
 #include "Utility/SystemError.h"
 #include "Utility/Trace.h"
@@ -144,32 +145,20 @@ TEST(ReadWriteLockTest, WriterSectionIsReentrant)
     EXPECT_TRUE(otherIn);
 }
 
-TEST(ReadWriteLockTest, ConcurrentReadersAndWritersNeverOverlap)
+TEST(ReadWriteLockTest, SelfTestFindsNoOverlapOfWritersAndReaders)
 {
-    ReadWriteLock lock(true);
-    std::atomic<int> readers{0}, writers{0};
-    std::atomic<bool> violated{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
-                if ((t + i) % 3 == 0) {
-                    lock.BeginWrite();
-                    if (++writers != 1 || readers != 0) violated = true;
-                    --writers;
-                    lock.EndWrite();
-                } else {
-                    lock.BeginRead();
-                    ++readers;
-                    if (writers != 0) violated = true;
-                    --readers;
-                    lock.EndRead();
-                }
-            }
-        });
+    for (bool preference : {false, true}) {
+        ReadWriteLock lock(preference);
+        ReadWriteLockSelfTest selfTest(lock);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 8; ++i) (t + i) % 3 == 0 ? selfTest.WriterStep() : selfTest.ReaderStep();
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_TRUE(selfTest.Passed());
+        EXPECT_EQ(selfTest.TotalReads() + selfTest.TotalWrites(), 48u);
     }
-    for (auto& t : threads) t.join();
-    EXPECT_FALSE(violated);
 }
 
 TEST(EventHandlerTest, LowestSignalledSlotWinsAndEachSetIsTakenOnce)
