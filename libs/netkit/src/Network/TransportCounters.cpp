@@ -7,12 +7,14 @@ namespace netkit {
 TransportCounters::TransportCounters()
     : m_aCounters{{"bps Sent", 2}, {"bps Recv", 2}, {"Packet Sent", 2}, {"Packet Recv", 2}, {"Packet Lost", 2}}
 {
-    for (auto& oCounter : m_aCounters) CounterManager::GetInstance()->Register(&oCounter);
+    if (CounterManager* pManager = CounterManager::GetInstance())
+        for (auto& oCounter : m_aCounters) pManager->Register(&oCounter);
 }
 
 TransportCounters::~TransportCounters()
 {
-    for (auto& oCounter : m_aCounters) CounterManager::GetInstance()->Unregister(&oCounter);
+    if (CounterManager* pManager = CounterManager::GetInstance())
+        for (auto& oCounter : m_aCounters) pManager->Unregister(&oCounter);
 }
 
 PerfCounterFreq<uint32_t>* TransportCounters::Get(uint32_t ulIndex)
