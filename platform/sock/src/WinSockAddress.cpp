@@ -14,11 +14,6 @@
 
 namespace platsock {
 
-uint16_t htons(uint16_t value) { return ::htons(value); }
-uint16_t ntohs(uint16_t value) { return ::ntohs(value); }
-uint32_t htonl(uint32_t value) { return ::htonl(value); }
-uint32_t ntohl(uint32_t value) { return ::ntohl(value); }
-
 uint32_t inet_addr(const char* text)
 {
     if (!text) return INADDR_NONE;

@@ -65,18 +65,18 @@ void Trace::Print(uint32_t ulCategory, const char* szFormat, ...)
 
     char szLine[kLineSize];
     size_t length = 0;
-    auto append = [&](const char* format, auto... args) {
-        if (length < kLineSize - 1) {
-            const int n = std::snprintf(szLine + length, kLineSize - length, format, args...);
-            if (n > 0) length = std::min(length + static_cast<size_t>(n), kLineSize - 1);
-        }
+    // The prefix: "(" then "pid," "tid," "line " as enabled.
+    auto grow = [&](int n) {
+        if (n > 0) length = std::min(length + static_cast<size_t>(n), kLineSize - 1);
     };
     szLine[0] = '(';
     length = 1;
-    if (m_bShowProcessId) append("%x,", static_cast<unsigned>(GetCurrentProcessId()));
-    if (m_bShowThreadId) append("%x,", static_cast<unsigned>(GetCurrentThreadId()));
+    if (m_bShowProcessId)
+        grow(std::snprintf(szLine + length, kLineSize - length, "%x,", static_cast<unsigned>(GetCurrentProcessId())));
+    if (m_bShowThreadId)
+        grow(std::snprintf(szLine + length, kLineSize - length, "%x,", static_cast<unsigned>(GetCurrentThreadId())));
     if (uint32_t counter = m_ulLineCounter.load(std::memory_order_relaxed); counter != 0) {
-        append("%d ", static_cast<int>(counter));
+        grow(std::snprintf(szLine + length, kLineSize - length, "%d ", static_cast<int>(counter)));
         m_ulLineCounter.compare_exchange_strong(counter, counter + 1);
     }
     if (length == 1) {
@@ -84,7 +84,7 @@ void Trace::Print(uint32_t ulCategory, const char* szFormat, ...)
         szLine[0] = '\0';
     } else {
         szLine[length - 1] = ')';
-        append(" ");
+        szLine[length++] = ' ';
     }
 
     va_list args;
