@@ -136,9 +136,7 @@ TEST(RunMatchCompressorTest, FormatVectors)
     EXPECT_EQ(Compress(compressor, Bytes(100, 0x41)), (Bytes{0x40, 0x80, 0x00, 0x00, 0x00, 0x54, 0x41}));
     EXPECT_EQ(Compress(compressor, {0x99}), Bytes{0x99});
     const Bytes distinct = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-    Bytes stored = {0x80};
-    stored.insert(stored.end(), distinct.begin(), distinct.end());
-    EXPECT_EQ(Compress(compressor, distinct), stored);
+    EXPECT_EQ(Compress(compressor, distinct), (Bytes{0x80, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
     // Three literals, then a match of 9 at distance 3.
     const Bytes repeat = {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'};
     EXPECT_EQ(Compress(compressor, repeat), (Bytes{0x40, 0x10, 0x00, 'a', 'b', 'c', 0x00, 0x36}));
