@@ -280,8 +280,12 @@ TEST(StringConversionTest, AnsiCodePageRoundTrips)
     char back[8];
     StringConversion::WideToString(wide, back, 8);
     EXPECT_STREQ(back, "a\x80\xe9");
-    StringConversion::WideToString(wide, back, 2);
-    EXPECT_STREQ(back, "a");
+    char small[2] = "z";
+    StringConversion::WideToString(wide, small, 2);  // too small: untouched
+    EXPECT_STREQ(small, "z");
+    const wchar_t unmapped[] = {0x4E2D, 0};
+    StringConversion::WideToString(unmapped, back, 8);
+    EXPECT_STREQ(back, "?");
     char copy[8];
     StringConversion::AnsiToString("text", copy);
     EXPECT_STREQ(copy, "text");

@@ -180,3 +180,13 @@ TEST_F(TraceTest, CounterManagerClosesPeriodsOnceASecondAndPrints)
     }
     CounterManager::DeleteInstance();
 }
+
+TEST(TraceInstanceTest, ANewInstanceAfterDeletionHasTheDefaults)
+{
+    Trace::GetInstance()->EnableCategories(0x8);
+    Trace::DeleteInstance();
+    Trace* fresh = Trace::GetInstance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetCategories(), 1u);
+    EXPECT_EQ(fresh->GetDevice(), CONSOLE_DEVICE);
+}

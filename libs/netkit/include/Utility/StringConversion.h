@@ -8,7 +8,8 @@ class StringConversion {
 public:
     static void StringToAnsi(const char* szASrc, char* szTDest);
     static void AnsiToString(const char* szTSrc, char* szADest);
-    // The ANSI code page is Windows-1252; capacities count wide characters or bytes.
+    // Whole strings in the ANSI code page; a destination too small for the
+    // whole string is left as it was.
     static void StringToWide(const char* szTSrc, wchar_t* szWDest, size_t capacity);
     static void WideToString(const wchar_t* szWSrc, char* szTDest, size_t capacity);
 };

@@ -12,8 +12,8 @@
 namespace netkit {
 
 namespace {
-Trace* gTrace = nullptr;
-std::once_flag gTraceOnce;
+std::atomic<Trace*> gTrace{nullptr};
+std::mutex gTraceLock;
 constexpr size_t kLineSize = 4096;
 // A failed check inside Print would trace through Print again.
 thread_local bool tPrinting = false;
@@ -21,14 +21,16 @@ thread_local bool tPrinting = false;
 
 Trace* Trace::GetInstance()
 {
-    if (!gTrace) std::call_once(gTraceOnce, [] { gTrace = new Trace; });
-    return gTrace;
+    if (Trace* pTrace = gTrace.load(std::memory_order_acquire)) return pTrace;
+    std::lock_guard lock(gTraceLock);
+    if (!gTrace.load(std::memory_order_relaxed)) gTrace.store(new Trace, std::memory_order_release);
+    return gTrace.load(std::memory_order_relaxed);
 }
 
 void Trace::DeleteInstance()
 {
-    delete gTrace;
-    gTrace = nullptr;
+    std::lock_guard lock(gTraceLock);
+    delete gTrace.exchange(nullptr);
 }
 
 Trace::~Trace() { CloseFile(); }
