@@ -217,3 +217,66 @@ TEST(QualityFactorTest, UpdateAllRunsOncePerPeriod)
     EXPECT_EQ(factor->GetStatistics().ulNbSamples, 1u);
     QualityFactor::ResetSharedState();
 }
+
+// The endpoint's use of the three: a window of two, one loss, Karn's rule.
+TEST(RetransmissionTest, ScriptedAcknowledgementsAndALoss)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetRetransmissionTimeout(20));
+    RoundTripEstimator estimator;
+    ASSERT_EQ(estimator.GetRTO(), 20u);
+    UDPWindow window(2);
+    UDPTimeoutList timers;
+    for (int i = 0; i < 3; ++i) {
+        PacketOut* packet = NewData();
+        window.Add(packet);
+        packet->Release();
+    }
+    auto send = [&](PacketOut* packet) {
+        ASSERT_TRUE(UDPWindow::PrepareTransmission(*packet, estimator));
+        packet->GetTimer()->Start();
+        timers.File(packet->GetTimer());
+    };
+    auto acknowledge = [&](uint32_t seqId) {
+        PacketOut* packet = window.Find(seqId);
+        ASSERT_NE(packet, nullptr);
+        if (packet->GetSendCount() == 1) estimator.Update(10);  // only packets sent once give samples
+        timers.Remove(packet->GetTimer());
+        window.Acknowledge(seqId);
+    };
+
+    PacketOut* first = window.NextToSend();
+    send(first);
+    PacketOut* lost = window.NextToSend();
+    send(lost);
+    EXPECT_EQ(window.NextToSend(), nullptr);  // two in flight
+    EXPECT_EQ(lost->GetTimer()->GetDelay(), 20);
+
+    acknowledge(1);  // sample 10: scaled average 150, scaled deviation 10
+    EXPECT_EQ(estimator.GetRTO(), 18u + 8u);
+    PacketOut* third = window.NextToSend();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetSeqId(), 3u);
+    send(third);
+    EXPECT_EQ(third->GetTimer()->GetDelay(), 26);
+
+    // Packet 2's acknowledgement never comes: its timer expires first.
+    UDPTimeout* expired = nullptr;
+    for (int i = 0; i < 400 && !expired; ++i) {
+        Sleep(5);
+        expired = timers.PopExpired();
+    }
+    ASSERT_NE(expired, nullptr);
+    EXPECT_EQ(expired->GetSeqId(), 2u);
+    expired->Release();
+    send(window.Find(2));
+    EXPECT_EQ(lost->GetSendCount(), 2);
+    EXPECT_EQ(lost->GetTimer()->GetDelay(), 2 * 26);  // linear back-off
+
+    acknowledge(2);  // retransmitted: no sample
+    EXPECT_EQ(estimator.GetRTO(), 26u);
+    EXPECT_EQ(window.GetLeftEdge(), 3u);
+    acknowledge(3);
+    EXPECT_TRUE(window.IsEmpty());
+    EXPECT_EQ(timers.GetSize(), 0u);
+    NetworkSubsystem::ResetSettings();
+}

@@ -10,6 +10,7 @@ namespace netkit {
 
 namespace {
 constexpr uint32_t kWindowTraces = 0x100000;
+constexpr uint32_t kTimeoutTraces = 0x200000;
 }
 
 UDPWindow::UDPWindow(uint16_t usSize) : m_usSize(usSize) {}
@@ -123,7 +124,7 @@ PacketOut* UDPWindow::GetPacket(Map::iterator it) { return it == m_mapPackets.en
 bool UDPWindow::PrepareTransmission(PacketOut& oPacket, const RoundTripEstimator& oEstimator)
 {
     if (oPacket.GetSendCount() == NetworkSubsystem::GetMaxRetransmissions()) {
-        NK_TRACE(kWindowTraces, "NET_FAULT: Max retransmission reached for packet %x",
+        NK_TRACE(kTimeoutTraces, "NET_FAULT: Max retransmission reached for packet %x",
                  static_cast<unsigned>(oPacket.GetSeqId()));
         return false;
     }
