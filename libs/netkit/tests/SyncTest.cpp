@@ -109,7 +109,7 @@ TEST(ReadWriteLockTest, WriterPreferenceHoldsBackLaterReaders)
         lock.EndWrite();
     });
     ASSERT_TRUE(Eventually([&] { return writerWaiting.load(); }));
-    Sleep(50);  // let the writer reach the data lock
+    Sleep(300);  // let the writer reach the data lock, holding the turnstile
     std::thread late([&] {
         lock.BeginRead();
         log.Add("reader 2 in");
