@@ -258,16 +258,23 @@ TEST_F(NetworkTest, CongestionFlagFollowsTheLossRatio)
 {
     NetworkSubsystem subsystem;
     TransportCounters* counters = NetworkSubsystem::GetTransportCounters();
-    counters->Get(TransportCounters::PACKET_RECV)->Add(100);
-    counters->Get(TransportCounters::PACKET_LOST)->Add(3);
-    CounterManager::GetInstance()->Tick();
+    PerfCounterFreq<uint32_t>* received = counters->Get(TransportCounters::PACKET_RECV);
+    PerfCounterFreq<uint32_t>* lost = counters->Get(TransportCounters::PACKET_LOST);
+    // Periods are closed here, not by the manager's clock.
+    CounterManager::GetInstance()->Unregister(received);
+    CounterManager::GetInstance()->Unregister(lost);
+    auto period = [&](uint32_t receivedCount, uint32_t lostCount) {
+        received->Add(receivedCount);
+        lost->Add(lostCount);
+        received->EndPeriod();
+        lost->EndPeriod();
+    };
     PacketOut ping(PING);
     Buffer datagram(64);
+    period(100, 3);
     BuildDatagram(ping, datagram);
     EXPECT_TRUE(ping.TestFlags(CONGESTED));
-    counters->Get(TransportCounters::PACKET_RECV)->Add(100);
-    counters->Get(TransportCounters::PACKET_LOST)->Add(1);
-    CounterManager::GetInstance()->Tick();
+    period(100, 1);
     BuildDatagram(ping, datagram);
     EXPECT_FALSE(ping.TestFlags(CONGESTED));
 }

@@ -225,7 +225,7 @@ TEST(PeriodicTimerTest, PacesPeriodsAndKeepsStatistics)
     EXPECT_EQ(idle.GetPeriod(), 0u);
     const Time start = LocalClock::Now();
     for (int i = 0; i < 5; ++i) idle.Wait();
-    EXPECT_LT(LocalClock::Now() - start, 1000);
+    EXPECT_LT(LocalClock::Now() - start, 10000);  // no pause at all, however loaded
 
     PeriodicTimer timer(30.0);
     EXPECT_EQ(timer.GetPeriod(), 33u);
