@@ -195,9 +195,10 @@ TEST(CallbackDispatcherTest, PeriodicCallRunsWhenAPeriodPassesQuietlyAndIoEvents
         return !record.calls.empty();
     }));
     dispatcher.UnregisterEvent(io);
+    EXPECT_TRUE(dispatcher.Stop(30000));
+    dispatcher.PostCall(Posted, const_cast<char*>("late"));  // returns without running
     std::lock_guard lock(record.mutex);
     EXPECT_EQ(record.calls, std::vector<std::string>{"io"});
-    EXPECT_TRUE(dispatcher.Stop(30000));
 }
 
 TEST(StopwatchTest, StatesAndElapsedTime)

@@ -27,8 +27,8 @@ public:
     // The returned event's handle is signalled by I/O completions.
     Event* RegisterEvent(CallbackFunction pfCallback, void* pContext);
     void UnregisterEvent(Event* pEvent);
-    // Runs the function on the dispatcher thread and returns once it has run.
-    // Must not be called from the dispatcher thread.
+    // Runs the function on the dispatcher thread and returns once it has run;
+    // after Stop it returns at once. Must not be called from the dispatcher thread.
     void PostCall(CallbackFunction pfCallback, void* pContext);
     bool Stop(uint32_t ulMilliseconds);
 

@@ -66,6 +66,8 @@ void CallbackDispatcher::UnregisterEvent(Event* pEvent)
 void CallbackDispatcher::PostCall(CallbackFunction pfCallback, void* pContext)
 {
     ScopedCS lock(m_csPost, "CallbackDispatcher::PostCall");
+    // A stopped loop would never answer.
+    if (m_bStop) return;
     Callback oCallback(pfCallback, pContext);
     m_pDoneEvent->Reset();
     m_pPostEvent->SetUserData(&oCallback);
@@ -78,7 +80,11 @@ void CallbackDispatcher::PostCall(CallbackFunction pfCallback, void* pContext)
 bool CallbackDispatcher::Stop(uint32_t ulMilliseconds)
 {
     if (!IsLaunched()) return true;
-    m_bStop = true;
+    {
+        // Lets a posted call in progress finish first.
+        ScopedCS lock(m_csPost, "CallbackDispatcher::Stop");
+        m_bStop = true;
+    }
     m_pWakeUpEvent->Set();
     return Wait(ulMilliseconds);
 }
