@@ -149,10 +149,11 @@ TEST(RunMatchCompressorTest, FormatVectors)
 TEST(SplayTreeCompressorTest, EveryOutputEndsWithTheEndMarker)
 {
     SplayTreeCompressor compressor;
-    // On the fresh tree the byte 0 is the leaf 256, eight left steps; the end
-    // marker is the leaf 512, nine steps, the last eight of them right.
+    // On the fresh tree the byte 0 is the leaf 256: seven left steps and a
+    // right one, sent low bit first.
     const Bytes packed = Compress(compressor, {0});
-    EXPECT_GE(packed.size(), 1u);
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(packed[0], 0x80);
     Bytes out;
     ASSERT_TRUE(Decompress(compressor, packed, out));
     EXPECT_EQ(out, Bytes{0});
