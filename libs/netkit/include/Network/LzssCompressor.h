@@ -1,0 +1,39 @@
+#pragma once
+// LZSS over a 4096-byte ring with binary search trees: literals and
+// (position, length) pairs of 3 to 18 bytes, eight items to a flag byte.
+#include <cstdint>
+
+#include "Network/Compressor.h"
+
+namespace netkit {
+
+class LzssCompressor : public Compressor {
+public:
+    static constexpr int N = 4096;
+    static constexpr int F = 18;
+    static constexpr int THRESHOLD = 2;
+    static constexpr int NIL = N;
+
+    LzssCompressor();
+
+protected:
+    uint32_t DoCompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity) override;
+    uint32_t DoDecompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity) override;
+
+private:
+    void Reset();
+    void InsertNode(int r);
+    void DeleteNode(int p);
+
+    uint8_t m_aucRing[N + F - 1];
+    int m_aiLeft[N + 1];
+    int m_aiRight[N + 257];
+    int m_aiParent[N + 1];
+    int m_iMatchPosition = 0;
+    int m_iMatchLength = 0;
+    // The trees every call starts from.
+    int m_aiInitialRight[N + 257];
+    int m_aiInitialParent[N + 1];
+};
+
+}  // namespace netkit

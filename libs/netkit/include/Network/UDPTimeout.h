@@ -1,0 +1,56 @@
+#pragma once
+// A retransmission or keep-alive timer, kept by the transport in a list ordered
+// by expiry; and that list.
+#include <cstdint>
+#include <cstddef>
+#include <list>
+
+#include "Utility/RefCount.h"
+#include "Utility/Time.h"
+
+namespace netkit {
+
+class UDPEndPoint;
+
+class UDPTimeout : public RefCountedObject {
+public:
+    // Sequence id 0 is the endpoint's keep-alive timer.
+    UDPTimeout(UDPEndPoint* pEndPoint, uint32_t ulSeqId) : m_pEndPoint(pEndPoint), m_ulSeqId(ulSeqId) {}
+
+    // Delays outside 0..99999 ms are traced and used as they are.
+    void SetDelay(int32_t lDelay);
+    void Start();
+    // Never while time-outs are disabled.
+    bool HasExpired() const;
+    bool EarlierThan(const UDPTimeout& other) const { return m_tExpiry < other.m_tExpiry; }
+
+    int32_t GetDelay() const { return m_oRTO; }
+    Time GetExpiry() const { return m_tExpiry; }
+    UDPEndPoint* GetEndPoint() const { return m_pEndPoint; }
+    uint32_t GetSeqId() const { return m_ulSeqId; }
+
+private:
+    int32_t m_oRTO = 0;
+    Time m_tExpiry;
+    UDPEndPoint* m_pEndPoint;
+    uint32_t m_ulSeqId;
+};
+
+// Started timers, earliest first; each holds a reference.
+class UDPTimeoutList {
+public:
+    ~UDPTimeoutList();
+    // Files the timer before the first one that does not expire earlier, so a
+    // new timer goes ahead of others with the same expiry.
+    void File(UDPTimeout* pTimeout);
+    void Remove(UDPTimeout* pTimeout);
+    // The first expired timer, taken out of the list (the caller gets its
+    // reference), or null.
+    UDPTimeout* PopExpired();
+    size_t GetSize() const { return m_listTimeouts.size(); }
+
+private:
+    std::list<UDPTimeout*> m_listTimeouts;
+};
+
+}  // namespace netkit

@@ -1,0 +1,41 @@
+#include "Network/RoundTripEstimator.h"
+
+#include "Network/NetworkSubsystem.h"
+#include "Utility/Trace.h"
+
+namespace netkit {
+
+RoundTripEstimator::RoundTripEstimator()
+    : m_ulScaledAverage(8 * NetworkSubsystem::GetRetransmissionTimeout()),
+      m_ulScaledDeviation(4 * NetworkSubsystem::GetRetransmissionDeviation()),
+      m_ulLastSample(NetworkSubsystem::GetRetransmissionTimeout())
+{
+}
+
+void RoundTripEstimator::Update(uint32_t ulSample)
+{
+    if (m_ulLastSample == NO_SAMPLE) {
+        m_ulLastSample = ulSample;
+        m_ulScaledAverage = 8 * ulSample;
+        return;
+    }
+    const int32_t lError = static_cast<int32_t>(ulSample - m_ulScaledAverage / 8);
+    m_ulScaledAverage += static_cast<uint32_t>(lError);
+    m_ulLastSample = ulSample;
+    const uint32_t ulMagnitude = lError < 0 ? 0u - static_cast<uint32_t>(lError) : static_cast<uint32_t>(lError);
+    m_ulScaledDeviation = m_ulScaledDeviation - m_ulScaledDeviation / 4 + ulMagnitude;
+}
+
+uint32_t RoundTripEstimator::GetLastRoundTrip() const
+{
+    return m_ulLastSample == NO_SAMPLE ? 8 * NetworkSubsystem::GetRetransmissionTimeout() : m_ulLastSample;
+}
+
+void RoundTripEstimator::Trace(uint32_t ulCategory) const
+{
+    NK_TRACE(ulCategory, "LastRTT = %dms, RTTSmoothedAvg = %dms, RTTSmoothedDev = %dms",
+             static_cast<int>(m_ulLastSample), static_cast<int>(m_ulScaledAverage / 8),
+             static_cast<int>(m_ulScaledDeviation / 8));
+}
+
+}  // namespace netkit

@@ -1,0 +1,45 @@
+#include "Utility/RefCount.h"
+
+#include "Utility/Platform.h"
+
+namespace netkit {
+
+void RefCount::Decrement()
+{
+    NK_CHECK(m_uiRefCount>0);
+    if (m_uiRefCount > 0) --m_uiRefCount;
+}
+
+RefCountedObject::~RefCountedObject()
+{
+    if (!m_ulReleased) NK_CHECK(m_oRefCount.GetRefCount()==1);
+    m_oRefCount.Decrement();
+}
+
+RefCountedObject* RefCountedObject::AddRef()
+{
+    ScopedCS lock(m_cs, "RefCountedObject::AddRef");
+    m_oRefCount.Increment();
+    return this;
+}
+
+void RefCountedObject::Release()
+{
+    {
+        ScopedCS lock(m_cs, "RefCountedObject::Release");
+        if (m_oRefCount.GetRefCount() != 1) {
+            m_oRefCount.Decrement();
+            return;
+        }
+        m_ulReleased = 1;
+    }
+    delete this;
+}
+
+uint32_t RefCountedObject::GetRefCount()
+{
+    ScopedCS lock(m_cs, "RefCountedObject::GetRefCount");
+    return m_oRefCount.GetRefCount();
+}
+
+}  // namespace netkit

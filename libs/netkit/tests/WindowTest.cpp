@@ -1,0 +1,287 @@
+#include "Network/NetworkSubsystem.h"
+#include "Network/Packet.h"
+#include "Network/QualityFactor.h"
+#include "Network/RoundTripEstimator.h"
+#include "Network/UDPTimeout.h"
+#include "Network/UDPWindow.h"
+#include "Utility/LocalClock.h"
+#include "platwin/WinTime.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace netkit;
+
+namespace {
+
+PacketOut* NewData()
+{
+    auto* payload = new Buffer(16);
+    payload->Write("x", 1);
+    auto* packet = new PacketOut(payload, true);
+    payload->Release();
+    return packet;
+}
+
+}  // namespace
+
+TEST(UDPWindowTest, HandsOutAtMostTheWindowAndAcknowledgementsMoveTheLeftEdge)
+{
+    UDPWindow window(8);
+    for (int i = 0; i < 10; ++i) {
+        PacketOut* packet = NewData();
+        window.Add(packet);
+        packet->Release();  // the window holds its own reference
+    }
+    EXPECT_EQ(window.GetDataCount(), 10u);
+    std::vector<uint32_t> sent;
+    for (int i = 0; i < 10; ++i)
+        if (PacketOut* packet = window.NextToSend()) sent.push_back(packet->GetSeqId());
+    EXPECT_EQ(sent, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(window.CanSend());
+
+    window.Acknowledge(3);  // out of order: the left edge waits for 1
+    EXPECT_EQ(window.GetLeftEdge(), 1u);
+    window.Acknowledge(1);
+    EXPECT_EQ(window.GetLeftEdge(), 2u);
+    window.Acknowledge(2);
+    EXPECT_EQ(window.GetLeftEdge(), 4u);
+    window.Acknowledge(42);  // not stored: nothing changes
+    EXPECT_EQ(window.GetLeftEdge(), 4u);
+    ASSERT_NE(window.NextToSend(), nullptr);
+    EXPECT_EQ(window.Find(9)->GetSeqId(), 9u);
+    EXPECT_EQ(window.Find(3), nullptr);
+    EXPECT_EQ(window.GetDataCount(), 7u);
+
+    window.Purge();
+    EXPECT_TRUE(window.IsEmpty());
+    EXPECT_FALSE(window.HasData());
+    PacketOut* next = NewData();
+    window.Add(next);
+    next->Release();
+    EXPECT_EQ(window.Find(11)->GetSeqId(), 11u);  // ids are not reused
+}
+
+TEST(UDPWindowTest, LastAcknowledgementEmptiesTheWindow)
+{
+    UDPWindow window(8);
+    PacketOut* ping = new PacketOut(PING);
+    window.Add(ping);
+    ping->Release();
+    ASSERT_EQ(window.NextToSend(), window.Find(1));
+    EXPECT_FALSE(window.IsEmpty());
+    EXPECT_FALSE(window.HasData());
+    window.Acknowledge(1);
+    EXPECT_TRUE(window.IsEmpty());
+    EXPECT_EQ(window.GetLeftEdge(), 2u);
+    EXPECT_EQ(window.GetRightEdge(), 2u);
+}
+
+TEST(RoundTripEstimatorTest, ScriptedSamples)
+{
+    RoundTripEstimator estimator;
+    EXPECT_EQ(estimator.GetRTO(), 250u);
+    EXPECT_EQ(estimator.GetLastRoundTrip(), 250u);
+    estimator.Update(100);
+    EXPECT_EQ(estimator.GetScaledAverage(), 1850u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 150u);
+    EXPECT_EQ(estimator.GetRTO(), 379u);
+    estimator.Update(100);
+    EXPECT_EQ(estimator.GetScaledAverage(), 1719u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 244u);
+    EXPECT_EQ(estimator.GetRTO(), 458u);
+
+    RoundTripEstimator steady;
+    for (int i = 0; i < 5; ++i) steady.Update(250);
+    EXPECT_EQ(steady.GetRTO(), 250u);
+    EXPECT_EQ(steady.GetLastRoundTrip(), 250u);
+}
+
+TEST(RoundTripEstimatorTest, RetransmissionsBackOffLinearlyUntilTheMaximum)
+{
+    RoundTripEstimator estimator;
+    PacketOut* packet = NewData();
+    packet->SetSeqId(5);
+    // Acknowledged once: a sample; then a loss sequence with linear back-off.
+    estimator.Update(100);
+    const uint32_t rto = estimator.GetRTO();
+    std::vector<int32_t> delays;
+    while (UDPWindow::PrepareTransmission(*packet, estimator)) delays.push_back(packet->GetTimer()->GetDelay());
+    ASSERT_EQ(delays.size(), 20u);  // the default maximum of sendings
+    for (size_t i = 0; i < delays.size(); ++i) EXPECT_EQ(delays[i], static_cast<int32_t>(rto * (i + 1)));
+    EXPECT_EQ(packet->GetSendCount(), 20);
+    EXPECT_EQ(packet->GetTimer()->GetSeqId(), 5u);
+    packet->Release();
+}
+
+TEST(UDPTimeoutTest, ExpiryAndFilingOrder)
+{
+    UDPTimeout* slow = new UDPTimeout(nullptr, 1);
+    UDPTimeout* quick = new UDPTimeout(nullptr, 2);
+    UDPTimeout* never = new UDPTimeout(nullptr, 3);
+    slow->SetDelay(40);
+    slow->Start();
+    quick->SetDelay(0);
+    quick->Start();
+    never->SetDelay(100000);  // out of range: traced, still used
+    never->Start();
+    EXPECT_EQ(never->GetDelay(), 100000);
+    EXPECT_TRUE(quick->EarlierThan(*slow));
+    EXPECT_FALSE(slow->EarlierThan(*slow));
+
+    UDPTimeoutList list;
+    list.File(never);
+    list.File(slow);
+    list.File(quick);
+    Sleep(60);
+    std::vector<uint32_t> order;
+    while (UDPTimeout* expired = list.PopExpired()) {
+        order.push_back(expired->GetSeqId());
+        expired->Release();
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(list.GetSize(), 1u);
+
+    ASSERT_TRUE(NetworkSubsystem::DisableTimeouts());
+    EXPECT_FALSE(quick->HasExpired());
+    NetworkSubsystem::ResetSettings();
+    EXPECT_TRUE(quick->HasExpired());
+    slow->Release();
+    quick->Release();
+    never->Release();
+}
+
+namespace {
+
+class FakeConnection : public Connection {
+public:
+    bool congested = false;
+    bool improved = false;
+    bool IsCongested() override { return congested; }
+    bool HasLossRatioImproved(double) override { return improved; }
+    uint32_t GetOutputQueueSize() override { return 0; }
+};
+
+}  // namespace
+
+TEST(QualityFactorTest, KitBoundsKeepOneAndRecordFifty)
+{
+    FakeConnection connection;
+    QualityFactor factor(0.5);
+    factor.SetAssociation(&connection, 2);
+    factor.Update();
+    EXPECT_EQ(factor.GetValue(), 1.0);
+    EXPECT_EQ(QualityFactor::GetUpdatePeriod(), 100u);
+    connection.congested = true;
+    factor.Update();
+    EXPECT_EQ(QualityFactor::GetUpdatePeriod(), 350u);
+    EXPECT_EQ(factor.GetStatistics().ulNbSamples, 2u);
+    EXPECT_EQ(factor.GetStatistics().lLast, 50);
+    connection.improved = true;
+    factor.Update();  // congested but improving: no adjustment, no sample
+    EXPECT_EQ(factor.GetStatistics().ulNbSamples, 2u);
+    QualityFactor::ResetSharedState();
+}
+
+TEST(QualityFactorTest, LogarithmicScaleBetweenDifferentBounds)
+{
+    QualityFactor factor(2.0);
+    factor.SetBounds(1.0, 4.0);
+    factor.Adjust(0.5, QualityFactor::MULTIPLICATIVE);
+    EXPECT_EQ(factor.GetValue(), 1.0);
+    EXPECT_EQ(factor.GetStatistics().lLast, 0);
+    factor.Adjust(1.0, QualityFactor::ADDITIVE);
+    EXPECT_EQ(factor.GetStatistics().lLast, 50);
+    factor.Adjust(10.0, QualityFactor::ADDITIVE);
+    EXPECT_EQ(factor.GetValue(), 4.0);
+    EXPECT_EQ(factor.GetStatistics().lMaximum, 100);
+    EXPECT_EQ(factor.GetStatistics().lMinimum, 0);
+    QualityFactor::ResetSharedState();
+}
+
+TEST(QualityFactorTest, UpdateAllRunsOncePerPeriod)
+{
+    QualityFactor::ResetSharedState();
+    FakeConnection connection;
+    Store<QualityFactor> factors;
+    auto* factor = new QualityFactor;
+    factor->SetAssociation(&connection, 3);
+    factors.Insert(3, factor);
+    QualityFactor::UpdateAll(factors);  // starts the period
+    EXPECT_EQ(factor->GetStatistics().ulNbSamples, 0u);
+    Sleep(150);
+    const Time before = LocalClock::Now();
+    QualityFactor::UpdateAll(factors);
+    EXPECT_EQ(factor->GetStatistics().ulNbSamples, 1u);
+    QualityFactor::UpdateAll(factors);
+    // A second pass within the 100 ms period changes nothing (checked only when
+    // the machine did not stall between the two passes).
+    if (LocalClock::Now() - before <= 100) {
+        EXPECT_EQ(factor->GetStatistics().ulNbSamples, 1u);
+    }
+    QualityFactor::ResetSharedState();
+}
+
+// The endpoint's use of the three: a window of two, one loss, Karn's rule.
+TEST(RetransmissionTest, ScriptedAcknowledgementsAndALoss)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetRetransmissionTimeout(20));
+    RoundTripEstimator estimator;
+    ASSERT_EQ(estimator.GetRTO(), 20u);
+    UDPWindow window(2);
+    UDPTimeoutList timers;
+    for (int i = 0; i < 3; ++i) {
+        PacketOut* packet = NewData();
+        window.Add(packet);
+        packet->Release();
+    }
+    auto send = [&](PacketOut* packet) {
+        ASSERT_TRUE(UDPWindow::PrepareTransmission(*packet, estimator));
+        packet->GetTimer()->Start();
+        timers.File(packet->GetTimer());
+    };
+    auto acknowledge = [&](uint32_t seqId) {
+        PacketOut* packet = window.Find(seqId);
+        ASSERT_NE(packet, nullptr);
+        if (packet->GetSendCount() == 1) estimator.Update(10);  // only packets sent once give samples
+        timers.Remove(packet->GetTimer());
+        window.Acknowledge(seqId);
+    };
+
+    PacketOut* first = window.NextToSend();
+    send(first);
+    PacketOut* lost = window.NextToSend();
+    send(lost);
+    EXPECT_EQ(window.NextToSend(), nullptr);  // two in flight
+    EXPECT_EQ(lost->GetTimer()->GetDelay(), 20);
+
+    acknowledge(1);  // sample 10: scaled average 150, scaled deviation 10
+    EXPECT_EQ(estimator.GetRTO(), 18u + 8u);
+    PacketOut* third = window.NextToSend();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetSeqId(), 3u);
+    send(third);
+    EXPECT_EQ(third->GetTimer()->GetDelay(), 26);
+
+    // Packet 2's acknowledgement never comes: its timer expires first.
+    UDPTimeout* expired = nullptr;
+    for (int i = 0; i < 400 && !expired; ++i) {
+        Sleep(5);
+        expired = timers.PopExpired();
+    }
+    ASSERT_NE(expired, nullptr);
+    EXPECT_EQ(expired->GetSeqId(), 2u);
+    expired->Release();
+    send(window.Find(2));
+    EXPECT_EQ(lost->GetSendCount(), 2);
+    EXPECT_EQ(lost->GetTimer()->GetDelay(), 2 * 26);  // linear back-off
+
+    acknowledge(2);  // retransmitted: no sample
+    EXPECT_EQ(estimator.GetRTO(), 26u);
+    EXPECT_EQ(window.GetLeftEdge(), 3u);
+    acknowledge(3);
+    EXPECT_TRUE(window.IsEmpty());
+    EXPECT_EQ(timers.GetSize(), 0u);
+    NetworkSubsystem::ResetSettings();
+}

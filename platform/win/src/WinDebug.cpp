@@ -1,0 +1,10 @@
+#include "platwin/WinDebug.h"
+
+#include <cstdio>
+
+void OutputDebugStringA(const char* text)
+{
+    if (!text) return;
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}

@@ -1,0 +1,107 @@
+#include "platwin/WinError.h"
+#include "platwin/WinSync.h"
+#include "platwin/WinThread.h"
+#include "platwin/WinTime.h"
+#include "platwin/WinTls.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+TEST(WinSyncTest, WaitOnSeveralTakesLowestSignalledAutoResetEvent)
+{
+    HANDLE events[3] = {CreateEventA(nullptr, FALSE, FALSE, nullptr),
+                        CreateEventA(nullptr, FALSE, FALSE, nullptr),
+                        CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_TIMEOUT);
+    SetEvent(events[2]);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 1);
+    // The manual-reset event stays signalled until reset.
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2);
+    ResetEvent(events[2]);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 10), WAIT_TIMEOUT);
+    for (HANDLE e : events) EXPECT_TRUE(CloseHandle(e));
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+}
+
+TEST(WinSyncTest, SemaphoreTakenOnOneThreadIsReleasedOnAnother)
+{
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, nullptr);
+    ASSERT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
+    auto release = [](void* s) -> unsigned { return ReleaseSemaphore(s, 1, nullptr) ? 7 : 1; };
+    unsigned id = 0;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, release, semaphore, 0, &id));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(semaphore, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 2, nullptr));  // past the maximum
+    CloseHandle(thread);
+    CloseHandle(semaphore);
+}
+
+TEST(WinSyncTest, ThreadJoinTimesOutWhileRunningAndKeepsItsPriority)
+{
+    HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    auto body = [](void* g) -> unsigned { return WaitForSingleObject(g, INFINITE); };
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, body, gate, 0, nullptr));
+    EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_HIGHEST);
+    SetEvent(gate);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(gate);
+}
+
+TEST(WinSyncTest, CriticalSectionIsRecursive)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(WinSyncTest, TlsSlotsArePerThread)
+{
+    DWORD slot = TlsAlloc();
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int mine = 1;
+    TlsSetValue(slot, &mine);
+    struct Probe { DWORD slot; void* seen; } probe{slot, &mine};
+    auto body = [](void* p) -> unsigned {
+        auto* probe = static_cast<Probe*>(p);
+        probe->seen = TlsGetValue(probe->slot);
+        return 0;
+    };
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, body, &probe, 0, nullptr));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(probe.seen, nullptr);
+    EXPECT_EQ(TlsGetValue(slot), &mine);
+    EXPECT_TRUE(TlsFree(slot));
+}
+
+TEST(WinSyncTest, SystemErrorTexts)
+{
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, ENOENT, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                             reinterpret_cast<char*>(&text), 0, nullptr);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::strlen(text), n);
+    LocalFree(text);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 999999, 0,
+                             reinterpret_cast<char*>(&text), 0, nullptr), 0u);
+}
