@@ -65,7 +65,9 @@ std::vector<D3D8FakeAdapter> sdlAdapters() {
         if (SDL_GetDesktopDisplayMode(d, &m) != 0) continue;
         a.desktop = fromSdl(m);
         for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i)
-            if (SDL_GetDisplayMode(d, i, &m) == 0) a.modes.push_back(fromSdl(m));
+            if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0) a.modes.push_back(fromSdl(m));
+        // A display that lists no usable mode (the headless one) offers its desktop.
+        if (a.modes.empty()) a.modes.push_back(a.desktop);
         a.caps = glCaps();
         a.textureFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5,
                             D3DFMT_A4R4G4B4, D3DFMT_L8,       D3DFMT_P8,     D3DFMT_DXT1,     D3DFMT_DXT2,

@@ -247,7 +247,7 @@ void GlDevice::applyStates(DWORD fvf) {
     if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
-        bool cullBack = (cull == D3DCULL_CCW) != flipY_;
+        bool cullBack = (cull == D3DCULL_CW) != flipY_;
         glCullFace(cullBack ? GL_BACK : GL_FRONT);
     } else {
         glDisable(GL_CULL_FACE);
@@ -344,8 +344,11 @@ void GlDevice::loadProjection(bool pretransformed) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (flipY_) glScalef(1.0f, -1.0f, 1.0f);
-    // Direct3D samples pixel centres at whole coordinates, GL half a pixel in.
-    glTranslatef(1.0f / w, -1.0f / h, 0.0f);
+    // Direct3D has pixel centres at whole coordinates, GL half a pixel in. The
+    // shift stays a little short of half a pixel so that edges through pixel
+    // centres fall as Direct3D's top-left rule wants, not on GL's tie-break.
+    const float shift = 0.5f - 1.0f / 32.0f;
+    glTranslatef(2.0f * shift / w, -2.0f * shift / h, 0.0f);
     if (pretransformed) {
         float depth = v.MaxZ - v.MinZ;
         if (depth == 0.0f) depth = 1.0f;
