@@ -1,0 +1,18 @@
+#pragma once
+// Everything of the engine core in one include.
+#include "RwArray.h"
+#include "RwBBox.h"
+#include "RwCoreModules.h"
+#include "RwEngine.h"
+#include "RwError.h"
+#include "RwFile.h"
+#include "RwFrame.h"
+#include "RwImage.h"
+#include "RwMatrix.h"
+#include "RwMemory.h"
+#include "RwNullDriver.h"
+#include "RwPlugin.h"
+#include "RwResources.h"
+#include "RwStream.h"
+#include "RwString.h"
+#include "RwTypes.h"
