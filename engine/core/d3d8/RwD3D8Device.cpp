@@ -174,7 +174,9 @@ RwBool RwD3D8SystemStart(void)
     gD3D8.currentDynamicBuffer = 0;
     RwD3D8DynamicVertexBuffersCreate();
     if (gD3D8.dynamicBuffers[0] == nullptr) {
-        // Without its dynamic buffer the device cannot draw: undo the start.
+        // Without its dynamic buffer the device cannot draw: undo the start
+        // (the stop loads the control word saved here, the one in force now).
+        gD3D8.savedFpuControl = RwD3D8FpuSetSinglePrecision();
         RwD3D8SystemStop();
         return FALSE;
     }

@@ -104,6 +104,15 @@ TEST_F(D3D8Device, StopReleasesEverythingStartMade)
     EXPECT_EQ(RwD3D8GetCurrentD3DDevice(), nullptr);
 }
 
+TEST_F(D3D8Device, StartWithoutItsDynamicBufferLeavesNothingBehind)
+{
+    d3d8rec::failNext("CreateVertexBuffer", E_OUTOFMEMORY);
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(RwEngineStart());
+    EXPECT_EQ(d3d8rec::liveDefaultPoolResources(), 0);
+    EXPECT_EQ(RwD3D8GetCurrentD3DDevice(), nullptr);
+}
+
 TEST_F(D3D8Device, CapsAndCompressedTextureSupport)
 {
     ASSERT_TRUE(OpenAndStart());
