@@ -16,6 +16,7 @@ protected:
     {
         static int window = 0;
         RwEngineOpenParams params{&window};
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);  // no display: the null device
         ASSERT_TRUE(RwEngineInit(nullptr, 0));
         ASSERT_TRUE(RwEngineOpen(&params));
         ASSERT_TRUE(RwEngineStart());
