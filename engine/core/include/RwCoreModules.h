@@ -3,6 +3,7 @@
 // functions of the modules whose services come later; until then those only
 // count their opens.
 #include "RwTypes.h"
+#include "RxPipeline.h"
 
 #define rwID_VECTORMODULE 0x401
 #define rwID_MATRIXMODULE 0x402
@@ -22,7 +23,7 @@
 #define rwCAMERAMODULESIZE ((RwInt32)sizeof(void *))
 #define rwRASTERMODULESIZE 0
 #define rwTEXTUREMODULESIZE 0
-#define rwPIPEMODULESIZE 0
+#define rwPIPEMODULESIZE ((RwInt32)sizeof(RxPipelineModuleData))
 #define rwIMMEDIATEMODULESIZE 0
 
 void *RwCameraModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
@@ -31,8 +32,6 @@ void *RwRasterModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwRasterModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleClose(void *instance, RwInt32 offset, RwInt32 size);
-void *RwPipelineModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
-void *RwPipelineModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 void *RwIm3DModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwIm3DModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 
@@ -40,5 +39,4 @@ void *RwIm3DModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 RwInt32 RwCameraModuleGetOpenCount(void);
 RwInt32 RwRasterModuleGetOpenCount(void);
 RwInt32 RwTextureModuleGetOpenCount(void);
-RwInt32 RwPipelineModuleGetOpenCount(void);
 RwInt32 RwIm3DModuleGetOpenCount(void);
