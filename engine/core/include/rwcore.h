@@ -2,6 +2,7 @@
 // Everything of the engine core in one include.
 #include "RwArray.h"
 #include "RwBBox.h"
+#include "RwCamera.h"
 #include "RwCoreModules.h"
 #include "RwEngine.h"
 #include "RwError.h"
