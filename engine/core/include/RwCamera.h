@@ -39,7 +39,7 @@ typedef RwCamera *(*RwCameraBeginUpdateFunc)(RwCamera *camera);
 typedef RwCamera *(*RwCameraEndUpdateFunc)(RwCamera *camera);
 
 typedef struct RwCamera {
-    RwObjectHasFrame object;
+    RwObjectWithFrame object;
     RwCameraProjection projectionType;
     RwCameraBeginUpdateFunc beginUpdate;
     RwCameraEndUpdateFunc endUpdate;
@@ -67,7 +67,7 @@ RwCamera *RwCameraBeginUpdate(RwCamera *camera);
 RwCamera *RwCameraEndUpdate(RwCamera *camera);
 RwCamera *RwCameraBeginUpdateCallBack(RwCamera *camera);
 RwCamera *RwCameraEndUpdateCallBack(RwCamera *camera);
-RwObjectHasFrame *RwCameraFrameSync(RwObjectHasFrame *object);
+RwObjectWithFrame *RwCameraFrameSync(RwObjectWithFrame *object);
 RwCamera *RwCameraSetProjection(RwCamera *camera, RwCameraProjection projection);
 RwCamera *RwCameraSetViewWindow(RwCamera *camera, const RwVector2 *viewWindow);
 RwCamera *RwCameraSetViewOffset(RwCamera *camera, const RwVector2 *offset);
@@ -80,6 +80,3 @@ RwInt32 RwCameraRegisterPlugin(RwInt32 size, RwUInt32 pluginID, RwPluginObjectCo
 RwInt32 RwCameraGetPluginOffset(RwUInt32 pluginID);
 
 inline RwFrame *RwCameraGetFrame(const RwCamera *camera) { return (RwFrame *)camera->object.object.parent; }
-
-void RwObjectSetFrame(RwObjectHasFrame *object, RwFrame *frame);
-void RwObjectReleaseFrame(RwObjectHasFrame *object);

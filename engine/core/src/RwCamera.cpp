@@ -1,4 +1,4 @@
-// Cameras and the attachment of framed objects to frames.
+// Cameras: settings, depth mapping, view matrix and frustum.
 #include "RwCamera.h"
 
 #include <cmath>
@@ -140,21 +140,6 @@ void *RwCameraModuleClose(void *instance, RwInt32 offset, RwInt32)
 
 RwInt32 RwCameraModuleGetOpenCount(void) { return gCameraOpens; }
 
-void RwObjectSetFrame(RwObjectHasFrame *object, RwFrame *frame)
-{
-    if (object->object.parent != nullptr) RwLLLinkRemove(&object->lFrame);
-    object->object.parent = frame;
-    if (frame != nullptr) {
-        RwLinkListAddLLLink(&frame->objectList, &object->lFrame);
-        RwFrameMarkDirty(frame);
-    }
-}
-
-void RwObjectReleaseFrame(RwObjectHasFrame *object)
-{
-    if (object->object.parent != nullptr) RwLLLinkRemove(&object->lFrame);
-}
-
 RwCamera *RwCameraCreate(void)
 {
     auto *camera = (RwCamera *)RwFreeListAllocEntry(CameraFreeList());
@@ -224,7 +209,7 @@ RwCamera *RwCameraEndUpdateCallBack(RwCamera *camera)
     return camera;
 }
 
-RwObjectHasFrame *RwCameraFrameSync(RwObjectHasFrame *object)
+RwObjectWithFrame *RwCameraFrameSync(RwObjectWithFrame *object)
 {
     auto *camera = (RwCamera *)object;
     RwMatrix *world = RwFrameGetWorldMatrix(RwCameraGetFrame(camera));
