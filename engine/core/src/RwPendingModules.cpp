@@ -3,7 +3,6 @@
 #include "RwCoreModules.h"
 
 namespace {
-RwInt32 gRasterOpens = 0;
 RwInt32 gTextureOpens = 0;
 RwInt32 gIm3DOpens = 0;
 }  // namespace
@@ -13,6 +12,5 @@ RwInt32 gIm3DOpens = 0;
     void *name##ModuleClose(void *instance, RwInt32, RwInt32) { --counter; return instance; } \
     RwInt32 name##ModuleGetOpenCount(void) { return counter; }
 
-RW_COUNTING_MODULE(RwRaster, gRasterOpens)
 RW_COUNTING_MODULE(RwTexture, gTextureOpens)
 RW_COUNTING_MODULE(RwIm3D, gIm3DOpens)
