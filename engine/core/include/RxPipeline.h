@@ -372,4 +372,7 @@ RwUInt32 RxPipelineClusterGetCreationAttributes(RxPipelineCluster *cluster);
 RxPipelineCluster *RxPipelineClusterSetCreationAttributes(RxPipelineCluster *cluster, RwUInt32 attributes);
 
 // Render state vectors.
+RxRenderStateVector *RxRenderStateVectorCreate(RwBool current);
+void RxRenderStateVectorDestroy(RxRenderStateVector *vector);
+RxRenderStateVector *RxRenderStateVectorLoadDriverState(RxRenderStateVector *vector);
 RxRenderStateVector *RxRenderStateVectorSetDefaultRenderStateVector(RxRenderStateVector *vector);

@@ -4,7 +4,6 @@
 
 namespace {
 RwInt32 gTextureOpens = 0;
-RwInt32 gIm3DOpens = 0;
 }  // namespace
 
 #define RW_COUNTING_MODULE(name, counter)                                                    \
@@ -13,4 +12,3 @@ RwInt32 gIm3DOpens = 0;
     RwInt32 name##ModuleGetOpenCount(void) { return counter; }
 
 RW_COUNTING_MODULE(RwTexture, gTextureOpens)
-RW_COUNTING_MODULE(RwIm3D, gIm3DOpens)
