@@ -75,6 +75,7 @@ RwCamera *RwCameraSetNearClipPlane(RwCamera *camera, RwReal nearClip);
 RwCamera *RwCameraSetFarClipPlane(RwCamera *camera, RwReal farClip);
 RwFrustumTestResult RwCameraFrustumTestSphere(const RwCamera *camera, const RwSphere *sphere);
 RwCamera *RwCameraClear(RwCamera *camera, RwRGBA *colour, RwInt32 clearMode);
+RwCamera *RwCameraShowRaster(RwCamera *camera, void *deviceWindow, RwUInt32 flags);
 RwInt32 RwCameraRegisterPlugin(RwInt32 size, RwUInt32 pluginID, RwPluginObjectConstructor constructCB,
                                RwPluginObjectDestructor destructCB, RwPluginObjectCopy copyCB);
 RwInt32 RwCameraGetPluginOffset(RwUInt32 pluginID);

@@ -7,6 +7,7 @@
 #include "RwEngine.h"
 #include "RwError.h"
 #include "RwMemory.h"
+#include "RwRaster.h"
 
 namespace {
 
@@ -275,6 +276,11 @@ RwFrustumTestResult RwCameraFrustumTestSphere(const RwCamera *camera, const RwSp
 RwCamera *RwCameraClear(RwCamera *camera, RwRGBA *colour, RwInt32 clearMode)
 {
     return RWSRCGLOBAL(stdFunc).slot[kStdCameraClear](camera, colour, clearMode) ? camera : nullptr;
+}
+
+RwCamera *RwCameraShowRaster(RwCamera *camera, void *deviceWindow, RwUInt32 flags)
+{
+    return RwRasterShowRaster(camera->frameBuffer, deviceWindow, flags) != nullptr ? camera : nullptr;
 }
 
 RwInt32 RwCameraRegisterPlugin(RwInt32 size, RwUInt32 pluginID, RwPluginObjectConstructor constructCB,
