@@ -10,6 +10,22 @@
 
 namespace {
 
+// The engine on the null device, so the figures are the engine's own work.
+bool StartNullEngine()
+{
+    static int window = 0;
+    RwEngineOpenParams params{&window};
+    RwEngineSetDeviceGetFunction(RwNullGetDevice);
+    return RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart();
+}
+
+void StopEngine()
+{
+    RwEngineStop();
+    RwEngineClose();
+    RwEngineTerm();
+}
+
 struct Mesh {
     std::vector<RxCamSpace3DVertex> cam;
     std::vector<RxScrSpace2DVertex> scr;
@@ -101,9 +117,7 @@ RxNodeDefinition gSink = {"Sink", SinkBody, nullptr, nullptr, nullptr, nullptr, 
 
 void RunClip(benchmark::State &state, RwReal shift)
 {
-    static int window = 0;
-    RwEngineOpenParams params{&window};
-    if (!RwEngineInit(nullptr, 0) || !RwEngineOpen(&params) || !RwEngineStart()) {
+    if (!StartNullEngine()) {
         state.SkipWithError("engine did not start");
         return;
     }
@@ -117,9 +131,7 @@ void RunClip(benchmark::State &state, RwReal shift)
     state.counters["triangles/s"] =
         benchmark::Counter((double)state.iterations() * (double)(mesh.indices.size() / 3), benchmark::Counter::kIsRate);
     RxPipelineDestroy(p);
-    RwEngineStop();
-    RwEngineClose();
-    RwEngineTerm();
+    StopEngine();
 }
 
 void BM_PipelineTrianglesInside(benchmark::State &state) { RunClip(state, 0.0f); }
@@ -127,13 +139,59 @@ void BM_PipelineTrianglesQuarterClipped(benchmark::State &state) { RunClip(state
 BENCHMARK(BM_PipelineTrianglesInside);
 BENCHMARK(BM_PipelineTrianglesQuarterClipped);
 
+// Immediate mode on the null device: a grid of vertex-coloured triangles is
+// transformed once per batch and drawn as one indexed triangle list, every
+// triangle facing the camera.
+void BM_Im3DTriangleList(benchmark::State &state)
+{
+    if (!StartNullEngine()) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    RwRaster *raster = RwRasterCreate(640, 480, 32, rwRASTERTYPECAMERA);
+    RwCamera *camera = RwCameraCreate();
+    RwFrame *frame = RwFrameCreate();
+    camera->frameBuffer = raster;
+    RwObjectSetFrame(&camera->object, frame);
+    RwCameraBeginUpdate(camera);
+    const int cells = (int)state.range(0);
+    std::vector<RwImm3DVertex> vertices;
+    std::vector<RxVertexIndex> indices;
+    for (int y = 0; y <= cells; ++y)
+        for (int x = 0; x <= cells; ++x)
+            vertices.push_back(RwImm3DVertex{{0.5f - (RwReal)x / cells, 0.5f - (RwReal)y / cells, 2.0f},
+                                             {0, 0, 0},
+                                             0xFF000000u | (RwUInt32)(x * 255 / cells) << 16,
+                                             0,
+                                             0});
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x) {
+            auto i = (RxVertexIndex)(y * (cells + 1) + x);
+            RxVertexIndex quad[6] = {i, (RxVertexIndex)(i + cells + 1), (RxVertexIndex)(i + 1), (RxVertexIndex)(i + 1),
+                                     (RxVertexIndex)(i + cells + 1), (RxVertexIndex)(i + cells + 2)};
+            indices.insert(indices.end(), quad, quad + 6);
+        }
+    for (auto _ : state) {
+        RwImm3DTransform(vertices.data(), (RwUInt32)vertices.size(), nullptr, rwIM3D_ALLOPAQUE);
+        RwImm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, indices.data(), (RwInt32)indices.size());
+        RwImm3DEnd();
+    }
+    const double triangles = (double)(indices.size() / 3);
+    state.counters["triangles/s"] = benchmark::Counter((double)state.iterations() * triangles, benchmark::Counter::kIsRate);
+    RwCameraEndUpdate(camera);
+    RwCameraDestroy(camera);
+    RwFrameDestroy(frame);
+    RwRasterDestroy(raster);
+    StopEngine();
+}
+BENCHMARK(BM_Im3DTriangleList)->Arg(16)->Arg(64);
+
 void BM_HeapAllocFree(benchmark::State &state)
 {
-    static int window = 0;
-    RwEngineOpenParams params{&window};
-    RwEngineInit(nullptr, 0);
-    RwEngineOpen(&params);
-    RwEngineStart();
+    if (!StartNullEngine()) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
     RxHeap *heap = RxHeapGetGlobalHeap();
     for (auto _ : state) {
         void *a = RxHeapAlloc(heap, 4096);
@@ -144,9 +202,7 @@ void BM_HeapAllocFree(benchmark::State &state)
         RxHeapFree(heap, c);
     }
     state.SetItemsProcessed(state.iterations() * 3);
-    RwEngineStop();
-    RwEngineClose();
-    RwEngineTerm();
+    StopEngine();
 }
 BENCHMARK(BM_HeapAllocFree);
 
