@@ -1,4 +1,5 @@
 // The standard-function table the driver fills for the engine.
+#include "RwD3D8Camera.h"
 #include "RwD3D8Driver.h"
 
 namespace {
@@ -12,6 +13,9 @@ struct StandardPair {
 // 0 and 22 (camera update, pixel conversion, lock, render and native-texture
 // operations come with their own parts of the driver).
 const StandardPair kStandards[] = {
+    {rwSTANDARDCAMERABEGINUPDATE, RwD3D8CameraBeginUpdate},
+    {rwSTANDARDCAMERAENDUPDATE, RwD3D8CameraEndUpdate},
+    {rwSTANDARDCAMERACLEAR, RwD3D8CameraClear},
     {rwSTANDARDRASTERCREATE, RwD3D8RasterCreate},
     {rwSTANDARDRASTERDESTROY, RwD3D8RasterDestroy},
     {rwSTANDARDTEXTURESETRASTER, RwD3D8TextureSetRaster},
