@@ -10,8 +10,8 @@ struct StandardPair {
 };
 
 // Slots whose operations the driver does not provide yet answer 0 like slots
-// 0 and 22 (camera update, pixel conversion, lock, render and native-texture
-// operations come with their own parts of the driver).
+// 0 and 22 (camera update and clear, pixel conversion, image, render and
+// native-texture operations come with their own parts of the driver).
 const StandardPair kStandards[] = {
     {rwSTANDARDCAMERABEGINUPDATE, RwD3D8CameraBeginUpdate},
     {rwSTANDARDCAMERAENDUPDATE, RwD3D8CameraEndUpdate},
@@ -23,7 +23,11 @@ const StandardPair kStandards[] = {
     {rwSTANDARDRASTERSUBRASTER, RwD3D8RasterSubRaster},
     {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
     {rwSTANDARDRASTERCLEAR, RwD3D8RasterClear},
+    {rwSTANDARDRASTERLOCK, RwD3D8RasterLock},
+    {rwSTANDARDRASTERUNLOCK, RwD3D8RasterUnlock},
     {rwSTANDARDRASTERSHOWRASTER, RwD3D8RasterShow},
+    {rwSTANDARDRASTERLOCKPALETTE, RwD3D8RasterLockPalette},
+    {rwSTANDARDRASTERUNLOCKPALETTE, RwD3D8RasterUnlockPalette},
     {rwSTANDARDRASTERGETMIPLEVELS, RwD3D8RasterGetMipLevelCount},
 };
 
