@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "RwEngine.h"
+#include "RwD3D8ImmPipelines.h"
 #include "RwError.h"
 #include "RxGenericNodes.h"
 
@@ -118,7 +119,10 @@ void *RwImm3DModuleOpen(void *instance, RwInt32 offset, RwInt32)
     ++gIm3DOpens;
     RwImm3DModuleData &d = *(RwImm3DModuleData *)(void *)((RwUInt8 *)instance + offset);
     std::memset(&d, 0, sizeof d);
-    if (!BuildGenericPipelines(d)) {
+    // The driver's own pipelines go over the generic ones when it is the device.
+    if (!BuildGenericPipelines(d) ||
+        (RwD3D8DriverInUse() &&
+         (!RwD3D8ImmCreateTransformPipeline(&d.platformTransform) || !RwD3D8ImmCreateRenderPipelines(d.platformRender)))) {
         RwImm3DModuleClose(instance, offset, 0);
         return nullptr;
     }
@@ -128,18 +132,8 @@ void *RwImm3DModuleOpen(void *instance, RwInt32 offset, RwInt32)
 void *RwImm3DModuleClose(void *instance, RwInt32 offset, RwInt32)
 {
     RwImm3DModuleData &d = *(RwImm3DModuleData *)(void *)((RwUInt8 *)instance + offset);
-    for (RxPipeline *&p : d.platformRender) {
-        if (p == nullptr) continue;
-        RxPipeline *gone = p;
-        for (RxPipeline *&q : d.platformRender)
-            if (q == gone) q = nullptr;
-        RxPipelineDestroy(gone);
-    }
-    if (d.platformTransform != nullptr) {
-        RxPipelineDestroy(d.platformTransform);
-        d.platformTransform = nullptr;
-        d.currentTransform = d.genericTransform;
-    }
+    if (d.platformRender[0] != nullptr) RwD3D8ImmDestroyRenderPipelines(d.platformRender);
+    if (d.platformTransform != nullptr) RwD3D8ImmDestroyTransformPipeline(&d.platformTransform);
     for (RwInt32 slot = 0; slot < 5; ++slot) d.currentRender[slot] = nullptr;
     for (RxPipeline *&p : d.genericRender) {
         if (p == nullptr) continue;
