@@ -112,4 +112,30 @@ TEST_F(Im3DRender, TrianglesWithDepthTestBlendingAndScreenSpaceDrawing)
     ExpectPixel(80, 58, 0x000000);  // outside everything
 }
 
+TEST_F(Im3DRender, ATextureRasterRendersScaledIntoTheCameraRaster)
+{
+    RwRaster *texture = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    ASSERT_NE(texture, nullptr);
+    RwUInt8 *pixels = RwRasterLock(texture, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            RwUInt32 colour = 0xFF20C040u;
+            std::memcpy(pixels + y * texture->stride + x * 4, &colour, 4);
+        }
+    RwRasterUnlock(texture);
+
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwRasterPushContext(camera->frameBuffer), camera->frameBuffer);
+    RwRect rect{8, 8, 32, 24};
+    RwRasterRenderScaled(texture, &rect);
+    RwRasterPopContext();
+
+    ExpectPixel(20, 20, 0x20C040); // inside the scaled quad
+    ExpectPixel(39, 31, 0x20C040);
+    ExpectPixel(50, 40, 0x000000); // outside it
+    RwRasterDestroy(texture);
+}
+
 }  // namespace
