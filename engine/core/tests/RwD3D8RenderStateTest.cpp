@@ -150,4 +150,25 @@ TEST_F(D3D8StateTest, FogNeedsTheDeviceToFog)
     EXPECT_EQ(d3d8rec::count("SetRenderState"), 0u);
 }
 
+TEST_F(D3D8StateTest, RenderStateVectorsReadTheDriversStates)
+{
+    Start();
+    RwCamera *camera = RwCameraCreate();
+    RWSRCGLOBAL(curCamera) = camera; // render states are set during a camera update
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREADDRESSV, (void *)3));
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void *)1));
+    RxRenderStateVector *v = RxRenderStateVectorCreate(TRUE);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->flags, (RwUInt32)(rxRENDERSTATEFLAG_ZTEST | rxRENDERSTATEFLAG_ZWRITE | rxRENDERSTATEFLAG_VERTEXALPHA));
+    EXPECT_EQ(v->shadeMode, rwSHADEMODEGOURAUD);
+    EXPECT_EQ(v->srcBlend, rwBLENDSRCALPHA);
+    EXPECT_EQ(v->addressModeU, rwTEXTUREADDRESSWRAP); // U and V differ: read one by one
+    EXPECT_EQ(v->addressModeV, rwTEXTUREADDRESSCLAMP);
+    EXPECT_EQ(v->filterMode, rwFILTERLINEAR);
+    EXPECT_EQ(v->textureRaster, nullptr);
+    RxRenderStateVectorDestroy(v);
+    RWSRCGLOBAL(curCamera) = nullptr;
+    RwCameraDestroy(camera);
+}
+
 }  // namespace
