@@ -6,6 +6,7 @@
 #include "RwD3D8Camera.h"
 #include "RwD3D8Driver.h"
 #include "RwD3D8Transform.h"
+#include "RwRaster.h"
 #include "platwin/WinWindow.h"
 
 namespace {
@@ -102,6 +103,35 @@ D3DCOLOR ClearColour(const RwRGBA *c, RwInt32 mode)
     return (D3DCOLOR)c->alpha << 24 | (D3DCOLOR)c->red << 16 | (D3DCOLOR)c->green << 8 | c->blue;
 }
 
+IDirect3DSwapChain8 *SwapChainOf(const RwRaster *raster)
+{
+    return raster != nullptr ? RwD3D8RasterGetExt(raster)->swapChain : nullptr;
+}
+
+// A swap-chain camera follows its window's client size: a new size makes new
+// rasters, a z raster of another size is replaced. False for an empty window.
+bool FitSwapChainCamera(RwCamera *camera)
+{
+    HWND window = RwD3D8RasterGetExt(camera->frameBuffer)->window;
+    RECT client{};
+    if (!GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0) return false;
+    if (client.right != camera->frameBuffer->width || client.bottom != camera->frameBuffer->height)
+        return RwD3D8CameraAttachWindow(camera, window) && camera->frameBuffer != nullptr;
+    if (camera->zBuffer != nullptr && (camera->zBuffer->width != client.right || camera->zBuffer->height != client.bottom)) {
+        RwRasterDestroy(camera->zBuffer);
+        camera->zBuffer = RwRasterCreate(client.right, client.bottom, 0, rwRASTERTYPEZBUFFER);
+    }
+    return true;
+}
+
+void TargetSwapChain(const RwCamera *camera)
+{
+    gD3D8.device->SetRenderTarget((IDirect3DSurface8 *)RwD3D8RasterGetExt(camera->frameBuffer)->resource,
+                                  DepthSurfaceOf(camera));
+}
+
+void TargetBackBuffer() { gD3D8.device->SetRenderTarget(gD3D8.backBuffer, gD3D8.depthSurface); }
+
 }  // namespace
 
 RwBool RwD3D8CameraBeginUpdate(void *, void *cameraPtr, RwInt32)
@@ -111,6 +141,12 @@ RwBool RwD3D8CameraBeginUpdate(void *, void *cameraPtr, RwInt32)
     gCurrentCamera = camera;
     SetViewTransform(camera);
     SetProjectionTransform(camera);
+    if (SwapChainOf(camera->frameBuffer) != nullptr) {
+        if (!FitSwapChainCamera(camera)) return FALSE;
+        TargetSwapChain(camera);
+        SetViewport(camera->frameBuffer);
+        return RwD3D8TestAndBeginScene();
+    }
     const RwRaster *raster = camera->frameBuffer;
     if (!MainWindowUsable()) return FALSE;
     if ((raster->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
@@ -127,7 +163,9 @@ RwBool RwD3D8CameraEndUpdate(void *, void *, RwInt32)
 {
     gD3D8.device->EndScene();
     const RwCamera *camera = gCurrentCamera;
-    if (camera != nullptr && (camera->frameBuffer->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
+    if (camera != nullptr && SwapChainOf(camera->frameBuffer) != nullptr) {
+        TargetBackBuffer();
+    } else if (camera != nullptr && (camera->frameBuffer->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
         if (gCopyToTexture) {
             if (IDirect3DSurface8 *surface = TextureSurface(camera->frameBuffer)) {
                 CopyBackBufferInto(camera->frameBuffer, surface);
@@ -135,7 +173,7 @@ RwBool RwD3D8CameraEndUpdate(void *, void *, RwInt32)
             }
             gCopyToTexture = FALSE;
         }
-        gD3D8.device->SetRenderTarget(gD3D8.backBuffer, gD3D8.depthSurface);
+        TargetBackBuffer();
     }
     gCurrentCamera = nullptr;
     return TRUE;
@@ -146,6 +184,15 @@ RwBool RwD3D8CameraClear(void *cameraPtr, void *colourPtr, RwInt32 mode)
     auto *camera = (RwCamera *)cameraPtr;
     const RwRaster *raster = camera->frameBuffer;
     D3DCOLOR colour = ClearColour((const RwRGBA *)colourPtr, mode);
+    if (SwapChainOf(raster) != nullptr) {
+        if (!FitSwapChainCamera(camera)) return FALSE;
+        TargetSwapChain(camera);
+        D3DVIEWPORT8 vp{0, 0, (DWORD)camera->frameBuffer->width, (DWORD)camera->frameBuffer->height, 0.0f, 1.0f};
+        gD3D8.device->SetViewport(&vp);
+        gD3D8.device->Clear(0, nullptr, (DWORD)mode, colour, 1.0f, 0);
+        TargetBackBuffer();
+        return TRUE;
+    }
     if (!MainWindowUsable()) return FALSE;
     if ((raster->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
         IDirect3DSurface8 *surface = TextureSurface(raster);
@@ -154,7 +201,7 @@ RwBool RwD3D8CameraClear(void *cameraPtr, void *colourPtr, RwInt32 mode)
         SetViewport(raster);
         gD3D8.device->Clear(0, nullptr, (DWORD)mode, colour, 1.0f, 0);
         if (!direct && surface != nullptr) CopyBackBufferInto(raster, surface);
-        gD3D8.device->SetRenderTarget(gD3D8.backBuffer, gD3D8.depthSurface);
+        TargetBackBuffer();
         if (surface != nullptr) surface->Release();
         return TRUE;
     }
@@ -163,5 +210,45 @@ RwBool RwD3D8CameraClear(void *cameraPtr, void *colourPtr, RwInt32 mode)
     if (mode & 1) flags |= D3DCLEAR_TARGET;
     if (mode & 2) flags |= D3DCLEAR_ZBUFFER | (gD3D8.stencil ? D3DCLEAR_STENCIL : 0);
     gD3D8.device->Clear(0, nullptr, flags, colour, 1.0f, 0);
+    return TRUE;
+}
+
+RwBool RwD3D8CameraAttachWindow(RwCamera *camera, HWND window)
+{
+    if (!gD3D8.present.Windowed) return FALSE;
+    if (camera->frameBuffer != nullptr) RwRasterDestroy(camera->frameBuffer);
+    if (camera->zBuffer != nullptr) RwRasterDestroy(camera->zBuffer);
+    camera->frameBuffer = camera->zBuffer = nullptr;
+
+    D3DPRESENT_PARAMETERS p = gD3D8.present;
+    p.BackBufferWidth = 0;
+    p.BackBufferHeight = 0;
+    p.hDeviceWindow = window;
+    p.EnableAutoDepthStencil = FALSE;
+    IDirect3DSwapChain8 *chain = nullptr;
+    if (FAILED(gD3D8.device->CreateAdditionalSwapChain(&p, &chain))) return FALSE;
+    IDirect3DSurface8 *back = nullptr;
+    D3DSURFACE_DESC desc{};
+    if (FAILED(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) || FAILED(back->GetDesc(&desc))) {
+        if (back != nullptr) back->Release();
+        chain->Release();
+        return FALSE;
+    }
+    RwRaster *frame = RwRasterCreate((RwInt32)desc.Width, (RwInt32)desc.Height, 0,
+                                     rwRASTERTYPECAMERA | rwRASTERDONTALLOCATE);
+    if (frame != nullptr) {
+        frame->width = (RwInt32)desc.Width;
+        frame->height = (RwInt32)desc.Height;
+        frame->depth = RwD3D8DepthFromFormat(desc.Format);
+        RwD3D8RasterExt *ext = RwD3D8RasterGetExt(frame);
+        ext->window = window;
+        ext->resource = back; // the swap chain keeps it alive
+        ext->swapChain = chain;
+        camera->frameBuffer = frame;
+        camera->zBuffer = RwRasterCreate((RwInt32)desc.Width, (RwInt32)desc.Height, 0, rwRASTERTYPEZBUFFER);
+    } else {
+        chain->Release();
+    }
+    back->Release();
     return TRUE;
 }

@@ -3,9 +3,11 @@
 
 #include "EngineFixture.h"
 #include "RwD3D8.h"
+#include "RwD3D8Camera.h"
 #include "RwD3D8Transform.h"
 #include "RwRaster.h"
 #include "d3d8/D3D8Backend.h"
+#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -84,6 +86,30 @@ TEST_F(D3D8CameraTest, ClearPacksTheColourAndChoosesTheBuffers)
     EXPECT_EQ(clears[0].args[3], 0x40102030u);
     EXPECT_EQ(clears[1].args[2] & D3DCLEAR_ZBUFFER, (uint64_t)D3DCLEAR_ZBUFFER);
     EXPECT_EQ(clears[1].args[3], 0u); // no colour without the image bit
+}
+
+TEST_F(D3D8CameraTest, ACameraOnItsOwnWindowDrawsIntoItsSwapChain)
+{
+    HWND window = WinCreateWindow("second", 80, 60, 0);
+    ASSERT_NE(window, nullptr);
+    RwRasterDestroy(camera->frameBuffer);
+    RwRasterDestroy(camera->zBuffer);
+    camera->frameBuffer = camera->zBuffer = nullptr;
+    ASSERT_TRUE(RwD3D8CameraAttachWindow(camera, window));
+    ASSERT_NE(camera->frameBuffer, nullptr);
+    EXPECT_EQ(camera->frameBuffer->width, 80);
+    EXPECT_EQ(camera->frameBuffer->height, 60);
+    EXPECT_EQ(d3d8rec::count("CreateAdditionalSwapChain"), 1u);
+
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    auto targets = d3d8rec::callsOf("SetRenderTarget");
+    ASSERT_EQ(targets.size(), 2u); // the swap chain's back buffer, then the device's again
+    EXPECT_NE(targets[0].args[0], targets[1].args[0]);
+    RwRGBA colour{1, 2, 3, 4};
+    EXPECT_EQ(RwCameraClear(camera, &colour, 1), camera);
+    EXPECT_EQ(d3d8rec::count("SetRenderTarget"), 4u);
+    DestroyWindow(window);
 }
 
 }  // namespace
