@@ -403,4 +403,70 @@ TEST_F(PipelineTest, DefaultRenderStateVectorHoldsTheEngineDefaults)
     EXPECT_NE(RxHeapGetGlobalHeap(), nullptr);
 }
 
+// One pipeline hands its packet to another: only what the other's entry needs moves.
+RxPipeline *gOther = nullptr;
+std::vector<std::string> gSeen;
+
+RwBool HandOverBody(RxPipelineNode *self, const RxExecutionParams *params)
+{
+    RxPacket *packet = RxPacketCreate(self);
+    for (RwUInt32 i = 0; i < 2; ++i) {
+        RxCluster *c = RxPacketOpenClusterForWrite(packet, i, self);
+        RxClusterInitializeData(c, 1, sizeof(RwInt32));
+        *(RwInt32 *)c->data = 10 + (RwInt32)i;
+        c->numUsed = 1;
+    }
+    RxPipeline *mine = RxPipelineGetCurrent();
+    RxPacketDispatchToPipeline(mine, gOther);
+    RxPipelineNode *entry = &gOther->nodes[0];
+    if (!entry->nodeDef->nodeBody(entry, params)) RxPipelineSetExitCode(FALSE);
+    if (gOther->packetState > rxPKST_UNUSED) {
+        gOther->packetState = rxPKST_INUSE;
+        RxPacketDestroy(gOther->packet);
+    }
+    return TRUE;
+}
+
+RwBool ReceiveBody(RxPipelineNode *self, const RxExecutionParams *params)
+{
+    RxPacket *packet = RxPacketFetch(self);
+    RxCluster *a = RxPacketOpenClusterForWrite(packet, 0, self);
+    gSeen.push_back(a != nullptr && a->data != nullptr ? std::to_string(*(RwInt32 *)a->data) : "none");
+    return RxPacketDispatchAndRun(self, params, 0);
+}
+
+TEST_F(PipelineTest, DispatchToAnotherPipelineMovesWhatItsEntryNeeds)
+{
+    TestNode hand("hand", HandOverBody, {{&gA, rxCLREQ_DONTWANT, 1}, {&gB, rxCLREQ_DONTWANT, 1}}, {});
+    TestNode receive("receive", ReceiveBody, {{&gA, rxCLREQ_REQUIRED}}, {{"Out", {P}, P}});
+    RxPipeline *first = Build({&hand});
+    RxPipeline *second = Build({&receive});
+    ASSERT_EQ(RxPipelineUnlock(first), first);
+    ASSERT_EQ(RxPipelineUnlock(second), second);
+    ASSERT_EQ(second->numInputRequirements, 1u);
+    gOther = second;
+    gSeen.clear();
+    ASSERT_EQ(RxPipelineExecute(first, nullptr, TRUE), first);
+    EXPECT_EQ(gSeen, std::vector<std::string>{"10"});
+    EXPECT_EQ(first->packetState, rxPKST_UNUSED);
+    RxPipelineDestroy(first);
+    RxPipelineDestroy(second);
+}
+
+TEST_F(PipelineTest, ReplacingANodeKeepsItsPlaceAndConnections)
+{
+    TestNode a = Plain("a", 2), b = Plain("b"), c = Plain("c"), one = Plain("one", 1);
+    RxPipeline *p = Build({&a, &b});
+    RxPipelineAddFragment(p, nullptr, &c, nullptr);
+    RxPipelineConnectOutputToInput(p, &p->nodes[0].outputs[1], &p->nodes[2]);
+    ASSERT_EQ(RxPipelineReplaceNode(p, &p->nodes[0], &one), p);
+    EXPECT_STREQ(p->nodes[0].nodeDef->name, "one");
+    EXPECT_EQ(p->nodes[0].numOutputs, 1u);
+    EXPECT_EQ(p->nodes[0].outputs[0], 1u); // the first connection survives; the second had no room
+    ASSERT_EQ(RxPipelineDeleteNode(p, &p->nodes[2]), p);
+    ASSERT_EQ(RxPipelineUnlock(p), p);
+    EXPECT_EQ(p->numNodes, 2u);
+    RxPipelineDestroy(p);
+}
+
 }  // namespace
