@@ -356,6 +356,9 @@ inline RxCluster *RxPacketGetCluster(RxPacket *packet, RwUInt32 slot) { return &
 // The node body protocol's hand-on step: dispatch through `output` and run the
 // node found there, then destroy the packet if nobody downstream did.
 RwBool RxPacketDispatchAndRun(RxPipelineNode *self, const RxExecutionParams *params, RwUInt32 output);
+// Hands the packet to another pipeline and runs it to the end, as the current
+// pipeline for that time.
+RwBool RxPacketRunPipeline(RxPipeline *other, const RxExecutionParams *params);
 
 // Clusters.
 RxCluster *RxPacketOpenClusterForWrite(RxPacket *packet, RwUInt32 clusterIndex, RxPipelineNode *node);

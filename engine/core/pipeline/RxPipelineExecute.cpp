@@ -184,6 +184,22 @@ RwBool RxPacketDispatchAndRun(RxPipelineNode *self, const RxExecutionParams *par
     return TRUE;
 }
 
+RwBool RxPacketRunPipeline(RxPipeline *other, const RxExecutionParams *params)
+{
+    RxPipeline *current = gContext.pipeline;
+    if (!gContext.exitCode) return TRUE;
+    RxPacketDispatchToPipeline(current, other);
+    gContext.pipeline = other;
+    RxPipelineNode *entry = &other->nodes[0];
+    if (!entry->nodeDef->nodeBody(entry, params)) gContext.exitCode = FALSE;
+    gContext.pipeline = current;
+    if (other->packetState > rxPKST_UNUSED) {
+        other->packetState = rxPKST_INUSE;
+        RxPacketDestroy(other->packet);
+    }
+    return TRUE;
+}
+
 RxCluster *RxPacketOpenClusterForWrite(RxPacket *packet, RwUInt32 clusterIndex, RxPipelineNode *)
 {
     RwUInt32 slot = packet->inputToClusterSlot[clusterIndex];

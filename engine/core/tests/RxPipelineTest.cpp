@@ -417,13 +417,8 @@ RwBool HandOverBody(RxPipelineNode *self, const RxExecutionParams *params)
         c->numUsed = 1;
     }
     RxPipeline *mine = RxPipelineGetCurrent();
-    RxPacketDispatchToPipeline(mine, gOther);
-    RxPipelineNode *entry = &gOther->nodes[0];
-    if (!entry->nodeDef->nodeBody(entry, params)) RxPipelineSetExitCode(FALSE);
-    if (gOther->packetState > rxPKST_UNUSED) {
-        gOther->packetState = rxPKST_INUSE;
-        RxPacketDestroy(gOther->packet);
-    }
+    RxPacketRunPipeline(gOther, params);
+    gSeen.push_back(RxPipelineGetCurrent() == mine ? "back" : "lost");
     return TRUE;
 }
 
@@ -447,7 +442,7 @@ TEST_F(PipelineTest, DispatchToAnotherPipelineMovesWhatItsEntryNeeds)
     gOther = second;
     gSeen.clear();
     ASSERT_EQ(RxPipelineExecute(first, nullptr, TRUE), first);
-    EXPECT_EQ(gSeen, std::vector<std::string>{"10"});
+    EXPECT_EQ(gSeen, (std::vector<std::string>{"10", "back"}));
     EXPECT_EQ(first->packetState, rxPKST_UNUSED);
     RxPipelineDestroy(first);
     RxPipelineDestroy(second);
