@@ -198,4 +198,27 @@ TEST_F(Im3DTest, BatchLimitsAndErrors)
     EXPECT_EQ(RwImm3DSetTransformPipeline(nullptr), RwImm3DGetGenericTransformPipeline());
 }
 
+TEST_F(Im3DTest, CullingOverwritesAwayFacingTrianglesWithTheLastOne)
+{
+    // Triangles 0 and 3 face away: 3 replaces 0 and goes too, then 2 takes slot 0.
+    RwImm3DVertex v[4] = {At(100, 100, 10), At(100, 300, 10), At(300, 100, 10), At(300, 300, 10)};
+    ASSERT_NE(RwImm3DTransform(v, 4, nullptr, 0), nullptr);
+    RxVertexIndex tris[12] = {0, 2, 1, 0, 1, 2, 2, 1, 3, 2, 3, 1};
+    ASSERT_TRUE(RwImm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, tris, 12));
+    ASSERT_EQ(RecordingDevice::draws.size(), 1u);
+    EXPECT_EQ(RecordingDevice::draws[0].indices, (std::vector<RwUInt16>{2, 1, 3, 0, 1, 2}));
+}
+
+TEST_F(Im3DTest, BatchesWhollyOutsideOnePlaneAreNotKept)
+{
+    RwImm3DVertex far[3] = {At(100, 100, 150), At(100, 300, 150), At(300, 100, 150)}; // beyond the far plane
+    ASSERT_NE(RwImm3DTransform(far, 3, nullptr, 0), nullptr);
+    EXPECT_EQ(RwImm3DGetTransformState()->objVerts, nullptr); // the transform went out through its second output
+    EXPECT_TRUE(RwImm3DRenderPrimitive(rwPRIMTYPETRILIST));
+    RwImm3DVertex none[1] = {At(10, 10, 10)};
+    ASSERT_NE(RwImm3DTransform(none, 0, nullptr, 0), nullptr); // no vertices: nothing past the transform
+    EXPECT_TRUE(RwImm3DRenderPrimitive(rwPRIMTYPETRILIST));
+    EXPECT_TRUE(RecordingDevice::draws.empty());
+}
+
 }  // namespace
