@@ -1,5 +1,7 @@
 // The standard-function table the driver fills for the engine.
+#include "RwD3D8Camera.h"
 #include "RwD3D8Driver.h"
+#include "RwD3D8RasterRender.h"
 
 namespace {
 
@@ -12,6 +14,12 @@ struct StandardPair {
 // 0 and 22 (camera update and clear, pixel conversion, image, render and
 // native-texture operations come with their own parts of the driver).
 const StandardPair kStandards[] = {
+    {rwSTANDARDCAMERABEGINUPDATE, RwD3D8CameraBeginUpdate},
+    {rwSTANDARDCAMERAENDUPDATE, RwD3D8CameraEndUpdate},
+    {rwSTANDARDCAMERACLEAR, RwD3D8CameraClear},
+    {rwSTANDARDRASTERRENDER, RwD3D8RasterRender},
+    {rwSTANDARDRASTERRENDERSCALED, RwD3D8RasterRenderScaled},
+    {rwSTANDARDRASTERRENDERFAST, RwD3D8RasterRenderFast},
     {rwSTANDARDRASTERCREATE, RwD3D8RasterCreate},
     {rwSTANDARDRASTERDESTROY, RwD3D8RasterDestroy},
     {rwSTANDARDTEXTURESETRASTER, RwD3D8TextureSetRaster},

@@ -1,6 +1,7 @@
 // The device record, the system requests, and the list of video modes.
 #include <cstring>
 
+#include "RwD3D8Draw.h"
 #include "RwD3D8Driver.h"
 
 RwD3D8State gD3D8;
@@ -14,10 +15,10 @@ RwDevice gDevice = {
     1.0f,
     RwD3D8DeviceRenderStateSet,
     RwD3D8DeviceRenderStateGet,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    RwD3D8Imm2DRenderLine,
+    RwD3D8Imm2DRenderTriangle,
+    RwD3D8Imm2DRenderPrimitive,
+    RwD3D8Imm2DRenderIndexedPrimitive,
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -4,6 +4,8 @@
 // count their opens.
 #include "RwRaster.h"
 #include "RwTypes.h"
+#include "RwIm3D.h"
+#include "RxPipeline.h"
 
 #define rwID_VECTORMODULE 0x401
 #define rwID_MATRIXMODULE 0x402
@@ -23,20 +25,14 @@
 #define rwCAMERAMODULESIZE ((RwInt32)sizeof(void *))
 #define rwRASTERMODULESIZE ((RwInt32)sizeof(RwRasterModuleData))
 #define rwTEXTUREMODULESIZE 0
-#define rwPIPEMODULESIZE 0
-#define rwIMMEDIATEMODULESIZE 0
+#define rwPIPEMODULESIZE ((RwInt32)sizeof(RxPipelineModuleData))
+#define rwIMMEDIATEMODULESIZE ((RwInt32)sizeof(RwImm3DModuleData))
 
 void *RwCameraModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwCameraModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleClose(void *instance, RwInt32 offset, RwInt32 size);
-void *RwPipelineModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
-void *RwPipelineModuleClose(void *instance, RwInt32 offset, RwInt32 size);
-void *RwIm3DModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
-void *RwIm3DModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 
 // Open counts of those modules, for the lifecycle checks.
 RwInt32 RwCameraModuleGetOpenCount(void);
 RwInt32 RwTextureModuleGetOpenCount(void);
-RwInt32 RwPipelineModuleGetOpenCount(void);
-RwInt32 RwIm3DModuleGetOpenCount(void);

@@ -46,8 +46,8 @@ const CoreModule kCoreModules[] = {
     {rwID_IMAGEMODULE, rwIMAGEMODULESIZE, RwImageModuleOpen, RwImageModuleClose},
     {rwID_RASTERMODULE, rwRASTERMODULESIZE, RwRasterModuleOpen, RwRasterModuleClose},
     {rwID_TEXTUREMODULE, rwTEXTUREMODULESIZE, RwTextureModuleOpen, RwTextureModuleClose},
-    {rwID_PIPEMODULE, rwPIPEMODULESIZE, RwPipelineModuleOpen, RwPipelineModuleClose},
-    {rwID_IMMEDIATEMODULE, rwIMMEDIATEMODULESIZE, RwIm3DModuleOpen, RwIm3DModuleClose},
+    {rwID_PIPEMODULE, rwPIPEMODULESIZE, RxPipelineModuleOpen, RxPipelineModuleClose},
+    {rwID_IMMEDIATEMODULE, rwIMMEDIATEMODULESIZE, RwImm3DModuleOpen, RwImm3DModuleClose},
     {rwID_RESOURCESMODULE, rwRESOURCESMODULESIZE, RwResourcesModuleOpen, RwResourcesModuleClose},
 };
 

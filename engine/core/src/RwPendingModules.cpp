@@ -3,10 +3,7 @@
 #include "RwCoreModules.h"
 
 namespace {
-RwInt32 gCameraOpens = 0;
 RwInt32 gTextureOpens = 0;
-RwInt32 gPipelineOpens = 0;
-RwInt32 gIm3DOpens = 0;
 }  // namespace
 
 #define RW_COUNTING_MODULE(name, counter)                                                    \
@@ -14,7 +11,4 @@ RwInt32 gIm3DOpens = 0;
     void *name##ModuleClose(void *instance, RwInt32, RwInt32) { --counter; return instance; } \
     RwInt32 name##ModuleGetOpenCount(void) { return counter; }
 
-RW_COUNTING_MODULE(RwCamera, gCameraOpens)
 RW_COUNTING_MODULE(RwTexture, gTextureOpens)
-RW_COUNTING_MODULE(RwPipeline, gPipelineOpens)
-RW_COUNTING_MODULE(RwIm3D, gIm3DOpens)

@@ -24,7 +24,7 @@ TEST_F(D3D8Device, WindowedStartPicksTheFirstAcceptedDepthFormat)
     ASSERT_EQ(buffers.size(), 4u);
     EXPECT_EQ(buffers[0].args[0], 0x40000u);
     EXPECT_EQ(buffers[0].args[3], (uint64_t)D3DPOOL_DEFAULT);
-    EXPECT_EQ(d3d8rec::count("CreateIndexBuffer"), 1u);
+    EXPECT_EQ(d3d8rec::count("CreateIndexBuffer"), 2u); // screen space and immediate mode 3D
 }
 
 TEST_F(D3D8Device, FullScreenStartUsesTheModeAndItsRefreshRate)
@@ -148,12 +148,12 @@ TEST_F(D3D8Device, InjectedLossIsSurvivedByTheResetPath)
     EXPECT_EQ(d3d8rec::count("BeginScene"), 1u);
 
     // What came back: the camera texture, the own z surface, 4 dynamic and the
-    // pooled buffers, the screen-space index buffer, the palette.
+    // pooled buffers, the screen-space and immediate-mode index buffers, the palette.
     auto textures = d3d8rec::callsOf("CreateTexture");
     ASSERT_EQ(textures.size(), 1u);
     EXPECT_EQ(textures[0].args[3], (uint64_t)D3DUSAGE_RENDERTARGET);
     EXPECT_EQ(d3d8rec::count("CreateDepthStencilSurface"), 1u);
-    EXPECT_EQ(d3d8rec::count("CreateIndexBuffer"), 1u);
+    EXPECT_EQ(d3d8rec::count("CreateIndexBuffer"), 2u);
     EXPECT_EQ(d3d8rec::count("CreateVertexBuffer"), 4u);
     EXPECT_EQ(d3d8rec::count("SetPaletteEntries"), 1u);
     EXPECT_EQ(d3d8rec::count("GetRenderTarget"), 1u);

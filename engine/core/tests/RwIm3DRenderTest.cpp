@@ -1,0 +1,141 @@
+// A camera renders immediate-mode and screen-space primitives through the
+// Direct3D 8 driver over OpenGL; the pixels are read back from the back buffer.
+#include <cstring>
+#include <tuple>
+
+#include "EngineFixture.h"
+#include "RwD3D8.h"
+#include "d3d8/D3D8Backend.h"
+#include "platwin/WinWindow.h"
+
+namespace {
+
+constexpr int kW = 96, kH = 64;
+
+class Im3DRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEngine();
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        window = WinCreateWindow("render", kW, kH, 0);
+        ASSERT_NE(window, nullptr);
+        RwEngineOpenParams params{window};
+        ASSERT_TRUE(RwEngineInit(nullptr, 0));
+        ASSERT_TRUE(RwEngineOpen(&params));
+        ASSERT_TRUE(RwEngineStart());
+        camera = RwCameraCreate();
+        frame = RwFrameCreate();
+        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
+        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
+        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+        RwObjectSetFrame(&camera->object, frame);
+    }
+    void TearDown() override
+    {
+        RwRasterDestroy(camera->frameBuffer);
+        RwRasterDestroy(camera->zBuffer);
+        RwCameraDestroy(camera);
+        RwFrameDestroy(frame);
+        ResetEngine();
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        DestroyWindow(window);
+    }
+    // The back buffer pixel at (x, y) as 0x00RRGGBB.
+    static DWORD Pixel(int x, int y)
+    {
+        IDirect3DSurface8 *back = nullptr;
+        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD p;
+        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return p & 0xFFFFFF;
+    }
+    static void ExpectPixel(int x, int y, DWORD want)
+    {
+        DWORD got = Pixel(x, y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
+                << "pixel " << x << "," << y << " is " << std::hex << got;
+    }
+    // A vertex at depth z that lands on screen pixel (sx, sy).
+    static RwImm3DVertex At(RwReal sx, RwReal sy, RwReal z, RwUInt32 colour)
+    {
+        RwReal x = (0.5f - sx / kW) * 2 * z, y = (0.5f - sy / kH) * 2 * z;
+        return RwImm3DVertex{{x, y, z}, {0, 0, 0}, colour, 0, 0};
+    }
+    static void Draw(RwImm3DVertex (&v)[3], RwUInt32 flags)
+    {
+        RxVertexIndex tri[3] = {0, 1, 2};
+        ASSERT_NE(RwImm3DTransform(v, 3, nullptr, flags), nullptr);
+        ASSERT_TRUE(RwImm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, tri, 3));
+        RwImm3DEnd();
+    }
+    HWND window = nullptr;
+    RwCamera *camera = nullptr;
+    RwFrame *frame = nullptr;
+};
+
+TEST_F(Im3DRender, TrianglesWithDepthTestBlendingAndScreenSpaceDrawing)
+{
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+
+    RwImm3DVertex nearRed[3] = {At(8, 8, 4, 0xFFFF0000u), At(8, 56, 4, 0xFFFF0000u), At(88, 8, 4, 0xFFFF0000u)};
+    RwImm3DVertex farGreen[3] = {At(4, 4, 8, 0xFF00FF00u), At(4, 60, 8, 0xFF00FF00u), At(92, 4, 8, 0xFF00FF00u)};
+    RwImm3DVertex blueHalf[3] = {At(16, 16, 2, 0x800000FFu), At(16, 30, 2, 0x800000FFu), At(40, 16, 2, 0x800000FFu)};
+    Draw(nearRed, rwIM3D_ALLOPAQUE);
+    Draw(farGreen, rwIM3D_ALLOPAQUE); // behind the red one: the z test keeps red
+    // Vertex alpha comes from the device's state; the batch flag can only keep it off.
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void *)1));
+    Draw(blueHalf, 0); // blended over red
+
+    RwImm2DVertex quad[4] = {};
+    const RwReal corners[4][2] = {{60, 40}, {60, 62}, {94, 40}, {94, 62}};
+    for (int i = 0; i < 4; ++i) quad[i] = RwImm2DVertex{corners[i][0], corners[i][1], 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0};
+    ASSERT_TRUE(RwImm2DRenderTriangle(quad, 4, 0, 1, 2));
+    RwImm2DVertex line[2] = {{2, 61.5f, 0.01f, 1.0f, 0xFFFFFF00u, 0, 0}, {40, 61.5f, 0.01f, 1.0f, 0xFFFFFF00u, 0, 0}};
+    ASSERT_TRUE(RwImm2DRenderLine(line, 2, 0, 1));
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+
+    ExpectPixel(12, 40, 0xFF0000);  // red alone
+    ExpectPixel(6, 50, 0x00FF00);   // green where red is absent
+    ExpectPixel(30, 11, 0xFF0000);  // red in front of green
+    ExpectPixel(20, 19, 0x7F0080);  // half blue over red
+    ExpectPixel(64, 44, 0xFFFFFF);  // the screen-space triangle
+    ExpectPixel(20, 61, 0xFFFF00);  // the screen-space line
+    ExpectPixel(80, 58, 0x000000);  // outside everything
+}
+
+TEST_F(Im3DRender, ATextureRasterRendersScaledIntoTheCameraRaster)
+{
+    RwRaster *texture = RwRasterCreate(4, 4, 32, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    ASSERT_NE(texture, nullptr);
+    RwUInt8 *pixels = RwRasterLock(texture, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            RwUInt32 colour = 0xFF20C040u;
+            std::memcpy(pixels + y * texture->stride + x * 4, &colour, 4);
+        }
+    RwRasterUnlock(texture);
+
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwRasterPushContext(camera->frameBuffer), camera->frameBuffer);
+    RwRect rect{8, 8, 32, 24};
+    RwRasterRenderScaled(texture, &rect);
+    RwRasterPopContext();
+
+    ExpectPixel(20, 20, 0x20C040); // inside the scaled quad
+    ExpectPixel(39, 31, 0x20C040);
+    ExpectPixel(50, 40, 0x000000); // outside it
+    RwRasterDestroy(texture);
+}
+
+}  // namespace
