@@ -11,6 +11,7 @@
 #include "RwMatrix.h"
 #include "RwMemory.h"
 #include "RwNullDriver.h"
+#include "RwPaletteQuantizer.h"
 #include "RwPlugin.h"
 #include "RwResources.h"
 #include "RwStream.h"
