@@ -25,15 +25,21 @@ typedef struct RwFrame {
     struct RwFrame *root;
 } RwFrame;
 
-struct RwObjectHasFrame;
-typedef RwObjectHasFrame *(*RwObjectHasFrameSyncFunction)(RwObjectHasFrame *object);
+struct RwObjectWithFrame;
+typedef RwObjectWithFrame *(*RwObjectWithFrameSyncFunction)(RwObjectWithFrame *object);
 
 // An object that hangs on a frame (camera, light, atomic).
-typedef struct RwObjectHasFrame {
+typedef struct RwObjectWithFrame {
     RwObject object;
     RwLLLink lFrame;
-    RwObjectHasFrameSyncFunction sync;
-} RwObjectHasFrame;
+    RwObjectWithFrameSyncFunction sync;
+} RwObjectWithFrame;
+
+// Attaches an object to a frame (null: detaches it) and marks the frame, so
+// that the object's sync callback runs at the next synchronisation.
+void RwObjectSetFrame(RwObjectWithFrame *object, RwFrame *frame);
+// Unlinks an object from its frame's object list; its parent pointer stays.
+void RwObjectReleaseFrame(RwObjectWithFrame *object);
 
 typedef RwFrame *(*RwFrameCallBack)(RwFrame *frame, void *data);
 typedef RwObject *(*RwObjectCallBack)(RwObject *object, void *data);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RwEngine.h"
+#include "platwin/CrtTextMode.h"
 #include "platwin/PathResolver.h"
 
 namespace {
@@ -54,21 +55,7 @@ size_t DefaultRead(void *buffer, size_t size, size_t count, void *handle)
     DefaultFile *file = (DefaultFile *)handle;
     if (!file->text) return std::fread(buffer, size, count, file->fp);
     if (size == 0) return 0;
-    RwChar *p = (RwChar *)buffer;
-    const size_t want = size * count;
-    size_t got = 0;
-    while (got < want) {
-        const size_t n = std::fread(p + got, 1, want - got, file->fp);
-        if (n == 0) break;
-        size_t w = got;
-        for (size_t i = got; i < got + n; ++i) {
-            if (p[i] == '\r' && i + 1 < got + n && p[i + 1] == '\n') continue;
-            p[w++] = p[i];
-        }
-        if (p[w - 1] == '\r') FoldTrailingCR(file->fp, p[w - 1]);
-        got = w;
-    }
-    return got / size;
+    return plat::ReadText(buffer, size * count, file->fp) / size;
 }
 
 size_t DefaultWrite(const void *buffer, size_t size, size_t count, void *handle)

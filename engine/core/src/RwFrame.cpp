@@ -270,7 +270,7 @@ RwFrame *RwFrameForAllObjects(RwFrame *frame, RwObjectCallBack callBack, void *d
     RwLLLink *head = &frame->objectList.link;
     for (RwLLLink *l = head->next; l != head;) {
         RwLLLink *next = l->next;
-        RwObjectHasFrame *object = rwLLLinkGetData(l, RwObjectHasFrame, lFrame);
+        RwObjectWithFrame *object = rwLLLinkGetData(l, RwObjectWithFrame, lFrame);
         if (callBack(&object->object, data) == nullptr) break;
         l = next;
     }
@@ -383,9 +383,24 @@ RwBool RwFrameSyncDirty(void)
 
 RwObject *RwFrameSyncObject(RwObject *object, void *)
 {
-    RwObjectHasFrame *o = (RwObjectHasFrame *)object;
+    RwObjectWithFrame *o = (RwObjectWithFrame *)object;
     if (o->sync) o->sync(o);
     return object;
+}
+
+void RwObjectSetFrame(RwObjectWithFrame *object, RwFrame *frame)
+{
+    if (object->object.parent) RwLLLinkRemove(&object->lFrame);
+    object->object.parent = frame;
+    if (frame) {
+        RwLinkListAddLLLink(&frame->objectList, &object->lFrame);
+        RwFrameMarkDirty(frame);
+    }
+}
+
+void RwObjectReleaseFrame(RwObjectWithFrame *object)
+{
+    if (object->object.parent) RwLLLinkRemove(&object->lFrame);
 }
 
 RwInt32 RwFrameRegisterPlugin(RwInt32 size, RwUInt32 pluginID, RwPluginObjectConstructor constructCB,

@@ -1,5 +1,7 @@
 #include "RwPlugin.h"
 
+#include <cstdint>
+
 #include "RwEngine.h"
 #include "RwStream.h"
 
@@ -26,6 +28,22 @@ RwPluginRegistryEntry *FindEntry(const RwPluginRegistry *reg, RwUInt32 pluginID)
 bool WriteSubChunk(RwStream *stream, RwUInt32 id, RwUInt32 length)
 {
     return RwStreamWriteChunkHeader(stream, id, length, rwLIBRARYVERSION) != nullptr;
+}
+
+// The stream's position where it can tell one (memory and file streams).
+bool Tell(RwStream *stream, int64_t &position)
+{
+    switch (stream->type) {
+    case rwSTREAMMEMORY:
+        position = stream->Type.memory.position;
+        return true;
+    case rwSTREAMFILE:
+    case rwSTREAMFILENAME:
+        position = RwEngineGetFileFunctions()->tell(stream->Type.file.fpFile);
+        return position >= 0;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -192,7 +210,15 @@ const RwPluginRegistry *RwPluginRegistryReadDataChunks(const RwPluginRegistry *r
         }
         RwPluginRegistryEntry *e = FindEntry(reg, id);
         if (e && e->readCB) {
+            // A plugin's data is exactly its sub-chunk: where the stream can
+            // tell, a read that stopped short (truncated data) or ran over fails.
+            int64_t before = 0, after = 0;
+            const bool known = Tell(stream, before);
             if (!e->readCB(stream, (RwInt32)length, object, e->offset, e->size)) return nullptr;
+            if (known && Tell(stream, after) && after - before != (int64_t)length) {
+                RwErrorReport(E_RW_READ);
+                return nullptr;
+            }
         } else if (!RwStreamSkip(stream, length)) {
             return nullptr;
         }

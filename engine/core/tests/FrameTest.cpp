@@ -6,21 +6,20 @@ namespace {
 
 // An object hanging on a frame that counts the synchronisations it is told of.
 struct Watcher {
-    RwObjectHasFrame base;
+    RwObjectWithFrame base;
     int syncs = 0;
 
-    static RwObjectHasFrame *Sync(RwObjectHasFrame *o)
+    static RwObjectWithFrame *Sync(RwObjectWithFrame *o)
     {
         ++((Watcher *)o)->syncs;
         return o;
     }
-    void Attach(RwFrame *frame)
+    Watcher()
     {
         base.object = {};
-        base.object.parent = frame;
         base.sync = Sync;
-        RwLinkListAddLLLink(&frame->objectList, &base.lFrame);
     }
+    void Attach(RwFrame *frame) { RwObjectSetFrame(&base, frame); }
 };
 
 void ExpectPos(const RwMatrix *m, RwReal x, RwReal y, RwReal z)
@@ -87,10 +86,31 @@ TEST_F(Frames, WorldMatricesFollowThroughTheDirtySync)
     ExpectPos(&c->ltm, 1, 5, 0);
 }
 
+TEST_F(Frames, ObjectsAttachAndDetach)
+{
+    Watcher w;
+    w.Attach(b);
+    EXPECT_NE(RwFrameIsDirty(root), 0u);
+    RwFrameSyncDirty();
+    EXPECT_EQ(w.syncs, 1);
+    w.Attach(c);
+    RwFrameSyncDirty();
+    EXPECT_EQ(w.syncs, 2);
+    RwObjectSetFrame(&w.base, nullptr);
+    EXPECT_EQ(RwFrameIsDirty(root), 0u);  // detaching marks nothing
+    EXPECT_TRUE(RwLinkListEmpty(&c->objectList));
+    w.Attach(a);
+    RwObjectReleaseFrame(&w.base);
+    EXPECT_TRUE(RwLinkListEmpty(&a->objectList));
+    EXPECT_EQ(w.base.object.parent, a);
+}
+
 TEST_F(Frames, GetWorldMatrixSyncsMatricesButKeepsTheQueue)
 {
     Watcher w;
     w.Attach(b);
+    RwFrameSyncDirty();
+    w.syncs = 0;
     const RwVector3 back{0, 0, -2};
     RwFrameTranslate(a, &back, rwCOMBINEPOSTCONCAT);
     ExpectPos(RwFrameGetWorldMatrix(b), 2, 0, -2);
@@ -107,6 +127,8 @@ TEST_F(Frames, TwoMovesQueueTheRootOnceAndTellOnlyMovedSubtreesObjects)
     Watcher onB, onC;
     onB.Attach(b);
     onC.Attach(c);
+    RwFrameSyncDirty();
+    onB.syncs = onC.syncs = 0;
     const RwVector3 y{0, 1, 0};
     RwFrameTranslate(b, &y, rwCOMBINEPOSTCONCAT);
     RwFrameTranslate(a, &y, rwCOMBINEPOSTCONCAT);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,6 +180,55 @@ TEST_F(PluginRegistry, ExtensionChunkRoundTripsThroughEveryStreamKind)
     ASSERT_NE(RwPluginRegistrySkipDataChunks(&reg, in), nullptr);
     EXPECT_EQ(in->Type.memory.position, (RwUInt32)bytes.size());
     RwStreamClose(in, nullptr);
+
+    // The same object through a named file, then through caller functions.
+    const std::string path = ::testing::TempDir() + "extension.chunk";
+    RwStream *file = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMWRITE, path.c_str());
+    ASSERT_NE(RwPluginRegistryWriteDataChunks(&reg, file, src.data()), nullptr);
+    ASSERT_TRUE(RwStreamClose(file, nullptr));
+    auto fromFile = Object();
+    file = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, path.c_str());
+    ASSERT_NE(RwPluginRegistryReadDataChunks(&reg, file, fromFile.data()), nullptr);
+    RwStreamClose(file, nullptr);
+    std::remove(path.c_str());
+    EXPECT_EQ(*(RwInt32 *)(fromFile.data() + b), -5);
+
+    std::vector<RwUInt8> sink;
+    size_t at = 0;
+    struct Io {
+        std::vector<RwUInt8> *sink;
+        size_t *at;
+    } io{&sink, &at};
+    RwStreamCustom custom = {
+        nullptr,
+        [](void *d, void *buffer, RwUInt32 length) -> RwUInt32 {
+            Io &io = *(Io *)d;
+            const size_t n = std::min<size_t>(length, io.sink->size() - *io.at);
+            std::memcpy(buffer, io.sink->data() + *io.at, n);
+            *io.at += n;
+            return (RwUInt32)n;
+        },
+        [](void *d, const void *buffer, RwUInt32 length) -> RwBool {
+            Io &io = *(Io *)d;
+            io.sink->insert(io.sink->end(), (const RwUInt8 *)buffer, (const RwUInt8 *)buffer + length);
+            return TRUE;
+        },
+        [](void *d, RwUInt32 offset) -> RwBool {
+            Io &io = *(Io *)d;
+            if (offset > io.sink->size() - *io.at) return FALSE;
+            *io.at += offset;
+            return TRUE;
+        },
+        &io};
+    RwStream *own = RwStreamOpen(rwSTREAMCUSTOM, rwSTREAMWRITE, &custom);
+    ASSERT_NE(RwPluginRegistryWriteDataChunks(&reg, own, src.data()), nullptr);
+    RwStreamClose(own, nullptr);
+    EXPECT_EQ(sink, bytes);
+    auto fromCustom = Object();
+    own = RwStreamOpen(rwSTREAMCUSTOM, rwSTREAMREAD, &custom);
+    ASSERT_NE(RwPluginRegistryReadDataChunks(&reg, own, fromCustom.data()), nullptr);
+    RwStreamClose(own, nullptr);
+    EXPECT_EQ(*(RwInt32 *)(fromCustom.data() + a), 0x11223344);
 }
 
 TEST_F(PluginRegistry, EmptyExtensionChunkAndUnknownSubChunks)
@@ -239,6 +290,30 @@ TEST_F(PluginRegistry, SubChunksMayNotRunPastTheirExtension)
         in = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
         EXPECT_EQ(RwPluginRegistrySkipDataChunks(&reg, in), nullptr) << c.name;
         RwStreamClose(in, nullptr);
+    }
+}
+
+TEST_F(PluginRegistry, TruncatedExtensionChunksFail)
+{
+    const RwInt32 a = RwPluginRegistryAddPlugin(&reg, 4, 0x120, nullptr, nullptr, nullptr);
+    RwPluginRegistryAddPluginStream(&reg, 0x120, ReadValue, WriteValue, ValueSize);
+    Open();
+    auto src = Object();
+    *(RwInt32 *)(src.data() + a) = 99;
+    RwStream *out = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+    RwPluginRegistryWriteDataChunks(&reg, out, src.data());
+    const std::vector<RwUInt8> bytes = Written(out);
+    ASSERT_EQ(bytes.size(), 28u);
+    for (RwUInt32 keep : {0u, 5u, 12u, 20u, 24u, 27u}) {
+        RwMemory cut{const_cast<RwUInt8 *>(bytes.data()), keep};
+        auto dst = Object();
+        RwStream *in = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &cut);
+        EXPECT_EQ(RwPluginRegistryReadDataChunks(&reg, in, dst.data()), nullptr) << keep;
+        RwStreamClose(in, nullptr);
+        in = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &cut);
+        EXPECT_EQ(RwPluginRegistrySkipDataChunks(&reg, in), nullptr) << keep;
+        RwStreamClose(in, nullptr);
+        TakeError();
     }
 }
 

@@ -37,10 +37,12 @@ bool FindCaseless(const std::string& dir, const std::string& name, std::string& 
 
 std::string ToUnixSeparators(std::string_view path)
 {
-    std::string out(path);
+    size_t skip = 0;
+    while (skip + 1 < path.size() && path[skip] == '.' && (path[skip + 1] == '\\' || path[skip + 1] == '/'))
+        skip += 2;
+    std::string out(path.substr(skip));
     for (char& c : out)
         if (c == '\\') c = '/';
-    while (out.size() >= 2 && out[0] == '.' && out[1] == '/') out.erase(0, 2);
     return out;
 }
 
@@ -48,35 +50,31 @@ std::string ResolvePath(std::string_view path)
 {
     std::string p = ToUnixSeparators(path);
     // A drive letter names the root of the only file system there is.
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') p.erase(0, 2);
+    std::string_view rest(p);
+    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':')
+        rest.remove_prefix(2);
 
-    std::string out;
-    size_t pos = 0;
-    if (!p.empty() && p[0] == '/') {
-        out = "/";
-        pos = 1;
-    }
+    const bool absolute = !rest.empty() && rest.front() == '/';
+    const bool trailingSlash = !rest.empty() && rest.back() == '/';
+    std::string out = absolute ? "/" : "";
     bool searching = true;  // once an element is missing, nothing below it exists
-    while (pos <= p.size()) {
-        size_t end = p.find('/', pos);
-        if (end == std::string::npos) end = p.size();
-        std::string element = p.substr(pos, end - pos);
-        pos = end + 1;
+    while (!rest.empty()) {
+        size_t end = rest.find('/');
+        std::string element(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (element.empty() || element == ".") continue;
 
-        std::string dir = out;
-        if (!dir.empty() && dir.back() == '/') dir.pop_back();
-        std::string candidate = out.empty() || out.back() == '/' ? out + element : out + "/" + element;
-        if (searching && element != ".." && !Exists(candidate)) {
+        const std::string dir = out;  // "" for the current directory, else ends in '/' or is "/"
+        if (searching && element != ".." && !Exists(dir + element)) {
             std::string found;
-            if (FindCaseless(out.empty() ? std::string() : (dir.empty() ? "/" : dir), element, found))
-                candidate = out.empty() || out.back() == '/' ? out + found : out + "/" + found;
+            if (FindCaseless(dir, element, found))
+                element = found;
             else
                 searching = false;
         }
-        out = candidate;
+        out = dir + element + "/";
     }
-    if (!p.empty() && p.back() == '/' && !out.empty() && out.back() != '/') out += '/';
+    if (!trailingSlash && out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }
 
