@@ -85,6 +85,11 @@ RwInt32 RwImageRegisterPlugin(RwInt32 size, RwUInt32 pluginID, RwPluginObjectCon
 RwInt32 RwImageGetPluginOffset(RwUInt32 pluginID);
 RwBool RwImageValidatePlugins(void);
 
+// Box-filter resampling of 32-bit images (the texture loaders' scaling and
+// mip levels).
+RwImage *RwImageResample(RwImage *dstImage, const RwImage *srcImage);
+RwImage *RwImageCreateResample(const RwImage *srcImage, RwInt32 width, RwInt32 height);
+
 // Image files: formats registered by extension, found along the search path.
 const RwChar *RwImageSetPath(const RwChar *path);
 RwChar *RwImageGetPath(void);

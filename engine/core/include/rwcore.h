@@ -12,6 +12,8 @@
 #include "RwMemory.h"
 #include "RwNullDriver.h"
 #include "RwPaletteQuantizer.h"
+#include "RwFrameList.h"
+#include "RwStringStream.h"
 #include "RwPlugin.h"
 #include "RwResources.h"
 #include "RwStream.h"

@@ -3,21 +3,13 @@
 #include "RwEngine.h"
 #include "RwImage.h"
 #include "RwStream.h"
+#include "RwStreamBounds.h"
 
 namespace {
 
 constexpr RwUInt32 kStructSize = 16;
 
 RwUInt32 PaletteBytes(RwInt32 depth) { return depth <= 8 ? 4u << depth : 0; }
-
-// A memory stream knows how much it still holds: sizes read from the chunk
-// must fit in it before anything that large is allocated.
-bool StreamHolds(const RwStream *stream, uint64_t bytes)
-{
-    if (stream->type != rwSTREAMMEMORY) return true;
-    const RwStreamMemory &m = stream->Type.memory;
-    return bytes <= (uint64_t)(m.nSize - m.position);
-}
 
 bool Refuse()
 {
@@ -32,7 +24,7 @@ bool FieldsValid(RwStream *stream, RwInt32 width, RwInt32 height, RwInt32 depth,
     if (width <= 0 || height <= 0 || (depth != 4 && depth != 8 && depth != 32)) return Refuse();
     if ((int64_t)stride < (int64_t)width * ((depth + 7) / 8)) return Refuse();
     const uint64_t bytes = (uint64_t)stride * (uint64_t)height + PaletteBytes(depth);
-    if (bytes > INT32_MAX || !StreamHolds(stream, bytes)) return Refuse();
+    if (bytes > INT32_MAX || !RwStreamCanSupply(stream, bytes)) return Refuse();
     return true;
 }
 
