@@ -46,3 +46,13 @@ RwBool RwPaletteQuantizerAddImage(RwPaletteQuantizer *quantizer, const RwImage *
 RwInt32 RwPaletteQuantizerMakePalette(RwRGBA *palette, RwInt32 numColours, RwPaletteQuantizer *quantizer);
 void RwPaletteQuantizerMapImage(RwUInt8 *dstPixels, RwInt32 dstStride, RwInt32 dstDepth, RwBool packed,
                                 RwPaletteQuantizer *quantizer, const RwImage *image);
+
+// Replaces *image by a 4- or 8-bit image of 2^depth quantised colours; FALSE
+// (the image unchanged) when the quantiser or the new image cannot be made.
+RwBool RwImagePalettize(RwImage **image, RwInt32 depth);
+// Gives `count` level images one palette of 2^depth colours in `palette` (256
+// entries): level 0's when all levels carry that same palette, else one
+// quantised from all levels, each level then replaced by a 2^depth-colour
+// image whose palette is `palette`. `callerImage` is never destroyed.
+RwBool RwImagePalettizeLevels(RwRGBA *palette, const RwImage *callerImage, RwImage **images, RwInt32 count,
+                              RwInt32 depth);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -159,6 +160,65 @@ TEST_F(QuantizerTest, ManyColoursAreReducedToTheRequestedCount)
                   200)
             << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class PalettizeTest : public StartedEngine {};
+
+RwImage *Colours(const std::vector<RwRGBA> &colours)
+{
+    RwImage *image = RwImageCreate((RwInt32)colours.size(), 1, 32);
+    RwImageAllocatePixels(image);
+    for (size_t i = 0; i < colours.size(); ++i) ((RwRGBA *)(void *)image->cpPixels)[i] = colours[i];
+    return image;
+}
+
+TEST_F(PalettizeTest, ImageBecomesIndicesIntoItsQuantisedPalette)
+{
+    const std::vector<RwRGBA> colours = {{255, 0, 0, 255}, {0, 255, 0, 128}, {255, 0, 0, 255}, {0, 0, 0, 0}};
+    for (RwInt32 depth : {4, 8}) {
+        RwImage *image = Colours(colours);
+        ASSERT_TRUE(RwImagePalettize(&image, depth));
+        EXPECT_EQ(image->depth, depth);
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const RwRGBA p = image->palette[image->cpPixels[i]];
+            EXPECT_TRUE(p.red == colours[i].red && p.green == colours[i].green && p.alpha == colours[i].alpha)
+                << depth << " " << i;
+        }
+        EXPECT_EQ(image->palette[3].alpha, 0);  // entries past the three colours are empty
+        RwImageDestroy(image);
+    }
+}
+
+TEST_F(PalettizeTest, LevelsShareOnePalette)
+{
+    // Levels with the same palette keep it; otherwise all are requantised
+    // together and the caller's own level 0 is left for the caller.
+    RwImage *own = Colours({{255, 0, 0, 255}, {0, 0, 255, 255}});
+    RwImage *level1 = Colours({{0, 255, 0, 255}});
+    RwImage *levels[2] = {own, level1};
+    RwRGBA palette[256];
+    ASSERT_TRUE(RwImagePalettizeLevels(palette, own, levels, 2, 8));
+    ASSERT_NE(levels[0], own);
+    for (RwImage *level : levels) {
+        EXPECT_EQ(level->depth, 8);
+        EXPECT_EQ(level->palette, palette);
+    }
+    EXPECT_EQ(palette[levels[1]->cpPixels[0]].green, 255);
+    EXPECT_EQ(palette[levels[0]->cpPixels[1]].blue, 255);
+
+    RwImage *copy = RwImageCreate(1, 1, 8);
+    RwImageAllocatePixels(copy);
+    std::memcpy(copy->palette, levels[0]->palette, sizeof(RwRGBA) * 256);
+    RwImage *again[2] = {levels[0], copy};
+    RwRGBA shared[256] = {};
+    ASSERT_TRUE(RwImagePalettizeLevels(shared, nullptr, again, 2, 8));
+    EXPECT_EQ(again[1], copy);
+    EXPECT_EQ(std::memcmp(shared, palette, sizeof(shared)), 0);
+    for (RwImage *i : {own, levels[0], levels[1], copy}) RwImageDestroy(i);
 }
 
 }  // namespace
