@@ -22,6 +22,7 @@ struct Engine {
     {
         static int window = 0;
         RwEngineOpenParams params{&window};
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
         RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart();
         // A photo-like gradient with noise: neither trivial nor incompressible.
         RwImage *image = RwImageCreate(kSide, kSide, 32);

@@ -22,6 +22,7 @@ inline bool Start()
     static const RwMemoryFunctions memory = {CappedMalloc, std::free, CappedRealloc, CappedCalloc};
     static int window = 0;
     RwEngineOpenParams params{&window};
+    RwEngineSetDeviceGetFunction(RwNullGetDevice);
     return RwEngineInit(&memory, 0) && RwEngineOpen(&params) && RwEngineStart();
 }
 

@@ -2,6 +2,7 @@
 // The thirteen core modules registered by RwEngineInit, with the open and close
 // functions of the modules whose services come later; until then those only
 // count their opens.
+#include "RwRaster.h"
 #include "RwTypes.h"
 
 #define rwID_VECTORMODULE 0x401
@@ -20,15 +21,13 @@
 
 // Engine data of the modules still to be filled in.
 #define rwCAMERAMODULESIZE ((RwInt32)sizeof(void *))
-#define rwRASTERMODULESIZE 0
+#define rwRASTERMODULESIZE ((RwInt32)sizeof(RwRasterModuleData))
 #define rwTEXTUREMODULESIZE 0
 #define rwPIPEMODULESIZE 0
 #define rwIMMEDIATEMODULESIZE 0
 
 void *RwCameraModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwCameraModuleClose(void *instance, RwInt32 offset, RwInt32 size);
-void *RwRasterModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
-void *RwRasterModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RwTextureModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 void *RwPipelineModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
@@ -38,7 +37,6 @@ void *RwIm3DModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 
 // Open counts of those modules, for the lifecycle checks.
 RwInt32 RwCameraModuleGetOpenCount(void);
-RwInt32 RwRasterModuleGetOpenCount(void);
 RwInt32 RwTextureModuleGetOpenCount(void);
 RwInt32 RwPipelineModuleGetOpenCount(void);
 RwInt32 RwIm3DModuleGetOpenCount(void);

@@ -1,7 +1,7 @@
-// The driver RwEngineOpen uses unless RwEngineSetDeviceGetFunction names another.
-// The Direct3D 8 driver, once built, takes this place; tests, benchmarks and
-// fuzz targets name the null device themselves so they keep running headless.
+// The driver RwEngineOpen uses unless RwEngineSetDeviceGetFunction names another:
+// the Direct3D 8 driver. Tests, benchmarks and fuzz targets name the null
+// device themselves so they keep running headless.
+#include "RwD3D8.h"
 #include "RwEngine.h"
-#include "RwNullDriver.h"
 
-RwDevice *RwDeviceGetDefault(void) { return RwNullGetDevice(); }
+RwDevice *RwDeviceGetDefault(void) { return RwD3D8GetDevice(); }

@@ -60,6 +60,8 @@ protected:
         fs::current_path(dir);
         static int window = 0;
         RwEngineOpenParams params{&window};
+        // Images need no display: the null device.
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
     }
     void TearDown() override

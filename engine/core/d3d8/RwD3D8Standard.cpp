@@ -1,0 +1,39 @@
+// The standard-function table the driver fills for the engine.
+#include "RwD3D8Driver.h"
+
+namespace {
+
+struct StandardPair {
+    RwInt32 slot;
+    RwStandardFunc function;
+};
+
+// Slots whose operations the driver does not provide yet answer 0 like slots
+// 0 and 22 (camera update, pixel conversion, lock, render and native-texture
+// operations come with their own parts of the driver).
+const StandardPair kStandards[] = {
+    {rwSTANDARDRASTERCREATE, RwD3D8RasterCreate},
+    {rwSTANDARDRASTERDESTROY, RwD3D8RasterDestroy},
+    {rwSTANDARDTEXTURESETRASTER, RwD3D8TextureSetRaster},
+    {rwSTANDARDSETRASTERCONTEXT, RwD3D8SetRasterContext},
+    {rwSTANDARDRASTERSUBRASTER, RwD3D8RasterSubRaster},
+    {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
+    {rwSTANDARDRASTERCLEAR, RwD3D8RasterClear},
+    {rwSTANDARDRASTERSHOWRASTER, RwD3D8RasterShow},
+    {rwSTANDARDRASTERGETMIPLEVELS, RwD3D8RasterGetMipLevelCount},
+};
+
+}  // namespace
+
+RwBool RwD3D8StandardNotSupported(void *, void *, RwInt32) { return FALSE; }
+
+RwBool RwD3D8SetStandardFunctions(RwStandardFunctionTable *table, RwInt32 count)
+{
+    for (RwInt32 i = 0; i < count; ++i) table->slot[i] = RwD3D8StandardNotSupported;
+    for (RwInt32 i = (RwInt32)(sizeof(kStandards) / sizeof(kStandards[0])) - 1; i >= 0; --i) {
+        const StandardPair &p = kStandards[i];
+        if (p.slot < 0 || p.slot >= count) continue;
+        table->slot[p.slot] = p.function;
+    }
+    return TRUE;
+}

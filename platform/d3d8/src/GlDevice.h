@@ -1,0 +1,103 @@
+#pragma once
+// The OpenGL back end: one SDL window per device (the game's window), a
+// compatibility-profile context, fixed-function state translated from the
+// Direct3D numbers, and resources uploaded from their memory copies.
+#include "DeviceBase.h"
+#include "d3d8/D3D8Backend.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <thread>
+
+namespace d3d8 {
+
+class GlDevice;
+
+// Resource events that need the context: deletions queue the GL names until
+// the owner thread next draws; reads of video memory happen on that thread.
+class GlHooks final : public DeviceHooks {
+public:
+    void destroyed(Identified& object, D3DPOOL pool) override;
+    void syncToMemory(Texture& texture, UINT level) override;
+    void syncToMemory(Surface& surface) override;
+    void surfaceWritten(Surface& surface) override;
+
+    void attach(GlDevice* device);
+    // Names of destroyed resources, taken by the owner thread.
+    void takeDead(std::vector<GLuint>& textures, std::vector<GLuint>& renderbuffers);
+
+private:
+    bool onOwner();
+    std::mutex lock_;
+    GlDevice* device_ = nullptr;
+    std::thread::id owner_;
+    std::vector<GLuint> deadTextures_;
+    std::vector<GLuint> deadRenderbuffers_;
+};
+
+class GlDevice final : public DeviceBase {
+public:
+    static HRESULT create(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapterIndex, HWND window,
+                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device);
+    ~GlDevice() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
+    HRESULT presentSwapChain(SwapChain& chain) override;
+    HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                   UINT stride) override;
+
+    // Called by the hooks on the owner thread.
+    void readBackBuffer(Surface& surface);
+    void writeBackBuffer(Surface& surface);
+    void readTexture(Texture& texture, UINT level);
+
+protected:
+    bool canReset() override;
+
+private:
+    GlDevice(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapterIndex,
+             const D3DPRESENT_PARAMETERS& params, std::shared_ptr<GlHooks> hooks, SDL_Window* window,
+             SDL_GLContext context);
+    void applyDisplayMode();
+    void noticeLoss();
+    void makeCurrent(SDL_Window* window);
+    void collectGarbage();
+    // Binds the current render target; false when it cannot be drawn to.
+    bool bindTarget();
+    void setViewport();
+    UINT targetHeight() const;
+    // The texture's GL object, up to date with its memory copy.
+    GLuint upload(Texture& texture);
+    void applyStates(DWORD fvf);
+    void applyTextureStages();
+    void applyLights();
+    void loadProjection(bool pretransformed);
+    HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
+                 UINT vertexCount, const void* indices, bool indices32, UINT vertexSpan);
+
+    UINT adapter_;
+    std::shared_ptr<GlHooks> glHooks_;
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    bool hadFocus_ = false;
+    bool flipY_ = false; // drawing into a texture: rows run top-down in GL too
+    GLuint framebuffer_ = 0;
+    GLuint scratchDepth_ = 0;
+    UINT scratchDepthW_ = 0, scratchDepthH_ = 0;
+    GLuint whiteTexture_ = 0;
+    GLuint samplers_[D3D8_TEXTURE_STAGES] = {};
+    bool modulateAdd_ = false;
+};
+
+IDirect3D8* createGlDirect3D();
+
+} // namespace d3d8

@@ -1,0 +1,619 @@
+// Direct3D fixed-function state, transforms, lights and draws on OpenGL.
+#include "Formats.h"
+#include "GlDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d8 {
+
+namespace {
+
+float asFloat(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void colourOf(D3DCOLOR c, float out[4]) {
+    out[0] = float((c >> 16) & 0xFF) / 255.0f;
+    out[1] = float((c >> 8) & 0xFF) / 255.0f;
+    out[2] = float(c & 0xFF) / 255.0f;
+    out[3] = float(c >> 24) / 255.0f;
+}
+
+GLenum compare(DWORD f) {
+    static const GLenum table[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL,
+                                   GL_LEQUAL,  GL_GREATER,  GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return f <= 8 ? table[f] : GL_ALWAYS;
+}
+
+GLenum blendFactor(DWORD b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum stencilOp(DWORD op) {
+    static const GLenum table[] = {GL_KEEP, GL_KEEP,    GL_ZERO,   GL_REPLACE, GL_INCR,
+                                   GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return op <= 8 ? table[op] : GL_KEEP;
+}
+
+GLenum addressMode(DWORD a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+GLenum primitiveMode(D3DPRIMITIVETYPE type) {
+    switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;
+    }
+}
+
+void setFog(DWORD mode) {
+    glFogi(GL_FOG_MODE, mode == D3DFOG_EXP ? GL_EXP : mode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+}
+
+// Where each element of a flexible vertex format lies in a vertex.
+struct VertexLayout {
+    int position = 0;
+    int positionFloats = 3;
+    int normal = -1;
+    int pointSize = -1;
+    int diffuse = -1;
+    int specular = -1;
+    int texCount = 0;
+    int texOffset[8] = {};
+    int texSize[8] = {};
+    int size = 0;
+};
+
+VertexLayout layoutOf(DWORD fvf) {
+    VertexLayout l;
+    int offset = 0;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: offset = 12; break;
+    case D3DFVF_XYZRHW: offset = 16, l.positionFloats = 4; break;
+    default: offset = 12 + 4 * int(((fvf & D3DFVF_POSITION_MASK) - 6) / 2 + 1); break; // blend weights follow
+    }
+    if (fvf & D3DFVF_NORMAL) l.normal = offset, offset += 12;
+    if (fvf & D3DFVF_PSIZE) l.pointSize = offset, offset += 4;
+    if (fvf & D3DFVF_DIFFUSE) l.diffuse = offset, offset += 4;
+    if (fvf & D3DFVF_SPECULAR) l.specular = offset, offset += 4;
+    l.texCount = int(std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8));
+    for (int i = 0; i < l.texCount; ++i) {
+        static const int sizes[4] = {2, 3, 4, 1};
+        l.texOffset[i] = offset;
+        l.texSize[i] = sizes[(fvf >> (16 + 2 * i)) & 3];
+        offset += 4 * l.texSize[i];
+    }
+    l.size = offset;
+    return l;
+}
+
+struct CombineArg {
+    GLenum source;
+    GLenum operand;
+};
+
+CombineArg combineArg(DWORD arg, DWORD stage, bool alpha) {
+    GLenum source;
+    switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE: source = GL_TEXTURE; break;
+    case D3DTA_TFACTOR: source = GL_CONSTANT; break;
+    case D3DTA_CURRENT:
+    case D3DTA_TEMP: source = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS; break;
+    default: source = GL_PRIMARY_COLOR; break; // diffuse, and specular as its nearest
+    }
+    bool complement = arg & D3DTA_COMPLEMENT;
+    bool replicate = alpha || (arg & D3DTA_ALPHAREPLICATE);
+    GLenum operand = replicate ? (complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA)
+                               : (complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR);
+    return {source, operand};
+}
+
+// One half (colour or alpha) of a stage as a GL combiner.
+void combine(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, DWORD stage, bool alpha, bool modulateAdd) {
+    const GLenum modeName = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    const GLenum scaleName = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+    const GLenum srcName[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                               GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum opName[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                              GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                              GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+    CombineArg args[3] = {combineArg(arg1, stage, alpha), combineArg(arg2, stage, alpha),
+                          combineArg(D3DTA_CURRENT, stage, true)};
+    GLenum mode = GL_MODULATE;
+    float scale = 1.0f;
+    switch (op) {
+    case D3DTOP_DISABLE: // alpha only: the alpha carries on unchanged
+        mode = GL_REPLACE, args[0] = combineArg(D3DTA_CURRENT, stage, alpha);
+        break;
+    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+    case D3DTOP_SELECTARG2: mode = GL_REPLACE, args[0] = args[1]; break;
+    case D3DTOP_MODULATE4X: scale = 4.0f, mode = GL_MODULATE; break;
+    case D3DTOP_MODULATE2X: scale = 2.0f, mode = GL_MODULATE; break;
+    case D3DTOP_ADD:
+    case D3DTOP_ADDSMOOTH: mode = GL_ADD; break;
+    case D3DTOP_ADDSIGNED2X: scale = 2.0f, mode = GL_ADD_SIGNED; break;
+    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+    case D3DTOP_BLENDDIFFUSEALPHA: mode = GL_INTERPOLATE, args[2] = {GL_PRIMARY_COLOR, GL_SRC_ALPHA}; break;
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM: mode = GL_INTERPOLATE, args[2] = {GL_TEXTURE, GL_SRC_ALPHA}; break;
+    case D3DTOP_BLENDFACTORALPHA: mode = GL_INTERPOLATE, args[2] = {GL_CONSTANT, GL_SRC_ALPHA}; break;
+    case D3DTOP_BLENDCURRENTALPHA:
+        mode = GL_INTERPOLATE, args[2] = {stage == 0 ? GLenum(GL_PRIMARY_COLOR) : GLenum(GL_PREVIOUS), GL_SRC_ALPHA};
+        break;
+    case D3DTOP_DOTPRODUCT3: mode = alpha ? GL_MODULATE : GL_DOT3_RGBA; break;
+    case D3DTOP_MULTIPLYADD: // arg0 + arg1 * arg2
+        if (modulateAdd) {
+            mode = GL_MODULATE_ADD_ATI;
+            args[2] = args[1];
+            args[1] = combineArg(arg0, stage, alpha);
+        } else {
+            mode = GL_MODULATE;
+        }
+        break;
+    case D3DTOP_LERP: // arg0 * arg1 + (1 - arg0) * arg2
+        mode = GL_INTERPOLATE, args[2] = combineArg(arg0, stage, alpha);
+        break;
+    default: break;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, modeName, GLint(mode));
+    for (int i = 0; i < 3; ++i) {
+        glTexEnvi(GL_TEXTURE_ENV, srcName[i], GLint(args[i].source));
+        glTexEnvi(GL_TEXTURE_ENV, opName[i], GLint(args[i].operand));
+    }
+    glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
+}
+
+void loadD3DMatrix(const D3DMATRIX& m) {
+    // A row-vector matrix read column by column is the column-vector one.
+    glLoadMatrixf(&m.m[0][0]);
+}
+
+} // namespace
+
+void GlDevice::applyStates(DWORD fvf) {
+    const auto& rs = renderStates_;
+    const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    const bool hasDepth = depthStencil_ != nullptr;
+
+    if (hasDepth && rs[D3DRS_ZENABLE]) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(compare(rs[D3DRS_ZFUNC]));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (rs[D3DRS_ZBIAS]) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0.0f, -float(rs[D3DRS_ZBIAS]));
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        glBlendFunc(blendFactor(rs[D3DRS_SRCBLEND]), blendFactor(rs[D3DRS_DESTBLEND]));
+        static const GLenum ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                     GL_MAX};
+        glBlendEquation(rs[D3DRS_BLENDOP] <= 5 ? ops[rs[D3DRS_BLENDOP]] : GL_FUNC_ADD);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (rs[D3DRS_ALPHATESTENABLE]) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(compare(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+
+    if (hasDepth && rs[D3DRS_STENCILENABLE]) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(compare(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        glStencilOp(stencilOp(rs[D3DRS_STENCILFAIL]), stencilOp(rs[D3DRS_STENCILZFAIL]),
+                    stencilOp(rs[D3DRS_STENCILPASS]));
+        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    // Clockwise on a Direct3D screen (rows downwards) is counter-clockwise in
+    // GL window space; drawing into a texture flips rows once more.
+    DWORD cull = rs[D3DRS_CULLMODE];
+    if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        bool cullBack = (cull == D3DCULL_CW) != flipY_;
+        glCullFace(cullBack ? GL_BACK : GL_FRONT);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                                     : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                               : GL_FILL);
+    DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    if (rs[D3DRS_DITHERENABLE])
+        glEnable(GL_DITHER);
+    else
+        glDisable(GL_DITHER);
+    glPointSize(std::max(1.0f, asFloat(rs[D3DRS_POINTSIZE])));
+
+    // Fog: table fog is per pixel by depth; vertex fog is taken the same way,
+    // screen-space vertices carry their own and get none here.
+    DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    if (rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE && !pretransformed) {
+        glEnable(GL_FOG);
+        setFog(fogMode);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+        glFogf(GL_FOG_START, asFloat(rs[D3DRS_FOGSTART]));
+        glFogf(GL_FOG_END, asFloat(rs[D3DRS_FOGEND]));
+        glFogf(GL_FOG_DENSITY, asFloat(rs[D3DRS_FOGDENSITY]));
+        float c[4];
+        colourOf(rs[D3DRS_FOGCOLOR], c);
+        glFogfv(GL_FOG_COLOR, c);
+    } else {
+        glDisable(GL_FOG);
+    }
+
+    // Lighting and the material.
+    const bool lit = rs[D3DRS_LIGHTING] && !pretransformed;
+    if (lit) {
+        glEnable(GL_LIGHTING);
+        float ambient[4];
+        colourOf(rs[D3DRS_AMBIENT], ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0);
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
+                      rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.Diffuse.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.Ambient.r);
+        float none[4] = {0, 0, 0, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rs[D3DRS_SPECULARENABLE] ? &material_.Specular.r : none);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.Emissive.r);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.Power, 0.0f, 128.0f));
+        bool colour = rs[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE);
+        bool diffuse = colour && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+        bool ambientSrc = colour && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
+        bool emissive = colour && rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
+        if (diffuse || ambientSrc || emissive) {
+            glColorMaterial(GL_FRONT_AND_BACK, diffuse && ambientSrc ? GL_AMBIENT_AND_DIFFUSE
+                                               : diffuse             ? GL_DIFFUSE
+                                               : ambientSrc          ? GL_AMBIENT
+                                                                     : GL_EMISSION);
+            glEnable(GL_COLOR_MATERIAL);
+        } else {
+            glDisable(GL_COLOR_MATERIAL);
+        }
+    } else {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+    }
+    if (rs[D3DRS_NORMALIZENORMALS])
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
+    if (!lit && rs[D3DRS_SPECULARENABLE] && (fvf & D3DFVF_SPECULAR))
+        glEnable(GL_COLOR_SUM);
+    else
+        glDisable(GL_COLOR_SUM);
+
+    loadProjection(pretransformed);
+    glMatrixMode(GL_MODELVIEW);
+    if (pretransformed) {
+        glLoadIdentity();
+    } else {
+        auto view = transforms_.find(D3DTS_VIEW);
+        loadD3DMatrix(view == transforms_.end() ? identityMatrix() : view->second);
+        // Lights are given in world space: placed under the view alone.
+        if (lit) applyLights();
+        auto world = transforms_.find(D3DTS_WORLD);
+        if (world != transforms_.end()) glMultMatrixf(&world->second.m[0][0]);
+    }
+    applyTextureStages();
+}
+
+void GlDevice::loadProjection(bool pretransformed) {
+    const D3DVIEWPORT8& v = viewport_;
+    const float w = float(std::max<DWORD>(v.Width, 1)), h = float(std::max<DWORD>(v.Height, 1));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (flipY_) glScalef(1.0f, -1.0f, 1.0f);
+    // Direct3D has pixel centres at whole coordinates, GL half a pixel in. The
+    // shift stays a little short of half a pixel so that edges through pixel
+    // centres fall as Direct3D's top-left rule wants, not on GL's tie-break.
+    const float shift = 0.5f - 1.0f / 32.0f;
+    glTranslatef(2.0f * shift / w, -2.0f * shift / h, 0.0f);
+    if (pretransformed) {
+        float depth = v.MaxZ - v.MinZ;
+        if (depth == 0.0f) depth = 1.0f;
+        // Screen pixels (rows downwards) of the viewport to clip space.
+        const float screen[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1.0f / depth, 0,
+                                  -1.0f - 2.0f * float(v.X) / w, 1.0f + 2.0f * float(v.Y) / h, -v.MinZ / depth, 1.0f};
+        glMultMatrixf(screen);
+    } else {
+        auto p = transforms_.find(D3DTS_PROJECTION);
+        if (p != transforms_.end()) glMultMatrixf(&p->second.m[0][0]);
+    }
+}
+
+void GlDevice::applyLights() {
+    int gl = 0;
+    for (const auto& [index, on] : lightEnabled_) {
+        if (!on || gl >= 8) continue;
+        const D3DLIGHT8& l = lights_[index];
+        GLenum id = GL_LIGHT0 + GLenum(gl++);
+        glEnable(id);
+        glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
+        glLightfv(id, GL_SPECULAR, &l.Specular.r);
+        glLightfv(id, GL_AMBIENT, &l.Ambient.r);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            // GL wants the direction towards the light.
+            const float dir[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+            glLightfv(id, GL_POSITION, dir);
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+            continue;
+        }
+        const float pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+        glLightfv(id, GL_POSITION, pos);
+        glLightf(id, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+        glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
+        glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+        if (l.Type == D3DLIGHT_SPOT) {
+            const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+            glLightfv(id, GL_SPOT_DIRECTION, dir);
+            glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+            glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
+        } else {
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+        }
+    }
+    for (; gl < 8; ++gl) glDisable(GL_LIGHT0 + GLenum(gl));
+}
+
+void GlDevice::applyTextureStages() {
+    bool disabled = false;
+    for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES; ++stage) {
+        const auto& s = stageStates_[stage];
+        glActiveTexture(GL_TEXTURE0 + stage);
+        if (disabled || s[D3DTSS_COLOROP] == D3DTOP_DISABLE || stage >= caps_.MaxTextureBlendStages) {
+            // A disabled stage ends the cascade.
+            disabled = true;
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            continue;
+        }
+        glEnable(GL_TEXTURE_2D);
+        Texture* texture = textures_[stage];
+        bool mipmapped = texture && texture->levelCount() > 1;
+        glBindTexture(GL_TEXTURE_2D, texture ? upload(*texture) : whiteTexture_);
+        GLuint sampler = samplers_[stage];
+        bool minLinear = s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+        GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+        if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_POINT)
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR)
+            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(addressMode(s[D3DTSS_ADDRESSU])));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(addressMode(s[D3DTSS_ADDRESSV])));
+        float border[4];
+        colourOf(s[D3DTSS_BORDERCOLOR], border);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, asFloat(s[D3DTSS_MIPMAPLODBIAS]));
+        glBindSampler(stage, sampler);
+
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        float factor[4];
+        colourOf(renderStates_[D3DRS_TEXTUREFACTOR], factor);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        combine(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG0], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2], stage, false,
+                modulateAdd_);
+        combine(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG0], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2], stage, true,
+                modulateAdd_);
+
+        // Generated coordinates, in view space as Direct3D's camera space.
+        DWORD generate = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+        GLint mode = generate == D3DTSS_TCI_CAMERASPACENORMAL     ? GL_NORMAL_MAP
+                     : generate == D3DTSS_TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
+                     : generate == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? GL_REFLECTION_MAP
+                                                                          : 0;
+        for (GLenum coord : {GL_S, GL_T, GL_R}) {
+            GLenum enable = coord == GL_S ? GL_TEXTURE_GEN_S : coord == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R;
+            if (!mode) {
+                glDisable(enable);
+                continue;
+            }
+            glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
+            glEnable(enable);
+        }
+        if (mode == GL_EYE_LINEAR) {
+            glPushMatrix();
+            glLoadIdentity();
+            const float sPlane[4] = {1, 0, 0, 0}, tPlane[4] = {0, 1, 0, 0}, rPlane[4] = {0, 0, 1, 0};
+            glTexGenfv(GL_S, GL_EYE_PLANE, sPlane);
+            glTexGenfv(GL_T, GL_EYE_PLANE, tPlane);
+            glTexGenfv(GL_R, GL_EYE_PLANE, rPlane);
+            glPopMatrix();
+        }
+        glMatrixMode(GL_TEXTURE);
+        auto m = transforms_.find(D3DTS_TEXTURE0 + stage);
+        if ((s[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) && m != transforms_.end()) {
+            D3DMATRIX t = m->second;
+            // Two coordinates go in as (u, v, 1): the translation sits in the
+            // third row here, in the fourth for GL.
+            if (!mode) std::swap(t.m[2], t.m[3]);
+            loadD3DMatrix(t);
+        } else {
+            glLoadIdentity();
+        }
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
+                       UINT firstVertex, UINT count, const void* indices, bool indices32, UINT vertexSpan) {
+    const DWORD fvf = vertexShader_;
+    // Declarations (odd handles) would need programmable shading: not drawn yet.
+    if ((fvf & 1) || count == 0) return D3D_OK;
+    const VertexLayout layout = layoutOf(fvf);
+    if (UINT(layout.size) > stride) return D3DERR_INVALIDCALL;
+    if (!bindTarget()) return D3DERR_INVALIDCALL;
+    setViewport();
+    applyStates(fvf);
+
+    const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    std::vector<float> positions;
+    if (pretransformed) {
+        // (x, y, z, 1/w) becomes the homogeneous (xw, yw, zw, w) for perspective-correct texturing.
+        positions.resize(size_t(vertexSpan) * 4);
+        for (UINT i = 0; i < vertexSpan; ++i) {
+            float p[4];
+            std::memcpy(p, vertices + size_t(i) * stride, sizeof p);
+            float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+            positions[i * 4 + 0] = p[0] * w;
+            positions[i * 4 + 1] = p[1] * w;
+            positions[i * 4 + 2] = p[2] * w;
+            positions[i * 4 + 3] = w;
+        }
+        glVertexPointer(4, GL_FLOAT, 0, positions.data());
+    } else {
+        glVertexPointer(3, GL_FLOAT, GLsizei(stride), vertices + layout.position);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (layout.normal >= 0) {
+        glNormalPointer(GL_FLOAT, GLsizei(stride), vertices + layout.normal);
+        glEnableClientState(GL_NORMAL_ARRAY);
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    }
+    if (layout.diffuse >= 0) {
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.diffuse);
+        glEnableClientState(GL_COLOR_ARRAY);
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (layout.specular >= 0) {
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.specular);
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    } else {
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    }
+    for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES; ++stage) {
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        int set = int(stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        if (set < layout.texCount) {
+            glTexCoordPointer(layout.texSize[set], GL_FLOAT, GLsizei(stride), vertices + layout.texOffset[set]);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+
+    GLsizei n = GLsizei(vertexCount(type, primitiveCount));
+    if (indices)
+        glDrawElements(primitiveMode(type), n, indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
+    else
+        glDrawArrays(primitiveMode(type), GLint(firstVertex), n);
+    return D3D_OK;
+}
+
+namespace {
+// The highest index an indexed draw reads, for bounds checks.
+UINT maxIndex(const void* indices, bool wide, UINT count) {
+    UINT top = 0;
+    for (UINT i = 0; i < count; ++i) {
+        UINT v;
+        if (wide) {
+            uint32_t x;
+            std::memcpy(&x, static_cast<const uint8_t*>(indices) + size_t(i) * 4, 4);
+            v = x;
+        } else {
+            uint16_t x;
+            std::memcpy(&x, static_cast<const uint8_t*>(indices) + size_t(i) * 2, 2);
+            v = x;
+        }
+        top = std::max(top, v);
+    }
+    return top;
+}
+} // namespace
+
+HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    HRESULT hr = DeviceBase::DrawPrimitive(type, startVertex, primitiveCount);
+    if (FAILED(hr)) return hr;
+    UINT n = vertexCount(type, primitiveCount);
+    return draw(type, primitiveCount, stream_->data(), streamStride_, startVertex, n, nullptr, false,
+                startVertex + n);
+}
+
+HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                       UINT primitiveCount) {
+    HRESULT hr = DeviceBase::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+    if (FAILED(hr)) return hr;
+    bool wide = indices_->format() == D3DFMT_INDEX32;
+    const uint8_t* first = indices_->data() + size_t(startIndex) * (wide ? 4 : 2);
+    UINT n = DeviceBase::vertexCount(type, primitiveCount);
+    UINT span = maxIndex(first, wide, n) + 1;
+    // Every vertex an index names must lie inside the bound stream.
+    if ((uint64_t(baseVertexIndex_) + span) * streamStride_ > stream_->size()) return D3DERR_INVALIDCALL;
+    return draw(type, primitiveCount, stream_->data() + size_t(baseVertexIndex_) * streamStride_, streamStride_, 0,
+                n, first, wide, span);
+}
+
+HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
+    HRESULT hr = DeviceBase::DrawPrimitiveUP(type, primitiveCount, vertices, stride);
+    if (FAILED(hr)) return hr;
+    UINT n = vertexCount(type, primitiveCount);
+    return draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, n, nullptr, false, n);
+}
+
+HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                         UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                         const void* vertices, UINT stride) {
+    HRESULT hr = DeviceBase::DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
+                                                    indexFormat, vertices, stride);
+    if (FAILED(hr)) return hr;
+    bool wide = indexFormat == D3DFMT_INDEX32;
+    UINT n = DeviceBase::vertexCount(type, primitiveCount);
+    if (maxIndex(indices, wide, n) >= minIndex + vertexCount) return D3DERR_INVALIDCALL;
+    return draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, n, indices, wide,
+                minIndex + vertexCount);
+}
+
+} // namespace d3d8

@@ -1,0 +1,106 @@
+#include "Formats.h"
+#include "GlDevice.h"
+
+#include <cstring>
+
+namespace d3d8 {
+
+namespace {
+
+struct GlFormat {
+    GLint internal;
+    GLenum format;
+    GLenum type;
+    GLenum compressed; // non-zero for DXT
+};
+
+GlFormat glFormat(D3DFORMAT f) {
+    switch (f) {
+    case D3DFMT_A8R8G8B8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 0};
+    case D3DFMT_X8R8G8B8: return {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, 0};
+    case D3DFMT_R5G6B5: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 0};
+    case D3DFMT_A1R5G5B5: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 0};
+    case D3DFMT_X1R5G5B5: return {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 0};
+    case D3DFMT_A4R4G4B4: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 0};
+    case D3DFMT_L8: return {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 0};
+    // Palettised pixels are expanded through the current palette at upload.
+    case D3DFMT_P8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0};
+    case D3DFMT_DXT1: return {0, 0, 0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT};
+    // Premultiplied DXT2 and DXT4 are stored as DXT3 and DXT5.
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3: return {0, 0, 0, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT};
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return {0, 0, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
+    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 0};
+    }
+}
+
+} // namespace
+
+GLuint GlDevice::upload(Texture& texture) {
+    bool created = texture.glName == 0;
+    if (created) glGenTextures(1, &texture.glName);
+    glBindTexture(GL_TEXTURE_2D, texture.glName);
+    if (created) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(texture.levelCount() - 1));
+    const GlFormat f = glFormat(texture.format());
+    const bool palettised = texture.format() == D3DFMT_P8;
+    const Palette* palette = nullptr;
+    if (palettised) {
+        auto it = palettes_.find(currentPalette_);
+        if (it != palettes_.end()) palette = &it->second;
+    }
+    bool paletteChanged = palettised && (texture.uploadedPalette != currentPalette_ ||
+                                         texture.uploadedPaletteVersion != (palette ? palette->version : 0));
+    for (UINT i = 0; i < texture.levelCount(); ++i) {
+        Level& level = texture.level(i);
+        if (!created && !paletteChanged && texture.uploadedVersion[i] == level.version) continue;
+        // A level locked right now (maybe by another thread) is uploaded next time.
+        if (!level.guard.try_lock()) continue;
+        GLsizei w = GLsizei(level.width), h = GLsizei(level.height);
+        if (f.compressed) {
+            glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), f.compressed, w, h, 0, GLsizei(level.bytes.size()),
+                                   level.bytes.data());
+        } else if (palettised) {
+            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            for (size_t p = 0; p < size_t(w) * h; ++p) {
+                PALETTEENTRY e = palette ? palette->entries[level.bytes[p]] : PALETTEENTRY{0, 0, 0, 0xFF};
+                rgba[p * 4 + 0] = e.peRed;
+                rgba[p * 4 + 1] = e.peGreen;
+                rgba[p * 4 + 2] = e.peBlue;
+                rgba[p * 4 + 3] = e.peFlags;
+            }
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), f.internal, w, h, 0, f.format, f.type, rgba.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), f.internal, w, h, 0, f.format, f.type, level.bytes.data());
+        }
+        texture.uploadedVersion[i] = level.version;
+        level.guard.unlock();
+    }
+    if (palettised) {
+        texture.uploadedPalette = currentPalette_;
+        texture.uploadedPaletteVersion = palette ? palette->version : 0;
+    }
+    return texture.glName;
+}
+
+// A render-target texture drawn into by GL: its pixels come back into memory.
+void GlDevice::readTexture(Texture& texture, UINT level) {
+    if (!texture.glName || isCompressed(texture.format()) || texture.format() == D3DFMT_P8) return;
+    makeCurrent(window_);
+    GLuint fb = 0;
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.glName, GLint(level));
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    Level& l = texture.level(level);
+    const GlFormat f = glFormat(texture.format());
+    glReadPixels(0, 0, GLsizei(l.width), GLsizei(l.height), f.format, f.type, l.bytes.data());
+    if (texture.format() == D3DFMT_X8R8G8B8)
+        for (size_t p = 3; p < l.bytes.size(); p += 4) l.bytes[p] = 0xFF;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fb);
+    texture.uploadedVersion[level] = l.version;
+    texture.glNewer = false;
+}
+
+} // namespace d3d8

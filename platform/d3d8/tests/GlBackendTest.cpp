@@ -1,0 +1,370 @@
+// Renders through the OpenGL back end and reads the pixels back.
+#include "d3d8/D3D8Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr UINT W = 64, H = 48;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+};
+constexpr DWORD ScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class GlBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        window = WinCreateWindow("d3d8 test", int(W), int(H), 0);
+        ASSERT_NE(window, nullptr);
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DDISPLAYMODE desktop;
+        ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferFormat = desktop.Format;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_COPY;
+        p.hDeviceWindow = window;
+        p.Windowed = TRUE;
+        p.EnableAutoDepthStencil = TRUE;
+        p.AutoDepthStencilFormat = D3DFMT_D24S8;
+        params = p;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+                  D3D_OK);
+        device->SetRenderState(D3DRS_LIGHTING, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+    }
+    void TearDown() override {
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+        if (window) DestroyWindow(window);
+    }
+
+    // The back buffer pixel at (x, y), rows from the top, as 0xAARRGGBB.
+    DWORD pixel(UINT x, UINT y) {
+        IDirect3DSurface8* back = nullptr;
+        EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD p;
+        std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return p | 0xFF000000;
+    }
+
+    void quad(float x0, float y0, float x1, float y1, D3DCOLOR colour = 0xFFFFFFFF) {
+        ScreenVertex v[4] = {{x0, y0, 0.5f, 1, colour, 0, 0},
+                             {x1, y0, 0.5f, 1, colour, 1, 0},
+                             {x0, y1, 0.5f, 1, colour, 0, 1},
+                             {x1, y1, 0.5f, 1, colour, 1, 1}};
+        device->SetVertexShader(ScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    }
+
+    HWND window = nullptr;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    D3DPRESENT_PARAMETERS params{};
+};
+
+void expectNear(DWORD got, DWORD want, int tolerance = 3) {
+    for (int shift : {0, 8, 16}) {
+        int g = int((got >> shift) & 0xFF), w = int((want >> shift) & 0xFF);
+        EXPECT_NEAR(g, w, tolerance) << std::hex << "got " << got << " want " << want;
+    }
+}
+
+TEST_F(GlBackend, AdaptersAreTheDisplaysWithTheirModes) {
+    ASSERT_GE(d3d->GetAdapterCount(), 1u);
+    ASSERT_GE(d3d->GetAdapterModeCount(0), 1u);
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->EnumAdapterModes(0, 0, &m), D3D_OK);
+    EXPECT_GT(m.Width, 0u);
+    D3DCAPS8 caps;
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_EQ(caps.PixelShaderVersion, 0u);
+    EXPECT_EQ(caps.MaxTextureBlendStages, 4u);
+}
+
+TEST_F(GlBackend, WindowedBackBufferFollowsTheClientArea) {
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    D3DSURFACE_DESC d;
+    back->GetDesc(&d);
+    EXPECT_EQ(d.Width, W);
+    EXPECT_EQ(d.Height, H);
+    back->Release();
+}
+
+TEST_F(GlBackend, ClearFillsTheViewportAndRectangles) {
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF2040C0, 1.0f, 0), D3D_OK);
+    expectNear(pixel(0, 0), 0xFF2040C0);
+    expectNear(pixel(W - 1, H - 1), 0xFF2040C0);
+    RECT r{4, 2, 10, 6};
+    ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    expectNear(pixel(4, 2), 0xFFFF0000);
+    expectNear(pixel(9, 5), 0xFFFF0000);
+    expectNear(pixel(10, 5), 0xFF2040C0);
+    expectNear(pixel(4, 6), 0xFF2040C0);
+    D3DVIEWPORT8 vp{20, 10, 8, 8, 0, 1};
+    ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    expectNear(pixel(20, 10), 0xFF00FF00);
+    expectNear(pixel(19, 10), 0xFF2040C0);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(GlBackend, ScreenSpaceQuadsLandOnTheirPixels) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    quad(8, 4, 16, 12, 0xFF00FF00);
+    expectNear(pixel(8, 4), 0xFF00FF00);
+    expectNear(pixel(15, 11), 0xFF00FF00);
+    expectNear(pixel(16, 11), 0xFF000000);
+    expectNear(pixel(8, 12), 0xFF000000);
+    expectNear(pixel(7, 4), 0xFF000000);
+}
+
+// A texture of each layout drawn one texel per pixel comes back as its colours.
+TEST_F(GlBackend, TextureFormatsUploadTheirPixelLayouts) {
+    struct Case {
+        D3DFORMAT format;
+        std::vector<uint8_t> texels; // 2x2, rows top first
+        DWORD expect[4];
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8,
+         {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x80, 0x80, 0x80, 0xFF},
+         {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080}},
+        {D3DFMT_R5G6B5, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}},
+        {D3DFMT_X1R5G5B5, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x00, 0x00}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000}},
+        {D3DFMT_A4R4G4B4, {0x00, 0xFF, 0xF0, 0xF0, 0x0F, 0xF0, 0xFF, 0xFF}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}},
+        {D3DFMT_L8, {0x00, 0x40, 0x80, 0xFF}, {0xFF000000, 0xFF404040, 0xFF808080, 0xFFFFFFFF}},
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, c.format, D3DPOOL_MANAGED, &tex), D3D_OK);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        size_t row = c.texels.size() / 2;
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, c.texels.data() + y * row, row);
+        tex->UnlockRect(0);
+        device->SetTexture(0, tex);
+        quad(0, 0, 2, 2);
+        device->SetTexture(0, nullptr);
+        tex->Release();
+        expectNear(pixel(0, 0), c.expect[0], 8);
+        expectNear(pixel(1, 0), c.expect[1], 8);
+        expectNear(pixel(0, 1), c.expect[2], 8);
+        expectNear(pixel(1, 1), c.expect[3], 8);
+    }
+}
+
+TEST_F(GlBackend, PalettisedTexturesFollowTheCurrentPalette) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    static_cast<uint8_t*>(lr.pBits)[0] = 3;
+    static_cast<uint8_t*>(lr.pBits)[1] = 7;
+    tex->UnlockRect(0);
+    PALETTEENTRY pal[256] = {};
+    pal[3] = {0xFF, 0x00, 0x00, 0xFF};
+    pal[7] = {0x00, 0x00, 0xFF, 0xFF};
+    device->SetPaletteEntries(5, pal);
+    device->SetCurrentTexturePalette(5);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTexture(0, tex);
+    quad(0, 0, 2, 1);
+    expectNear(pixel(0, 0), 0xFFFF0000);
+    expectNear(pixel(1, 0), 0xFF0000FF);
+    // New entries under the same number show at the next draw.
+    pal[3] = {0x00, 0xFF, 0x00, 0xFF};
+    device->SetPaletteEntries(5, pal);
+    quad(0, 0, 2, 1);
+    expectNear(pixel(0, 0), 0xFF00FF00);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(GlBackend, CompressedTexturesDecode) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, 8);
+    // One block: colour 0 pure red (565), colour 1 black, every index 0.
+    const uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    std::memcpy(lr.pBits, block, 8);
+    tex->UnlockRect(0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTexture(0, tex);
+    quad(0, 0, 4, 4);
+    expectNear(pixel(3, 3), 0xFFFF0000);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// Row-vector matrices, a left-handed view looking down +z and depth 0..1.
+TEST_F(GlBackend, TransformsFollowDirect3DConventions) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+    };
+    D3DMATRIX world{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.5f, 0, 0, 1}}}; // moved right by 0.5
+    D3DMATRIX view{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    const float n = 1.0f, f = 10.0f;
+    D3DMATRIX proj{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, f / (f - n), 1}, {0, 0, -n * f / (f - n), 0}}};
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &proj);
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    // A far blue quad, then a nearer red one over the right half only.
+    V far[4] = {{-20, -20, 5, 0xFF0000FF}, {20, -20, 5, 0xFF0000FF}, {-20, 20, 5, 0xFF0000FF}, {20, 20, 5, 0xFF0000FF}};
+    V nearq[4] = {{-0.5f, -2, 2, 0xFFFF0000}, {2, -2, 2, 0xFFFF0000}, {-0.5f, 2, 2, 0xFFFF0000}, {2, 2, 2, 0xFFFF0000}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nearq, sizeof(V));
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, far, sizeof(V));
+    // The near quad spans x >= 0 in view space: the right half of the window.
+    expectNear(pixel(W - 4, H / 2), 0xFFFF0000);
+    expectNear(pixel(4, H / 2), 0xFF0000FF);
+    // +y is up on the screen: a quad above the axis lands in the top rows.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    V top[4] = {{-2, 0.5f, 5, 0xFF00FF00}, {2, 0.5f, 5, 0xFF00FF00}, {-2, 5, 5, 0xFF00FF00}, {2, 5, 5, 0xFF00FF00}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, top, sizeof(V));
+    expectNear(pixel(W / 2, 2), 0xFF00FF00);
+    expectNear(pixel(W / 2, H - 2), 0xFF000000);
+}
+
+TEST_F(GlBackend, RenderTargetTexturesKeepTopRowsFirst) {
+    IDirect3DTexture8* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
+              D3D_OK);
+    IDirect3DSurface8 *surface = nullptr, *back = nullptr, *depth = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device->GetRenderTarget(&back);
+    device->GetDepthStencilSurface(&depth);
+    ASSERT_EQ(device->SetRenderTarget(surface, nullptr), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    RECT topRows{0, 0, 16, 4};
+    device->Clear(1, &topRows, D3DCLEAR_TARGET, 0xFFFFFF00, 1.0f, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    quad(12, 12, 16, 16, 0xFF00FFFF);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(target->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        DWORD p;
+        std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+        return p;
+    };
+    expectNear(at(0, 0), 0xFFFFFF00);
+    expectNear(at(0, 8), 0xFF000000);
+    expectNear(at(15, 15), 0xFF00FFFF);
+    target->UnlockRect(0);
+    // Drawn as a texture on the back buffer, the top rows come out on top.
+    ASSERT_EQ(device->SetRenderTarget(back, depth), D3D_OK);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTexture(0, target);
+    quad(0, 0, 16, 16);
+    expectNear(pixel(1, 1), 0xFFFFFF00);
+    expectNear(pixel(1, 8), 0xFF000000);
+    device->SetTexture(0, nullptr);
+    surface->Release();
+    back->Release();
+    depth->Release();
+    target->Release();
+}
+
+TEST_F(GlBackend, CopyRectsMovesBackBufferPixelsIntoTextures) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    RECT r{16, 16, 24, 24};
+    device->Clear(1, &r, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0);
+    IDirect3DTexture8* tex = nullptr;
+    D3DDISPLAYMODE desktop;
+    d3d->GetAdapterDisplayMode(0, &desktop);
+    ASSERT_EQ(device->CreateTexture(32, 32, 1, 0, desktop.Format, D3DPOOL_MANAGED, &tex), D3D_OK);
+    IDirect3DSurface8 *back = nullptr, *level = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    tex->GetSurfaceLevel(0, &level);
+    POINT at{16, 16};
+    ASSERT_EQ(device->CopyRects(back, &r, 1, level, &at), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY);
+    DWORD p;
+    std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + 20 * lr.Pitch + 20 * 4, 4);
+    expectNear(p, 0xFFFF00FF);
+    std::memcpy(&p, static_cast<uint8_t*>(lr.pBits) + 8 * lr.Pitch + 8 * 4, 4);
+    EXPECT_EQ(p & 0xFFFFFF, 0u);
+    tex->UnlockRect(0);
+    level->Release();
+    back->Release();
+    tex->Release();
+}
+
+// A lock and unlock on another thread are uploaded at the next draw here.
+TEST_F(GlBackend, TexturesWrittenOnAnotherThreadUploadOnNextUse) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTexture(0, tex);
+    quad(0, 0, 1, 1);
+    std::thread writer([tex] {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const uint8_t bgra[4] = {0x00, 0x80, 0xFF, 0xFF};
+        std::memcpy(lr.pBits, bgra, 4);
+        tex->UnlockRect(0);
+    });
+    writer.join();
+    quad(0, 0, 1, 1);
+    expectNear(pixel(0, 0), 0xFFFF8000);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(GlBackend, LightingUsesWorldSpaceLightsAndTheMaterial) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    D3DMATRIX id{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    D3DMATRIX proj{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.0f / 9, 1}, {0, 0, -1.0f / 9, 0}}};
+    device->SetTransform(D3DTS_WORLD, &id);
+    device->SetTransform(D3DTS_VIEW, &id);
+    device->SetTransform(D3DTS_PROJECTION, &proj);
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    device->SetRenderState(D3DRS_AMBIENT, 0);
+    D3DMATERIAL8 mat{};
+    mat.Diffuse = {1, 1, 1, 1};
+    device->SetMaterial(&mat);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.5f, 0.25f, 1.0f, 1};
+    light.Direction = {0, 0, 1}; // shining away from the viewer, onto faces that look back at it
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    struct V {
+        float x, y, z, nx, ny, nz;
+    };
+    V q[4] = {{-2, -2, 5, 0, 0, -1}, {2, -2, 5, 0, 0, -1}, {-2, 2, 5, 0, 0, -1}, {2, 2, 5, 0, 0, -1}};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+    expectNear(pixel(W / 2, H / 2), 0xFF8040FF);
+}
+
+} // namespace

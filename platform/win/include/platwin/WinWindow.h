@@ -1,0 +1,72 @@
+#pragma once
+// The game's main window and its message pump. A window is an opaque handle;
+// the messages are the Win32 ones the game's window procedure understands.
+#include "platwin/WinGeometry.h"
+#include "platwin/WinTypes.h"
+
+#include <cstdint>
+
+struct HWND__;
+using HWND = HWND__*;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+// Window messages.
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+
+// WM_ACTIVATE word parameter.
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
+
+// PeekMessage removal flags.
+constexpr UINT PM_NOREMOVE = 0;
+constexpr UINT PM_REMOVE = 1;
+
+// Window styles the game switches between.
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_POPUP = 0x80000000;
+
+// Virtual-key codes of the keys the pump translates.
+constexpr WPARAM VK_BACK = 0x08;
+constexpr WPARAM VK_TAB = 0x09;
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_F1 = 0x70;
+
+// Creates a shown window whose client area is width x height. Null on failure.
+HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style);
+BOOL DestroyWindow(HWND window);
+// Client rectangle: left and top are 0, right and bottom the client size.
+BOOL GetClientRect(HWND window, RECT* rect);
+BOOL IsIconic(HWND window);
+// Changes the client size, as a user dragging the frame would.
+BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
+// Takes the next pending message of the window (or of any window when null).
+// SDL events become WM_ACTIVATE/WM_SETFOCUS/WM_KILLFOCUS, WM_KEYDOWN/WM_KEYUP,
+// WM_SIZE and WM_CLOSE; a quit request becomes WM_QUIT. The filter range is
+// honoured when it is not 0..0.
+BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Queues a WM_QUIT for the pump.
+void PostQuitMessage(int exitCode);

@@ -1,0 +1,176 @@
+#include "platwin/WinWindow.h"
+#include "platwin/WinWindowNative.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <mutex>
+
+// A window handle points at one of these; the handle stays an opaque type.
+struct HWND__ {
+    SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+// The process's message queue: SDL events already translated, oldest first.
+struct MessageQueue {
+    std::mutex lock;
+    std::deque<MSG> messages;
+};
+
+MessageQueue& queue() {
+    static MessageQueue q;
+    return q;
+}
+
+HWND handleOf(SDL_Window* sdl) {
+    return sdl ? static_cast<HWND>(SDL_GetWindowData(sdl, "hwnd")) : nullptr;
+}
+
+WPARAM virtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    default: return 0;
+    }
+}
+
+void post(std::deque<MSG>& out, HWND window, UINT message, WPARAM w, LPARAM l, DWORD time) {
+    out.push_back(MSG{window, message, w, l, time, POINT{0, 0}});
+}
+
+// Turns the pending SDL events into window messages.
+void pumpEvents(std::deque<MSG>& out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT) {
+            HWND window = handleOf(SDL_GetWindowFromID(e.window.windowID));
+            if (!window) continue;
+            DWORD t = e.window.timestamp;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                post(out, window, WM_ACTIVATE, WA_ACTIVE, 0, t);
+                post(out, window, WM_SETFOCUS, 0, 0, t);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                post(out, window, WM_ACTIVATE, WA_INACTIVE, 0, t);
+                post(out, window, WM_KILLFOCUS, 0, 0, t);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                post(out, window, WM_SIZE, 0,
+                     static_cast<LPARAM>((e.window.data1 & 0xFFFF) | ((e.window.data2 & 0xFFFF) << 16)), t);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                post(out, window, WM_SIZE, 1 /* SIZE_MINIMIZED */, 0, t);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                post(out, window, WM_CLOSE, 0, 0, t);
+                break;
+            default:
+                break;
+            }
+        } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            HWND window = handleOf(SDL_GetWindowFromID(e.key.windowID));
+            WPARAM vk = virtualKey(e.key.keysym.sym);
+            if (vk == 0) continue;
+            // Scan code in bits 16-23, the repeat flag in bit 30, as key messages carry them.
+            LPARAM l = 1 | (static_cast<LPARAM>(e.key.keysym.scancode & 0xFF) << 16);
+            if (e.key.repeat) l |= LPARAM(1) << 30;
+            post(out, window, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, e.key.timestamp);
+        }
+    }
+}
+
+bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
+    if (window && m.hwnd != window && m.message != WM_QUIT) return false;
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+} // namespace
+
+HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // The GL library stays loaded for the process, not reloaded with each window.
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
+    // The Direct3D layer draws with a depth-stencil buffer of its own format.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    flags |= (style & WS_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       clientWidth, clientHeight, flags);
+    if (!sdl) return nullptr;
+    HWND window = new HWND__{sdl};
+    SDL_SetWindowData(sdl, "hwnd", window);
+    return window;
+}
+
+BOOL DestroyWindow(HWND window) {
+    if (!window) return FALSE;
+    {
+        std::lock_guard<std::mutex> hold(queue().lock);
+        std::erase_if(queue().messages, [window](const MSG& m) { return m.hwnd == window; });
+    }
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+    if (!window || !rect) return FALSE;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    *rect = RECT{0, 0, w, h};
+    return TRUE;
+}
+
+BOOL IsIconic(HWND window) {
+    return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
+}
+
+BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight) {
+    if (!window || clientWidth < 0 || clientHeight < 0) return FALSE;
+    SDL_SetWindowSize(window->sdl, clientWidth, clientHeight);
+    return TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!msg) return FALSE;
+    std::lock_guard<std::mutex> hold(queue().lock);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) pumpEvents(queue().messages);
+    auto& messages = queue().messages;
+    for (auto it = messages.begin(); it != messages.end(); ++it) {
+        if (!matches(*it, window, filterMin, filterMax)) continue;
+        *msg = *it;
+        if (removeFlags & PM_REMOVE) messages.erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, SDL_GetTicks(), POINT{0, 0}});
+}
+
+void* WinWindowNativeHandle(HWND window) {
+    return window ? window->sdl : nullptr;
+}
+
+HWND WinWindowFromNative(void* sdlWindow) {
+    return handleOf(static_cast<SDL_Window*>(sdlWindow));
+}
