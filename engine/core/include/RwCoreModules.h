@@ -3,6 +3,7 @@
 // functions of the modules whose services come later; until then those only
 // count their opens.
 #include "RwRaster.h"
+#include "RwTexture.h"
 #include "RwTypes.h"
 
 #define rwID_VECTORMODULE 0x401
@@ -22,7 +23,7 @@
 // Engine data of the modules still to be filled in.
 #define rwCAMERAMODULESIZE ((RwInt32)sizeof(void *))
 #define rwRASTERMODULESIZE ((RwInt32)sizeof(RwRasterModuleData))
-#define rwTEXTUREMODULESIZE 0
+#define rwTEXTUREMODULESIZE ((RwInt32)sizeof(RwTextureModuleData))
 #define rwPIPEMODULESIZE 0
 #define rwIMMEDIATEMODULESIZE 0
 

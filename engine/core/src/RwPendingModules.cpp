@@ -4,7 +4,6 @@
 
 namespace {
 RwInt32 gCameraOpens = 0;
-RwInt32 gTextureOpens = 0;
 RwInt32 gPipelineOpens = 0;
 RwInt32 gIm3DOpens = 0;
 }  // namespace
@@ -15,6 +14,5 @@ RwInt32 gIm3DOpens = 0;
     RwInt32 name##ModuleGetOpenCount(void) { return counter; }
 
 RW_COUNTING_MODULE(RwCamera, gCameraOpens)
-RW_COUNTING_MODULE(RwTexture, gTextureOpens)
 RW_COUNTING_MODULE(RwPipeline, gPipelineOpens)
 RW_COUNTING_MODULE(RwIm3D, gIm3DOpens)
