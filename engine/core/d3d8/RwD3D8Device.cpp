@@ -6,6 +6,8 @@
 
 namespace {
 
+bool gImm3DBeforeReset = false;
+
 struct DepthChoice {
     D3DFORMAT format;
     RwInt32 zDepth;
@@ -172,7 +174,9 @@ RwBool RwD3D8SystemStart(void)
     gD3D8.currentDynamicBuffer = 0;
     RwD3D8DynamicVertexBuffersCreate();
     if (gD3D8.dynamicBuffers[0] == nullptr) {
-        // Without its dynamic buffer the device cannot draw: undo the start.
+        // Without its dynamic buffer the device cannot draw: undo the start
+        // (the stop loads the control word saved here, the one in force now).
+        gD3D8.savedFpuControl = RwD3D8FpuSetSinglePrecision();
         RwD3D8SystemStop();
         return FALSE;
     }
@@ -236,6 +240,9 @@ RwBool RwD3D8ResetDevice(RwBool withWindowSize)
     device->SetStreamSource(0, nullptr, 0);
     device->SetIndices(nullptr, 0);
     RwD3D8Imm2DReleaseIndexBuffer();
+    // The immediate-mode 3D buffer belongs to its pipeline: only one that
+    // existed comes back, so none is made for a pipeline never built.
+    gImm3DBeforeReset = gD3D8.imm3DIndexBuffer != nullptr;
     RwD3D8Imm3DReleaseIndexBuffer();
     RwD3D8DynamicVertexBuffersRelease();
     // Without hardware transform and lighting the pool lives in system memory.
@@ -272,7 +279,7 @@ RwBool RwD3D8RestoreAfterReset(void)
         gD3D8.device->LightEnable((DWORD)i, gD3D8.lightEnabled[i]);
     }
     RwD3D8Imm2DCreateIndexBuffer();
-    RwD3D8Imm3DCreateIndexBuffer();
+    if (gImm3DBeforeReset) RwD3D8Imm3DCreateIndexBuffer();
     gD3D8.currentDynamicBuffer = 0;
     RwD3D8DynamicVertexBuffersCreate();
     return TRUE;

@@ -93,6 +93,7 @@ RwBool RegisterDevice(RwDevice *out)
 
 RwDevice *RwD3D8GetDevice(void) { return &gDevice; }
 
+
 RwInt32 RwD3D8DepthFromFormat(D3DFORMAT format)
 {
     switch (format) {
@@ -121,8 +122,18 @@ RwBool RwD3D8SystemOpen(void *params)
     return TRUE;
 }
 
+static void FreeModeList(void)
+{
+    RwFree(gD3D8.modes);
+    gD3D8.modes = nullptr;
+    gD3D8.modeCount = 0;
+}
+
 RwBool RwD3D8SystemClose(void)
 {
+    // An engine opened to list modes and closed unstarted leaves no list
+    // behind: it belonged to this Direct3D object.
+    FreeModeList();
     if (gD3D8.d3d) gD3D8.d3d->Release();
     gD3D8.d3d = nullptr;
     return TRUE;
@@ -177,9 +188,7 @@ RwBool RwD3D8System(RwInt32 request, void *out, void *inOut, RwInt32 in)
         gD3D8.started = RwD3D8SystemStart();
         return gD3D8.started;
     case rwDEVICESYSTEMSTOP:
-        RwFree(gD3D8.modes);
-        gD3D8.modes = nullptr;
-        gD3D8.modeCount = 0;
+        FreeModeList();
         gD3D8.started = FALSE;
         return RwD3D8SystemStop();
     case rwDEVICESYSTEMREGISTER:
