@@ -1,5 +1,6 @@
 // The standard-function table the driver fills for the engine.
 #include "RwD3D8Driver.h"
+#include "RwD3D8Image.h"
 
 namespace {
 
@@ -9,12 +10,17 @@ struct StandardPair {
 };
 
 // Slots whose operations the driver does not provide yet answer 0 like slots
-// 0 and 22 (camera update, pixel conversion, lock, render and native-texture
+// 0 and 22 (camera update, lock, render and native-texture
 // operations come with their own parts of the driver).
 const StandardPair kStandards[] = {
+    {rwSTANDARDRGBTOPIXEL, RwD3D8RGBToPixel},
+    {rwSTANDARDPIXELTORGB, RwD3D8PixelToRGB},
     {rwSTANDARDRASTERCREATE, RwD3D8RasterCreate},
     {rwSTANDARDRASTERDESTROY, RwD3D8RasterDestroy},
+    {rwSTANDARDIMAGEGETRASTER, RwD3D8ImageFromRaster},
+    {rwSTANDARDRASTERSETIMAGE, RwD3D8RasterFromImage},
     {rwSTANDARDTEXTURESETRASTER, RwD3D8TextureSetRaster},
+    {rwSTANDARDIMAGEFINDRASTERFORMAT, RwD3D8ImageFindRasterFormat},
     {rwSTANDARDSETRASTERCONTEXT, RwD3D8SetRasterContext},
     {rwSTANDARDRASTERSUBRASTER, RwD3D8RasterSubRaster},
     {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
