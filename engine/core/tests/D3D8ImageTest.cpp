@@ -1,66 +1,13 @@
 // Pixel formats and the conversions between images and rasters, on the
-// recording back end. Until the driver locks rasters itself, the test gives
-// the lock slots CPU buffers, as a locked Direct3D surface would.
+// recording back end, with rasters locked over CPU buffers.
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "D3D8Fixture.h"
 #include "RwD3D8Image.h"
-#include "../d3d8/RwD3D8Driver.h"
+#include "CpuRasterLocks.h"
 
 namespace {
-
-struct CpuLocks {
-    static std::map<RwRaster *, std::vector<RwUInt8>> pixels, palettes;
-    static RwBool Lock(void *out, void *r, RwInt32 mode)
-    {
-        RwRaster *raster = (RwRaster *)r;
-        std::vector<RwUInt8> &buffer = pixels[raster];
-        raster->stride = raster->width * (raster->depth / 8);
-        buffer.resize((size_t)raster->stride * raster->height);
-        raster->cpPixels = buffer.data();
-        raster->privateFlags |= (mode & rwRASTERLOCKWRITE) ? rwRASTERPIXELLOCKEDWRITE : 0;
-        raster->privateFlags |= (mode & rwRASTERLOCKREAD) ? rwRASTERPIXELLOCKEDREAD : 0;
-        RwD3D8RasterGetExt(raster)->lockedLevel = (RwUInt32)(mode >> 8);
-        *(RwUInt8 **)out = raster->cpPixels;
-        return TRUE;
-    }
-    static RwBool Unlock(void *, void *r, RwInt32)
-    {
-        RwRaster *raster = (RwRaster *)r;
-        raster->cpPixels = nullptr;
-        raster->privateFlags &= ~(rwRASTERPIXELLOCKEDREAD | rwRASTERPIXELLOCKEDWRITE);
-        return TRUE;
-    }
-    static RwBool LockPalette(void *out, void *r, RwInt32 mode)
-    {
-        RwRaster *raster = (RwRaster *)r;
-        palettes[raster].resize(1024);
-        raster->palette = palettes[raster].data();
-        raster->privateFlags |= rwRASTERPALETTELOCKED | ((mode & rwRASTERLOCKWRITE) ? rwRASTERPALETTELOCKEDWRITE : 0);
-        *(RwUInt8 **)out = raster->palette;
-        return TRUE;
-    }
-    static RwBool UnlockPalette(void *, void *r, RwInt32)
-    {
-        RwRaster *raster = (RwRaster *)r;
-        raster->palette = nullptr;
-        raster->privateFlags &= ~(rwRASTERPALETTELOCKED | rwRASTERPALETTELOCKEDWRITE);
-        return TRUE;
-    }
-    static void Install()
-    {
-        pixels.clear();
-        palettes.clear();
-        RwStandardFunctionTable &t = RWSRCGLOBAL(stdFunc);
-        t.slot[rwSTANDARDRASTERLOCK] = Lock;
-        t.slot[rwSTANDARDRASTERUNLOCK] = Unlock;
-        t.slot[rwSTANDARDRASTERLOCKPALETTE] = LockPalette;
-        t.slot[rwSTANDARDRASTERUNLOCKPALETTE] = UnlockPalette;
-    }
-};
-std::map<RwRaster *, std::vector<RwUInt8>> CpuLocks::pixels, CpuLocks::palettes;
 
 class D3D8Image : public D3D8Driver {
 protected:
@@ -74,7 +21,7 @@ protected:
         a.caps.MaxTextureWidth = a.caps.MaxTextureHeight = 2048;
         d3d8rec::setAdapters({a});
         ASSERT_TRUE(OpenAndStart());
-        CpuLocks::Install();
+        CpuRasterLocks::Install();
     }
     static RwImage *Image32(const std::vector<RwRGBA> &colours, RwInt32 width)
     {
