@@ -1,6 +1,7 @@
 // The standard-function table the driver fills for the engine.
 #include "RwD3D8Driver.h"
 #include "RwD3D8Image.h"
+#include "RwD3D8NativeTexture.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ struct StandardPair {
 };
 
 // Slots whose operations the driver does not provide yet answer 0 like slots
-// 0 and 22 (camera update, lock, render and native-texture
+// 0 and 22 (camera update, lock and render
 // operations come with their own parts of the driver).
 const StandardPair kStandards[] = {
     {rwSTANDARDRGBTOPIXEL, RwD3D8RGBToPixel},
@@ -26,6 +27,9 @@ const StandardPair kStandards[] = {
     {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
     {rwSTANDARDRASTERCLEAR, RwD3D8RasterClear},
     {rwSTANDARDRASTERSHOWRASTER, RwD3D8RasterShow},
+    {rwSTANDARDNATIVETEXTUREGETSIZE, RwD3D8NativeTextureGetSize},
+    {rwSTANDARDNATIVETEXTUREREAD, RwD3D8NativeTextureRead},
+    {rwSTANDARDNATIVETEXTUREWRITE, RwD3D8NativeTextureWrite},
     {rwSTANDARDRASTERGETMIPLEVELS, RwD3D8RasterGetMipLevelCount},
 };
 

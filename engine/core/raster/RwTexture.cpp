@@ -34,8 +34,10 @@ bool NamesMatch(const RwChar *a, const RwChar *b)
     }
 }
 
+// The field is zero-padded, so that it is stored the same way every time.
 void SetBoundedName(RwChar *field, const RwChar *name)
 {
+    std::memset(field, 0, rwTEXTUREBASENAMELENGTH);
     const size_t length = std::strlen(name);
     if (length >= rwTEXTUREBASENAMELENGTH) {
         RwErrorReport(E_RW_NAMETOOLONG);
@@ -69,8 +71,8 @@ RwTexture *RwTextureCreate(RwRaster *raster)
     texture->raster = raster;
     texture->dict = nullptr;
     texture->lInDictionary.next = texture->lInDictionary.prev = nullptr;
-    texture->name[0] = 0;
-    texture->mask[0] = 0;
+    std::memset(texture->name, 0, sizeof(texture->name));
+    std::memset(texture->mask, 0, sizeof(texture->mask));
     texture->refCount = 1;
     texture->filterMode = rwFILTERNEAREST;
     texture->addressingU = rwTEXTUREADDRESSWRAP;

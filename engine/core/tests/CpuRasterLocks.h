@@ -22,8 +22,13 @@ struct CpuRasterLocks {
         raster->width = raster->width >> level ? raster->width >> level : 1;
         raster->height = raster->height >> level ? raster->height >> level : 1;
         raster->stride = raster->width * (raster->depth / 8);
+        // Compressed levels are as large as the Direct3D texture says.
+        size_t bytes = (size_t)raster->stride * raster->height;
+        D3DSURFACE_DESC desc{};
+        auto *texture = (IDirect3DTexture8 *)RwD3D8RasterGetExt(raster->parent)->resource;
+        if (texture && SUCCEEDED(texture->GetLevelDesc((UINT)level, &desc)) && desc.Size > bytes) bytes = desc.Size;
         std::vector<RwUInt8> &buffer = pixels[{raster, level}];
-        buffer.resize((size_t)raster->stride * raster->height);
+        buffer.resize(bytes);
         raster->cpPixels = buffer.data();
         raster->privateFlags |= (mode & rwRASTERLOCKWRITE) ? rwRASTERPIXELLOCKEDWRITE : 0;
         raster->privateFlags |= (mode & rwRASTERLOCKREAD) ? rwRASTERPIXELLOCKEDREAD : 0;
