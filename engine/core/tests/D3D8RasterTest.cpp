@@ -259,6 +259,19 @@ TEST_F(D3D8Raster, PaletteNumbersComeBackOnlyWhenLast)
     RwRasterDestroy(d);
 }
 
+// A 4-bit palette request comes out as an 8-bit palettised texture with its palette.
+TEST_F(D3D8Raster, FourBitPaletteRequestsBecomeEightBitTextures)
+{
+    ASSERT_TRUE(OpenAndStart());
+    const RwInt32 format = RwD3D8FindCorrectRasterFormat(rwRASTERTYPETEXTURE, rwRASTERFORMATPAL4);
+    EXPECT_EQ(format, rwRASTERFORMATPAL8 | rwRASTERFORMAT8888);
+    RwRaster *r = RwRasterCreate(16, 16, 0, rwRASTERTYPETEXTURE | format);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->depth, 8);
+    EXPECT_EQ(LastArgs("CreateTexture")[4], (uint64_t)D3DFMT_P8);
+    RwRasterDestroy(r);
+}
+
 TEST_F(D3D8Raster, BestFormatForImages)
 {
     D3D8FakeAdapter a = d3d8rec::defaultAdapter();

@@ -367,4 +367,111 @@ TEST_F(GlBackend, LightingUsesWorldSpaceLightsAndTheMaterial) {
     expectNear(pixel(W / 2, H / 2), 0xFF8040FF);
 }
 
+TEST_F(GlBackend, IndexedDrawsReadBuffersFromTheBaseVertex) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    struct V {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    };
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(V), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                         D3DPOOL_DEFAULT, &vb),
+              D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib), D3D_OK);
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    V* v = reinterpret_cast<V*>(data);
+    // Four unused vertices, then a quad at (20, 10)-(30, 20) in yellow.
+    for (int i = 0; i < 4; ++i) v[i] = V{0, 0, 0.5f, 1, 0xFFFF0000};
+    v[4] = V{20, 10, 0.5f, 1, 0xFFFFFF00};
+    v[5] = V{30, 10, 0.5f, 1, 0xFFFFFF00};
+    v[6] = V{20, 20, 0.5f, 1, 0xFFFFFF00};
+    v[7] = V{30, 20, 0.5f, 1, 0xFFFFFF00};
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(data, idx, sizeof idx);
+    ib->Unlock();
+    device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetStreamSource(0, vb, sizeof(V));
+    device->SetIndices(ib, 4);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    expectNear(pixel(25, 15), 0xFFFFFF00);
+    expectNear(pixel(5, 5), 0xFF000000);
+    // An index naming a vertex past the buffer is refused, not read.
+    device->SetIndices(ib, 6);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(GlBackend, AlphaBlendAndAlphaTestFollowTheirStates) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    quad(0, 0, 8, 8, 0x80FF0000); // half red over blue
+    expectNear(pixel(4, 4), 0xFF80007F, 4);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    quad(10, 0, 18, 8, 0x00FF0000); // fully transparent: not drawn at all
+    expectNear(pixel(14, 4), 0xFF0000FF);
+}
+
+TEST_F(GlBackend, TextureStagesModulateWithTheDiffuseColour) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    const uint8_t bgra[4] = {0xFF, 0x80, 0x40, 0x00}; // r 0x40, g 0x80, b 0xFF
+    std::memcpy(lr.pBits, bgra, 4);
+    tex->UnlockRect(0);
+    device->SetTexture(0, tex);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    quad(0, 0, 4, 4, 0xFF808080);
+    expectNear(pixel(2, 2), 0xFF204080, 3);
+    // A second stage adding the texture factor.
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF100000);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    quad(0, 0, 4, 4, 0xFF808080);
+    expectNear(pixel(2, 2), 0xFF304080, 3);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(GlBackend, FullScreenDeviceTakesTheModeAndResetsToAWindow) {
+    device->Release();
+    device = nullptr;
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(d3d->EnumAdapterModes(0, 0, &mode), D3D_OK);
+    D3DPRESENT_PARAMETERS p = params;
+    p.Windowed = FALSE;
+    p.BackBufferWidth = mode.Width;
+    p.BackBufferHeight = mode.Height;
+    p.BackBufferFormat = mode.Format;
+    p.SwapEffect = D3DSWAPEFFECT_FLIP;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    D3DPRESENT_PARAMETERS w = params;
+    ASSERT_EQ(device->Reset(&w), D3D_OK);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(w.BackBufferWidth, UINT(client.right));
+}
+
 } // namespace
