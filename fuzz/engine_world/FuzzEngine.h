@@ -17,12 +17,12 @@ inline void *CappedCalloc(size_t count, size_t size)
     return size && count > kMaxBlock / size ? nullptr : std::calloc(count, size);
 }
 
-inline bool Start()
+inline bool Start(RwDeviceGetFunction device = RwNullGetDevice)
 {
     static const RwMemoryFunctions memory = {CappedMalloc, std::free, CappedRealloc, CappedCalloc};
     static int window = 0;
-    RwEngineOpenParams params{&window};
-    RwEngineSetDeviceGetFunction(RwNullGetDevice);
+    RwEngineOpenParams params{device == RwNullGetDevice ? &window : nullptr};
+    RwEngineSetDeviceGetFunction(device);
     return RwEngineInit(&memory, 0) && RwEngineOpen(&params) && RwEngineStart();
 }
 

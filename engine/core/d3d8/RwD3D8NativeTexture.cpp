@@ -198,6 +198,17 @@ bool ConvertingLoad(RwStream *stream, RwRaster *raster, const Stored &s)
 RwRaster *CreateCompressed(const Stored &s)
 {
     if (s.compression > 5) return nullptr;
+    // Only texture rasters own a Direct3D texture to hold the blocks.
+    if (s.type != rwRASTERTYPENORMAL && s.type != rwRASTERTYPETEXTURE) {
+        Refuse();
+        return nullptr;
+    }
+    // Uncompressed rasters are fitted to the device; these are created as stored.
+    const D3DCAPS8 *caps = RwD3D8GetCaps();
+    if ((RwUInt32)s.width > caps->MaxTextureWidth || (RwUInt32)s.height > caps->MaxTextureHeight) {
+        Refuse();
+        return nullptr;
+    }
     RwRaster *raster = RwRasterCreate(s.width, s.height, s.depth, s.type | s.format | rwRASTERDONTALLOCATE);
     if (raster == nullptr) return nullptr;
     raster->cFlags &= (RwUInt8)~rwRASTERDONTALLOCATE;

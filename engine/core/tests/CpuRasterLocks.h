@@ -21,8 +21,8 @@ struct CpuRasterLocks {
         raster->originalHeight = raster->height;
         raster->width = raster->width >> level ? raster->width >> level : 1;
         raster->height = raster->height >> level ? raster->height >> level : 1;
-        raster->stride = raster->width * (raster->depth / 8);
-        // Compressed levels are as large as the Direct3D texture says.
+        raster->stride = raster->width * ((raster->depth < 32 ? raster->depth : 32) / 8);
+        // A level is as large as the Direct3D texture says (compressed ones too).
         size_t bytes = (size_t)raster->stride * raster->height;
         D3DSURFACE_DESC desc{};
         auto *texture = (IDirect3DTexture8 *)RwD3D8RasterGetExt(raster->parent)->resource;
