@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "MemoryFiles.h"
 #include "RtPNG.h"
 
@@ -20,10 +21,7 @@ struct Engine {
     std::vector<RwUInt8> file;
     Engine()
     {
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart();
+        BenchEngineStart();
         // A photo-like gradient with noise: neither trivial nor incompressible.
         RwImage *image = RwImageCreate(kSide, kSide, 32);
         RwImageAllocatePixels(image);
