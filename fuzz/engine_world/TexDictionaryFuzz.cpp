@@ -10,6 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool started = [] {
         D3D8SelectBackend(D3D8Backend::Recording);
+        // Small textures keep each run quick; sizes beyond them are refused or fitted.
+        D3D8FakeAdapter adapter = d3d8rec::defaultAdapter();
+        adapter.caps.MaxTextureWidth = adapter.caps.MaxTextureHeight = 256;
+        d3d8rec::setAdapters({adapter});
         if (!fuzzengine::Start(RwD3D8GetDevice)) return false;
         CpuRasterLocks::Install();
         return true;

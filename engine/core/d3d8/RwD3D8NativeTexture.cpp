@@ -313,7 +313,8 @@ RwBool RwD3D8NativeTextureRead(void *streamIn, void *textureOut, RwInt32)
     if (!Read(stream, fields, sizeof(fields))) return FALSE;
     const Stored s = {(RwInt32)Get32(fields), fields[8] | fields[9] << 8, fields[10] | fields[11] << 8,
                       fields[12], fields[13], fields[14], fields[15]};
-    if (s.width == 0 || s.height == 0) return Refuse();
+    // Every raster has a size and at least its top level.
+    if (s.width == 0 || s.height == 0 || s.levels == 0) return Refuse();
 
     RwRaster *raster = nullptr;
     if (s.compression) {

@@ -17,16 +17,27 @@ struct CpuRasterLocks {
     {
         RwRaster *raster = (RwRaster *)r;
         const int level = (mode >> 8) & 0xFF;
+        // Texture rasters only, one lock at a time, levels the texture has.
+        if ((raster->cType != rwRASTERTYPENORMAL && raster->cType != rwRASTERTYPETEXTURE) || raster->cpPixels ||
+            level >= RwRasterGetNumLevels(raster))
+            return FALSE;
         raster->originalWidth = raster->width;
         raster->originalHeight = raster->height;
-        raster->width = raster->width >> level ? raster->width >> level : 1;
-        raster->height = raster->height >> level ? raster->height >> level : 1;
-        raster->stride = raster->width * ((raster->depth < 32 ? raster->depth : 32) / 8);
-        // A level is as large as the Direct3D texture says (compressed ones too).
-        size_t bytes = (size_t)raster->stride * raster->height;
+        // The locked level's geometry is the Direct3D texture's, when there is one.
+        size_t bytes = 0;
         D3DSURFACE_DESC desc{};
         auto *texture = (IDirect3DTexture8 *)RwD3D8RasterGetExt(raster->parent)->resource;
-        if (texture && SUCCEEDED(texture->GetLevelDesc((UINT)level, &desc)) && desc.Size > bytes) bytes = desc.Size;
+        if (texture && SUCCEEDED(texture->GetLevelDesc((UINT)level, &desc)) && desc.Height) {
+            raster->width = (RwInt32)desc.Width;
+            raster->height = (RwInt32)desc.Height;
+            raster->stride = (RwInt32)(desc.Size / desc.Height);
+            bytes = desc.Size;
+        } else {
+            raster->width = raster->width >> level ? raster->width >> level : 1;
+            raster->height = raster->height >> level ? raster->height >> level : 1;
+            raster->stride = raster->width * ((raster->depth < 32 ? raster->depth : 32) / 8);
+        }
+        if ((size_t)raster->stride * raster->height > bytes) bytes = (size_t)raster->stride * raster->height;
         std::vector<RwUInt8> &buffer = pixels[{raster, level}];
         buffer.resize(bytes);
         raster->cpPixels = buffer.data();
