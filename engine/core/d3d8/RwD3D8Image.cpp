@@ -261,21 +261,26 @@ RwBool RwD3D8ImageFromRaster(void *imageOut, void *rasterIn, RwInt32)
 {
     RwImage *image = (RwImage *)imageOut;
     RwRaster *raster = (RwRaster *)rasterIn;
-    const bool lockHere = !(raster->privateFlags & rwRASTERPIXELLOCKEDREAD);
-    if (lockHere && !RwRasterLock(raster, 0, rwRASTERLOCKREAD)) return TRUE;
-    const bool paletteHere = Palettised(FormatOf(raster)) && !(raster->privateFlags & rwRASTERPALETTELOCKED);
-    if (paletteHere) RwRasterLockPalette(raster, rwRASTERLOCKREAD);
+    // Nothing can be copied into a 4- or 8-bit image, or out of a raster of
+    // another depth: the caller learns it from the result, not only the error.
     if (image->depth != 32) {
         RwErrorReport(E_RW_DRIVERMESSAGE, "Conversion from rasters to 4/8bit images is not supported");
-    } else if (raster->depth == 4 || raster->depth == 8 || raster->depth == 16 || raster->depth == 24 ||
-               raster->depth == 32) {
-        if ((!Palettised(FormatOf(raster)) || raster->palette) && raster->cpPixels) RasterToImage32(image, raster);
-    } else {
-        ReportDepth();
+        return FALSE;
     }
+    if (raster->depth != 4 && raster->depth != 8 && raster->depth != 16 && raster->depth != 24 &&
+        raster->depth != 32) {
+        ReportDepth();
+        return FALSE;
+    }
+    const bool lockHere = !(raster->privateFlags & rwRASTERPIXELLOCKEDREAD);
+    if (lockHere && !RwRasterLock(raster, 0, rwRASTERLOCKREAD)) return FALSE;
+    const bool paletteHere = Palettised(FormatOf(raster)) && !(raster->privateFlags & rwRASTERPALETTELOCKED);
+    if (paletteHere) RwRasterLockPalette(raster, rwRASTERLOCKREAD);
+    const bool ok = (!Palettised(FormatOf(raster)) || raster->palette) && raster->cpPixels;
+    if (ok) RasterToImage32(image, raster);
     if (paletteHere) RwRasterUnlockPalette(raster);
     if (lockHere) RwRasterUnlock(raster);
-    return TRUE;
+    return ok;
 }
 
 RwImage *RwD3D8ImagePalettize(const RwImage *image, RwInt32 depth)
@@ -348,6 +353,11 @@ RwBool RwD3D8RasterFromImage(void *rasterOut, void *imageIn, RwInt32)
 {
     RwRaster *raster = (RwRaster *)rasterOut;
     const RwImage *image = (const RwImage *)imageIn;
+    if (raster->depth != 4 && raster->depth != 8 && raster->depth != 16 && raster->depth != 24 &&
+        raster->depth != 32) {
+        ReportDepth();
+        return FALSE;
+    }
     RwInt32 format = FormatOf(raster);
     if (raster->cType == rwRASTERTYPENORMAL) format = FormatForImage(image);
     SetHasAlpha(raster, FormatHasAlpha(format));
@@ -378,12 +388,8 @@ RwBool RwD3D8RasterFromImage(void *rasterOut, void *imageIn, RwInt32)
         case 16:
             WriteConverted(raster, image);
             break;
-        case 24:
-        case 32:
-            RwD3D8RasterFromImage32(raster, image);
-            break;
         default:
-            ReportDepth();
+            RwD3D8RasterFromImage32(raster, image);
             break;
         }
     }

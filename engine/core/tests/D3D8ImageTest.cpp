@@ -168,16 +168,26 @@ TEST_F(D3D8Image, OpaqueImageTurnsAnAlphaPaletteOpaque)
     RwRasterDestroy(raster);
 }
 
-TEST_F(D3D8Image, PalettedImagesReadBackAsIndicesOnlyInto32Bits)
+TEST_F(D3D8Image, UnsupportedTargetsAndDepthsFail)
 {
     RwRaster *raster = RwRasterCreate(2, 1, 0, (RwInt32)rwRASTERTYPETEXTURE | rwRASTERFORMAT888);
     RwImage *indexed = RwImageCreate(2, 1, 8);
     RwImageAllocatePixels(indexed);
     TakeError();
-    EXPECT_NE(RwImageSetFromRaster(indexed, raster), nullptr);
+    EXPECT_EQ(RwImageSetFromRaster(indexed, raster), nullptr);
     const RwError e = TakeError();
     EXPECT_EQ(e.pluginID, 1u);
     EXPECT_EQ(e.errorCode, 2);
+    const RwInt32 depth = raster->depth;
+    raster->depth = 12;
+    RwImage *wide = RwImageCreate(2, 1, 32);
+    RwImageAllocatePixels(wide);
+    EXPECT_EQ(RwImageSetFromRaster(wide, raster), nullptr);
+    EXPECT_EQ(TakeError().errorCode, (RwInt32)0x8000000C);
+    EXPECT_EQ(RwRasterSetFromImage(raster, wide), nullptr);
+    EXPECT_EQ(TakeError().errorCode, (RwInt32)0x8000000C);
+    raster->depth = depth;
+    RwImageDestroy(wide);
     RwImageDestroy(indexed);
     RwRasterDestroy(raster);
 }
