@@ -11,8 +11,8 @@ struct StandardPair {
 };
 
 // Slots whose operations the driver does not provide yet answer 0 like slots
-// 0 and 22 (camera update, lock and render
-// operations come with their own parts of the driver).
+// 0 and 22 (camera update and clear, and render operations come with their
+// own parts of the driver).
 const StandardPair kStandards[] = {
     {rwSTANDARDRGBTOPIXEL, RwD3D8RGBToPixel},
     {rwSTANDARDPIXELTORGB, RwD3D8PixelToRGB},
@@ -26,7 +26,11 @@ const StandardPair kStandards[] = {
     {rwSTANDARDRASTERSUBRASTER, RwD3D8RasterSubRaster},
     {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
     {rwSTANDARDRASTERCLEAR, RwD3D8RasterClear},
+    {rwSTANDARDRASTERLOCK, RwD3D8RasterLock},
+    {rwSTANDARDRASTERUNLOCK, RwD3D8RasterUnlock},
     {rwSTANDARDRASTERSHOWRASTER, RwD3D8RasterShow},
+    {rwSTANDARDRASTERLOCKPALETTE, RwD3D8RasterLockPalette},
+    {rwSTANDARDRASTERUNLOCKPALETTE, RwD3D8RasterUnlockPalette},
     {rwSTANDARDNATIVETEXTUREGETSIZE, RwD3D8NativeTextureGetSize},
     {rwSTANDARDNATIVETEXTUREREAD, RwD3D8NativeTextureRead},
     {rwSTANDARDNATIVETEXTUREWRITE, RwD3D8NativeTextureWrite},

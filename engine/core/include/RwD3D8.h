@@ -72,6 +72,12 @@ void RwD3D8RenderStateRestore(void);
 RwBool RwD3D8DeviceRenderStateSet(RwInt32 state, void *value);
 RwBool RwD3D8DeviceRenderStateGet(RwInt32 state, void *value);
 
+// Raster pixel and palette locks.
+RwBool RwD3D8RasterLock(void *pixelsOut, void *raster, RwInt32 lockMode);
+RwBool RwD3D8RasterUnlock(void *unused, void *raster, RwInt32 unusedInt);
+RwBool RwD3D8RasterLockPalette(void *paletteOut, void *raster, RwInt32 lockMode);
+RwBool RwD3D8RasterUnlockPalette(void *unused, void *raster, RwInt32 unusedInt);
+
 // Raster context, clear and show.
 RwBool RwD3D8SetRasterContext(void *unused, void *raster, RwInt32 unusedInt);
 RwBool RwD3D8RasterClear(void *unused, void *unused2, RwInt32 pixelValue);

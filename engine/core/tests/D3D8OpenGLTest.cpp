@@ -104,4 +104,91 @@ TEST_F(D3D8OpenGL, WindowResizeIsFollowedByTheReset)
     RwRasterDestroy(target);
 }
 
+TEST_F(D3D8OpenGL, LocksReadAndWriteRasterPixels)
+{
+    RwEngineOpenParams params{window};
+    ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+
+    // Mip levels lock at their own size, never below one pixel.
+    RwRaster *mipped = RwRasterCreate(256, 64, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP);
+    ASSERT_NE(mipped, nullptr);
+    ASSERT_NE(RwRasterLock(mipped, 2, rwRASTERLOCKWRITE), nullptr);
+    EXPECT_EQ(mipped->width, 64);
+    EXPECT_EQ(mipped->height, 16);
+    EXPECT_EQ(mipped->stride, 64 * 4);
+    EXPECT_EQ(RwRasterLock(mipped, 0, rwRASTERLOCKREAD), nullptr); // already locked
+    RwRasterUnlock(mipped);
+    EXPECT_EQ(mipped->width, 256);
+    EXPECT_EQ(mipped->height, 64);
+    ASSERT_NE(RwRasterLock(mipped, 8, rwRASTERLOCKREAD), nullptr);
+    EXPECT_EQ(mipped->width, 1);
+    EXPECT_EQ(mipped->height, 1);
+    RwRasterUnlock(mipped);
+    RwRasterDestroy(mipped);
+
+    // A texture written through a sub-raster lock keeps its pixels.
+    RwRaster *texture = RwRasterCreate(16, 16, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    RwRaster *sub = RwRasterCreate(0, 0, 0, rwRASTERTYPETEXTURE | rwRASTERDONTALLOCATE);
+    RwRect rect{4, 8, 2, 2};
+    ASSERT_EQ(RwRasterSubRaster(sub, texture, &rect), sub);
+    RwUInt8 *pixels = RwRasterLock(sub, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    const RwUInt32 red = 0xFFFF0000;
+    std::memcpy(pixels, &red, 4);
+    RwRasterUnlock(sub);
+    pixels = RwRasterLock(texture, 0, rwRASTERLOCKREAD);
+    ASSERT_NE(pixels, nullptr);
+    RwUInt32 got;
+    std::memcpy(&got, pixels + 8 * texture->stride + 4 * 4, 4);
+    EXPECT_EQ(got, red);
+    RwRasterUnlock(texture);
+    EXPECT_EQ(texture->privateFlags & (rwRASTERPIXELLOCKEDREAD | rwRASTERPIXELLOCKEDWRITE), 0);
+    RwRasterDestroy(sub);
+    RwRasterDestroy(texture);
+
+    // The camera raster reads and writes the back buffer; read-only locks leave it.
+    RwRaster *camera = RwRasterCreate(96, 64, 0, rwRASTERTYPECAMERA);
+    ASSERT_EQ(RwRasterPushContext(camera), camera);
+    ASSERT_TRUE(RwRasterClear((RwInt32)0xFF204060));
+    pixels = RwRasterLock(camera, 0, rwRASTERLOCKREAD | rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    std::memcpy(&got, pixels + 5 * camera->stride + 5 * 4, 4);
+    EXPECT_EQ(got & 0xFFFFFF, 0x204060u);
+    const RwUInt32 white = 0xFFFFFFFF;
+    std::memcpy(pixels + 5 * camera->stride + 5 * 4, &white, 4);
+    RwRasterUnlock(camera);
+    EXPECT_EQ(BackBufferPixel(5, 5), 0xFFFFFFu);
+    EXPECT_EQ(BackBufferPixel(6, 5), 0x204060u);
+    RwRasterPopContext();
+    RwRasterDestroy(camera);
+
+    // A z raster cannot be locked.
+    RwRaster *z = RwRasterCreate(16, 16, 0, rwRASTERTYPEZBUFFER);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(RwRasterLock(z, 0, rwRASTERLOCKREAD), nullptr);
+    EXPECT_EQ(TakeError().errorCode, (RwInt32)0x8000000E);
+    RwRasterDestroy(z);
+}
+
+TEST_F(D3D8OpenGL, PaletteLocksReachTheDevice)
+{
+    RwEngineOpenParams params{window};
+    ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+    RwRaster *r = RwRasterCreate(4, 4, 0, rwRASTERTYPETEXTURE | rwRASTERFORMATPAL8 | rwRASTERFORMAT8888);
+    ASSERT_NE(r, nullptr);
+    RwUInt8 *palette = RwRasterLockPalette(r, rwRASTERLOCKWRITE);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(r->privateFlags & rwRASTERPALETTELOCKEDWRITE, rwRASTERPALETTELOCKEDWRITE);
+    palette[7 * 4 + 0] = 0x11; // red, green, blue, alpha
+    palette[7 * 4 + 3] = 0xFF;
+    RwRasterUnlockPalette(r);
+    EXPECT_EQ(r->palette, nullptr);
+    EXPECT_EQ(r->privateFlags & (rwRASTERPALETTELOCKED | rwRASTERPALETTELOCKEDWRITE), 0);
+    PALETTEENTRY entries[256];
+    ASSERT_EQ(RwD3D8GetCurrentD3DDevice()->GetPaletteEntries(0, entries), D3D_OK);
+    EXPECT_EQ(entries[7].peRed, 0x11);
+    EXPECT_EQ(entries[7].peFlags, 0xFF);
+    RwRasterDestroy(r);
+}
+
 }  // namespace
