@@ -1,7 +1,6 @@
 #pragma once
 // One started engine for every benchmark of this program: the Direct3D 8
-// driver on its recording back end, rasters locked over CPU buffers.
-#include "CpuRasterLocks.h"
+// driver on its recording back end.
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
 
@@ -11,9 +10,7 @@ inline bool BenchEngineStart()
         D3D8SelectBackend(D3D8Backend::Recording);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         RwEngineOpenParams params{nullptr};
-        if (!(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart())) return false;
-        CpuRasterLocks::Install();
-        return true;
+        return RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart();
     }();
     return started;
 }

@@ -1,6 +1,6 @@
 // Loading a texture dictionary of mip-mapped native textures from memory, on
-// the Direct3D 8 driver's recording back end with rasters locked over CPU
-// buffers (so the figure is the engine's work, not a GPU upload).
+// the Direct3D 8 driver's recording back end (so the figure is the engine's
+// work, not a GPU upload).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -54,7 +54,6 @@ void BM_TexDictionaryLoad(benchmark::State &state)
         if (dict == nullptr) state.SkipWithError("dictionary did not load");
         else RwTextureDictionaryDestroy(dict);
         d3d8rec::clearCalls();
-        CpuRasterLocks::pixels.clear();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());

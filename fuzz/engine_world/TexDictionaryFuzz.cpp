@@ -1,7 +1,5 @@
 // The texture dictionary reader with native textures on arbitrary bytes, on
-// the Direct3D 8 driver's recording back end with rasters locked over CPU
-// buffers.
-#include "CpuRasterLocks.h"
+// the Direct3D 8 driver's recording back end.
 #include "FuzzEngine.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
@@ -14,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         D3D8FakeAdapter adapter = d3d8rec::defaultAdapter();
         adapter.caps.MaxTextureWidth = adapter.caps.MaxTextureHeight = 256;
         d3d8rec::setAdapters({adapter});
-        if (!fuzzengine::Start(RwD3D8GetDevice)) return false;
-        CpuRasterLocks::Install();
-        return true;
+        return fuzzengine::Start(RwD3D8GetDevice);
     }();
     if (!started) return 0;
     RwMemory memory{const_cast<RwUInt8 *>(data), (RwUInt32)size};
@@ -25,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (RwTextureDictionary *dict = RwTextureDictionaryStreamRead(stream)) RwTextureDictionaryDestroy(dict);
     }
     RwStreamClose(stream, nullptr);
-    CpuRasterLocks::pixels.clear();
-    CpuRasterLocks::palettes.clear();
     d3d8rec::clearCalls();
     RwError error;
     RwErrorGet(&error);

@@ -1,11 +1,10 @@
 // Pixel formats and the conversions between images and rasters, on the
-// recording back end, with rasters locked over CPU buffers.
+// recording back end.
 #include <cstring>
 #include <vector>
 
 #include "D3D8Fixture.h"
 #include "RwD3D8Image.h"
-#include "CpuRasterLocks.h"
 
 namespace {
 
@@ -21,7 +20,6 @@ protected:
         a.caps.MaxTextureWidth = a.caps.MaxTextureHeight = 2048;
         d3d8rec::setAdapters({a});
         ASSERT_TRUE(OpenAndStart());
-        CpuRasterLocks::Install();
     }
     static RwImage *Image32(const std::vector<RwRGBA> &colours, RwInt32 width)
     {

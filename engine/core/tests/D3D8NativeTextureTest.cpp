@@ -1,10 +1,8 @@
 // Texture dictionaries of native textures, plain, palettised, mip-mapped and
-// DXT-compressed, on the recording back end with rasters locked over CPU
-// buffers.
+// DXT-compressed, on the recording back end.
 #include <cstring>
 #include <vector>
 
-#include "CpuRasterLocks.h"
 #include "D3D8Fixture.h"
 
 namespace {
@@ -15,7 +13,6 @@ protected:
     {
         D3D8Driver::SetUp();
         ASSERT_TRUE(OpenAndStart());
-        CpuRasterLocks::Install();
     }
     static RwImage *Pattern(RwInt32 w, RwInt32 h, RwInt32 depth, RwUInt8 seed)
     {

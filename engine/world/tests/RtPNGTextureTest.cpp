@@ -1,12 +1,11 @@
 // Textures loaded by name from PNG files through the default loaders, on the
-// Direct3D 8 driver's recording back end with rasters locked over CPU buffers.
+// Direct3D 8 driver's recording back end.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "CpuRasterLocks.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
@@ -30,7 +29,6 @@ protected:
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         RwEngineOpenParams params{nullptr};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-        CpuRasterLocks::Install();
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
         RwImageSetPath("missing\\;textures\\");
     }
@@ -54,6 +52,23 @@ protected:
         ASSERT_NE(RtPNGImageWrite(image, file), nullptr);
         RwImageDestroy(image);
     }
+    // The bytes of one mip level, read through a lock.
+    static std::vector<RwUInt8> Level(RwRaster *raster, RwInt32 level)
+    {
+        const RwUInt8 *pixels = RwRasterLock(raster, (RwUInt8)level, rwRASTERLOCKREAD);
+        std::vector<RwUInt8> bytes;
+        if (pixels) bytes.assign(pixels, pixels + (size_t)raster->stride * raster->height);
+        RwRasterUnlock(raster);
+        return bytes;
+    }
+    static std::vector<RwUInt8> Palette(RwRaster *raster)
+    {
+        const RwUInt8 *palette = RwRasterLockPalette(raster, rwRASTERLOCKREAD);
+        std::vector<RwUInt8> bytes;
+        if (palette) bytes.assign(palette, palette + 1024);
+        RwRasterUnlockPalette(raster);
+        return bytes;
+    }
     static RwUInt32 Word(const std::vector<RwUInt8> &bytes, size_t pixel)
     {
         RwUInt32 w;
@@ -76,7 +91,7 @@ TEST_F(PngTextureTest, MaskedTextureLoadsFromAnUpperCaseFolder)
     EXPECT_EQ(raster->cFormat << 8, rwRASTERFORMAT8888);
     EXPECT_EQ(raster->width, 4);
     EXPECT_TRUE(RwD3D8RasterHasAlpha(raster));
-    EXPECT_EQ(Word(CpuRasterLocks::Level(raster, 0), 5), 0x80C86432u);
+    EXPECT_EQ(Word(Level(raster, 0), 5), 0x80C86432u);
     EXPECT_EQ(RwTextureRead("ROAD", nullptr), texture);  // now in the current dictionary
     RwTextureDestroy(texture);
 }
@@ -92,9 +107,9 @@ TEST_F(PngTextureTest, MipLevelsComeFromTheirOwnFiles)
     RwRaster *raster = texture->raster;
     EXPECT_EQ(raster->cFormat << 8, rwRASTERFORMAT888 | rwRASTERFORMATMIPMAP);
     ASSERT_EQ(RwRasterGetNumLevels(raster), 3);
-    EXPECT_EQ(Word(CpuRasterLocks::Level(raster, 0), 15), 0xFFFF0000u);
-    EXPECT_EQ(Word(CpuRasterLocks::Level(raster, 1), 3), 0xFF00FF00u);
-    EXPECT_EQ(Word(CpuRasterLocks::Level(raster, 2), 0), 0xFF0000FFu);
+    EXPECT_EQ(Word(Level(raster, 0), 15), 0xFFFF0000u);
+    EXPECT_EQ(Word(Level(raster, 1), 3), 0xFF00FF00u);
+    EXPECT_EQ(Word(Level(raster, 2), 0), 0xFF0000FFu);
 
     Solid("TEXTURES/BUSH.PNG", 4, 4, {1, 2, 3, 255});  // no level files
     EXPECT_EQ(RwTextureRead("bush", nullptr), nullptr);
@@ -111,7 +126,7 @@ TEST_F(PngTextureTest, AutomaticMipLevelsAreResampledFromLevelZero)
     ASSERT_EQ(RwRasterGetNumLevels(raster), 3);
     // The driver does not regenerate levels at unlock yet: generate them here.
     ASSERT_TRUE(RwTextureGenerateMipmaps(raster, nullptr));
-    EXPECT_EQ(Word(CpuRasterLocks::Level(raster, 2), 0), 0xFF0A141Eu);
+    EXPECT_EQ(Word(Level(raster, 2), 0), 0xFF0A141Eu);
     RwTextureDestroy(texture);
 }
 
@@ -126,9 +141,12 @@ TEST_F(PngTextureTest, PalettedFilesGivePalettedTextures)
     RwTexture *texture = RwTextureRead("pal", nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->raster->cFormat << 8, rwRASTERFORMATPAL8 | rwRASTERFORMAT888);
-    const std::vector<RwUInt8> &indices = CpuRasterLocks::Level(texture->raster, 0);
-    EXPECT_EQ(std::vector<RwUInt8>(indices.begin(), indices.end()), (std::vector<RwUInt8>{1, 2, 3, 4}));
-    EXPECT_EQ(CpuRasterLocks::palettes[texture->raster][4 * 3], 3);
+    const std::vector<RwUInt8> indices = Level(texture->raster, 0);
+    ASSERT_GE(indices.size(), 4u);
+    const RwInt32 stride = (RwInt32)indices.size() / 2;
+    EXPECT_EQ((std::vector<RwUInt8>{indices[0], indices[1], indices[stride], indices[stride + 1]}),
+              (std::vector<RwUInt8>{1, 2, 3, 4}));
+    EXPECT_EQ(Palette(texture->raster)[4 * 3], 3);
     RwTextureDestroy(texture);
 }
 
