@@ -2,6 +2,7 @@
 // One started engine for every benchmark of this program: the Direct3D 8
 // driver on its recording back end.
 #include "RwD3D8.h"
+#include "rwcore.h"
 #include "d3d8/D3D8Backend.h"
 
 inline bool BenchEngineStart()
