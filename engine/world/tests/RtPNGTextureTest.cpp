@@ -150,4 +150,23 @@ TEST_F(PngTextureTest, PalettedFilesGivePalettedTextures)
     RwTextureDestroy(texture);
 }
 
+TEST_F(PngTextureTest, RastersReadFromFilesAndPixelsReadBack)
+{
+    Solid("TEXTURES/SIGN.PNG", 3, 2, {40, 80, 120, 255});
+    Solid("TEXTURES/SIGNM.PNG", 3, 2, {0, 0, 64, 255});
+    RwRaster *raster = RwRasterReadMasked("sign.png", "signm.png");
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->width, 3);
+    RwRGBA pixel{};
+    ASSERT_EQ(RwRasterReadPixel(&pixel, raster, 2, 1), &pixel);
+    EXPECT_EQ(pixel.red, 40);
+    EXPECT_EQ(pixel.blue, 120);
+    EXPECT_EQ(pixel.alpha, 64);
+    RwRasterDestroy(raster);
+    raster = RwRasterRead("sign.png");
+    ASSERT_NE(raster, nullptr);
+    RwRasterDestroy(raster);
+    EXPECT_EQ(RwRasterRead("none.png"), nullptr);
+}
+
 }  // namespace
