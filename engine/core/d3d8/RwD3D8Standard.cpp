@@ -1,6 +1,8 @@
 // The standard-function table the driver fills for the engine.
 #include "RwD3D8Camera.h"
 #include "RwD3D8Driver.h"
+#include "RwD3D8Image.h"
+#include "RwD3D8NativeTexture.h"
 #include "RwD3D8RasterRender.h"
 
 namespace {
@@ -10,9 +12,7 @@ struct StandardPair {
     RwStandardFunc function;
 };
 
-// Slots whose operations the driver does not provide yet answer 0 like slots
-// 0 and 22 (camera update and clear, pixel conversion, image, render and
-// native-texture operations come with their own parts of the driver).
+// Slots 0 and 22 have no operation and answer 0.
 const StandardPair kStandards[] = {
     {rwSTANDARDCAMERABEGINUPDATE, RwD3D8CameraBeginUpdate},
     {rwSTANDARDCAMERAENDUPDATE, RwD3D8CameraEndUpdate},
@@ -20,9 +20,14 @@ const StandardPair kStandards[] = {
     {rwSTANDARDRASTERRENDER, RwD3D8RasterRender},
     {rwSTANDARDRASTERRENDERSCALED, RwD3D8RasterRenderScaled},
     {rwSTANDARDRASTERRENDERFAST, RwD3D8RasterRenderFast},
+    {rwSTANDARDRGBTOPIXEL, RwD3D8RGBToPixel},
+    {rwSTANDARDPIXELTORGB, RwD3D8PixelToRGB},
     {rwSTANDARDRASTERCREATE, RwD3D8RasterCreate},
     {rwSTANDARDRASTERDESTROY, RwD3D8RasterDestroy},
+    {rwSTANDARDIMAGEGETRASTER, RwD3D8ImageFromRaster},
+    {rwSTANDARDRASTERSETIMAGE, RwD3D8RasterFromImage},
     {rwSTANDARDTEXTURESETRASTER, RwD3D8TextureSetRaster},
+    {rwSTANDARDIMAGEFINDRASTERFORMAT, RwD3D8ImageFindRasterFormat},
     {rwSTANDARDSETRASTERCONTEXT, RwD3D8SetRasterContext},
     {rwSTANDARDRASTERSUBRASTER, RwD3D8RasterSubRaster},
     {rwSTANDARDRASTERCLEARRECT, RwD3D8RasterClearRect},
@@ -32,6 +37,9 @@ const StandardPair kStandards[] = {
     {rwSTANDARDRASTERSHOWRASTER, RwD3D8RasterShow},
     {rwSTANDARDRASTERLOCKPALETTE, RwD3D8RasterLockPalette},
     {rwSTANDARDRASTERUNLOCKPALETTE, RwD3D8RasterUnlockPalette},
+    {rwSTANDARDNATIVETEXTUREGETSIZE, RwD3D8NativeTextureGetSize},
+    {rwSTANDARDNATIVETEXTUREREAD, RwD3D8NativeTextureRead},
+    {rwSTANDARDNATIVETEXTUREWRITE, RwD3D8NativeTextureWrite},
     {rwSTANDARDRASTERGETMIPLEVELS, RwD3D8RasterGetMipLevelCount},
 };
 

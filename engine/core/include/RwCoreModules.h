@@ -1,10 +1,10 @@
 #pragma once
-// The thirteen core modules registered by RwEngineInit, with the open and close
-// functions of the modules whose services come later; until then those only
-// count their opens.
-#include "RwRaster.h"
-#include "RwTypes.h"
+// The thirteen core modules registered by RwEngineInit, with the engine data
+// sizes and the open and close functions of the modules defined elsewhere.
 #include "RwIm3D.h"
+#include "RwRaster.h"
+#include "RwTexture.h"
+#include "RwTypes.h"
 #include "RxPipeline.h"
 
 #define rwID_VECTORMODULE 0x401
@@ -21,10 +21,10 @@
 #define rwID_STRINGMODULE 0x40D
 #define rwID_ERRORMODULE 0x40F
 
-// Engine data of the modules still to be filled in.
+// Engine data of the modules registered by RwEngineInit.
 #define rwCAMERAMODULESIZE ((RwInt32)sizeof(void *))
 #define rwRASTERMODULESIZE ((RwInt32)sizeof(RwRasterModuleData))
-#define rwTEXTUREMODULESIZE 0
+#define rwTEXTUREMODULESIZE ((RwInt32)sizeof(RwTextureModuleData))
 #define rwPIPEMODULESIZE ((RwInt32)sizeof(RxPipelineModuleData))
 #define rwIMMEDIATEMODULESIZE ((RwInt32)sizeof(RwImm3DModuleData))
 

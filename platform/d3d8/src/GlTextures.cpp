@@ -1,3 +1,4 @@
+#include "DxtDecode.h"
 #include "Formats.h"
 #include "GlDevice.h"
 
@@ -57,9 +58,14 @@ GLuint GlDevice::upload(Texture& texture) {
         // A level locked right now (maybe by another thread) is uploaded next time.
         if (!level.guard.try_lock()) continue;
         GLsizei w = GLsizei(level.width), h = GLsizei(level.height);
-        if (f.compressed) {
+        if (f.compressed && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
             glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), f.compressed, w, h, 0, GLsizei(level.bytes.size()),
                                    level.bytes.data());
+        } else if (f.compressed) {
+            // Without S3TC in the context the blocks are decoded here.
+            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            decodeDxt(texture.format(), level.bytes.data(), UINT(w), UINT(h), rgba.data());
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         } else if (palettised) {
             std::vector<uint8_t> rgba(size_t(w) * h * 4);
             for (size_t p = 0; p < size_t(w) * h; ++p) {
