@@ -9,6 +9,7 @@
 #include "RwEngine.h"
 #include "RwRaster.h"
 #include "RxClip.h"
+#include "RxPipelineInternal.h"
 
 namespace {
 
@@ -169,22 +170,8 @@ RwBool SubmitTriangleBody(RxPipelineNode *self, const RxExecutionParams *params)
     RxCluster *scr = RxPacketGetNodeCluster(packet, 0);
     RxCluster *idx = RxPacketGetNodeCluster(packet, 1);
     auto *mesh = (const RxMeshState *)RxPacketGetNodeCluster(packet, 2)->data;
-    RxCluster *rsCluster = RxPacketGetNodeCluster(packet, 3);
-    const RxRenderStateVector *rs = rsCluster != nullptr && rsCluster->data != nullptr
-                                        ? (const RxRenderStateVector *)rsCluster->data
-                                        : &RxPipelineModuleGetData()->defaultRenderStateVector;
-    if (rs->textureRaster == nullptr) {
-        SetState(rwRENDERSTATETEXTURERASTER, 0);
-    } else {
-        SetState(rwRENDERSTATETEXTURERASTER, (uintptr_t)rs->textureRaster);
-        SetState(rwRENDERSTATETEXTUREFILTER, (uintptr_t)rs->filterMode);
-        if (rs->addressModeU == rs->addressModeV) {
-            SetState(rwRENDERSTATETEXTUREADDRESS, (uintptr_t)rs->addressModeU);
-        } else {
-            SetState(rwRENDERSTATETEXTUREADDRESSU, (uintptr_t)rs->addressModeU);
-            SetState(rwRENDERSTATETEXTUREADDRESSV, (uintptr_t)rs->addressModeV);
-        }
-    }
+    const RxRenderStateVector *rs = rxPacketRenderStateVector(packet);
+    rxRenderStateVectorSubmitTexture(rs);
     SetState(rwRENDERSTATEVERTEXALPHAENABLE, (rs->flags & rxRENDERSTATEFLAG_VERTEXALPHA) ? 1 : 0);
     auto *verts = (RwImm2DVertex *)scr->data;
     if (idx == nullptr || idx->numAlloced == 0)

@@ -6,6 +6,7 @@
 #include "RwEngine.h"
 #include "RwIm3D.h"
 #include "RxClip.h"
+#include "RxPipelineInternal.h"
 #include "RxGenericNodes.h"
 
 namespace {
@@ -215,22 +216,8 @@ RwBool SubmitLineBody(RxPipelineNode *self, const RxExecutionParams *params)
     RxCluster *scr = RxPacketGetNodeCluster(packet, 0);
     RxCluster *idx = RxPacketGetNodeCluster(packet, 1);
     auto *mesh = (const RxMeshState *)RxPacketGetNodeCluster(packet, 2)->data;
-    RxCluster *rsCluster = RxPacketGetNodeCluster(packet, 3);
-    const RxRenderStateVector *rs = rsCluster != nullptr && rsCluster->data != nullptr
-                                        ? (const RxRenderStateVector *)rsCluster->data
-                                        : &RxPipelineModuleGetData()->defaultRenderStateVector;
-    if (rs->textureRaster == nullptr) {
-        SetState(rwRENDERSTATETEXTURERASTER, 0);
-    } else {
-        SetState(rwRENDERSTATETEXTURERASTER, (uintptr_t)rs->textureRaster);
-        SetState(rwRENDERSTATETEXTUREFILTER, (uintptr_t)rs->filterMode);
-        if (rs->addressModeU == rs->addressModeV) {
-            SetState(rwRENDERSTATETEXTUREADDRESS, (uintptr_t)rs->addressModeU);
-        } else {
-            SetState(rwRENDERSTATETEXTUREADDRESSU, (uintptr_t)rs->addressModeU);
-            SetState(rwRENDERSTATETEXTUREADDRESSV, (uintptr_t)rs->addressModeV);
-        }
-    }
+    const RxRenderStateVector *rs = rxPacketRenderStateVector(packet);
+    rxRenderStateVectorSubmitTexture(rs);
     SetState(rwRENDERSTATESHADEMODE, (uintptr_t)rs->shadeMode);
     SetState(rwRENDERSTATEVERTEXALPHAENABLE, (rs->flags & rxRENDERSTATEFLAG_VERTEXALPHA) ? 1 : 0);
     SetState(rwRENDERSTATESRCBLEND, (uintptr_t)rs->srcBlend);

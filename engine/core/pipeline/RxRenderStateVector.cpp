@@ -2,7 +2,9 @@
 #include "RwEngine.h"
 #include "RwError.h"
 #include "RwMemory.h"
+#include "RxGenericNodes.h"
 #include "RxPipeline.h"
+#include "RxPipelineInternal.h"
 
 namespace {
 
@@ -118,4 +120,27 @@ void RxRenderStateVectorDestroy(RxRenderStateVector *vector)
         return;
     }
     RwFree(vector);
+}
+
+const RxRenderStateVector *rxPacketRenderStateVector(RxPacket *packet)
+{
+    RxCluster *cluster = RxPacketGetNodeCluster(packet, 3);
+    if (cluster != nullptr && cluster->data != nullptr) return (const RxRenderStateVector *)cluster->data;
+    return &RxPipelineModuleGetData()->defaultRenderStateVector;
+}
+
+void rxRenderStateVectorSubmitTexture(const RxRenderStateVector *rs)
+{
+    if (rs->textureRaster == nullptr) {
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+        return;
+    }
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, rs->textureRaster);
+    RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, (void *)(uintptr_t)rs->filterMode);
+    if (rs->addressModeU == rs->addressModeV) {
+        RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, (void *)(uintptr_t)rs->addressModeU);
+    } else {
+        RwRenderStateSet(rwRENDERSTATETEXTUREADDRESSU, (void *)(uintptr_t)rs->addressModeU);
+        RwRenderStateSet(rwRENDERSTATETEXTUREADDRESSV, (void *)(uintptr_t)rs->addressModeV);
+    }
 }
