@@ -160,4 +160,38 @@ TEST_F(TextureRender, ACameraTextureRenderedIntoIsThenDrawnAsATexture)
     RwTextureDestroy(texture);
 }
 
+// Immediate mode 3D takes its texture from the device's render states.
+TEST_F(TextureRender, ImmediateModeDrawsWithTheBoundTextureRaster)
+{
+    RwRaster *raster = RwRasterCreate(2, 1, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT888);
+    ASSERT_NE(raster, nullptr);
+    RwUInt8 *pixels = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    const RwUInt32 texels[2] = {kGreen, kBlue};
+    std::memcpy(pixels, texels, 8);
+    RwRasterUnlock(raster);
+
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster));
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, (void *)rwFILTERNEAREST));
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, (void *)rwTEXTUREADDRESSCLAMP));
+    // A screen-filling quad at depth 4, u running from 0 on the left to 1 on the right.
+    auto at = [](RwReal sx, RwReal sy, RwReal u) {
+        const RwReal z = 4;
+        return RwImm3DVertex{{(0.5f - sx / kW) * 2 * z, (0.5f - sy / kH) * 2 * z, z}, {0, 0, 0}, kWhite, u, 0.5f};
+    };
+    RwImm3DVertex quad[4] = {at(0, 0, 0), at(0, kH, 0), at(kW, 0, 1), at(kW, kH, 1)};
+    ASSERT_NE(RwImm3DTransform(quad, 4, nullptr, rwIM3D_VERTEXUV | rwIM3D_ALLOPAQUE), nullptr);
+    ASSERT_TRUE(RwImm3DRenderPrimitive(rwPRIMTYPETRISTRIP));
+    RwImm3DEnd();
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+
+    ExpectPixel(20, 32, 0x00FF00);
+    ExpectPixel(76, 32, 0x0000FF);
+    RwRasterDestroy(raster);
+}
+
 }  // namespace
