@@ -63,9 +63,11 @@ bool MainWindowUsable()
     if (!GetClientRect(gD3D8.window, &client) || client.right <= 0 || client.bottom <= 0 || IsIconic(gD3D8.window))
         return false;
     if ((UINT)client.right != gD3D8.displayMode.Width || (UINT)client.bottom != gD3D8.displayMode.Height) {
-        RwD3D8ResetDevice(TRUE);
+        // The new size first: the restore gives display-sized z rasters the
+        // device's new depth surface and this size.
         gD3D8.displayMode.Width = (UINT)client.right;
         gD3D8.displayMode.Height = (UINT)client.bottom;
+        RwD3D8ResetDevice(TRUE);
     }
     return true;
 }

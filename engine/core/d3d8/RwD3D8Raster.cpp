@@ -364,6 +364,10 @@ RwBool RwD3D8RasterCreate(void *, void *rasterPtr, RwInt32 flags)
         }
         ext->resource = texture;
         ext->palette = palette;
+        // The record describes what the device holds: levels written through
+        // it never run past the fitted surface.
+        raster->width = width;
+        raster->height = height;
         if (palette && !RwD3D8RasterListAdd(raster)) {
             texture->Release();
             FreePalette(palette);
@@ -391,6 +395,8 @@ RwBool RwD3D8RasterCreate(void *, void *rasterPtr, RwInt32 flags)
             ext->resource = texture;
         else if (!CreateFallbackTexture(raster, width, height, ext))
             return Report(E_RW_DEVICEERROR, "Failed to create raster.");
+        raster->width = width;
+        raster->height = height;
         if (!RwD3D8RasterListAdd(raster)) {
             ((IDirect3DTexture8 *)ext->resource)->Release();
             ext->resource = nullptr;

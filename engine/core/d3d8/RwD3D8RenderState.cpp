@@ -6,6 +6,7 @@
 #include "RwD3D8Driver.h"
 #include "RwD3D8RenderState.h"
 #include "RwRenderState.h"
+#include "RwTexture.h"
 
 namespace {
 
@@ -318,6 +319,30 @@ RwBool RwD3D8SetStageRaster(RwRaster *raster, RwUInt32 stage)
         }
     }
     s.raster = raster;
+    return TRUE;
+}
+
+RwBool RwD3D8SetTexture(RwTexture *texture, RwUInt32 stage)
+{
+    if (texture == nullptr) return RwD3D8SetStageRaster(nullptr, stage);
+    RwD3D8SetStageRaster(texture->raster, stage);
+    StageEngine &s = gCache.stages[stage];
+    auto addressU = (RwUInt32)texture->addressingU, addressV = (RwUInt32)texture->addressingV;
+    auto filter = (RwUInt32)texture->filterMode;
+    if (addressU != s.addressU) {
+        RwD3D8SetTextureStageState(stage, D3DTSS_ADDRESSU, addressU);
+        s.addressU = addressU;
+    }
+    if (addressV != s.addressV) {
+        RwD3D8SetTextureStageState(stage, D3DTSS_ADDRESSV, addressV);
+        s.addressV = addressV;
+    }
+    // A texture read from a stream may carry any filter byte: only the modes
+    // the filter table knows reach it.
+    if (filter != s.filter && filter < sizeof kFilter / sizeof kFilter[0]) {
+        RequestFilter(stage, filter);
+        s.filter = filter;
+    }
     return TRUE;
 }
 

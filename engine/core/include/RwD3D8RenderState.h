@@ -4,6 +4,7 @@
 #include "RwTypes.h"
 
 struct RwRaster;
+struct RwTexture;
 
 #define rwD3D8RENDERSTATECOUNT 180
 #define rwD3D8STAGECOUNT 4
@@ -17,6 +18,8 @@ void RwD3D8GetTextureStageState(RwUInt32 stage, RwUInt32 type, void *value);
 void RwD3D8RenderStateFlush(void);
 void RwD3D8RenderStateCacheReset(void);
 RwBool RwD3D8SetStageRaster(RwRaster *raster, RwUInt32 stage);
+// Binds a texture's raster with the texture's own addressing and filtering.
+RwBool RwD3D8SetTexture(RwTexture *texture, RwUInt32 stage);
 
 // Engine-state handlers that the immediate-mode pipeline calls directly.
 RwBool RwD3D8RenderStateSetTextureAddress(RwUInt32 mode);

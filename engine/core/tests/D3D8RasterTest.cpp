@@ -295,3 +295,28 @@ TEST_F(D3D8Raster, BestFormatForImages)
 }
 
 }  // namespace
+
+namespace {
+
+// A texture larger than the device allows is made smaller; the raster's size
+// is the one the device holds, so a level written by its size stays inside it.
+TEST_F(D3D8Raster, FittedTexturesReportTheSizeTheDeviceHolds)
+{
+    D3D8FakeAdapter a = d3d8rec::defaultAdapter();
+    a.caps.MaxTextureWidth = a.caps.MaxTextureHeight = 256;
+    a.caps.TextureCaps = D3DPTEXTURECAPS_POW2;
+    StartWith(a);
+    for (RwInt32 type : {rwRASTERTYPETEXTURE, rwRASTERTYPECAMERATEXTURE}) {
+        RwRaster *r = RwRasterCreate(300, 200, 0, type | rwRASTERFORMAT8888);
+        ASSERT_NE(r, nullptr) << type;
+        EXPECT_EQ(r->width, 256) << type;
+        EXPECT_EQ(r->height, 128) << type;
+        RwUInt8 *pixels = RwRasterLock(r, 0, rwRASTERLOCKWRITE);
+        ASSERT_NE(pixels, nullptr) << type;
+        for (RwInt32 y = 0; y < r->height; ++y) std::fill_n(pixels + y * r->stride, r->width * 4, 0x5A);
+        RwRasterUnlock(r);
+        RwRasterDestroy(r);
+    }
+}
+
+}  // namespace

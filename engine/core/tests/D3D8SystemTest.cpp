@@ -2,6 +2,11 @@
 #include <cstring>
 
 #include "D3D8Fixture.h"
+#include "RwD3D8Camera.h"
+#include "RwD3D8Draw.h"
+#include "RwD3D8Image.h"
+#include "RwD3D8NativeTexture.h"
+#include "RwD3D8RasterRender.h"
 
 namespace {
 
@@ -15,7 +20,32 @@ TEST_F(D3D8System, DeviceRecordCarriesTheDriversFunctions)
     EXPECT_EQ(d->zBufferNear, 0.0f);
     EXPECT_EQ(d->zBufferFar, 1.0f);
     EXPECT_EQ(d->renderStateSet, RwD3D8DeviceRenderStateSet);
+    EXPECT_EQ(d->renderStateGet, RwD3D8DeviceRenderStateGet);
+    EXPECT_EQ(d->im2DRenderLine, RwD3D8Imm2DRenderLine);
+    EXPECT_EQ(d->im2DRenderTriangle, RwD3D8Imm2DRenderTriangle);
+    EXPECT_EQ(d->im2DRenderPrimitive, RwD3D8Imm2DRenderPrimitive);
+    EXPECT_EQ(d->im2DRenderIndexedPrimitive, RwD3D8Imm2DRenderIndexedPrimitive);
     for (auto *spare : d->spare) EXPECT_EQ(spare, nullptr);
+    // The engine draws through its own copy of the record.
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(std::memcmp(&RWSRCGLOBAL(dOpenDevice), d, sizeof *d), 0);
+}
+
+TEST_F(D3D8System, EveryStandardSlotHoldsItsOperation)
+{
+    const RwStandardFunc want[rwSTANDARDNUMOFSTANDARD] = {
+        RwD3D8StandardNotSupported, RwD3D8CameraBeginUpdate,   RwD3D8RGBToPixel,          RwD3D8PixelToRGB,
+        RwD3D8RasterCreate,         RwD3D8RasterDestroy,       RwD3D8ImageFromRaster,     RwD3D8RasterFromImage,
+        RwD3D8TextureSetRaster,     RwD3D8ImageFindRasterFormat, RwD3D8CameraEndUpdate,   RwD3D8SetRasterContext,
+        RwD3D8RasterSubRaster,      RwD3D8RasterClearRect,     RwD3D8RasterClear,         RwD3D8RasterLock,
+        RwD3D8RasterUnlock,         RwD3D8RasterRender,        RwD3D8RasterRenderScaled,  RwD3D8RasterRenderFast,
+        RwD3D8RasterShow,           RwD3D8CameraClear,         RwD3D8StandardNotSupported, RwD3D8RasterLockPalette,
+        RwD3D8RasterUnlockPalette,  RwD3D8NativeTextureGetSize, RwD3D8NativeTextureRead,  RwD3D8NativeTextureWrite,
+        RwD3D8RasterGetMipLevelCount,
+    };
+    RwStandardFunctionTable table{};
+    ASSERT_TRUE(RwD3D8SetStandardFunctions(&table, rwSTANDARDNUMOFSTANDARD));
+    for (int i = 0; i < rwSTANDARDNUMOFSTANDARD; ++i) EXPECT_EQ(table.slot[i], want[i]) << "slot " << i;
 }
 
 TEST_F(D3D8System, DepthOfDisplayFormats)

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8Camera.h"
+#include "RwD3D8RenderState.h"
 #include "RwD3D8Transform.h"
 #include "RwRaster.h"
 #include "d3d8/D3D8Backend.h"
@@ -110,6 +111,110 @@ TEST_F(D3D8CameraTest, ACameraOnItsOwnWindowDrawsIntoItsSwapChain)
     EXPECT_EQ(RwCameraClear(camera, &colour, 1), camera);
     EXPECT_EQ(d3d8rec::count("SetRenderTarget"), 4u);
     DestroyWindow(window);
+}
+
+// A camera of the main window: loss and resize are noticed and mended at its
+// begin update.
+class D3D8MainWindowCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEngine();
+        D3D8SelectBackend(D3D8Backend::Recording);
+        d3d8rec::reset();
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        window = WinCreateWindow("main", 320, 240, 0);
+        ASSERT_NE(window, nullptr);
+        RwEngineOpenParams params{window};
+        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+        camera = RwCameraCreate();
+        frame = RwFrameCreate();
+        RwObjectSetFrame(&camera->object, frame);
+        camera->frameBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPECAMERA);
+        camera->zBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPEZBUFFER); // the device's own depth surface
+        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+    }
+    void TearDown() override
+    {
+        RwRasterDestroy(camera->frameBuffer);
+        RwRasterDestroy(camera->zBuffer);
+        RwCameraDestroy(camera);
+        RwFrameDestroy(frame);
+        ResetEngine();
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        DestroyWindow(window);
+    }
+    HWND window = nullptr;
+    RwCamera *camera = nullptr;
+    RwFrame *frame = nullptr;
+};
+
+TEST_F(D3D8MainWindowCameraTest, ALostDeviceIsResetAtTheNextBeginUpdate)
+{
+    RwRaster *target = RwRasterCreate(64, 64, 0, rwRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(target, nullptr);
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Direction = {0, 0, 1};
+    ASSERT_TRUE(RwD3D8SetLight(0, &light));
+    ASSERT_TRUE(RwD3D8EnableLight(0, TRUE));
+    ASSERT_TRUE(RwD3D8DeviceRenderStateSet(rwRENDERSTATECULLMODE, (void *)1));
+    RwD3D8RenderStateFlush();
+    d3d8rec::clearCalls();
+
+    d3d8rec::injectDeviceLost();
+    // Still lost: nothing is drawn and nothing reset.
+    EXPECT_EQ(RwCameraBeginUpdate(camera), nullptr);
+    EXPECT_EQ(d3d8rec::count("Reset"), 0u);
+    EXPECT_EQ(d3d8rec::count("BeginScene"), 0u);
+    RwCameraEndUpdate(camera);
+
+    // It can be reset now: the begin update does it and draws again.
+    d3d8rec::clearCalls();
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    auto resets = d3d8rec::callsOf("Reset");
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0].args.back(), 0u) << "something in video memory outlived the reset";
+    EXPECT_EQ(d3d8rec::count("BeginScene"), 1u);
+    EXPECT_EQ(d3d8rec::count("CreateTexture"), 1u);      // the camera texture
+    EXPECT_EQ(d3d8rec::count("CreateIndexBuffer"), 2u);  // screen-space and immediate-mode 3D
+    EXPECT_EQ(d3d8rec::count("CreateVertexBuffer"), 4u); // the dynamic buffers
+    auto lights = d3d8rec::callsOf("SetLight");
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].args[0], 0u);
+    auto enables = d3d8rec::callsOf("LightEnable");
+    ASSERT_EQ(enables.size(), 1u);
+    EXPECT_EQ(enables[0].args[1], 1u);
+    bool cullSent = false;
+    for (const D3D8Call &c : d3d8rec::callsOf("SetRenderState"))
+        cullSent |= c.args[0] == D3DRS_CULLMODE && c.args[1] == 1;
+    EXPECT_TRUE(cullSent) << "the engine's cull mode was not sent again";
+    RwRaster *bound = target;
+    RwD3D8DeviceRenderStateGet(rwRENDERSTATETEXTURERASTER, &bound);
+    EXPECT_EQ(bound, nullptr);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    RwRasterDestroy(target);
+}
+
+TEST_F(D3D8MainWindowCameraTest, AResizedWindowResetsTheDeviceToItsNewSize)
+{
+    ASSERT_TRUE(WinSetClientSize(window, 400, 300));
+    d3d8rec::clearCalls();
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    auto reset = d3d8rec::callsOf("Reset");
+    ASSERT_EQ(reset.size(), 1u);
+    EXPECT_EQ(reset[0].args[0], 400u);
+    EXPECT_EQ(reset[0].args[1], 300u);
+    // The z raster on the device's depth surface follows it to the new size.
+    EXPECT_EQ(camera->zBuffer->width, 400);
+    EXPECT_EQ(camera->zBuffer->height, 300);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+
+    d3d8rec::clearCalls();
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    EXPECT_EQ(d3d8rec::count("Reset"), 0u); // the size is known now
 }
 
 }  // namespace

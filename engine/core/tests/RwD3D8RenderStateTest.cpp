@@ -6,6 +6,7 @@
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
+#include "RwTexture.h"
 #include "d3d8/D3D8Backend.h"
 
 namespace {
@@ -44,6 +45,11 @@ protected:
         return out;
     }
     using Args = std::vector<std::vector<uint64_t>>;
+    static std::vector<uint64_t> LastTexture()
+    {
+        auto calls = d3d8rec::callsOf("SetTexture");
+        return calls.empty() ? std::vector<uint64_t>{} : Sent("SetTexture").back();
+    }
 };
 
 TEST_F(D3D8StateTest, ChangesWaitForTheFlushAndRedundantOnesNeverGo)
@@ -169,6 +175,67 @@ TEST_F(D3D8StateTest, RenderStateVectorsReadTheDriversStates)
     RxRenderStateVectorDestroy(v);
     RWSRCGLOBAL(curCamera) = nullptr;
     RwCameraDestroy(camera);
+}
+
+// A texture brings its own addressing and filtering to the stage it is bound
+// to; a second bind of the same texture sends nothing.
+TEST_F(D3D8StateTest, TexturesBindWithTheirAddressingAndFilter)
+{
+    Start();
+    RwRaster *opaque = RwRasterCreate(8, 8, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT888);
+    RwRaster *alpha = RwRasterCreate(8, 8, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    RwTexture *plain = RwTextureCreate(opaque), *clear = RwTextureCreate(alpha);
+    ASSERT_TRUE(plain && clear);
+    plain->addressingU = rwTEXTUREADDRESSCLAMP;
+    plain->addressingV = rwTEXTUREADDRESSMIRROR;
+    plain->filterMode = rwFILTERLINEARMIPLINEAR;
+    d3d8rec::clearCalls();
+
+    ASSERT_TRUE(RwD3D8SetTexture(plain, 1));
+    EXPECT_EQ(d3d8rec::count("SetTexture"), 1u); // immediate
+    RwD3D8RenderStateFlush();
+    EXPECT_EQ(Sent("SetTextureStageState"), (Args{{1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+                                                  {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                                  {1, D3DTSS_COLORARG2, D3DTA_CURRENT},
+                                                  {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+                                                  {1, D3DTSS_ADDRESSU, 3},
+                                                  {1, D3DTSS_ADDRESSV, 2},
+                                                  {1, D3DTSS_MIPFILTER, 2}}));
+    EXPECT_EQ(d3d8rec::count("SetRenderState"), 0u); // stage 1 leaves the blending alone
+    d3d8rec::clearCalls();
+    ASSERT_TRUE(RwD3D8SetTexture(plain, 1));
+    RwD3D8RenderStateFlush();
+    EXPECT_TRUE(d3d8rec::calls().empty());
+
+    // Stage 0: the texture's alpha turns blending on; its modes become the
+    // engine's stage-0 states.
+    ASSERT_TRUE(RwD3D8SetTexture(clear, 0));
+    RwD3D8RenderStateFlush();
+    EXPECT_EQ(Sent("SetRenderState"), (Args{{D3DRS_ALPHABLENDENABLE, 1}, {D3DRS_ALPHATESTENABLE, 1}}));
+    RwUInt32 v = 0;
+    RwD3D8DeviceRenderStateGet(rwRENDERSTATETEXTUREFILTER, &v);
+    EXPECT_EQ(v, (RwUInt32)rwFILTERNEAREST);
+    RwRaster *bound = nullptr;
+    RwD3D8DeviceRenderStateGet(rwRENDERSTATETEXTURERASTER, &bound);
+    EXPECT_EQ(bound, alpha);
+
+    // A filter byte the table does not know (streams carry any) is not sent.
+    clear->filterMode = 200;
+    d3d8rec::clearCalls();
+    ASSERT_TRUE(RwD3D8SetTexture(clear, 0));
+    RwD3D8RenderStateFlush();
+    EXPECT_EQ(d3d8rec::count("SetTextureStageState"), 0u);
+
+    d3d8rec::clearCalls();
+    ASSERT_TRUE(RwD3D8SetTexture(nullptr, 0));
+    EXPECT_EQ(LastTexture(), (std::vector<uint64_t>{0, 0}));
+    RwD3D8RenderStateFlush();
+    EXPECT_EQ(Sent("SetRenderState"), (Args{{D3DRS_SRCBLEND, D3DBLEND_ONE},
+                                            {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+                                            {D3DRS_ALPHABLENDENABLE, 0},
+                                            {D3DRS_ALPHATESTENABLE, 0}}));
+    RwTextureDestroy(plain);
+    RwTextureDestroy(clear);
 }
 
 }  // namespace

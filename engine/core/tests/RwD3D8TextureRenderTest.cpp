@@ -1,0 +1,197 @@
+// Textured drawing through the Direct3D 8 driver over OpenGL: textures written
+// through raster locks and camera textures rendered into, read back from the
+// back buffer.
+#include <cstring>
+
+#include "EngineFixture.h"
+#include "RwD3D8.h"
+#include "RwD3D8RenderState.h"
+#include "RwTexture.h"
+#include "d3d8/D3D8Backend.h"
+#include "platwin/WinWindow.h"
+
+namespace {
+
+constexpr int kW = 96, kH = 64;
+constexpr RwUInt32 kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+
+class TextureRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEngine();
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        window = WinCreateWindow("textures", kW, kH, 0);
+        ASSERT_NE(window, nullptr);
+        RwEngineOpenParams params{window};
+        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+        camera = NewCamera(RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA), kW, kH);
+        ASSERT_NE(camera, nullptr);
+    }
+    void TearDown() override
+    {
+        for (RwCamera *c : {camera, target}) {
+            if (c == nullptr) continue;
+            RwFrame *frame = RwCameraGetFrame(c);
+            RwRasterDestroy(c->frameBuffer);
+            RwRasterDestroy(c->zBuffer);
+            RwCameraDestroy(c);
+            RwFrameDestroy(frame);
+        }
+        ResetEngine();
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        DestroyWindow(window);
+    }
+    // A camera on `raster` with a z raster of its own; both go with the camera.
+    static RwCamera *NewCamera(RwRaster *raster, int w, int h)
+    {
+        RwCamera *c = RwCameraCreate();
+        RwFrame *frame = RwFrameCreate();
+        if (c == nullptr || frame == nullptr || raster == nullptr) return nullptr;
+        c->frameBuffer = raster;
+        c->zBuffer = RwRasterCreate(w, h, 0, rwRASTERTYPEZBUFFER);
+        RwObjectSetFrame(&c->object, frame);
+        return c->zBuffer != nullptr ? c : nullptr;
+    }
+    // A screen-space rectangle showing the whole of the bound texture.
+    static void DrawTexturedRect(RwReal x0, RwReal y0, RwReal x1, RwReal y1)
+    {
+        RwImm2DVertex quad[4] = {{x0, y0, 0.01f, 1.0f, kWhite, 0, 0},
+                                 {x0, y1, 0.01f, 1.0f, kWhite, 0, 1},
+                                 {x1, y0, 0.01f, 1.0f, kWhite, 1, 0},
+                                 {x1, y1, 0.01f, 1.0f, kWhite, 1, 1}};
+        ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
+    }
+    // Draws `texture` over the back buffer's rectangle (16, 8)-(80, 56) on black.
+    void ShowTexture(RwTexture *texture)
+    {
+        RwRGBA black{0, 0, 0, 255};
+        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+        ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
+        DrawTexturedRect(16, 8, 80, 56);
+        RwD3D8SetTexture(nullptr, 0);
+        ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    }
+    static DWORD Pixel(int x, int y)
+    {
+        IDirect3DSurface8 *back = nullptr;
+        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD p;
+        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return p & 0xFFFFFF;
+    }
+    static void ExpectPixel(int x, int y, DWORD want)
+    {
+        DWORD got = Pixel(x, y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
+                << "pixel " << x << "," << y << " is " << std::hex << got;
+    }
+    // The four quarters of the drawn rectangle.
+    static void ExpectQuarters(DWORD topLeft, DWORD topRight, DWORD bottomLeft, DWORD bottomRight)
+    {
+        ExpectPixel(24, 16, topLeft);
+        ExpectPixel(72, 16, topRight);
+        ExpectPixel(24, 48, bottomLeft);
+        ExpectPixel(72, 48, bottomRight);
+        ExpectPixel(8, 4, 0x000000); // outside the rectangle
+    }
+    HWND window = nullptr;
+    RwCamera *camera = nullptr;
+    RwCamera *target = nullptr;
+};
+
+TEST_F(TextureRender, ATextureWrittenThroughALockIsDrawnTexelForTexel)
+{
+    RwRaster *raster = RwRasterCreate(2, 2, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
+    ASSERT_NE(raster, nullptr);
+    RwUInt8 *pixels = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    const RwUInt32 texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    for (int y = 0; y < 2; ++y) std::memcpy(pixels + y * raster->stride, texels[y], 8);
+    RwRasterUnlock(raster);
+    RwTexture *texture = RwTextureCreate(raster);
+    ASSERT_NE(texture, nullptr);
+    texture->filterMode = rwFILTERNEAREST;
+
+    ShowTexture(texture);
+    ExpectQuarters(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+    RwTextureDestroy(texture);
+}
+
+TEST_F(TextureRender, ACameraTextureRenderedIntoIsThenDrawnAsATexture)
+{
+    RwRaster *raster = RwRasterCreate(32, 32, 0, rwRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(raster, nullptr);
+    target = NewCamera(raster, 32, 32);
+    ASSERT_NE(target, nullptr);
+    RwRGBA blue{0, 0, 255, 255};
+    ASSERT_EQ(RwCameraClear(target, &blue, 3), target);
+    ASSERT_EQ(RwCameraBeginUpdate(target), target);
+    // Red over the top half of the texture.
+    RwImm2DVertex red[4] = {{0, 0, 0.01f, 1.0f, kRed, 0, 0},
+                            {0, 16, 0.01f, 1.0f, kRed, 0, 0},
+                            {32, 0, 0.01f, 1.0f, kRed, 0, 0},
+                            {32, 16, 0.01f, 1.0f, kRed, 0, 0}};
+    ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, red, 4));
+    ASSERT_EQ(RwCameraEndUpdate(target), target);
+
+    RwTexture *texture = RwTextureCreate(raster);
+    ASSERT_NE(texture, nullptr);
+    texture->filterMode = rwFILTERNEAREST;
+    ShowTexture(texture);
+    ExpectQuarters(0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF);
+    // The texture holds its own copy: the main camera's drawing left it alone.
+    RwUInt8 *pixels = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+    ASSERT_NE(pixels, nullptr);
+    RwUInt32 top, bottom;
+    std::memcpy(&top, pixels + 4 * raster->stride, 4);
+    std::memcpy(&bottom, pixels + 28 * raster->stride, 4);
+    RwRasterUnlock(raster);
+    EXPECT_EQ(top & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(bottom & 0xFFFFFF, 0x0000FFu);
+    RwTextureSetRaster(texture, nullptr); // the camera keeps the raster
+    RwTextureDestroy(texture);
+}
+
+// Immediate mode 3D takes its texture from the device's render states.
+TEST_F(TextureRender, ImmediateModeDrawsWithTheBoundTextureRaster)
+{
+    RwRaster *raster = RwRasterCreate(2, 1, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT888);
+    ASSERT_NE(raster, nullptr);
+    RwUInt8 *pixels = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    ASSERT_NE(pixels, nullptr);
+    const RwUInt32 texels[2] = {kGreen, kBlue};
+    std::memcpy(pixels, texels, 8);
+    RwRasterUnlock(raster);
+
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTURERASTER, raster));
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREFILTER, (void *)rwFILTERNEAREST));
+    ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREADDRESS, (void *)rwTEXTUREADDRESSCLAMP));
+    // A screen-filling quad at depth 4, u running from 0 on the left to 1 on the right.
+    auto at = [](RwReal sx, RwReal sy, RwReal u) {
+        const RwReal z = 4;
+        return RwImm3DVertex{{(0.5f - sx / kW) * 2 * z, (0.5f - sy / kH) * 2 * z, z}, {0, 0, 0}, kWhite, u, 0.5f};
+    };
+    RwImm3DVertex quad[4] = {at(0, 0, 0), at(0, kH, 0), at(kW, 0, 1), at(kW, kH, 1)};
+    ASSERT_NE(RwImm3DTransform(quad, 4, nullptr, rwIM3D_VERTEXUV | rwIM3D_ALLOPAQUE), nullptr);
+    ASSERT_TRUE(RwImm3DRenderPrimitive(rwPRIMTYPETRISTRIP));
+    RwImm3DEnd();
+    RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+
+    ExpectPixel(20, 32, 0x00FF00);
+    ExpectPixel(76, 32, 0x0000FF);
+    RwRasterDestroy(raster);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// A texture loaded by name from a PNG file along the image path is drawn on
+// screen through the Direct3D 8 driver over OpenGL and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "RtPNG.h"
+#include "RwD3D8.h"
+#include "RwD3D8RenderState.h"
+#include "d3d8/D3D8Backend.h"
+#include "platwin/WinWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kW = 96, kH = 64;
+
+class PngRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/rtpngXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        fs::current_path(dir);
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        window = WinCreateWindow("png", kW, kH, 0);
+        ASSERT_NE(window, nullptr);
+        RwEngineOpenParams params{window};
+        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+        RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
+        camera = RwCameraCreate();
+        frame = RwFrameCreate();
+        ASSERT_TRUE(camera && frame);
+        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
+        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
+        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+        RwObjectSetFrame(&camera->object, frame);
+    }
+    void TearDown() override
+    {
+        if (camera != nullptr) {
+            RwRasterDestroy(camera->frameBuffer);
+            RwRasterDestroy(camera->zBuffer);
+            RwCameraDestroy(camera);
+        }
+        if (frame != nullptr) RwFrameDestroy(frame);
+        RwEngineStop();
+        RwEngineClose();
+        RwEngineTerm();
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        if (window != nullptr) DestroyWindow(window);
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static DWORD Pixel(int x, int y)
+    {
+        IDirect3DSurface8 *back = nullptr;
+        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD p;
+        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
+        back->UnlockRect();
+        back->Release();
+        return p & 0xFFFFFF;
+    }
+    static void ExpectPixel(int x, int y, DWORD want)
+    {
+        DWORD got = Pixel(x, y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
+                << "pixel " << x << "," << y << " is " << std::hex << got;
+    }
+    fs::path dir, previous;
+    HWND window = nullptr;
+    RwCamera *camera = nullptr;
+    RwFrame *frame = nullptr;
+};
+
+TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
+{
+    // A 2 x 2 picture in an upper-case folder, written by the engine's writer.
+    fs::create_directories("ART/TRACKS");
+    RwImage *image = RwImageCreate(2, 2, 32);
+    ASSERT_TRUE(image && RwImageAllocatePixels(image));
+    const RwRGBA texels[2][2] = {{{255, 0, 0, 255}, {0, 255, 0, 255}}, {{0, 0, 255, 255}, {255, 255, 0, 255}}};
+    for (int y = 0; y < 2; ++y) std::memcpy(image->cpPixels + y * image->stride, texels[y], 8);
+    ASSERT_NE(RtPNGImageWrite(image, "ART/TRACKS/FLAG.PNG"), nullptr);
+    RwImageDestroy(image);
+
+    RwImageSetPath("missing\\;art\\tracks\\");
+    RwTexture *texture = RwTextureRead("flag", nullptr);
+    ASSERT_NE(texture, nullptr);
+    texture->filterMode = rwFILTERNEAREST;
+
+    RwRGBA black{0, 0, 0, 255};
+    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+    ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
+    RwImm2DVertex quad[4] = {{16, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0},
+                             {16, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 1},
+                             {80, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 0},
+                             {80, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 1}};
+    ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
+    RwD3D8SetTexture(nullptr, 0);
+    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+
+    ExpectPixel(24, 16, 0xFF0000);
+    ExpectPixel(72, 16, 0x00FF00);
+    ExpectPixel(24, 48, 0x0000FF);
+    ExpectPixel(72, 48, 0xFFFF00);
+    ExpectPixel(8, 4, 0x000000);
+    RwTextureDestroy(texture);
+}
+
+}  // namespace
