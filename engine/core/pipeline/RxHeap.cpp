@@ -18,6 +18,10 @@ constexpr size_t kSuperBlockSlack = 127 + sizeof(rxHeapSuperBlockDescriptor);
 
 RwUInt32 RoundUp32(RwUInt32 size) { return (size + 31u) & ~31u; }
 
+// A request so large that rounding it, or adding a superblock's headers to
+// it, would wrap the 32-bit size can never be met.
+bool TooLarge(RwUInt32 size) { return size > UINT32_MAX - 3 * kHeader; }
+
 rxHeapBlockHeader *HeaderAt(void *base, RwUInt32 offset)
 {
     return (rxHeapBlockHeader *)(void *)((RwUInt8 *)base + offset);
@@ -166,6 +170,10 @@ void *RxHeapAlloc(RxHeap *heap, RwUInt32 size)
         RwErrorReport(E_RW_NULLP);
         return nullptr;
     }
+    if (TooLarge(size)) {
+        ReportAllocFailure(size);
+        return nullptr;
+    }
     size = RoundUp32(size);
     rxHeapFreeBlock *entry = heap->entriesUsed == 0 ? nullptr : FindOrGrow(heap, size);
     if (entry == nullptr) {
@@ -208,6 +216,10 @@ void RxHeapFree(RxHeap *heap, void *block)
 void *RxHeapRealloc(RxHeap *heap, void *block, RwUInt32 newSize, RwBool)
 {
     rxHeapBlockHeader *h = (rxHeapBlockHeader *)block - 1;
+    if (TooLarge(newSize)) {
+        ReportAllocFailure(newSize);
+        return nullptr;
+    }
     newSize = RoundUp32(newSize);
     RwUInt32 oldSize = h->size;
     if (newSize <= oldSize) {

@@ -231,7 +231,13 @@ RxCluster *RxClusterInitializeData(RxCluster *cluster, RwUInt32 numElements, RwU
 {
     if (cluster->data != nullptr && !(cluster->flags & rxCLFLAGS_EXTERNAL)) RxHeapFree(gHeap, cluster->data);
     cluster->data = cluster->currentData = nullptr;
-    void *data = RxHeapAlloc(gHeap, numElements * stride);
+    // The heap takes 32-bit sizes: a product beyond them must not wrap small.
+    const uint64_t bytes = (uint64_t)numElements * stride;
+    if (bytes > UINT32_MAX) {
+        RwErrorReport(E_RW_NOMEM, bytes);
+        return nullptr;
+    }
+    void *data = RxHeapAlloc(gHeap, (RwUInt32)bytes);
     if (data == nullptr) return nullptr;
     cluster->flags |= rxCLFLAGS_CLUSTERVALID;
     cluster->data = cluster->currentData = data;
@@ -243,7 +249,12 @@ RxCluster *RxClusterInitializeData(RxCluster *cluster, RwUInt32 numElements, RwU
 
 RxCluster *RxClusterResizeData(RxCluster *cluster, RwUInt32 numElements)
 {
-    void *data = RxHeapRealloc(gHeap, cluster->data, numElements * cluster->stride, TRUE);
+    const uint64_t bytes = (uint64_t)numElements * cluster->stride;
+    if (bytes > UINT32_MAX) {
+        RwErrorReport(E_RW_NOMEM, bytes);
+        return nullptr;
+    }
+    void *data = RxHeapRealloc(gHeap, cluster->data, (RwUInt32)bytes, TRUE);
     if (data == nullptr) return nullptr;
     cluster->data = cluster->currentData = data;
     cluster->flags |= rxCLFLAGS_CLUSTERVALID;

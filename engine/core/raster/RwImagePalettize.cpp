@@ -49,10 +49,17 @@ RwBool RwImagePalettizeLevels(RwRGBA *palette, const RwImage *callerImage, RwIma
                               RwInt32 depth)
 {
     const RwInt32 entries = 1 << depth;
-    bool shared = images[0]->palette != nullptr;
-    for (RwInt32 i = 1; shared && i < count; ++i) shared = SamePalette(images[i], images[0], entries);
+    // Palettes are compared over the entries the images hold: 4-bit levels
+    // bound for an 8-bit raster have 16, not 256.
+    const RwInt32 own = images[0]->palette ? 1 << images[0]->depth : 0;
+    bool shared = own != 0;
+    for (RwInt32 i = 1; shared && i < count; ++i)
+        shared = images[i]->depth == images[0]->depth && SamePalette(images[i], images[0], own);
     if (shared) {
-        std::memcpy(palette, images[0]->palette, sizeof(RwRGBA) * (size_t)entries);
+        std::memcpy(palette, images[0]->palette, sizeof(RwRGBA) * (size_t)own);
+        // Every level uses the shared copy, so correcting level 0 corrects them all.
+        for (RwInt32 i = 0; i < count; ++i)
+            if (images[i] != callerImage) images[i]->palette = palette;
         return TRUE;
     }
 

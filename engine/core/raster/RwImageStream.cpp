@@ -91,8 +91,10 @@ RwImage *RwImageStreamRead(RwStream *stream)
         Refuse();
         return nullptr;
     }
+    // All four fields or none: a short read would leave some of them unset.
     RwInt32 fields[4];
-    if (!RwStreamReadInt32(stream, fields, sizeof(fields))) return nullptr;
+    if (!ReadExactly(stream, fields, sizeof(fields))) return nullptr;
+    RwMemNative32(fields, sizeof(fields));
     const RwInt32 width = fields[0], height = fields[1], depth = fields[2], stride = fields[3];
     if (!FieldsValid(stream, width, height, depth, stride)) return nullptr;
 

@@ -129,10 +129,16 @@ RwRaster *RwRasterGetOffset(RwRaster *raster, RwInt16 *x, RwInt16 *y)
     return raster;
 }
 
+// The stack holds the base raster and nine pushed contexts: a push past them
+// or a pop below the base is refused rather than written outside the stack.
 RwRaster *RwRasterPushContext(RwRaster *raster)
 {
-    if (!Standard(rwSTANDARDSETRASTERCONTEXT, nullptr, raster, 0)) return nullptr;
     RwRasterModuleData &m = Module();
+    if (m.rasterSP + 1 >= rwRASTERCONTEXTSTACKSIZE) {
+        RwErrorReport(E_RW_INVALIDPARAM);
+        return nullptr;
+    }
+    if (!Standard(rwSTANDARDSETRASTERCONTEXT, nullptr, raster, 0)) return nullptr;
     m.rasterStack[++m.rasterSP] = raster;
     return raster;
 }
@@ -140,6 +146,10 @@ RwRaster *RwRasterPushContext(RwRaster *raster)
 RwRaster *RwRasterPopContext(void)
 {
     RwRasterModuleData &m = Module();
+    if (m.rasterSP < 1) {
+        RwErrorReport(E_RW_INVALIDPARAM);
+        return nullptr;
+    }
     RwRaster *popped = m.rasterStack[m.rasterSP--];
     if (!Standard(rwSTANDARDSETRASTERCONTEXT, nullptr, m.rasterStack[m.rasterSP], 0)) return nullptr;
     return popped;

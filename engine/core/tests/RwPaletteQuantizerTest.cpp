@@ -221,4 +221,27 @@ TEST_F(PalettizeTest, LevelsShareOnePalette)
     for (RwImage *i : {own, levels[0], levels[1], copy}) RwImageDestroy(i);
 }
 
+TEST_F(PalettizeTest, FourBitLevelsForAnEightBitRasterShareTheirSixteenEntries)
+{
+    // Each level's palette has 16 entries; the raster's has 256. The shared
+    // palette is used by every level, so correcting level 0 reaches all.
+    RwImage *levels[2];
+    for (RwImage *&level : levels) {
+        level = RwImageCreate(2, 1, 4);
+        ASSERT_NE(RwImageAllocatePixels(level), nullptr);
+        for (RwInt32 i = 0; i < 16; ++i) level->palette[i] = {(RwUInt8)(16 * i), 0, 0, 255};
+        level->cpPixels[0] = 1;
+        level->cpPixels[1] = 15;
+    }
+    RwRGBA shared[256] = {};
+    ASSERT_TRUE(RwImagePalettizeLevels(shared, nullptr, levels, 2, 8));
+    for (RwImage *level : levels) {
+        EXPECT_EQ(level->depth, 4);
+        EXPECT_EQ(level->palette, shared);
+    }
+    EXPECT_EQ(shared[15].red, 240);
+    EXPECT_EQ(shared[16].red, 0);  // nothing copied past the levels' own entries
+    for (RwImage *level : levels) RwImageDestroy(level);
+}
+
 }  // namespace

@@ -110,4 +110,31 @@ TEST_F(HeapTest, NullHeapReportsAnError)
     EXPECT_EQ(TakeError().errorCode, E_RW_NULLP);
 }
 
+TEST_F(HeapTest, SizesThatWouldWrapAreRefused)
+{
+    void *small = RxHeapAlloc(heap, 64);
+    ASSERT_NE(small, nullptr);
+    for (RwUInt32 size : {UINT32_MAX, UINT32_MAX - 16, UINT32_MAX - 64}) {
+        TakeError();
+        EXPECT_EQ(RxHeapAlloc(heap, size), nullptr) << size;
+        EXPECT_EQ(TakeError().errorCode, E_RW_NOMEM) << size;
+        EXPECT_EQ(RxHeapRealloc(heap, small, size, TRUE), nullptr) << size;
+    }
+    EXPECT_EQ(Header(small)->size, 64u);
+    EXPECT_EQ(heap->head->next, nullptr);  // nothing grew
+}
+
+TEST_F(HeapTest, ClusterDataWhoseByteCountWouldWrapIsRefused)
+{
+    RxCluster cluster{};
+    TakeError();
+    EXPECT_EQ(RxClusterInitializeData(&cluster, 0x08000000, 36), nullptr);  // 4.5 GiB, not 512 MiB
+    EXPECT_EQ(TakeError().errorCode, E_RW_NOMEM);
+    EXPECT_EQ(cluster.data, nullptr);
+    ASSERT_NE(RxClusterInitializeData(&cluster, 4, 36), nullptr);
+    EXPECT_EQ(RxClusterResizeData(&cluster, 0x08000000), nullptr);
+    EXPECT_EQ(cluster.numAlloced, 4u);
+    RxClusterDestroyData(&cluster);
+}
+
 }  // namespace
