@@ -102,15 +102,20 @@ TEST_F(TIniFileTest, LongTokensAndValuesAreCut)
 {
     std::string longKey(3000, 'k');
     std::string longValue = std::string("1") + std::string(400, '0');
-    TestDir::Write("long.ini", longKey + " 5\r\nBig " + longValue + "\r\n\"Quoted\" \"" + std::string(2000, 'q') + "\"\r\n");
+    std::string padded = std::string(300, '0') + "5";
+    TestDir::Write("long.ini", longKey + " 5\r\nBig " + longValue + "\r\nPadded " + padded + "\r\n\"Quoted\" \"" +
+                                   std::string(2000, 'q') + "\"\r\n");
     TIniFile ini;
     ASSERT_EQ(ini.Load("long.ini"), 1);
     float number;
     const char* text;
-    // The value keeps 255 characters; its number is read from what was kept.
+    // The text keeps 255 characters; the number is read from the whole token.
     ASSERT_EQ(ini.GetValue("Big", &number, &text), 1);
     EXPECT_EQ(std::string(text), longValue.substr(0, 255));
     EXPECT_TRUE(std::isinf(number));
+    ASSERT_EQ(ini.GetValue("Padded", &number, &text), 1);
+    EXPECT_EQ(std::string(text), std::string(255, '0'));
+    EXPECT_FLOAT_EQ(number, 5);
     ASSERT_EQ(ini.GetValue("Quoted", &number, &text), 1);
     EXPECT_EQ(std::string(text), std::string(255, 'q'));
     // A key is cut to 1,023 characters before it is keyed.

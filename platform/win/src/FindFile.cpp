@@ -35,6 +35,7 @@ intptr_t _findfirst(const char* spec, _finddata_t* data)
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string dir = folder.empty() ? std::string("/") : plat::ResolvePath(folder);
+    if (dir.empty()) dir = ".";  // the resolver names the current directory ""
 
     DIR* d = ::opendir(dir.c_str());
     if (!d) return -1;

@@ -65,6 +65,15 @@ TEST_F(FileServicesTest, FindFirstListsMatchesInNameOrder)
     EXPECT_EQ(_findclose(h), 0);
     EXPECT_EQ(names, (std::vector<std::string>{"12.sav", "3.SAV", "abc.txt.sav", "dir.sav"}));
 
+    // A pattern without a folder, or in ".\\", searches the current directory.
+    Write("top.sav", "");
+    for (const char* spec : {"*.sav", ".\\*.sav"}) {
+        h = _findfirst(spec, &data);
+        ASSERT_NE(h, -1) << spec;
+        EXPECT_STREQ(data.name, "top.sav") << spec;
+        EXPECT_EQ(_findclose(h), 0);
+    }
+
     EXPECT_EQ(_findfirst("SAVE\\*.none", &data), -1);
     EXPECT_EQ(_findfirst("NOFOLDER\\*.sav", &data), -1);
 }
