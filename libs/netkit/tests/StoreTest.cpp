@@ -260,6 +260,10 @@ TEST(PseudoGlobalTest, ContextsKeepTheirValuesApart)
     PseudoGlobalVariableRoot::SetNbOfExtraContexts(4);
     EXPECT_NE(checks.Finish().find("s_uiNbOfExtraContexts == 1 : System check failed"), std::string::npos);
     EXPECT_EQ(PseudoGlobalVariableRoot::GetNbOfContexts(), 3u);
+    CheckCounter resetChecks;
+    PseudoGlobalVariableRoot::ResetContext(3);
+    EXPECT_NE(resetChecks.Finish().find("icContext<s_uiNbOfExtraContexts : System check failed"), std::string::npos);
+    EXPECT_EQ(station.Get(1), 100u);
 
     const uint32_t count = PseudoGlobalVariableList::GetCount();
     PseudoGlobalVariableList::Remove(&later);
