@@ -137,6 +137,23 @@ TEST(StoreTest, RemovalWaitsForAnIteratorStandingOnTheKey)
     EXPECT_TRUE(it.EndReached());
 }
 
+TEST(StoreTest, RemoversNeverSeeAnIteratorWithoutItsPosition)
+{
+    Store<Item> store;
+    store.Insert(1, new Item(1));
+    std::atomic<bool> done{false};
+    // Each removal looks at every attached iterator, including one being attached.
+    std::thread remover([&] {
+        while (!done) store.RemoveKey(7, false);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        StoreIterator<Item> it(store);
+        EXPECT_EQ(it.GetKey(), 1u);
+    }
+    done = true;
+    remover.join();
+}
+
 TEST(StoreTest, ReleaseRemovesAtTheLastReferenceAndSelectionsFollow)
 {
     std::atomic<int> deleted{0};
