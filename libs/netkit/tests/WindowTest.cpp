@@ -181,7 +181,7 @@ public:
     bool congested = false;
     bool improved = false;
     bool IsCongested() override { return congested; }
-    bool HasLossRatioImproved(double) override { return improved; }
+    bool IsLossFalling(double) override { return improved; }
     uint32_t GetOutputQueueSize() override { return 0; }
 };
 
