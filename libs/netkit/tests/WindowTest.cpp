@@ -225,6 +225,8 @@ TEST(QualityFactorTest, LogarithmicScaleBetweenDifferentBounds)
 TEST(QualityFactorTest, UpdateAllRunsOncePerPeriod)
 {
     QualityFactor::ResetSharedState();
+    // A last update at time 0 reads as none: keep the first pass off the clock's start.
+    while (LocalClock::Now() == Time()) Sleep(1);
     FakeConnection connection;
     Store<QualityFactor> factors;
     auto* factor = new QualityFactor;
