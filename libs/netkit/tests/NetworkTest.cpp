@@ -277,4 +277,7 @@ TEST_F(NetworkTest, CongestionFlagFollowsTheLossRatio)
     period(100, 1);
     BuildDatagram(ping, datagram);
     EXPECT_FALSE(ping.TestFlags(CONGESTED));
+    period(0, 2);  // nothing received: no ratio to measure
+    BuildDatagram(ping, datagram);
+    EXPECT_FALSE(ping.TestFlags(CONGESTED));
 }

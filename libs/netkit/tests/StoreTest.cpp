@@ -137,6 +137,23 @@ TEST(StoreTest, RemovalWaitsForAnIteratorStandingOnTheKey)
     EXPECT_TRUE(it.EndReached());
 }
 
+TEST(StoreTest, RemoversNeverSeeAnIteratorWithoutItsPosition)
+{
+    Store<Item> store;
+    store.Insert(1, new Item(1));
+    std::atomic<bool> done{false};
+    // Each removal looks at every attached iterator, including one being attached.
+    std::thread remover([&] {
+        while (!done) store.RemoveKey(7, false);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        StoreIterator<Item> it(store);
+        EXPECT_EQ(it.GetKey(), 1u);
+    }
+    done = true;
+    remover.join();
+}
+
 TEST(StoreTest, ReleaseRemovesAtTheLastReferenceAndSelectionsFollow)
 {
     std::atomic<int> deleted{0};
@@ -260,6 +277,10 @@ TEST(PseudoGlobalTest, ContextsKeepTheirValuesApart)
     PseudoGlobalVariableRoot::SetNbOfExtraContexts(4);
     EXPECT_NE(checks.Finish().find("s_uiNbOfExtraContexts == 1 : System check failed"), std::string::npos);
     EXPECT_EQ(PseudoGlobalVariableRoot::GetNbOfContexts(), 3u);
+    CheckCounter resetChecks;
+    PseudoGlobalVariableRoot::ResetContext(3);
+    EXPECT_NE(resetChecks.Finish().find("icContext<s_uiNbOfExtraContexts : System check failed"), std::string::npos);
+    EXPECT_EQ(station.Get(1), 100u);
 
     const uint32_t count = PseudoGlobalVariableList::GetCount();
     PseudoGlobalVariableList::Remove(&later);

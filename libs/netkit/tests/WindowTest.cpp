@@ -63,6 +63,28 @@ TEST(UDPWindowTest, HandsOutAtMostTheWindowAndAcknowledgementsMoveTheLeftEdge)
     EXPECT_EQ(window.Find(11)->GetSeqId(), 11u);  // ids are not reused
 }
 
+TEST(UDPWindowTest, AcknowledgementsOfPacketsNotYetSentAreIgnored)
+{
+    UDPWindow window(8);
+    for (int i = 0; i < 3; ++i) {
+        PacketOut* packet = NewData();
+        window.Add(packet);
+        packet->Release();
+    }
+    ASSERT_EQ(window.NextToSend()->GetSeqId(), 1u);
+    window.Acknowledge(2);  // from the wire, for a packet still waiting
+    EXPECT_NE(window.Find(2), nullptr);
+    window.Acknowledge(1);
+    EXPECT_EQ(window.GetLeftEdge(), 2u);
+    window.Acknowledge(2);  // left edge == right edge: 2 has not left yet
+    EXPECT_EQ(window.GetLeftEdge(), 2u);
+    EXPECT_LE(window.GetLeftEdge(), window.GetRightEdge());
+    PacketOut* next = window.NextToSend();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetSeqId(), 2u);
+    EXPECT_EQ(window.GetDataCount(), 2u);
+}
+
 TEST(UDPWindowTest, LastAcknowledgementEmptiesTheWindow)
 {
     UDPWindow window(8);
@@ -159,7 +181,7 @@ public:
     bool congested = false;
     bool improved = false;
     bool IsCongested() override { return congested; }
-    bool HasLossRatioImproved(double) override { return improved; }
+    bool IsLossFalling(double) override { return improved; }
     uint32_t GetOutputQueueSize() override { return 0; }
 };
 
@@ -203,6 +225,8 @@ TEST(QualityFactorTest, LogarithmicScaleBetweenDifferentBounds)
 TEST(QualityFactorTest, UpdateAllRunsOncePerPeriod)
 {
     QualityFactor::ResetSharedState();
+    // A last update at time 0 reads as none: keep the first pass off the clock's start.
+    while (LocalClock::Now() == Time()) Sleep(1);
     FakeConnection connection;
     Store<QualityFactor> factors;
     auto* factor = new QualityFactor;

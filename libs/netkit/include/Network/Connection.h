@@ -13,7 +13,7 @@ public:
     virtual bool IsCongested() = 0;
     // Whether the loss ratio fell by more than `margin` since the last
     // measurement; each call is a new measurement.
-    virtual bool HasLossRatioImproved(double dMargin) = 0;
+    virtual bool IsLossFalling(double dMargin) = 0;
     virtual uint32_t GetOutputQueueSize() = 0;
 };
 

@@ -27,9 +27,11 @@ public:
         if (m_pmap) m_pStore->DetachIterator(this);
         NK_CHECK(m_pmap==NULL);
         m_pStore = &oStore;
+        // Attached and placed in one step: a removal looks at every attached
+        // iterator's position and must never meet one without a position here.
+        ScopedCS lock(oStore.m_cs, "StoreIterator::Attach");
         oStore.AttachIterator(this);
         NK_CHECK(m_pmap!=NULL);
-        ScopedCS lock(oStore.m_cs, "StoreIterator::Attach");
         m_itCurrent = m_pmap->begin();
     }
 

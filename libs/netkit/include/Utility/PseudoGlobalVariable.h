@@ -90,7 +90,8 @@ public:
     void FreeContexts() override { m_pValueInContextList.reset(); }
     void ResetContext(InstanceContext icContext) override
     {
-        NK_CHECK(icContext<PseudoGlobalVariableRoot::GetNbOfContexts());
+        Platform::SystemCheck(icContext < PseudoGlobalVariableRoot::GetNbOfContexts(), "icContext<s_uiNbOfExtraContexts",
+                              __FILE__, __LINE__);
         if (icContext < PseudoGlobalVariableRoot::GetNbOfContexts() && m_pValueInContextList)
             m_pValueInContextList[icContext] = m_defaultValue;
     }

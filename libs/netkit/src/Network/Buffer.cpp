@@ -103,7 +103,7 @@ bool Buffer::operator==(const Buffer& other) const
 
 uint8_t Buffer::ComputeChecksum() const
 {
-    NK_CHECK(m_pucData!=NULL);
+    Platform::SystemCheck(m_pucData != nullptr, "pulActualData!=NULL", __FILE__, __LINE__);
     uint32_t ulWordSum = 0;
     const uint32_t ulWords = m_ulContentSize / 4;
     for (uint32_t i = 0; i < ulWords; ++i) {

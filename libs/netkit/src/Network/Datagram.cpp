@@ -11,7 +11,7 @@ bool IsCongested()
     if (!pCounters) return false;
     const uint32_t ulRecv = pCounters->GetValue(TransportCounters::PACKET_RECV, PERFCOUNTER_LAST);
     const uint32_t ulLost = pCounters->GetValue(TransportCounters::PACKET_LOST, PERFCOUNTER_LAST);
-    if (ulRecv == 0) return ulLost > 0;
+    if (ulRecv == 0) return false;
     return static_cast<double>(ulLost) / ulRecv > NetworkSubsystem::GetLossRatioThreshold();
 }
 

@@ -74,7 +74,7 @@ void QualityFactor::Update()
     NK_CHECK(m_pAssociatedConnection != NULL);
     if (!m_pAssociatedConnection) return;
     if (m_pAssociatedConnection->IsCongested()) {
-        if (!m_pAssociatedConnection->HasLossRatioImproved(LOSS_IMPROVEMENT_MARGIN))
+        if (!m_pAssociatedConnection->IsLossFalling(LOSS_IMPROVEMENT_MARGIN))
             Adjust(MULTIPLICATIVE_STEP, MULTIPLICATIVE);
     } else {
         Adjust(ADDITIVE_STEP, ADDITIVE);

@@ -59,7 +59,10 @@ void UDPWindow::Acknowledge(uint32_t ulSeqId)
     ScopedCS lock(m_cs, "UDPWindow::Acknowledge");
     NK_CHECK(m_ulLeftEdge <= m_ulRightEdge);
     auto it = m_mapPackets.find(ulSeqId);
-    if (it == m_mapPackets.end()) return;
+    // Only a packet handed out can be answered: a peer's acknowledgement of one
+    // still waiting would drop it unsent and lift the left edge past the right,
+    // which stops the window for good.
+    if (it == m_mapPackets.end() || ulSeqId >= m_ulRightEdge) return;
     if (ulSeqId == m_ulLeftEdge) {
         auto itNext = std::next(it);
         if (itNext != m_mapPackets.end()) {
