@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "BackBufferReadback.h"
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
@@ -23,19 +24,6 @@ protected:
     {
         ResetEngine();
         DestroyWindow(window);
-    }
-    // The back buffer pixel at (x, y) as 0x00RRGGBB.
-    static DWORD BackBufferPixel(int x, int y)
-    {
-        IDirect3DSurface8 *back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        DWORD p;
-        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return p & 0xFFFFFF;
     }
     HWND window = nullptr;
 };

@@ -3,6 +3,7 @@
 // back buffer.
 #include <cstring>
 
+#include "BackBufferReadback.h"
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
@@ -74,33 +75,14 @@ protected:
         RwD3D8SetTexture(nullptr, 0);
         ASSERT_EQ(RwCameraEndUpdate(camera), camera);
     }
-    static DWORD Pixel(int x, int y)
-    {
-        IDirect3DSurface8 *back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        DWORD p;
-        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return p & 0xFFFFFF;
-    }
-    static void ExpectPixel(int x, int y, DWORD want)
-    {
-        DWORD got = Pixel(x, y);
-        for (int shift : {0, 8, 16})
-            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
-                << "pixel " << x << "," << y << " is " << std::hex << got;
-    }
     // The four quarters of the drawn rectangle.
     static void ExpectQuarters(DWORD topLeft, DWORD topRight, DWORD bottomLeft, DWORD bottomRight)
     {
-        ExpectPixel(24, 16, topLeft);
-        ExpectPixel(72, 16, topRight);
-        ExpectPixel(24, 48, bottomLeft);
-        ExpectPixel(72, 48, bottomRight);
-        ExpectPixel(8, 4, 0x000000); // outside the rectangle
+        ExpectBackBufferPixel(24, 16, topLeft);
+        ExpectBackBufferPixel(72, 16, topRight);
+        ExpectBackBufferPixel(24, 48, bottomLeft);
+        ExpectBackBufferPixel(72, 48, bottomRight);
+        ExpectBackBufferPixel(8, 4, 0x000000); // outside the rectangle
     }
     HWND window = nullptr;
     RwCamera *camera = nullptr;
@@ -189,8 +171,8 @@ TEST_F(TextureRender, ImmediateModeDrawsWithTheBoundTextureRaster)
     RwRenderStateSet(rwRENDERSTATETEXTURERASTER, nullptr);
     ASSERT_EQ(RwCameraEndUpdate(camera), camera);
 
-    ExpectPixel(20, 32, 0x00FF00);
-    ExpectPixel(76, 32, 0x0000FF);
+    ExpectBackBufferPixel(20, 32, 0x00FF00);
+    ExpectBackBufferPixel(76, 32, 0x0000FF);
     RwRasterDestroy(raster);
 }
 

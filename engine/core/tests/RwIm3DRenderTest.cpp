@@ -3,6 +3,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "BackBufferReadback.h"
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
@@ -41,26 +42,6 @@ protected:
         ResetEngine();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         DestroyWindow(window);
-    }
-    // The back buffer pixel at (x, y) as 0x00RRGGBB.
-    static DWORD Pixel(int x, int y)
-    {
-        IDirect3DSurface8 *back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        DWORD p;
-        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return p & 0xFFFFFF;
-    }
-    static void ExpectPixel(int x, int y, DWORD want)
-    {
-        DWORD got = Pixel(x, y);
-        for (int shift : {0, 8, 16})
-            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
-                << "pixel " << x << "," << y << " is " << std::hex << got;
     }
     // A vertex at depth z that lands on screen pixel (sx, sy).
     static RwImm3DVertex At(RwReal sx, RwReal sy, RwReal z, RwUInt32 colour)
@@ -103,13 +84,13 @@ TEST_F(Im3DRender, TrianglesWithDepthTestBlendingAndScreenSpaceDrawing)
     ASSERT_TRUE(RwImm2DRenderLine(line, 2, 0, 1));
     ASSERT_EQ(RwCameraEndUpdate(camera), camera);
 
-    ExpectPixel(12, 40, 0xFF0000);  // red alone
-    ExpectPixel(6, 50, 0x00FF00);   // green where red is absent
-    ExpectPixel(30, 11, 0xFF0000);  // red in front of green
-    ExpectPixel(20, 19, 0x7F0080);  // half blue over red
-    ExpectPixel(64, 44, 0xFFFFFF);  // the screen-space triangle
-    ExpectPixel(20, 61, 0xFFFF00);  // the screen-space line
-    ExpectPixel(80, 58, 0x000000);  // outside everything
+    ExpectBackBufferPixel(12, 40, 0xFF0000);  // red alone
+    ExpectBackBufferPixel(6, 50, 0x00FF00);   // green where red is absent
+    ExpectBackBufferPixel(30, 11, 0xFF0000);  // red in front of green
+    ExpectBackBufferPixel(20, 19, 0x7F0080);  // half blue over red
+    ExpectBackBufferPixel(64, 44, 0xFFFFFF);  // the screen-space triangle
+    ExpectBackBufferPixel(20, 61, 0xFFFF00);  // the screen-space line
+    ExpectBackBufferPixel(80, 58, 0x000000);  // outside everything
 }
 
 TEST_F(Im3DRender, ATextureRasterRendersScaledIntoTheCameraRaster)
@@ -132,9 +113,9 @@ TEST_F(Im3DRender, ATextureRasterRendersScaledIntoTheCameraRaster)
     RwRasterRenderScaled(texture, &rect);
     RwRasterPopContext();
 
-    ExpectPixel(20, 20, 0x20C040); // inside the scaled quad
-    ExpectPixel(39, 31, 0x20C040);
-    ExpectPixel(50, 40, 0x000000); // outside it
+    ExpectBackBufferPixel(20, 20, 0x20C040); // inside the scaled quad
+    ExpectBackBufferPixel(39, 31, 0x20C040);
+    ExpectBackBufferPixel(50, 40, 0x000000); // outside it
     RwRasterDestroy(texture);
 }
 

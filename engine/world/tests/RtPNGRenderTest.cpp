@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "BackBufferReadback.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
@@ -57,25 +58,6 @@ protected:
         fs::current_path(previous);
         fs::remove_all(dir);
     }
-    static DWORD Pixel(int x, int y)
-    {
-        IDirect3DSurface8 *back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        DWORD p;
-        std::memcpy(&p, (const RwUInt8 *)lr.pBits + y * lr.Pitch + x * 4, 4);
-        back->UnlockRect();
-        back->Release();
-        return p & 0xFFFFFF;
-    }
-    static void ExpectPixel(int x, int y, DWORD want)
-    {
-        DWORD got = Pixel(x, y);
-        for (int shift : {0, 8, 16})
-            EXPECT_NEAR((int)((got >> shift) & 0xFF), (int)((want >> shift) & 0xFF), 3)
-                << "pixel " << x << "," << y << " is " << std::hex << got;
-    }
     fs::path dir, previous;
     HWND window = nullptr;
     RwCamera *camera = nullptr;
@@ -110,11 +92,11 @@ TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
     RwD3D8SetTexture(nullptr, 0);
     ASSERT_EQ(RwCameraEndUpdate(camera), camera);
 
-    ExpectPixel(24, 16, 0xFF0000);
-    ExpectPixel(72, 16, 0x00FF00);
-    ExpectPixel(24, 48, 0x0000FF);
-    ExpectPixel(72, 48, 0xFFFF00);
-    ExpectPixel(8, 4, 0x000000);
+    ExpectBackBufferPixel(24, 16, 0xFF0000);
+    ExpectBackBufferPixel(72, 16, 0x00FF00);
+    ExpectBackBufferPixel(24, 48, 0x0000FF);
+    ExpectBackBufferPixel(72, 48, 0xFFFF00);
+    ExpectBackBufferPixel(8, 4, 0x000000);
     RwTextureDestroy(texture);
 }
 
