@@ -29,6 +29,13 @@ protected:
         return RwEngineInit(nullptr, 0) && RwEngineOpen(&params);
     }
     bool OpenAndStart(HWND window = nullptr) { return Open(window) && RwEngineStart(); }
+    // Starts the engine on one adapter and clears the start-up calls from the log.
+    void StartRecorded(const D3D8FakeAdapter &adapter = d3d8rec::defaultAdapter())
+    {
+        d3d8rec::setAdapters({adapter});
+        ASSERT_TRUE(OpenAndStart());
+        d3d8rec::clearCalls();
+    }
     // The arguments of the last call of a method.
     static std::vector<uint64_t> LastArgs(const std::string &method)
     {

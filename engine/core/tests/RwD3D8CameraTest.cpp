@@ -1,7 +1,7 @@
 // Camera update and clear through the driver, on the recording back end.
 #include <cstring>
 
-#include "EngineFixture.h"
+#include "D3D8Fixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8Camera.h"
 #include "RwD3D8RenderState.h"
@@ -12,16 +12,12 @@
 
 namespace {
 
-class D3D8CameraTest : public ::testing::Test {
+class D3D8CameraTest : public D3D8Driver {
 protected:
     void SetUp() override
     {
-        ResetEngine();
-        D3D8SelectBackend(D3D8Backend::Recording);
-        d3d8rec::reset();
-        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        RwEngineOpenParams params{nullptr};
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+        D3D8Driver::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartRecorded());
         camera = RwCameraCreate();
         frame = RwFrameCreate();
         camera->frameBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPECAMERA);
@@ -38,9 +34,7 @@ protected:
         RwRasterDestroy(camera->zBuffer);
         RwCameraDestroy(camera);
         RwFrameDestroy(frame);
-        ResetEngine();
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        D3D8Driver::TearDown();
     }
     RwCamera *camera = nullptr;
     RwFrame *frame = nullptr;

@@ -2,7 +2,7 @@
 // recording back end.
 #include <vector>
 
-#include "EngineFixture.h"
+#include "D3D8Fixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8Draw.h"
 #include "../d3d8/RwD3D8Driver.h"
@@ -10,23 +10,16 @@
 
 namespace {
 
-class D3D8DrawTest : public ::testing::Test {
+class D3D8DrawTest : public D3D8Driver {
 protected:
     void SetUp() override
     {
-        ResetEngine();
-        D3D8SelectBackend(D3D8Backend::Recording);
-        d3d8rec::reset();
-        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        RwEngineOpenParams params{nullptr};
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-        d3d8rec::clearCalls();
+        D3D8Driver::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartRecorded());
     }
     void TearDown() override
     {
-        ResetEngine();
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        D3D8Driver::TearDown();
     }
     static std::vector<RwImm2DVertex> Vertices(int n)
     {

@@ -1,7 +1,7 @@
 // Immediate mode 3D through the driver's own pipelines, on the recording back end.
 #include <vector>
 
-#include "EngineFixture.h"
+#include "D3D8Fixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8ImmPipelines.h"
 #include "RwRaster.h"
@@ -9,16 +9,12 @@
 
 namespace {
 
-class D3D8ImmTest : public ::testing::Test {
+class D3D8ImmTest : public D3D8Driver {
 protected:
     void SetUp() override
     {
-        ResetEngine();
-        D3D8SelectBackend(D3D8Backend::Recording);
-        d3d8rec::reset();
-        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        RwEngineOpenParams params{nullptr};
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
+        D3D8Driver::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartRecorded());
         camera = RwCameraCreate();
         frame = RwFrameCreate();
         camera->frameBuffer = RwRasterCreate(64, 64, 0, rwRASTERTYPECAMERA);
@@ -35,9 +31,7 @@ protected:
         RwRasterDestroy(camera->frameBuffer);
         RwCameraDestroy(camera);
         RwFrameDestroy(frame);
-        ResetEngine();
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        D3D8Driver::TearDown();
     }
     RwCamera *camera = nullptr;
     RwFrame *frame = nullptr;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "D3D8Fixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
 #include "RwTexture.h"
@@ -11,28 +11,8 @@
 
 namespace {
 
-class D3D8StateTest : public ::testing::Test {
+class D3D8StateTest : public D3D8Driver {
 protected:
-    void SetUp() override
-    {
-        ResetEngine();
-        D3D8SelectBackend(D3D8Backend::Recording);
-        d3d8rec::reset();
-    }
-    void Start(const D3D8FakeAdapter &adapter = d3d8rec::defaultAdapter())
-    {
-        d3d8rec::setAdapters({adapter});
-        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        RwEngineOpenParams params{nullptr};
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-        d3d8rec::clearCalls();
-    }
-    void TearDown() override
-    {
-        ResetEngine();
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-    }
     static RwBool Set(RwRenderState state, RwUInt32 value)
     {
         return RwD3D8DeviceRenderStateSet(state, (void *)(uintptr_t)value);
@@ -54,7 +34,7 @@ protected:
 
 TEST_F(D3D8StateTest, ChangesWaitForTheFlushAndRedundantOnesNeverGo)
 {
-    Start();
+    StartRecorded();
     Set(rwRENDERSTATESHADEMODE, 1);
     Set(rwRENDERSTATESHADEMODE, 1);
     Set(rwRENDERSTATESHADEMODE, 2); // back to what the device has
@@ -72,7 +52,7 @@ TEST_F(D3D8StateTest, ChangesWaitForTheFlushAndRedundantOnesNeverGo)
 
 TEST_F(D3D8StateTest, ManyChangesBetweenFlushesStayInOneBatch)
 {
-    Start();
+    StartRecorded();
     // Far more changes than the queues have entries.
     for (int round = 0; round < 8; ++round)
         for (RwUInt32 s = 0; s < rwD3D8RENDERSTATECOUNT; ++s) RwD3D8SetRenderState(s, 0x1000 + round);
@@ -89,7 +69,7 @@ TEST_F(D3D8StateTest, ManyChangesBetweenFlushesStayInOneBatch)
 
 TEST_F(D3D8StateTest, VertexAlphaTurnsBlendingAndTheAlphaTestOn)
 {
-    Start();
+    StartRecorded();
     Set(rwRENDERSTATESRCBLEND, 2);
     ASSERT_TRUE(Set(rwRENDERSTATEVERTEXALPHAENABLE, 1));
     RwD3D8RenderStateFlush();
@@ -110,7 +90,7 @@ TEST_F(D3D8StateTest, VertexAlphaTurnsBlendingAndTheAlphaTestOn)
 
 TEST_F(D3D8StateTest, DepthTestAndWriteShareTheZEnable)
 {
-    Start();
+    StartRecorded();
     Set(rwRENDERSTATEZTESTENABLE, 0);
     RwD3D8RenderStateFlush();
     EXPECT_EQ(Sent("SetRenderState"), (Args{{D3DRS_ZFUNC, D3DCMP_ALWAYS}})); // z write keeps z on
@@ -122,7 +102,7 @@ TEST_F(D3D8StateTest, DepthTestAndWriteShareTheZEnable)
 
 TEST_F(D3D8StateTest, EngineStatesAnswerAsTheTableSays)
 {
-    Start();
+    StartRecorded();
     RwUInt32 v = 0;
     Set(rwRENDERSTATETEXTUREADDRESSU, 1);
     Set(rwRENDERSTATETEXTUREADDRESSV, 3);
@@ -147,7 +127,7 @@ TEST_F(D3D8StateTest, FogNeedsTheDeviceToFog)
 {
     D3D8FakeAdapter plain = d3d8rec::defaultAdapter();
     plain.caps.RasterCaps &= ~(D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX);
-    Start(plain);
+    StartRecorded(plain);
     EXPECT_TRUE(Set(rwRENDERSTATEFOGENABLE, 1));
     RwUInt32 v = 1;
     EXPECT_TRUE(RwD3D8DeviceRenderStateGet(rwRENDERSTATEFOGENABLE, &v));
@@ -158,7 +138,7 @@ TEST_F(D3D8StateTest, FogNeedsTheDeviceToFog)
 
 TEST_F(D3D8StateTest, RenderStateVectorsReadTheDriversStates)
 {
-    Start();
+    StartRecorded();
     RwCamera *camera = RwCameraCreate();
     RWSRCGLOBAL(curCamera) = camera; // render states are set during a camera update
     ASSERT_TRUE(RwRenderStateSet(rwRENDERSTATETEXTUREADDRESSV, (void *)3));
@@ -181,7 +161,7 @@ TEST_F(D3D8StateTest, RenderStateVectorsReadTheDriversStates)
 // to; a second bind of the same texture sends nothing.
 TEST_F(D3D8StateTest, TexturesBindWithTheirAddressingAndFilter)
 {
-    Start();
+    StartRecorded();
     RwRaster *opaque = RwRasterCreate(8, 8, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT888);
     RwRaster *alpha = RwRasterCreate(8, 8, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
     RwTexture *plain = RwTextureCreate(opaque), *clear = RwTextureCreate(alpha);
