@@ -322,6 +322,17 @@ RwBool RwD3D8SetStageRaster(RwRaster *raster, RwUInt32 stage)
     return TRUE;
 }
 
+namespace {
+// Sends a stage state the engine tracks only when it changes.
+void SendStageState(RwUInt32 stage, RwUInt32 type, RwUInt32 value, RwUInt32 &cached)
+{
+    if (value == cached) return;
+    RwD3D8SetTextureStageState(stage, type, value);
+    cached = value;
+}
+
+}  // namespace
+
 RwBool RwD3D8SetTexture(RwTexture *texture, RwUInt32 stage)
 {
     if (texture == nullptr) return RwD3D8SetStageRaster(nullptr, stage);
@@ -329,14 +340,8 @@ RwBool RwD3D8SetTexture(RwTexture *texture, RwUInt32 stage)
     StageEngine &s = gCache.stages[stage];
     auto addressU = (RwUInt32)texture->addressingU, addressV = (RwUInt32)texture->addressingV;
     auto filter = (RwUInt32)texture->filterMode;
-    if (addressU != s.addressU) {
-        RwD3D8SetTextureStageState(stage, D3DTSS_ADDRESSU, addressU);
-        s.addressU = addressU;
-    }
-    if (addressV != s.addressV) {
-        RwD3D8SetTextureStageState(stage, D3DTSS_ADDRESSV, addressV);
-        s.addressV = addressV;
-    }
+    SendStageState(stage, D3DTSS_ADDRESSU, addressU, s.addressU);
+    SendStageState(stage, D3DTSS_ADDRESSV, addressV, s.addressV);
     // A texture read from a stream may carry any filter byte: only the modes
     // the filter table knows reach it.
     if (filter != s.filter && filter < sizeof kFilter / sizeof kFilter[0]) {
@@ -348,21 +353,13 @@ RwBool RwD3D8SetTexture(RwTexture *texture, RwUInt32 stage)
 
 RwBool RwD3D8RenderStateSetTextureAddressU(RwUInt32 mode)
 {
-    StageEngine &s = gCache.stages[0];
-    if (mode != s.addressU) {
-        RwD3D8SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
-        s.addressU = mode;
-    }
+    SendStageState(0, D3DTSS_ADDRESSU, mode, gCache.stages[0].addressU);
     return TRUE;
 }
 
 RwBool RwD3D8RenderStateSetTextureAddressV(RwUInt32 mode)
 {
-    StageEngine &s = gCache.stages[0];
-    if (mode != s.addressV) {
-        RwD3D8SetTextureStageState(0, D3DTSS_ADDRESSV, mode);
-        s.addressV = mode;
-    }
+    SendStageState(0, D3DTSS_ADDRESSV, mode, gCache.stages[0].addressV);
     return TRUE;
 }
 
