@@ -223,6 +223,10 @@ RwRaster *CreateCompressed(const Stored &s)
     RwD3D8RasterExt *ext = RwD3D8RasterGetExt(raster);
     ext->resource = texture;
     ext->reserved = (RwUInt32)format;
+    // Creation marked the alpha of the stored pixel format, which is how DXT1
+    // tells its one-bit alpha (1555) from none (565); DXT2 to DXT5 blocks
+    // always carry alpha.
+    if (format != D3DFMT_DXT1) ext->alpha = TRUE;
     return raster;
 }
 
