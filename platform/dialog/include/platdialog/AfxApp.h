@@ -17,12 +17,11 @@ public:
     // framework: the toolkit's controls have both, so these only answer TRUE.
     BOOL Enable3dControlsStatic();
 
-    CWnd* m_pMainWnd = nullptr;
-
-protected:
     // The framework's help command, for an application's map to route ID_HELP
     // to: no help file is installed, so it does nothing.
     afx_msg void OnHelp();
+
+    CWnd* m_pMainWnd = nullptr;
 };
 
 CWinApp* AfxGetApp();
