@@ -32,7 +32,7 @@ D3D8FakeAdapter Adapter(const std::string& name, std::vector<D3DDISPLAYMODE> mod
 {
     D3D8FakeAdapter a = d3d8rec::defaultAdapter();
     a.description = name;
-    a.desktop = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
+    a.desktop = D3DDISPLAYMODE{1152, 864, 60, D3DFMT_X8R8G8B8};
     if (!windowed) a.caps.Caps2 &= ~static_cast<DWORD>(D3DCAPS2_CANRENDERWINDOWED);
     a.modes = std::move(modes);
     return a;
@@ -41,6 +41,11 @@ D3D8FakeAdapter Adapter(const std::string& name, std::vector<D3DDISPLAYMODE> mod
 const std::vector<D3DDISPLAYMODE> kModesA = {
     {640, 480, 60, D3DFMT_X8R8G8B8}, {800, 600, 60, D3DFMT_R5G6B5}, {1024, 768, 60, D3DFMT_X8R8G8B8}};
 const std::vector<D3DDISPLAYMODE> kModesB = {{320, 240, 60, D3DFMT_R5G6B5}, {1280, 1024, 75, D3DFMT_X8R8G8B8}};
+const std::vector<D3DDISPLAYMODE> kModesC = {{640, 480, 60, D3DFMT_R5G6B5},
+                                             {640, 480, 60, D3DFMT_X8R8G8B8},
+                                             {800, 600, 60, D3DFMT_X8R8G8B8},
+                                             {1024, 768, 60, D3DFMT_X8R8G8B8},
+                                             {1280, 1024, 60, D3DFMT_X8R8G8B8}};
 
 class KVConfigurerTest : public ::testing::Test {
 protected:
@@ -94,21 +99,23 @@ protected:
 
 TEST_F(KVConfigurerTest, OKWritesTheChosenDeviceAndTheEngineIndexOfTheChosenMode)
 {
+    SetAdapters({Adapter("First card", kModesA), Adapter("Second card", kModesC)});
     INT_PTR result = Run([](CKVConfigurerDlg& d) {
         EXPECT_EQ(dlgtest::Lines(d, IDC_DEVICE), (std::vector<std::string>{"First card", "Second card"}));
         dlgtest::Select(d, IDC_DEVICE, 1);
-        dlgtest::Select(d, IDC_VIDEOMODE, 1);
+        dlgtest::Select(d, IDC_VIDEOMODE, 3);
         dlgtest::Click(d, IDOK);
     });
     EXPECT_EQ(result, IDOK);
-    // Mode 0 of the second card is its windowed desktop: line 1 is engine mode 2.
+    // Mode 0 of the second card is its windowed desktop: line 3 is engine mode 4.
     EXPECT_EQ(TestDir::Read("config.ini"),
-              "# Kolvanta3 Video Configuration\r\n\r\nDeviceSelected\t1\r\n\r\nVideoModeSelected\t2\r\n");
+              "# Kolvanta3 Video Configuration\r\n\r\nDeviceSelected\t1\r\n\r\nVideoModeSelected\t4\r\n");
     EXPECT_TRUE(dlgtest::MessageBoxes().empty());
 }
 
 TEST_F(KVConfigurerTest, TheModeListShowsOnlyFullScreenModes)
 {
+    // The 1152 x 864 desktop is the windowed mode 0, left out.
     Run([](CKVConfigurerDlg& d) {
         EXPECT_EQ(dlgtest::Lines(d, IDC_VIDEOMODE),
                   (std::vector<std::string>{"< 640 x 480 x 32 >", "< 800 x 600 x 16 >", "< 1024 x 768 x 32 >"}));
