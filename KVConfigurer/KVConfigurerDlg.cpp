@@ -90,12 +90,11 @@ BOOL CKVConfigurerDlg::OnInitDialog()
     for (int i = 0; i < count; ++i) {
         RwSubSystemInfo info;
         char* name = m_subSystemNames[i];
-        if (RwEngineGetSubSystemInfo(&info, i)) {
-            std::strncpy(name, info.name, kSubSystemNameBytes - 1);
-            name[kSubSystemNameBytes - 1] = '\0';
-        } else {
-            name[0] = '\0';  // keeps the lines in the engine's order
-        }
+        // A device that cannot be described keeps its line, empty, so that
+        // lines stay in the engine's order.
+        size_t length = RwEngineGetSubSystemInfo(&info, i) ? strnlen(info.name, kSubSystemNameBytes - 1) : 0;
+        std::memcpy(name, info.name, length);
+        name[length] = '\0';
         m_cbDevice.AddString(name);
     }
     m_subSystemCount = count;
