@@ -75,7 +75,9 @@ int TTextTable::LoadTexts(const char* path)
     if (!file) return 0;
     std::string buffer;
     try {
-        buffer.resize(PackFileGetSize(file));
+        const size_t size = PackFileGetSize(file);
+        buffer.reserve(size + 2);  // room for the line end added after the last line
+        buffer.resize(size);
     } catch (const std::bad_alloc&) {
         PackFileClose(file);
         return 0;
