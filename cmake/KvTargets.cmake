@@ -19,17 +19,23 @@ function(kv_add_subfolders dir)
   endforeach()
 endfunction()
 
-# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN])
+# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB])
 # One GoogleTest binary registered as one CTest test. TSAN marks suites that
-# the ThreadSanitizer build runs (target kv_tsan_tests builds them all).
+# the ThreadSanitizer build runs (target kv_tsan_tests builds them all). XVFB
+# runs the suite on a virtual X display of its own (GTK windows).
 function(kv_add_tests name)
   if(NOT KV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;XVFB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  set(command ${name} --gtest_brief=1)
+  if(T_XVFB)
+    find_program(KV_XVFB_RUN xvfb-run REQUIRED)
+    set(command ${KV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+  endif()
+  add_test(NAME ${name} COMMAND ${command}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(labels unit)
   if(T_TSAN)
