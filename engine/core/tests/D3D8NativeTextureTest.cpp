@@ -168,12 +168,15 @@ TEST_F(D3D8Native, CompressedTexturesKeepTheAlphaMarkOfTheirFormat)
 
 TEST_F(D3D8Native, InconsistentNativeTexturesAreRefused)
 {
-    DxtNativeTexture otherPlatform, unknownCompression, levelTooLarge;
+    DxtNativeTexture otherPlatform, unknownCompression, levelTooLarge, typeBitsInFormat;
     otherPlatform.platform = 9;
     unknownCompression.compression = 6;
+    typeBitsInFormat.format = rwRASTERFORMAT565 | rwRASTERTYPECAMERA;
     levelTooLarge.level.assign(64, 0);  // an 8 x 8 DXT1 level has 32 bytes
     EXPECT_EQ(ReadNativeTexture(DxtChunk(otherPlatform)), nullptr);
     EXPECT_EQ(ReadNativeTexture(DxtChunk(unknownCompression)), nullptr);
+    // A camera raster would never release the texture the blocks were read into.
+    EXPECT_EQ(ReadNativeTexture(DxtChunk(typeBitsInFormat)), nullptr);
     TakeError();
     EXPECT_EQ(ReadNativeTexture(DxtChunk(levelTooLarge)), nullptr);
     EXPECT_EQ(TakeError().errorCode, E_RW_READ);
