@@ -5,7 +5,6 @@
 
 #include <lua5.1/lua.hpp>
 
-
 #include "script/host/TScriptHost.h"
 #include "script/host/TScriptObject.h"
 
