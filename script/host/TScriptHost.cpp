@@ -298,6 +298,15 @@ void TScriptHost::FreeClock(TScriptClock* clock)
 
 void TScriptHost::Clear()
 {
+    // The state closes first: finalisers that scripts set run while it closes
+    // and may still reach objects and clocks, which are freed after it.
+    if (L) {
+        LuaProtectedCall(L, ClosePackage, nullptr);
+        lua_close(L);
+        L = nullptr;
+    }
+    for (int& reference : callReferences) reference = LUA_NOREF;
+    for (int& reference : trackReferences) reference = LUA_NOREF;
     for (TPtrListNode* node = scriptObjects.head; node; node = node->next) delete static_cast<TScriptObject*>(node->value);
     for (TPtrListNode* node = clocks.head; node; node = node->next)
         if (node->value) FreeClock(static_cast<TScriptClock*>(node->value));
@@ -306,12 +315,6 @@ void TScriptHost::Clear()
     scriptCache.Clear();
     ++generation;
     walkingClocks = false;
-    if (!L) return;
-    LuaProtectedCall(L, ClosePackage, nullptr);
-    lua_close(L);
-    L = nullptr;
-    for (int& reference : callReferences) reference = LUA_NOREF;
-    for (int& reference : trackReferences) reference = LUA_NOREF;
 }
 
 int TScriptHost::AddClock(TEntity* entity, TScriptObject* receiver, float period, int32_t number)
@@ -341,7 +344,7 @@ void TScriptHost::UpdateClocks()
         if (clock->entity) {
             if (TEntityManager* manager = EntityGetManager(clock->entity)) EntityManagerSetCurrent(manager, clock->entity);
         }
-        clock->receiver->Clock(clock->number);
+        if (clock->receiver) clock->receiver->Clock(clock->number);
         if (generation != current) return;  // the host was cleared: the list is gone
         if (node->value == clock) {
             FreeClock(clock);

@@ -148,6 +148,20 @@ TEST_F(ScriptHostTest, AResetForgetsEverythingInLuaButKeepsTheProcessState)
     EXPECT_EQ(Lua("return GetGlobalVariable('laps')"), "3");
 }
 
+TEST_F(ScriptHostTest, FinalisersThatRunWhileTheStateClosesFindTheObjectsStillThere)
+{
+    Script("Pod", "Pod = {}\n");
+    TEntity* pod = Race().Add("Pod1", kEntityPod);
+    pod->script = Host().CreateScriptObject("Pod", nullptr);
+    Lua("local start, get, set = StartClock, GetLuaObject, SetGlobalVariable "
+        "getmetatable(newproxy(true)).__gc = function() start('Pod1', 1, 1) get('Pod1') set('finalised', 1) end");
+    Host().Clear();
+    EXPECT_EQ(gScriptGlobals.count(NameKey(0, "finalised")), 1u);
+    EXPECT_EQ(Host().clocks.count, 0u);
+    EXPECT_EQ(Host().scriptObjects.count, 0u);
+    pod->script = nullptr;
+}
+
 // Clocks: a stopwatch made to read a given time, so the walk is deterministic.
 void Read(TScriptClock* clock, uint32_t ms)
 {
