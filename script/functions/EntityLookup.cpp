@@ -66,7 +66,8 @@ TEntity* GetEntityByName(const char* name)
 
     if (gTInterfaceMenu && !InterfaceMenuGetPopupUpdateFlag(gTInterfaceMenu)) {
         if (TEntityManager* popup = InterfaceMenuGetPopupManager(gTInterfaceMenu)) {
-            TEntity* entity = key == gKeyCURRENT ? EntityManagerGetCurrent(popup) : FindInList(popup, TEntityList::All, key);
+            TEntity* entity =
+                key == gKeyCURRENT ? EntityManagerGetCurrent(popup) : FindInList(popup, TEntityList::All, key);
             if (entity) return entity;
         }
     }

@@ -15,8 +15,14 @@ int SetClippingRatio(int) { return Unavailable<int>(kBackupError, "SetClippingRa
 int GetClippingRatio() { return Unavailable<int>(kBackupError, "GetClippingRatio", 50); }
 int LoadGameData() { return Unavailable<int>(kBackupError, "LoadGameData", -1); }
 int SaveGameData() { return Unavailable<int>(kBackupError, "SaveGameData", -1); }
-const char* GetTrackBestName(int, int, const char*) { return Unavailable<const char*>(kBackupError, "GetTrackBestName", nullptr); }
-const char* GetTrackBestValue(int, int, const char*) { return Unavailable<const char*>(kBackupError, "GetTrackBestValue", nullptr); }
+const char* GetTrackBestName(int, int, const char*)
+{
+    return Unavailable<const char*>(kBackupError, "GetTrackBestName", nullptr);
+}
+const char* GetTrackBestValue(int, int, const char*)
+{
+    return Unavailable<const char*>(kBackupError, "GetTrackBestValue", nullptr);
+}
 int SetPlayerName(const char*) { return Unavailable<int>(kBackupError, "SetPlayerName", 0); }
 const char* GetPlayerName() { return Unavailable<const char*>(kBackupError, "GetPlayerName", nullptr); }
 int SetPlayerPodNum(int) { return Unavailable<int>(kBackupError, "SetPlayerPodNum", 0); }
@@ -87,7 +93,10 @@ int SetDelMode() { return Unavailable<int>(kBackupError, "SetDelMode", -1); }
 int DelPlayerGame(const char*) { return Unavailable<int>(kBackupError, "DelPlayerGame", -1); }
 int MakeBackupName() { return Unavailable<int>(kBackupError, "MakeBackupName", -1); }
 const char* GetFreeSave() { return Unavailable<const char*>(kBackupError, "GetFreeSave", nullptr); }
-const char* ReplaceByFreeSpaceNeeded(const char*) { return Unavailable<const char*>(kBackupError, "ReplaceByFreeSpaceNeeded", nullptr); }
+const char* ReplaceByFreeSpaceNeeded(const char*)
+{
+    return Unavailable<const char*>(kBackupError, "ReplaceByFreeSpaceNeeded", nullptr);
+}
 int CanLoad() { return Unavailable<int>(kBackupError, "CanLoad", 0); }
 int SomethingHasGhanged() { return Unavailable<int>(kBackupError, "SomethingHasGhanged", 0); }
 int FormatMemoryCard() { return Unavailable<int>(kBackupError, "FormatMemoryCard", -1); }
@@ -98,28 +107,47 @@ void NotifyToEntity(const char*, int, int) { Unavailable(kScriptError, "NotifyTo
 void NotifyToEntiy(const char*, int, int) { Unavailable(kScriptError, "NotifyToEntiy"); }
 int HideEntity(const char*) { return Unavailable<int>(kScriptError, "HideEntity", 0); }
 int ShowEntity(const char*) { return Unavailable<int>(kScriptError, "ShowEntity", 0); }
-const char* GetNameTypeEntitee(const char*) { return Unavailable<const char*>(kScriptError, "GetNameTypeEntitee", nullptr); }
+const char* GetNameTypeEntitee(const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetNameTypeEntitee", nullptr);
+}
 const char* GetEntityName() { return Unavailable<const char*>(kScriptError, "GetEntityName", nullptr); }
 const char* GetNamePlayer1() { return Unavailable<const char*>(kScriptError, "GetNamePlayer1", nullptr); }
 const char* GetNamePlayer2() { return Unavailable<const char*>(kScriptError, "GetNamePlayer2", nullptr); }
 int IsAPlayer(const char*) { return Unavailable<int>(kScriptError, "IsAPlayer", 0); }
-const char* GetFirstSelectedEntity() { return Unavailable<const char*>(kScriptError, "GetFirstSelectedEntity", nullptr); }
+const char* GetFirstSelectedEntity()
+{
+    return Unavailable<const char*>(kScriptError, "GetFirstSelectedEntity", nullptr);
+}
 const char* GetNextSelectedEntity() { return Unavailable<const char*>(kScriptError, "GetNextSelectedEntity", nullptr); }
-void CreatePodPlayer(const char*, const char*, const char*, int, const char*, const char*, const char*) { Unavailable(kScriptError, "CreatePodPlayer"); }
-void CreatePodIa(const char*, const char*, const char*, int, const char*, const char*, const char*, const char*, const char*, int) { Unavailable(kScriptError, "CreatePodIa"); }
+void CreatePodPlayer(const char*, const char*, const char*, int, const char*, const char*, const char*)
+{
+    Unavailable(kScriptError, "CreatePodPlayer");
+}
+void CreatePodIa(const char*, const char*, const char*, int, const char*, const char*, const char*, const char*,
+                 const char*, int)
+{
+    Unavailable(kScriptError, "CreatePodIa");
+}
 void CreatePodNetwork(int, const char*) { Unavailable(kScriptError, "CreatePodNetwork"); }
 int PlacePodGrille(const char*, int) { return Unavailable<int>(kScriptError, "PlacePodGrille", 0); }
 int AttacheModule1(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule1", 0); }
 int AttacheModule2(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule2", 0); }
 int AttacheModule3(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule3", 0); }
-int AttacheComportement(const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheComportement", 0); }
+int AttacheComportement(const char*, const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "AttacheComportement", 0);
+}
 int SetIaDeplacement(const char*, int) { return Unavailable<int>(kScriptError, "SetIaDeplacement", 0); }
 int SetPodIaRatrappage(const char*, float, float) { return Unavailable<int>(kScriptError, "SetPodIaRatrappage", 0); }
 int EntityGoToEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "EntityGoToEntity", 0); }
 void LoadEntityAnim(const char*, const char*) { Unavailable(kScriptError, "LoadEntityAnim"); }
 void SetAnimFinishMode(const char*, int) { Unavailable(kScriptError, "SetAnimFinishMode"); }
 void StartEntityAnim(const char*, const char*, int, int, float) { Unavailable(kScriptError, "StartEntityAnim"); }
-void StartEntityTimedAnim(const char*, const char*, int, int, float) { Unavailable(kScriptError, "StartEntityTimedAnim"); }
+void StartEntityTimedAnim(const char*, const char*, int, int, float)
+{
+    Unavailable(kScriptError, "StartEntityTimedAnim");
+}
 void StopEntityAnim(const char*, const char*) { Unavailable(kScriptError, "StopEntityAnim"); }
 void PauseEntityAnim(const char*) { Unavailable(kScriptError, "PauseEntityAnim"); }
 void ResumeEntityAnim(const char*) { Unavailable(kScriptError, "ResumeEntityAnim"); }
@@ -127,18 +155,39 @@ void KillEntityRespawn(const char*, int) { Unavailable(kScriptError, "KillEntity
 void KillEntity(const char*) { Unavailable(kScriptError, "KillEntity"); }
 void ResurectEntity(const char*, int, int) { Unavailable(kScriptError, "ResurectEntity"); }
 int LinkEntities(const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "LinkEntities", 0); }
-int MoveEntity(const char*, const char*, const char*, float, float, float) { return Unavailable<int>(kScriptError, "MoveEntity", 0); }
-float DistanceEntityToEntity(const char*, const char*) { return Unavailable<float>(kScriptError, "DistanceEntityToEntity", 0.0f); }
-int IsEntityInAtomic(const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "IsEntityInAtomic", 0); }
+int MoveEntity(const char*, const char*, const char*, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "MoveEntity", 0);
+}
+float DistanceEntityToEntity(const char*, const char*)
+{
+    return Unavailable<float>(kScriptError, "DistanceEntityToEntity", 0.0f);
+}
+int IsEntityInAtomic(const char*, const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "IsEntityInAtomic", 0);
+}
 int IsEntityIn(const char*, const char*) { return Unavailable<int>(kScriptError, "IsEntityIn", 0); }
 void ChangeTexture(const char*, const char*, const char*) { Unavailable(kScriptError, "ChangeTexture"); }
 
 // Missiles, mines, bonus effects, damage, laps and ranks
 void StartMissile(const char*, float, const char*) { Unavailable(kScriptError, "StartMissile"); }
-void EntityStartMissile(const char*, const char*, float, float, const char*) { Unavailable(kScriptError, "EntityStartMissile"); }
-void StartBonusMissile(const char*, const char*, const char*, float, const char*) { Unavailable(kScriptError, "StartBonusMissile"); }
-const char* GetMissileBonusName(const char*) { return Unavailable<const char*>(kScriptError, "GetMissileBonusName", nullptr); }
-const char* GetNameParentMissile(const char*) { return Unavailable<const char*>(kScriptError, "GetNameParentMissile", nullptr); }
+void EntityStartMissile(const char*, const char*, float, float, const char*)
+{
+    Unavailable(kScriptError, "EntityStartMissile");
+}
+void StartBonusMissile(const char*, const char*, const char*, float, const char*)
+{
+    Unavailable(kScriptError, "StartBonusMissile");
+}
+const char* GetMissileBonusName(const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetMissileBonusName", nullptr);
+}
+const char* GetNameParentMissile(const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetNameParentMissile", nullptr);
+}
 void SetMissileType(const char*, int, int) { Unavailable(kScriptError, "SetMissileType"); }
 void InitMines(const char*, float, int, int) { Unavailable(kScriptError, "InitMines"); }
 void StartMine(const char*) { Unavailable(kScriptError, "StartMine"); }
@@ -165,9 +214,15 @@ int GetModuleType() { return Unavailable<int>(kScriptError, "GetModuleType", 0);
 void SetModuleType(int) { Unavailable(kScriptError, "SetModuleType"); }
 int GetModuleChargingType() { return Unavailable<int>(kScriptError, "GetModuleChargingType", 0); }
 void SetModuleChargingType(int) { Unavailable(kScriptError, "SetModuleChargingType"); }
-float GetModuleChargingTimingDelayed() { return Unavailable<float>(kScriptError, "GetModuleChargingTimingDelayed", 0.0f); }
+float GetModuleChargingTimingDelayed()
+{
+    return Unavailable<float>(kScriptError, "GetModuleChargingTimingDelayed", 0.0f);
+}
 void SetModuleChargingTimingDelayed(float) { Unavailable(kScriptError, "SetModuleChargingTimingDelayed"); }
-float GetModuleActiveConsoNrjDelayedMin() { return Unavailable<float>(kScriptError, "GetModuleActiveConsoNrjDelayedMin", 0.0f); }
+float GetModuleActiveConsoNrjDelayedMin()
+{
+    return Unavailable<float>(kScriptError, "GetModuleActiveConsoNrjDelayedMin", 0.0f);
+}
 void SetModuleActiveConsoNrjDelayedMin(float) { Unavailable(kScriptError, "SetModuleActiveConsoNrjDelayedMin"); }
 int GetModuleValTirDelayedMin() { return Unavailable<int>(kScriptError, "GetModuleValTirDelayedMin", 0); }
 void SetModuleValTirDelayedMin(float) { Unavailable(kScriptError, "SetModuleValTirDelayedMin"); }
@@ -198,30 +253,57 @@ void LoadPodCombo(const char*) { Unavailable(kScriptError, "LoadPodCombo"); }
 void LoadPodConfig(const char*) { Unavailable(kScriptError, "LoadPodConfig"); }
 
 // Pod and object physics; module dynamics
-int InsertAtomicHitMissile(const char*, const char*) { return Unavailable<int>(kScriptError, "InsertAtomicHitMissile", 0); }
-int RemoveAtomicHitMissile(const char*, const char*) { return Unavailable<int>(kScriptError, "RemoveAtomicHitMissile", 0); }
-int ActivateAtomicHitMissile(const char*, const char*, int) { return Unavailable<int>(kScriptError, "ActivateAtomicHitMissile", 0); }
+int InsertAtomicHitMissile(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "InsertAtomicHitMissile", 0);
+}
+int RemoveAtomicHitMissile(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "RemoveAtomicHitMissile", 0);
+}
+int ActivateAtomicHitMissile(const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "ActivateAtomicHitMissile", 0);
+}
 int SetFlagImmobility(const char*, int) { return Unavailable<int>(kScriptError, "SetFlagImmobility", 0); }
-int SetFlagTestPhysicallyOnMissile(const char*, int) { return Unavailable<int>(kScriptError, "SetFlagTestPhysicallyOnMissile", 0); }
+int SetFlagTestPhysicallyOnMissile(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "SetFlagTestPhysicallyOnMissile", 0);
+}
 int ConvertObjectToPhantom(const char*) { return Unavailable<int>(kScriptError, "ConvertObjectToPhantom", 0); }
 const char* GetPhantomEntered() { return Unavailable<const char*>(kScriptError, "GetPhantomEntered", nullptr); }
 int MakeSameColliAsTrack(const char*) { return Unavailable<int>(kScriptError, "MakeSameColliAsTrack", 0); }
-int IsCollisionDetectionEnabled(const char*) { return Unavailable<int>(kScriptError, "IsCollisionDetectionEnabled", 0); }
+int IsCollisionDetectionEnabled(const char*)
+{
+    return Unavailable<int>(kScriptError, "IsCollisionDetectionEnabled", 0);
+}
 int IsPhysicalObject(const char*) { return Unavailable<int>(kScriptError, "IsPhysicalObject", 0); }
 int EnableCollisionDetection(const char*, int) { return Unavailable<int>(kScriptError, "EnableCollisionDetection", 0); }
 int ReviveInSimulation(const char*, int) { return Unavailable<int>(kScriptError, "ReviveInSimulation", 0); }
-int TeleportEntityToTrigger(const char*, const char*) { return Unavailable<int>(kScriptError, "TeleportEntityToTrigger", 0); }
+int TeleportEntityToTrigger(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "TeleportEntityToTrigger", 0);
+}
 float GetSpeed(const char*) { return Unavailable<float>(kScriptError, "GetSpeed", -1.0f); }
 const char* HitEntity(const char*) { return Unavailable<const char*>(kScriptError, "HitEntity", nullptr); }
 void CheckNewLapForTrackCollision() { Unavailable(kScriptError, "CheckNewLapForTrackCollision"); }
 float GetFloatingHeight(const char*) { return Unavailable<float>(kScriptError, "GetFloatingHeight", -1.0f); }
-float GetCurrentFloatingHeight(const char*) { return Unavailable<float>(kScriptError, "GetCurrentFloatingHeight", -1.0f); }
+float GetCurrentFloatingHeight(const char*)
+{
+    return Unavailable<float>(kScriptError, "GetCurrentFloatingHeight", -1.0f);
+}
 void SignalCrash(const char*) { Unavailable(kScriptError, "SignalCrash"); }
 void LoadDynamicINI(const char*, const char*) { Unavailable(kScriptError, "LoadDynamicINI"); }
 void RecoverDynamicINI(const char*) { Unavailable(kScriptError, "RecoverDynamicINI"); }
-int CreateHitForceField(const char*, float, float, int, float, float, float, float) { return Unavailable<int>(kScriptError, "CreateHitForceField", 0); }
+int CreateHitForceField(const char*, float, float, int, float, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "CreateHitForceField", 0);
+}
 int DiminishSpeed(const char*, float) { return Unavailable<int>(kScriptError, "DiminishSpeed", 0); }
-int PodVibrator(const char*, float, float, float, float, float, int) { return Unavailable<int>(kScriptError, "PodVibrator", 0); }
+int PodVibrator(const char*, float, float, float, float, float, int)
+{
+    return Unavailable<int>(kScriptError, "PodVibrator", 0);
+}
 void UseRepulsionBonus(const char*, float, float, float) { Unavailable(kScriptError, "UseRepulsionBonus"); }
 int SetBonusNoTurn(const char*) { return Unavailable<int>(kScriptError, "SetBonusNoTurn", 0); }
 int IsBonusNoTurnActivated(const char*) { return Unavailable<int>(kScriptError, "IsBonusNoTurnActivated", 0); }
@@ -266,19 +348,50 @@ int IsEventActivated(const char*) { return Unavailable<int>(kScriptError, "IsEve
 int RenameEvent(const char*, const char*) { return Unavailable<int>(kScriptError, "RenameEvent", 0); }
 int DeleteEvent(const char*) { return Unavailable<int>(kScriptError, "DeleteEvent", 0); }
 int SelectEntityFromEvent(const char*) { return Unavailable<int>(kScriptError, "SelectEntityFromEvent", 0); }
-int CreateEventPichnette(const char*, const char*, float, float, float, float) { return Unavailable<int>(kScriptError, "CreateEventPichnette", 0); }
-int CreateEventJumper(const char*, const char*, const char*, float, int, float, float, float, float, float) { return Unavailable<int>(kScriptError, "CreateEventJumper", 0); }
-int CreateEventFallingObjects(const char*, const char*, const char*, const char*, int) { return Unavailable<int>(kScriptError, "CreateEventFallingObjects", 0); }
-int CreateEventAlternateCollision(const char*, const char*, int) { return Unavailable<int>(kScriptError, "CreateEventAlternateCollision", 0); }
-int JumpCreateEvent(const char*, const char*, int, int, float, float, float, float, int) { return Unavailable<int>(kScriptError, "JumpCreateEvent", 0); }
-int ForceFieldCreateEvent(const char*, const char*, float, float, int, float, float, float, int) { return Unavailable<int>(kScriptError, "ForceFieldCreateEvent", 0); }
-int CreateEventTranslation(const char*, const char*) { return Unavailable<int>(kScriptError, "CreateEventTranslation", 0); }
-int CreateEventRotativeObject(const char*, const char*, float, float, float) { return Unavailable<int>(kScriptError, "CreateEventRotativeObject", 0); }
+int CreateEventPichnette(const char*, const char*, float, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "CreateEventPichnette", 0);
+}
+int CreateEventJumper(const char*, const char*, const char*, float, int, float, float, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "CreateEventJumper", 0);
+}
+int CreateEventFallingObjects(const char*, const char*, const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "CreateEventFallingObjects", 0);
+}
+int CreateEventAlternateCollision(const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "CreateEventAlternateCollision", 0);
+}
+int JumpCreateEvent(const char*, const char*, int, int, float, float, float, float, int)
+{
+    return Unavailable<int>(kScriptError, "JumpCreateEvent", 0);
+}
+int ForceFieldCreateEvent(const char*, const char*, float, float, int, float, float, float, int)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldCreateEvent", 0);
+}
+int CreateEventTranslation(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "CreateEventTranslation", 0);
+}
+int CreateEventRotativeObject(const char*, const char*, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "CreateEventRotativeObject", 0);
+}
 int PichnetteStart(const char*, const char*) { return Unavailable<int>(kScriptError, "PichnetteStart", 0); }
 int PichnetteStop(const char*, const char*) { return Unavailable<int>(kScriptError, "PichnetteStop", 0); }
 int PichnetteReInit(const char*, const char*) { return Unavailable<int>(kScriptError, "PichnetteReInit", 0); }
-int PichnetteInsertEntity(const char*, const char*, float, float, float, float, const char*, const char*, float, float, float) { return Unavailable<int>(kScriptError, "PichnetteInsertEntity", 0); }
-int PichnetteRemoveEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "PichnetteRemoveEntity", 0); }
+int PichnetteInsertEntity(const char*, const char*, float, float, float, float, const char*, const char*, float, float,
+                          float)
+{
+    return Unavailable<int>(kScriptError, "PichnetteInsertEntity", 0);
+}
+int PichnetteRemoveEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "PichnetteRemoveEntity", 0);
+}
 int PichnetteUpdate(const char*) { return Unavailable<int>(kScriptError, "PichnetteUpdate", 0); }
 int JumperUpdate(const char*) { return Unavailable<int>(kScriptError, "JumperUpdate", 0); }
 int JumperInsertSelected(const char*) { return Unavailable<int>(kScriptError, "JumperInsertSelected", 0); }
@@ -288,71 +401,224 @@ float JumperGetDuration(const char*) { return Unavailable<float>(kScriptError, "
 int JumperSetDuration(const char*, float) { return Unavailable<int>(kScriptError, "JumperSetDuration", 0); }
 int FallingObjectsUpdate(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsUpdate", 0); }
 int FallingObjectsPause(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsPause", 0); }
-int FallingObjectsGetLaunchPptiesFlagGenerationPointArray(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsGetLaunchPptiesFlagGenerationPointArray", 0); }
-int FallingObjectsSetLaunchPptiesFlagGenerationPointArray(const char*, int) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesFlagGenerationPointArray", 0); }
-float FallingObjectsGetLaunchPptiesGenerationDensity(const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesGenerationDensity", 0.0f); }
-int FallingObjectsSetLaunchPptiesGenerationDensity(const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesGenerationDensity", 0); }
-int FallingObjectsGetLaunchPptiesGenerationStyle(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsGetLaunchPptiesGenerationStyle", 0); }
-int FallingObjectsSetLaunchPptiesGenerationStyle(const char*, int) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesGenerationStyle", 0); }
-float FallingObjectsGetLaunchPptiesLaunchRate(const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesLaunchRate", 0.0f); }
-int FallingObjectsSetLaunchPptiesLaunchRate(const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesLaunchRate", 0); }
-float FallingObjectsGetLaunchPptiesLifeTime(const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesLifeTime", 0.0f); }
-int FallingObjectsSetLaunchPptiesLifeTime(const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesLifeTime", 0); }
-float FallingObjectsGetLaunchPptiesCheckSpeed(const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesCheckSpeed", 0.0f); }
-int FallingObjectsSetLaunchPptiesCheckSpeed(const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesCheckSpeed", 0); }
-int FallingObjectsGetTouchPptiesFlagSurvive(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagSurvive", 0); }
-int FallingObjectsSetTouchPptiesFlagSurvive(const char*, int) { return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagSurvive", 0); }
-int FallingObjectsGetTouchPptiesFlagStayTrigger(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagStayTrigger", 0); }
-int FallingObjectsSetTouchPptiesFlagStayTrigger(const char*, int) { return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagStayTrigger", 0); }
-int FallingObjectsGetTouchPptiesFlagDestroyable(const char*) { return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagDestroyable", 0); }
-int FallingObjectsSetTouchPptiesFlagDestroyable(const char*, int) { return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagDestroyable", 0); }
-float FallingObjectsGetTouchPptiesTriggerLifeTime(const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetTouchPptiesTriggerLifeTime", 0.0f); }
-int FallingObjectsSetTouchPptiesTriggerLifeTime(const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesTriggerLifeTime", 0); }
-int FallingObjectsChangeGravityDirection(const char*, const char*, float, float, float) { return Unavailable<int>(kScriptError, "FallingObjectsChangeGravityDirection", 0); }
-float FallingObjectsGetGravityValue(const char*, const char*) { return Unavailable<float>(kScriptError, "FallingObjectsGetGravityValue", 0.0f); }
-int FallingObjectsChangeGravityValue(const char*, const char*, float) { return Unavailable<int>(kScriptError, "FallingObjectsChangeGravityValue", 0); }
+int FallingObjectsGetLaunchPptiesFlagGenerationPointArray(const char*)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsGetLaunchPptiesFlagGenerationPointArray", 0);
+}
+int FallingObjectsSetLaunchPptiesFlagGenerationPointArray(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesFlagGenerationPointArray", 0);
+}
+float FallingObjectsGetLaunchPptiesGenerationDensity(const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesGenerationDensity", 0.0f);
+}
+int FallingObjectsSetLaunchPptiesGenerationDensity(const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesGenerationDensity", 0);
+}
+int FallingObjectsGetLaunchPptiesGenerationStyle(const char*)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsGetLaunchPptiesGenerationStyle", 0);
+}
+int FallingObjectsSetLaunchPptiesGenerationStyle(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesGenerationStyle", 0);
+}
+float FallingObjectsGetLaunchPptiesLaunchRate(const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesLaunchRate", 0.0f);
+}
+int FallingObjectsSetLaunchPptiesLaunchRate(const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesLaunchRate", 0);
+}
+float FallingObjectsGetLaunchPptiesLifeTime(const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesLifeTime", 0.0f);
+}
+int FallingObjectsSetLaunchPptiesLifeTime(const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesLifeTime", 0);
+}
+float FallingObjectsGetLaunchPptiesCheckSpeed(const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetLaunchPptiesCheckSpeed", 0.0f);
+}
+int FallingObjectsSetLaunchPptiesCheckSpeed(const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetLaunchPptiesCheckSpeed", 0);
+}
+int FallingObjectsGetTouchPptiesFlagSurvive(const char*)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagSurvive", 0);
+}
+int FallingObjectsSetTouchPptiesFlagSurvive(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagSurvive", 0);
+}
+int FallingObjectsGetTouchPptiesFlagStayTrigger(const char*)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagStayTrigger", 0);
+}
+int FallingObjectsSetTouchPptiesFlagStayTrigger(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagStayTrigger", 0);
+}
+int FallingObjectsGetTouchPptiesFlagDestroyable(const char*)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsGetTouchPptiesFlagDestroyable", 0);
+}
+int FallingObjectsSetTouchPptiesFlagDestroyable(const char*, int)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesFlagDestroyable", 0);
+}
+float FallingObjectsGetTouchPptiesTriggerLifeTime(const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetTouchPptiesTriggerLifeTime", 0.0f);
+}
+int FallingObjectsSetTouchPptiesTriggerLifeTime(const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsSetTouchPptiesTriggerLifeTime", 0);
+}
+int FallingObjectsChangeGravityDirection(const char*, const char*, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsChangeGravityDirection", 0);
+}
+float FallingObjectsGetGravityValue(const char*, const char*)
+{
+    return Unavailable<float>(kScriptError, "FallingObjectsGetGravityValue", 0.0f);
+}
+int FallingObjectsChangeGravityValue(const char*, const char*, float)
+{
+    return Unavailable<int>(kScriptError, "FallingObjectsChangeGravityValue", 0);
+}
 int AlternateCollisionUpdate(const char*) { return Unavailable<int>(kScriptError, "AlternateCollisionUpdate", 0); }
-int AlternateCollisionAttachEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "AlternateCollisionAttachEntity", 0); }
-int AlternateCollisionDetachEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "AlternateCollisionDetachEntity", 0); }
-int AlternateCollisionSwitchCollisions(const char*) { return Unavailable<int>(kScriptError, "AlternateCollisionSwitchCollisions", 0); }
+int AlternateCollisionAttachEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "AlternateCollisionAttachEntity", 0);
+}
+int AlternateCollisionDetachEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "AlternateCollisionDetachEntity", 0);
+}
+int AlternateCollisionSwitchCollisions(const char*)
+{
+    return Unavailable<int>(kScriptError, "AlternateCollisionSwitchCollisions", 0);
+}
 int EnableCollisions(const char*, int) { return Unavailable<int>(kScriptError, "EnableCollisions", 0); }
 int IsCollisionEnable(const char*) { return Unavailable<int>(kScriptError, "IsCollisionEnable", 1); }
 void InsertSelectedIntoJump(const char*) { Unavailable(kScriptError, "InsertSelectedIntoJump"); }
 void RemoveSelectedFromJump(const char*) { Unavailable(kScriptError, "RemoveSelectedFromJump"); }
 int JumpInsertEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "JumpInsertEntity", 0); }
 int JumpRemoveEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "JumpRemoveEntity", 0); }
-int JumpSetRestartTrigger(const char*, const char*) { return Unavailable<int>(kScriptError, "JumpSetRestartTrigger", 0); }
-int JumpSetRestartTriggerIA(const char*, const char*) { return Unavailable<int>(kScriptError, "JumpSetRestartTriggerIA", 0); }
+int JumpSetRestartTrigger(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "JumpSetRestartTrigger", 0);
+}
+int JumpSetRestartTriggerIA(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "JumpSetRestartTriggerIA", 0);
+}
 void ForceFieldCheckSelectedInto(const char*) { Unavailable(kScriptError, "ForceFieldCheckSelectedInto"); }
 void ForceFieldCheckSelectedOutOf(const char*) { Unavailable(kScriptError, "ForceFieldCheckSelectedOutOf"); }
-int ForceFieldInsertEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "ForceFieldInsertEntity", 0); }
-int ForceFieldRemoveEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "ForceFieldRemoveEntity", 0); }
-int ForceFieldControlEntityWithMask(const char*, const char*) { return Unavailable<int>(kScriptError, "ForceFieldControlEntityWithMask", 0); }
-int ForceFieldGetForceFieldMask(const char*) { return Unavailable<int>(kScriptError, "ForceFieldGetForceFieldMask", 0); }
+int ForceFieldInsertEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldInsertEntity", 0);
+}
+int ForceFieldRemoveEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldRemoveEntity", 0);
+}
+int ForceFieldControlEntityWithMask(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldControlEntityWithMask", 0);
+}
+int ForceFieldGetForceFieldMask(const char*)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldGetForceFieldMask", 0);
+}
 void ForceFieldSetForceFieldMask(const char*, int) { Unavailable(kScriptError, "ForceFieldSetForceFieldMask"); }
 float ForceFieldGetForceValue(const char*) { return Unavailable<float>(kScriptError, "ForceFieldGetForceValue", 0.0f); }
 void ForceFieldSetForceValue(const char*, float) { Unavailable(kScriptError, "ForceFieldSetForceValue"); }
-float ForceFieldGetEstablishSpeed(const char*) { return Unavailable<float>(kScriptError, "ForceFieldGetEstablishSpeed", 0.0f); }
+float ForceFieldGetEstablishSpeed(const char*)
+{
+    return Unavailable<float>(kScriptError, "ForceFieldGetEstablishSpeed", 0.0f);
+}
 void ForceFieldSetEstablishSpeed(const char*, float) { Unavailable(kScriptError, "ForceFieldSetEstablishSpeed"); }
-int ForceFieldGetFlagDirectionCentral(const char*) { return Unavailable<int>(kScriptError, "ForceFieldGetFlagDirectionCentral", 0); }
-void ForceFieldSetFlagDirectionCentral(const char*, int) { Unavailable(kScriptError, "ForceFieldSetFlagDirectionCentral"); }
-void ForceFieldSetForceFieldDirection(const char*, float, float, float) { Unavailable(kScriptError, "ForceFieldSetForceFieldDirection"); }
+int ForceFieldGetFlagDirectionCentral(const char*)
+{
+    return Unavailable<int>(kScriptError, "ForceFieldGetFlagDirectionCentral", 0);
+}
+void ForceFieldSetFlagDirectionCentral(const char*, int)
+{
+    Unavailable(kScriptError, "ForceFieldSetFlagDirectionCentral");
+}
+void ForceFieldSetForceFieldDirection(const char*, float, float, float)
+{
+    Unavailable(kScriptError, "ForceFieldSetForceFieldDirection");
+}
 int TranslationRestart(const char*) { return Unavailable<int>(kScriptError, "TranslationRestart", 0); }
-int TranslationStartEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "TranslationStartEntity", 0); }
-int TranslationStopEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "TranslationStopEntity", 0); }
-int TranslationRestartEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "TranslationRestartEntity", 0); }
-int TranslationAttachEntity(const char*, const char*, float, float, float, float) { return Unavailable<int>(kScriptError, "TranslationAttachEntity", 0); }
-int TranslationDetachEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "TranslationDetachEntity", 0); }
-float TranslationGetForceValue(const char*, const char*) { return Unavailable<float>(kScriptError, "TranslationGetForceValue", 0.0f); }
-int TranslationChangeForceValue(const char*, const char*, float) { return Unavailable<int>(kScriptError, "TranslationChangeForceValue", 0); }
-int TranslationChangeForceDirection(const char*, const char*, float, float, float) { return Unavailable<int>(kScriptError, "TranslationChangeForceDirection", 0); }
-int TranslationAddKeyFrame(const char*, float, float, float, float, float, int) { return Unavailable<int>(kScriptError, "TranslationAddKeyFrame", 0); }
-int RotativeObjectStartEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "RotativeObjectStartEntity", 0); }
-int RotativeObjectStopEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "RotativeObjectStopEntity", 0); }
-int RotativeObjectAttachEntity(const char*, const char*, float) { return Unavailable<int>(kScriptError, "RotativeObjectAttachEntity", 0); }
-int RotativeObjectDetachEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "RotativeObjectDetachEntity", 0); }
-float RotativeObjectGetForceValue(const char*, const char*) { return Unavailable<float>(kScriptError, "RotativeObjectGetForceValue", 0.0f); }
-int RotativeObjectSetForceValue(const char*, const char*, float) { return Unavailable<int>(kScriptError, "RotativeObjectSetForceValue", 0); }
+int TranslationStartEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "TranslationStartEntity", 0);
+}
+int TranslationStopEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "TranslationStopEntity", 0);
+}
+int TranslationRestartEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "TranslationRestartEntity", 0);
+}
+int TranslationAttachEntity(const char*, const char*, float, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "TranslationAttachEntity", 0);
+}
+int TranslationDetachEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "TranslationDetachEntity", 0);
+}
+float TranslationGetForceValue(const char*, const char*)
+{
+    return Unavailable<float>(kScriptError, "TranslationGetForceValue", 0.0f);
+}
+int TranslationChangeForceValue(const char*, const char*, float)
+{
+    return Unavailable<int>(kScriptError, "TranslationChangeForceValue", 0);
+}
+int TranslationChangeForceDirection(const char*, const char*, float, float, float)
+{
+    return Unavailable<int>(kScriptError, "TranslationChangeForceDirection", 0);
+}
+int TranslationAddKeyFrame(const char*, float, float, float, float, float, int)
+{
+    return Unavailable<int>(kScriptError, "TranslationAddKeyFrame", 0);
+}
+int RotativeObjectStartEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "RotativeObjectStartEntity", 0);
+}
+int RotativeObjectStopEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "RotativeObjectStopEntity", 0);
+}
+int RotativeObjectAttachEntity(const char*, const char*, float)
+{
+    return Unavailable<int>(kScriptError, "RotativeObjectAttachEntity", 0);
+}
+int RotativeObjectDetachEntity(const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "RotativeObjectDetachEntity", 0);
+}
+float RotativeObjectGetForceValue(const char*, const char*)
+{
+    return Unavailable<float>(kScriptError, "RotativeObjectGetForceValue", 0.0f);
+}
+int RotativeObjectSetForceValue(const char*, const char*, float)
+{
+    return Unavailable<int>(kScriptError, "RotativeObjectSetForceValue", 0);
+}
 
 // Network games
 void initNetwork() { Unavailable(kScriptError, "initNetwork"); }
@@ -368,10 +634,17 @@ int getNetState() { return Unavailable<int>(kScriptError, "getNetState", 0); }
 int needUpdate() { return Unavailable<int>(kScriptError, "needUpdate", 0); }
 void updateDone() { Unavailable(kScriptError, "updateDone"); }
 int mustLeaveNetGame() { return Unavailable<int>(kScriptError, "mustLeaveNetGame", 1); }
-int getFirstGame(const char*, const char*, const char*, int) { return Unavailable<int>(kScriptError, "getFirstGame", 0); }
+int getFirstGame(const char*, const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "getFirstGame", 0);
+}
 int getNextGame(const char*, const char*) { return Unavailable<int>(kScriptError, "getNextGame", 0); }
 int joinGame(int, const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "joinGame", 0); }
-int createGame(const char*, const char*, const char*, const char*, const char*, const char*, const char*, const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "createGame", 0); }
+int createGame(const char*, const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+               const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "createGame", 0);
+}
 const char* getNetGameTitle() { return Unavailable<const char*>(kScriptError, "getNetGameTitle", ""); }
 const char* getNetGameStatus() { return Unavailable<const char*>(kScriptError, "getNetGameStatus", ""); }
 const char* getNetGameState() { return Unavailable<const char*>(kScriptError, "getNetGameState", ""); }
@@ -404,10 +677,16 @@ const char* getResultTime() { return Unavailable<const char*>(kScriptError, "get
 const char* getResultTimeFlag() { return Unavailable<const char*>(kScriptError, "getResultTimeFlag", nullptr); }
 int getResultFrags() { return Unavailable<int>(kScriptError, "getResultFrags", 0); }
 const char* getResultTotalTime() { return Unavailable<const char*>(kScriptError, "getResultTotalTime", nullptr); }
-const char* getResultTotalTimeFlag() { return Unavailable<const char*>(kScriptError, "getResultTotalTimeFlag", nullptr); }
+const char* getResultTotalTimeFlag()
+{
+    return Unavailable<const char*>(kScriptError, "getResultTotalTimeFlag", nullptr);
+}
 int getResultTotalFrags() { return Unavailable<int>(kScriptError, "getResultTotalFrags", 0); }
 const char* getResultTeamTime(int) { return Unavailable<const char*>(kScriptError, "getResultTeamTime", nullptr); }
-const char* getResultTeamTimeFlag(int) { return Unavailable<const char*>(kScriptError, "getResultTeamTimeFlag", nullptr); }
+const char* getResultTeamTimeFlag(int)
+{
+    return Unavailable<const char*>(kScriptError, "getResultTeamTimeFlag", nullptr);
+}
 int getResultTeamFrags(int) { return Unavailable<int>(kScriptError, "getResultTeamFrags", 0); }
 int getWinTeam() { return Unavailable<int>(kScriptError, "getWinTeam", 0); }
 void setNetRaces(int, int, int, int, int) { Unavailable(kScriptError, "setNetRaces"); }
@@ -424,32 +703,59 @@ void setChatMessage(const char*) { Unavailable(kScriptError, "setChatMessage"); 
 int BuildAlphabet(const char*) { return Unavailable<int>(kScriptError, "BuildAlphabet", 0); }
 int GetAlphaSize() { return Unavailable<int>(kScriptError, "GetAlphaSize", 0); }
 int GetAlphaChar(int) { return Unavailable<int>(kScriptError, "GetAlphaChar", 32); }
-int PrintTextAt(int, int, int, const char*, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintTextAt", 0); }
-int PrintStringAt(int, int, const char*, const char*, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintStringAt", 0); }
-int PrintTextOn(const char*, int, const char*, int, const char*, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintTextOn", 0); }
-int PrintStringOn(const char*, const char*, const char*, int, const char*, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintStringOn", 0); }
+int PrintTextAt(int, int, int, const char*, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintTextAt", 0);
+}
+int PrintStringAt(int, int, const char*, const char*, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintStringAt", 0);
+}
+int PrintTextOn(const char*, int, const char*, int, const char*, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintTextOn", 0);
+}
+int PrintStringOn(const char*, const char*, const char*, int, const char*, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintStringOn", 0);
+}
 int LoadInterface(const char*) { return Unavailable<int>(kScriptError, "LoadInterface", 0); }
 int SetInterfCameraProj(const char*) { return Unavailable<int>(kScriptError, "SetInterfCameraProj", 0); }
 const char* GetCurrInterfName() { return Unavailable<const char*>(kScriptError, "GetCurrInterfName", nullptr); }
 const char* GetPrevInterfName() { return Unavailable<const char*>(kScriptError, "GetPrevInterfName", nullptr); }
 int GetGameState() { return Unavailable<int>(kScriptError, "GetGameState", 0); }
 void QuitGame() { Unavailable(kScriptError, "QuitGame"); }
-int PrintProgressBar(float, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintProgressBar", 0); }
-int PrintProgressBarOn(const char*, float, int, int, int, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "PrintProgressBarOn", 0); }
+int PrintProgressBar(float, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintProgressBar", 0);
+}
+int PrintProgressBarOn(const char*, float, int, int, int, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "PrintProgressBarOn", 0);
+}
 int LoadTrackInfo(const char*) { return Unavailable<int>(kScriptError, "LoadTrackInfo", 0); }
-const char* GetTrackInfo(const char*, const char*) { return Unavailable<const char*>(kScriptError, "GetTrackInfo", nullptr); }
+const char* GetTrackInfo(const char*, const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetTrackInfo", nullptr);
+}
 int LoadPodInfo(const char*) { return Unavailable<int>(kScriptError, "LoadPodInfo", 0); }
 int LoadAttModInfo(const char*) { return Unavailable<int>(kScriptError, "LoadAttModInfo", 0); }
 int LoadDefModInfo(const char*) { return Unavailable<int>(kScriptError, "LoadDefModInfo", 0); }
 int LoadVitModInfo(const char*) { return Unavailable<int>(kScriptError, "LoadVitModInfo", 0); }
-int UpdateConfAndCombo(const char*, const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "UpdateConfAndCombo", 0); }
+int UpdateConfAndCombo(const char*, const char*, const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "UpdateConfAndCombo", 0);
+}
 float GetAMConso() { return Unavailable<float>(kScriptError, "GetAMConso", 0.0f); }
 float GetAMShootValue() { return Unavailable<float>(kScriptError, "GetAMShootValue", 0.0f); }
 float GetVMConso() { return Unavailable<float>(kScriptError, "GetVMConso", 0.0f); }
 float GetVMTurbo() { return Unavailable<float>(kScriptError, "GetVMTurbo", 0.0f); }
 float GetDMConso() { return Unavailable<float>(kScriptError, "GetDMConso", 0.0f); }
 float GetDMProtVsMissile() { return Unavailable<float>(kScriptError, "GetDMProtVsMissile", 0.0f); }
-const char* GetModInfo(int, const char*, const char*) { return Unavailable<const char*>(kScriptError, "GetModInfo", nullptr); }
+const char* GetModInfo(int, const char*, const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetModInfo", nullptr);
+}
 float GetPodMaxSpeed() { return Unavailable<float>(kScriptError, "GetPodMaxSpeed", 0.0f); }
 float GetPodAccel() { return Unavailable<float>(kScriptError, "GetPodAccel", 0.0f); }
 float GetPodAerofrein() { return Unavailable<float>(kScriptError, "GetPodAerofrein", 0.0f); }
@@ -457,7 +763,10 @@ float GetPodAerofreinGD() { return Unavailable<float>(kScriptError, "GetPodAerof
 float GetPodGrip() { return Unavailable<float>(kScriptError, "GetPodGrip", 0.0f); }
 float GetPodMaxLife() { return Unavailable<float>(kScriptError, "GetPodMaxLife", 0.0f); }
 float GetPodMaxNrj() { return Unavailable<float>(kScriptError, "GetPodMaxNrj", 0.0f); }
-const char* GetPodInfoProp(const char*, const char*) { return Unavailable<const char*>(kScriptError, "GetPodInfoProp", nullptr); }
+const char* GetPodInfoProp(const char*, const char*)
+{
+    return Unavailable<const char*>(kScriptError, "GetPodInfoProp", nullptr);
+}
 int InitTrackIt() { return Unavailable<int>(kScriptError, "InitTrackIt", 0); }
 int NextTrack() { return Unavailable<int>(kScriptError, "NextTrack", 0); }
 int PreviousTrack() { return Unavailable<int>(kScriptError, "PreviousTrack", 0); }
@@ -471,7 +780,10 @@ int SetTrackAvailable(int, const char*, int) { return Unavailable<int>(kScriptEr
 int InitPodIt() { return Unavailable<int>(kScriptError, "InitPodIt", 0); }
 int NextPod() { return Unavailable<int>(kScriptError, "NextPod", 0); }
 int PreviousPod() { return Unavailable<int>(kScriptError, "PreviousPod", 0); }
-int AddCompletePod(int, const char*, const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "AddCompletePod", 0); }
+int AddCompletePod(int, const char*, const char*, const char*, const char*)
+{
+    return Unavailable<int>(kScriptError, "AddCompletePod", 0);
+}
 int AddPod(int, const char*) { return Unavailable<int>(kScriptError, "AddPod", 0); }
 int ClearModePod(int) { return Unavailable<int>(kScriptError, "ClearModePod", 0); }
 int ClearPod() { return Unavailable<int>(kScriptError, "ClearPod", 0); }
@@ -532,7 +844,10 @@ void diffuse(int, int, int, int) { Unavailable(kScriptError, "diffuse"); }
 void transparence(int, int, int, int) { Unavailable(kScriptError, "transparence"); }
 void uv_translation(int, float, float) { Unavailable(kScriptError, "uv_translation"); }
 void g_scale(int, float, float, float) { Unavailable(kScriptError, "g_scale"); }
-void light(int, int, const char*, float, float, float, float, float, float, float, float, int) { Unavailable(kScriptError, "light"); }
+void light(int, int, const char*, float, float, float, float, float, float, float, float, int)
+{
+    Unavailable(kScriptError, "light");
+}
 void particules(int, const char*, const char*, int) { Unavailable(kScriptError, "particules"); }
 void flare(int, const char*, const char*, const char*, int) { Unavailable(kScriptError, "flare"); }
 void playAnim(int, const char*, float, int) { Unavailable(kScriptError, "playAnim"); }
@@ -542,7 +857,10 @@ void mapAnimRandom(const char*, int, int) { Unavailable(kScriptError, "mapAnimRa
 void changeMap(const char*) { Unavailable(kScriptError, "changeMap"); }
 void loadMap(const char*) { Unavailable(kScriptError, "loadMap"); }
 void replaceMap(const char*, const char*) { Unavailable(kScriptError, "replaceMap"); }
-const char* loadSFX(const char*, const char*, const char*) { return Unavailable<const char*>(kScriptError, "loadSFX", nullptr); }
+const char* loadSFX(const char*, const char*, const char*)
+{
+    return Unavailable<const char*>(kScriptError, "loadSFX", nullptr);
+}
 void startSFX(const char*) { Unavailable(kScriptError, "startSFX"); }
 void stopSFX(const char*) { Unavailable(kScriptError, "stopSFX"); }
 void sparks(const char*, const char*) { Unavailable(kScriptError, "sparks"); }
@@ -575,8 +893,14 @@ void setCameraOffset(float, float, float) { Unavailable(kScriptError, "setCamera
 void setCameraTargetInMode(float, float, float, int) { Unavailable(kScriptError, "setCameraTargetInMode"); }
 void setCameraPositionInMode(float, float, float, int) { Unavailable(kScriptError, "setCameraPositionInMode"); }
 void setCameraAmortiInMode(float, int) { Unavailable(kScriptError, "setCameraAmortiInMode"); }
-void setCameraTargetOnEventInMode(float, float, float, int, int) { Unavailable(kScriptError, "setCameraTargetOnEventInMode"); }
-void setCameraPositionOnEventInMode(float, float, float, int, int) { Unavailable(kScriptError, "setCameraPositionOnEventInMode"); }
+void setCameraTargetOnEventInMode(float, float, float, int, int)
+{
+    Unavailable(kScriptError, "setCameraTargetOnEventInMode");
+}
+void setCameraPositionOnEventInMode(float, float, float, int, int)
+{
+    Unavailable(kScriptError, "setCameraPositionOnEventInMode");
+}
 void setCameraAmortiOnEventInMode(float, int, int) { Unavailable(kScriptError, "setCameraAmortiOnEventInMode"); }
 void setCameraRollOnEventInMode(int, int, int) { Unavailable(kScriptError, "setCameraRollOnEventInMode"); }
 void cloneCameraConfig(int, int) { Unavailable(kScriptError, "cloneCameraConfig"); }
@@ -611,11 +935,23 @@ int JoueSon2DNoInst(const char*, int, int) { return Unavailable<int>(kScriptErro
 int JoueSon2D(const char*, const char*, int, int) { return Unavailable<int>(kScriptError, "JoueSon2D", 0); }
 int CameraEcoute() { return Unavailable<int>(kScriptError, "CameraEcoute", 0); }
 int EntiteEcoute(const char*) { return Unavailable<int>(kScriptError, "EntiteEcoute", 0); }
-int JoueSon3DOn(const char*, const char*, int, int, const char*) { return Unavailable<int>(kScriptError, "JoueSon3DOn", 0); }
+int JoueSon3DOn(const char*, const char*, int, int, const char*)
+{
+    return Unavailable<int>(kScriptError, "JoueSon3DOn", 0);
+}
 int JoueSon3D(const char*, const char*, int, int) { return Unavailable<int>(kScriptError, "JoueSon3D", 0); }
-int JoueSon3DOnAtomic(const char*, const char*, const char*, int, int) { return Unavailable<int>(kScriptError, "JoueSon3DOnAtomic", 0); }
-int AjouteSon2DAGroupe(const char*, const char*, const char*, int) { return Unavailable<int>(kScriptError, "AjouteSon2DAGroupe", 0); }
-int AjouteSon3DAGroupe(const char*, const char*, const char*, int) { return Unavailable<int>(kScriptError, "AjouteSon3DAGroupe", 0); }
+int JoueSon3DOnAtomic(const char*, const char*, const char*, int, int)
+{
+    return Unavailable<int>(kScriptError, "JoueSon3DOnAtomic", 0);
+}
+int AjouteSon2DAGroupe(const char*, const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "AjouteSon2DAGroupe", 0);
+}
+int AjouteSon3DAGroupe(const char*, const char*, const char*, int)
+{
+    return Unavailable<int>(kScriptError, "AjouteSon3DAGroupe", 0);
+}
 int AjouteBlancAGroupe(const char*, int) { return Unavailable<int>(kScriptError, "AjouteBlancAGroupe", 0); }
 int JoueGroupe(const char*, int, int) { return Unavailable<int>(kScriptError, "JoueGroupe", 0); }
 int JoueRandomGroupe(const char*, int, int) { return Unavailable<int>(kScriptError, "JoueRandomGroupe", 0); }
@@ -624,7 +960,10 @@ int PauseGroupe(const char*) { return Unavailable<int>(kScriptError, "PauseGroup
 int ContinueGroupe(const char*) { return Unavailable<int>(kScriptError, "ContinueGroupe", 0); }
 int IsZandorSpeaking() { return Unavailable<int>(kScriptError, "IsZandorSpeaking", 0); }
 int PlayZandorComment(const char*) { return Unavailable<int>(kScriptError, "PlayZandorComment", 0); }
-int JoueZandorRandomComment(const char*, int, int) { return Unavailable<int>(kScriptError, "JoueZandorRandomComment", 0); }
+int JoueZandorRandomComment(const char*, int, int)
+{
+    return Unavailable<int>(kScriptError, "JoueZandorRandomComment", 0);
+}
 void AbordTrack() { Unavailable(kScriptError, "AbordTrack"); }
 void StopRace() { Unavailable(kScriptError, "StopRace"); }
 void WinRace() { Unavailable(kScriptError, "WinRace"); }
@@ -676,10 +1015,22 @@ int GetMaxLineForChat() { return Unavailable<int>(kScriptError, "GetMaxLineForCh
 int GetLastChatLine() { return Unavailable<int>(kScriptError, "GetLastChatLine", 0); }
 const char* GetChatLineAt(int) { return Unavailable<const char*>(kScriptError, "GetChatLineAt", nullptr); }
 int IsLocalChatLine(int) { return Unavailable<int>(kScriptError, "IsLocalChatLine", 0); }
-int SetFadeTextIndexIG(int, int, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "SetFadeTextIndexIG", 0); }
-int StartFadeTextIG(int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "StartFadeTextIG", 0); }
-int SetFadeTextIndexBoxIG(int, int, int, int, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "SetFadeTextIndexBoxIG", 0); }
-int StartFadeTextBoxIG(int, int, int, int, int, int, int, int, int, int, int) { return Unavailable<int>(kScriptError, "StartFadeTextBoxIG", 0); }
+int SetFadeTextIndexIG(int, int, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "SetFadeTextIndexIG", 0);
+}
+int StartFadeTextIG(int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "StartFadeTextIG", 0);
+}
+int SetFadeTextIndexBoxIG(int, int, int, int, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "SetFadeTextIndexBoxIG", 0);
+}
+int StartFadeTextBoxIG(int, int, int, int, int, int, int, int, int, int, int)
+{
+    return Unavailable<int>(kScriptError, "StartFadeTextBoxIG", 0);
+}
 int StopFadeTextIG(int, int) { return Unavailable<int>(kScriptError, "StopFadeTextIG", 0); }
 int SetColorIG(int, int, int, int, int) { return Unavailable<int>(kScriptError, "SetColorIG", 0); }
 int SetFontIG(const char*) { return Unavailable<int>(kScriptError, "SetFontIG", 0); }

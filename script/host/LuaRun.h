@@ -13,24 +13,11 @@
 void LuaReportError(lua_State* L);
 
 // Runs f with `data` as its one (light userdata) argument under a protected
-// call; the status, 0 on success, an error already reported.
+// call, which leaves the stack as it found it; the status, 0 on success, an
+// error already reported.
 int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data);
 
 // Loads `size` bytes of Lua source and runs them. `chunkName` names the chunk in
 // error messages (null: the text itself). Precompiled chunks are refused.
 // The status, 0 on success, an error already reported.
 int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkName);
-
-// A block of the stack: what the block leaves on the stack is dropped when it
-// ends, so every caller sees the stack as it was.
-class LuaBlock {
-public:
-    explicit LuaBlock(lua_State* state) : L(state), top(lua_gettop(state)) {}
-    ~LuaBlock() { lua_settop(L, top); }
-    LuaBlock(const LuaBlock&) = delete;
-    LuaBlock& operator=(const LuaBlock&) = delete;
-
-private:
-    lua_State* L;
-    int top;
-};

@@ -224,7 +224,8 @@ int TScriptHost::LoadScript(const char* name, const char* folder, int force)
     uint64_t key = NameKey(0, name);
     if (!force && scriptCache.Find(key)) return 1;
 
-    int length = std::snprintf(gScriptTextBuffer, sizeof gScriptTextBuffer, "%s%s.lua", folder ? folder : "SCRIPTS\\", name);
+    int length =
+        std::snprintf(gScriptTextBuffer, sizeof gScriptTextBuffer, "%s%s.lua", folder ? folder : "SCRIPTS\\", name);
     if (length < 0 || length >= kScriptTextBufferBytes) {
         TraceError("SCRIPT ERROR in LoadScript(): the path of '%.64s' is too long", name);
         return 0;
@@ -285,8 +286,11 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
 int TScriptHost::InitScriptObjects()
 {
     uint32_t current = generation;
-    for (TPtrListNode* node = scriptObjects.head; node && generation == current; node = node->next)
+    for (TPtrListNode* node = scriptObjects.head; node;) {
         static_cast<TScriptObject*>(node->value)->Init();
+        if (generation != current) break;  // the host was cleared: the list is gone
+        node = node->next;
+    }
     return 1;
 }
 
@@ -307,7 +311,8 @@ void TScriptHost::Clear()
     }
     for (int& reference : callReferences) reference = LUA_NOREF;
     for (int& reference : trackReferences) reference = LUA_NOREF;
-    for (TPtrListNode* node = scriptObjects.head; node; node = node->next) delete static_cast<TScriptObject*>(node->value);
+    for (TPtrListNode* node = scriptObjects.head; node; node = node->next)
+        delete static_cast<TScriptObject*>(node->value);
     for (TPtrListNode* node = clocks.head; node; node = node->next)
         if (node->value) FreeClock(static_cast<TScriptClock*>(node->value));
     clocks.Clear();
@@ -341,9 +346,8 @@ void TScriptHost::UpdateClocks()
         if (!clock) continue;
         long double seconds = static_cast<long double>(clock->stopwatch->Elapsed()) * static_cast<long double>(0.001f);
         if (!(seconds > clock->period)) continue;
-        if (clock->entity) {
-            if (TEntityManager* manager = EntityGetManager(clock->entity)) EntityManagerSetCurrent(manager, clock->entity);
-        }
+        TEntityManager* manager = clock->entity ? EntityGetManager(clock->entity) : nullptr;
+        if (manager) EntityManagerSetCurrent(manager, clock->entity);
         if (clock->receiver) clock->receiver->Clock(clock->number);
         if (generation != current) return;  // the host was cleared: the list is gone
         if (node->value == clock) {

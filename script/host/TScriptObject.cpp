@@ -46,7 +46,6 @@ int InvokeProtected(lua_State* L)
 
 bool TScriptObject::Invoke(const char* method, int count, int32_t a, int32_t b)
 {
-    LuaBlock block(L);
     Invocation call{this, method, count, {a, b}};
     return LuaProtectedCall(L, InvokeProtected, &call) == 0;
 }

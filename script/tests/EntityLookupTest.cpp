@@ -61,7 +61,8 @@ TEST_F(EntityLookupTest, InARaceTheSpecialNamesFindOnlyEntitiesOfTheLookupsKind)
     EXPECT_EQ(GetBonusByName("Rock"), nullptr);
     EXPECT_EQ(GetObjetByName("Rock"), rock);
     EXPECT_EQ(GetPodByName("Gate"), nullptr);
-    for (auto lookup : {GetEntityByName, GetPodByName, GetTriggerByName, GetMissileByName, GetBonusByName, GetObjetByName})
+    for (auto lookup :
+         {GetEntityByName, GetPodByName, GetTriggerByName, GetMissileByName, GetBonusByName, GetObjetByName})
         EXPECT_EQ(lookup(nullptr), nullptr);
 }
 

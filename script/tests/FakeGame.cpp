@@ -154,7 +154,10 @@ int TriggerIsVertexIn(TEntity* trigger, float x, float y, float z)
     return x >= a.x && x <= b.x && y >= a.y && y <= b.y && z >= a.z && z <= b.z;
 }
 
-TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list) { return manager ? manager->List(list) : nullptr; }
+TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list)
+{
+    return manager ? manager->List(list) : nullptr;
+}
 TEntity* EntityManagerGetCurrent(const TEntityManager* manager) { return manager->current; }
 void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity) { manager->current = entity; }
 TEntity* EntityManagerGetPlayer1(const TEntityManager* manager) { return manager->player1; }

@@ -45,7 +45,10 @@ protected:
     }
 
     // Writes SCRIPTS\<name>.lua.
-    static void Script(const std::string& name, const std::string& text) { TestDir::Write("SCRIPTS/" + name + ".lua", text); }
+    static void Script(const std::string& name, const std::string& text)
+    {
+        TestDir::Write("SCRIPTS/" + name + ".lua", text);
+    }
 
     TScriptHost& Host()
     {

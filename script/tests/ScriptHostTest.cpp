@@ -231,7 +231,8 @@ TEST_F(ScriptHostTest, AnEntityClockMakesItsEntityCurrentAndDiesWithIt)
 
 int DeleteAAndB(lua_State*)
 {
-    for (const char* name : {"A", "B"}) gTEntityManager->Delete(static_cast<TEntity*>(gTEntityManager->all.Find(NameKey(0, name))->value));
+    for (const char* name : {"A", "B"})
+        gTEntityManager->Delete(static_cast<TEntity*>(gTEntityManager->all.Find(NameKey(0, name))->value));
     return 0;
 }
 

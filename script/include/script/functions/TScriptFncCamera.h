@@ -1,6 +1,6 @@
 #pragma once
-// Script functions: bonuses; camera. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: bonuses; camera. Each is bound under its own name by the script
+// package; arguments arrive converted by the binding.
 
 namespace ScriptFnc {
 

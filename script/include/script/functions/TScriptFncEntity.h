@@ -1,6 +1,7 @@
 #pragma once
-// Script functions: entities, pods, modules, behaviours, animations, death and resurrection. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: entities, pods, modules, behaviours, animations, death and
+// resurrection. Each is bound under its own name by the script package; arguments arrive
+// converted by the binding.
 
 namespace ScriptFnc {
 
@@ -15,8 +16,11 @@ const char* GetNamePlayer2();
 int IsAPlayer(const char* name);
 const char* GetFirstSelectedEntity();
 const char* GetNextSelectedEntity();
-void CreatePodPlayer(const char* name, const char* model, const char* script, int startNumber, const char* attackModule, const char* defenceModule, const char* speedModule);
-void CreatePodIa(const char* name, const char* model, const char* script, int startNumber, const char* attackModule, const char* defenceModule, const char* speedModule, const char* behaviourA, const char* behaviourB, int movementPercentage);
+void CreatePodPlayer(const char* name, const char* model, const char* script, int startNumber, const char* attackModule,
+                     const char* defenceModule, const char* speedModule);
+void CreatePodIa(const char* name, const char* model, const char* script, int startNumber, const char* attackModule,
+                 const char* defenceModule, const char* speedModule, const char* behaviourA, const char* behaviourB,
+                 int movementPercentage);
 void CreatePodNetwork(int playerNumber, const char* name);
 int PlacePodGrille(const char* name, int startNumber);
 int AttacheModule1(const char* name, const char* module);

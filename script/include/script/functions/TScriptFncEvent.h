@@ -1,6 +1,6 @@
 #pragma once
-// Script functions: track events. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: track events. Each is bound under its own name by the script
+// package; arguments arrive converted by the binding.
 
 namespace ScriptFnc {
 
@@ -12,17 +12,22 @@ int RenameEvent(const char* event, const char* newName);
 int DeleteEvent(const char* event);
 int SelectEntityFromEvent(const char* eventName);
 int CreateEventPichnette(const char* event, const char* owner, float pushX, float y, float z, float value);
-int CreateEventJumper(const char* event, const char* owner, const char* animation, float duration, int flag, float number1, float number2, float number3, float number4, float number5);
-int CreateEventFallingObjects(const char* event, const char* owner, const char* model, const char* zoneTrigger, int count);
+int CreateEventJumper(const char* event, const char* owner, const char* animation, float duration, int flag,
+                      float number1, float number2, float number3, float number4, float number5);
+int CreateEventFallingObjects(const char* event, const char* owner, const char* model, const char* zoneTrigger,
+                              int count);
 int CreateEventAlternateCollision(const char* event, const char* owner, int mode);
-int JumpCreateEvent(const char* event, const char* trigger, int noGravityFlag, int gravityMode, float gravityValue, float gravityDirectionX, float y, float z, int cameraFlag);
-int ForceFieldCreateEvent(const char* event, const char* trigger, float force, float establishSpeed, int centralFlag, float directionX, float y, float z, int mask);
+int JumpCreateEvent(const char* event, const char* trigger, int noGravityFlag, int gravityMode, float gravityValue,
+                    float gravityDirectionX, float y, float z, int cameraFlag);
+int ForceFieldCreateEvent(const char* event, const char* trigger, float force, float establishSpeed, int centralFlag,
+                          float directionX, float y, float z, int mask);
 int CreateEventTranslation(const char* event, const char* owner);
 int CreateEventRotativeObject(const char* event, const char* owner, float x, float y, float z);
 int PichnetteStart(const char* event, const char* entity);
 int PichnetteStop(const char* event, const char* entity);
 int PichnetteReInit(const char* event, const char* entity);
-int PichnetteInsertEntity(const char* event, const char* entity, float x, float y, float z, float value, const char* secondEntity, const char* text, float number1, float number2, float number3);
+int PichnetteInsertEntity(const char* event, const char* entity, float x, float y, float z, float value,
+                          const char* secondEntity, const char* text, float number1, float number2, float number3);
 int PichnetteRemoveEntity(const char* event, const char* entity);
 int PichnetteUpdate(const char* event);
 int JumperUpdate(const char* event);
@@ -86,12 +91,14 @@ int TranslationRestart(const char* event);
 int TranslationStartEntity(const char* event, const char* entity);
 int TranslationStopEntity(const char* event, const char* entity);
 int TranslationRestartEntity(const char* event, const char* entity);
-int TranslationAttachEntity(const char* event, const char* entity, float number1, float number2, float number3, float number4);
+int TranslationAttachEntity(const char* event, const char* entity, float number1, float number2, float number3,
+                            float number4);
 int TranslationDetachEntity(const char* event, const char* entity);
 float TranslationGetForceValue(const char* event, const char* entity);
 int TranslationChangeForceValue(const char* event, const char* entity, float force);
 int TranslationChangeForceDirection(const char* event, const char* entity, float x, float y, float z);
-int TranslationAddKeyFrame(const char* event, float number1, float number2, float number3, float number4, float number5, int value);
+int TranslationAddKeyFrame(const char* event, float number1, float number2, float number3, float number4, float number5,
+                           int value);
 int RotativeObjectStartEntity(const char* event, const char* entity);
 int RotativeObjectStopEntity(const char* event, const char* entity);
 int RotativeObjectAttachEntity(const char* event, const char* entity, float value);

@@ -1,6 +1,7 @@
 #pragma once
-// Script functions: game state, control configuration, chat, race display, popups, menus and game modes. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: game state, control configuration, chat, race display, popups, menus
+// and game modes. Each is bound under its own name by the script package; arguments
+// arrive converted by the binding.
 
 namespace ScriptFnc {
 
@@ -45,10 +46,13 @@ int GetMaxLineForChat();
 int GetLastChatLine();
 const char* GetChatLineAt(int position);
 int IsLocalChatLine(int position);
-int SetFadeTextIndexIG(int index, int height, int r, int g, int b, int a, int fadeInS, int stayS, int fadeOutS, int x, int y);
+int SetFadeTextIndexIG(int index, int height, int r, int g, int b, int a, int fadeInS, int stayS, int fadeOutS, int x,
+                       int y);
 int StartFadeTextIG(int index, int height, int r, int g, int b, int a, int fadeInS, int x, int y);
-int SetFadeTextIndexBoxIG(int index, int height, int r, int g, int b, int a, int fadeInS, int stayS, int fadeOutS, int x, int y, int width, int boxHeight);
-int StartFadeTextBoxIG(int index, int height, int r, int g, int b, int a, int fadeInS, int x, int y, int width, int boxHeight);
+int SetFadeTextIndexBoxIG(int index, int height, int r, int g, int b, int a, int fadeInS, int stayS, int fadeOutS,
+                          int x, int y, int width, int boxHeight);
+int StartFadeTextBoxIG(int index, int height, int r, int g, int b, int a, int fadeInS, int x, int y, int width,
+                       int boxHeight);
 int StopFadeTextIG(int index, int fadeOutS);
 int SetColorIG(int colourIndex014, int r, int g, int b, int a);
 int SetFontIG(const char* fontName);

@@ -1,24 +1,36 @@
 #pragma once
-// Script functions: texts, fonts, interfaces, information files, garage lists and statistics. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: texts, fonts, interfaces, information files, garage lists and
+// statistics. Each is bound under its own name by the script package; arguments arrive
+// converted by the binding.
 
 namespace ScriptFnc {
 
 int BuildAlphabet(const char* metric);
 int GetAlphaSize();
 int GetAlphaChar(int index);
-int PrintTextAt(int x, int y, int textIndex, const char* font, int size, int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue, int colourBAlpha);
-int PrintStringAt(int x, int y, const char* text, const char* font, int size, int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue, int colourBAlpha);
-int PrintTextOn(const char* entity, int textIndex, const char* font, int size, const char* justification, int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue, int colourBAlpha);
-int PrintStringOn(const char* entity, const char* text, const char* font, int size, const char* justification, int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue, int colourBAlpha);
+int PrintTextAt(int x, int y, int textIndex, const char* font, int size, int colourARed, int colourAGreen,
+                int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue, int colourBAlpha);
+int PrintStringAt(int x, int y, const char* text, const char* font, int size, int colourARed, int colourAGreen,
+                  int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen, int colourBBlue,
+                  int colourBAlpha);
+int PrintTextOn(const char* entity, int textIndex, const char* font, int size, const char* justification,
+                int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen,
+                int colourBBlue, int colourBAlpha);
+int PrintStringOn(const char* entity, const char* text, const char* font, int size, const char* justification,
+                  int colourARed, int colourAGreen, int colourABlue, int colourAAlpha, int colourBRed, int colourBGreen,
+                  int colourBBlue, int colourBAlpha);
 int LoadInterface(const char* name);
 int SetInterfCameraProj(const char* projection);
 const char* GetCurrInterfName();
 const char* GetPrevInterfName();
 int GetGameState();
 void QuitGame();
-int PrintProgressBar(float value, int x, int y, int width, int height, int colour1Red, int colour1Green, int colour1Blue, int colour1Alpha, int colour2Red, int colour2Green, int colour2Blue, int colour2Alpha, int colour3Red, int colour3Green, int colour3Blue, int colour3Alpha);
-int PrintProgressBarOn(const char* entity, float value, int colour1Red, int colour1Green, int colour1Blue, int colour1Alpha, int colour2Red, int colour2Green, int colour2Blue, int colour2Alpha, int colour3Red, int colour3Green, int colour3Blue, int colour3Alpha);
+int PrintProgressBar(float value, int x, int y, int width, int height, int colour1Red, int colour1Green,
+                     int colour1Blue, int colour1Alpha, int colour2Red, int colour2Green, int colour2Blue,
+                     int colour2Alpha, int colour3Red, int colour3Green, int colour3Blue, int colour3Alpha);
+int PrintProgressBarOn(const char* entity, float value, int colour1Red, int colour1Green, int colour1Blue,
+                       int colour1Alpha, int colour2Red, int colour2Green, int colour2Blue, int colour2Alpha,
+                       int colour3Red, int colour3Green, int colour3Blue, int colour3Alpha);
 int LoadTrackInfo(const char* track);
 const char* GetTrackInfo(const char* track, const char* key);
 int LoadPodInfo(const char* pod);
@@ -54,7 +66,8 @@ int SetTrackAvailable(int ignored, const char* name, int value);
 int InitPodIt();
 int NextPod();
 int PreviousPod();
-int AddCompletePod(int ignored, const char* pod, const char* attackModule, const char* defenceModule, const char* speedModule);
+int AddCompletePod(int ignored, const char* pod, const char* attackModule, const char* defenceModule,
+                   const char* speedModule);
 int AddPod(int ignored, const char* pod);
 int ClearModePod(int ignored);
 int ClearPod();

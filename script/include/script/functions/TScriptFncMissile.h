@@ -1,12 +1,15 @@
 #pragma once
-// Script functions: missiles, mines, bonus effects, damage, laps and ranks. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: missiles, mines, bonus effects, damage, laps and ranks. Each is
+// bound under its own name by the script package; arguments arrive converted by the
+// binding.
 
 namespace ScriptFnc {
 
 void StartMissile(const char* missileType, float lifetime, const char* launcherAtomic);
-void EntityStartMissile(const char* shooter, const char* missileType, float lifetime, float damage, const char* launcherAtomic);
-void StartBonusMissile(const char* bonusName, const char* shooter, const char* missileType, float lifetime, const char* text);
+void EntityStartMissile(const char* shooter, const char* missileType, float lifetime, float damage,
+                        const char* launcherAtomic);
+void StartBonusMissile(const char* bonusName, const char* shooter, const char* missileType, float lifetime,
+                       const char* text);
 const char* GetMissileBonusName(const char* missile);
 const char* GetNameParentMissile(const char* missile);
 void SetMissileType(const char* missile, int floatFlag, int lockFlag);

@@ -1,6 +1,6 @@
 #pragma once
-// Script functions: network games. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: network games. Each is bound under its own name by the script
+// package; arguments arrive converted by the binding.
 
 namespace ScriptFnc {
 
@@ -20,7 +20,9 @@ int mustLeaveNetGame();
 int getFirstGame(const char* mode, const char* type, const char* connection, int wait);
 int getNextGame(const char* mode, const char* type);
 int joinGame(int game, const char* playerName, const char* password, const char* ignoredText);
-int createGame(const char* title, const char* maximumPlayers, const char* password, const char* mode, const char* type, const char* connection, const char* duration, const char* ffFlag, const char* bonusFlag, const char* races);
+int createGame(const char* title, const char* maximumPlayers, const char* password, const char* mode, const char* type,
+               const char* connection, const char* duration, const char* ffFlag, const char* bonusFlag,
+               const char* races);
 const char* getNetGameTitle();
 const char* getNetGameStatus();
 const char* getNetGameState();

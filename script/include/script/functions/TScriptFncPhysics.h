@@ -1,6 +1,6 @@
 #pragma once
-// Script functions: pod and object physics; module dynamics. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: pod and object physics; module dynamics. Each is bound under its own
+// name by the script package; arguments arrive converted by the binding.
 
 namespace ScriptFnc {
 
@@ -25,9 +25,11 @@ float GetCurrentFloatingHeight(const char* pod);
 void SignalCrash(const char* pod);
 void LoadDynamicINI(const char* pod, const char* file);
 void RecoverDynamicINI(const char* pod);
-int CreateHitForceField(const char* pod, float intensity, float speedConstantInKmH, int mode, float x, float y, float z, float durationInMs);
+int CreateHitForceField(const char* pod, float intensity, float speedConstantInKmH, int mode, float x, float y, float z,
+                        float durationInMs);
 int DiminishSpeed(const char* pod, float factor);
-int PodVibrator(const char* pod, float amplitude1, float frequency1InHz, float amplitude2, float frequency2InHz, float durationInMs, int mode);
+int PodVibrator(const char* pod, float amplitude1, float frequency1InHz, float amplitude2, float frequency2InHz,
+                float durationInMs, int mode);
 void UseRepulsionBonus(const char* pod, float radius, float force, float mode);
 int SetBonusNoTurn(const char* pod);
 int IsBonusNoTurnActivated(const char* pod);

@@ -1,6 +1,6 @@
 #pragma once
-// Script functions: effect descriptions, videos and clipping. Each is bound under its own name by the
-// script package; arguments arrive converted by the binding.
+// Script functions: effect descriptions, videos and clipping. Each is bound under its
+// own name by the script package; arguments arrive converted by the binding.
 
 namespace ScriptFnc {
 
@@ -25,7 +25,8 @@ void diffuse(int duration, int r, int g, int b);
 void transparence(int duration, int alpha, int ignored1, int ignored2);
 void uv_translation(int duration, float u, float v);
 void g_scale(int duration, float x, float y, float z);
-void light(int start, int duration, const char* name, float startRadius, float endRadius, float startR, float g1, float b1, float endR, float g2, float b2, int detail);
+void light(int start, int duration, const char* name, float startRadius, float endRadius, float startR, float g1,
+           float b1, float endR, float g2, float b2, int detail);
 void particules(int start, const char* name, const char* file, int detail);
 void flare(int start, const char* string1, const char* string2, const char* string3, int detail);
 void playAnim(int start, const char* name, float value, int mode);
