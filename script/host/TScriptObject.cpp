@@ -16,6 +16,10 @@ TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t o
 void TScriptObject::FetchLuaObject(lua_State* state)
 {
     lua_getfield(state, LUA_GLOBALSINDEX, globalName);
+    lua_rawgeti(state, LUA_REGISTRYINDEX, luaObject);
+    bool same = lua_rawequal(state, -1, -2) && luaObject != LUA_NOREF;
+    lua_pop(state, 1);
+    if (same) return;  // as a rule the object's global still holds the same table
     lua_pushvalue(state, -1);
     int reference = luaL_ref(state, LUA_REGISTRYINDEX);
     luaL_unref(state, LUA_REGISTRYINDEX, luaObject);
