@@ -54,8 +54,8 @@ public:
     TScriptObject* CreateScriptObject(const char* className, const char* folder);
     // Invokes Init on every object in creation order; 1.
     int InitScriptObjects();
-    // Frees the objects, the clocks and the script cache, removes the package's
-    // globals and closes the state.
+    // Removes the package's globals and closes the state, then frees the
+    // objects, the clocks and the script cache.
     void Clear();
     // Fires the clocks that are due; once per tick.
     void UpdateClocks();
