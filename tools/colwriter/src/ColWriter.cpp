@@ -233,12 +233,18 @@ private:
     std::vector<uint8_t> out_;
 };
 
+// Appends by resize and copy: GCC 12 warns falsely on small vector inserts.
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t n)
+{
+    const size_t at = out.size();
+    out.resize(at + n);
+    if (n) std::memcpy(out.data() + at, bytes, n);
+}
+
 template <class T>
 void Put(std::vector<uint8_t>& out, T value)
 {
-    uint8_t bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
+    PutBytes(out, &value, sizeof value);
 }
 
 void Put(std::vector<uint8_t>& out, Vec3 v)
@@ -263,7 +269,7 @@ std::vector<uint8_t> ColWriter::Build() const
     if (parts_.size() > 1) {
         char id[sizeof kExportIdentifier] = {};
         std::memcpy(id, identifier_.data(), std::min(identifier_.size(), sizeof id - 1));
-        out.insert(out.end(), id, id + sizeof id);
+        PutBytes(out, id, sizeof id);
     }
     for (const Part& part : parts_) {
         std::vector<uint8_t> surface = BuildSurface(part.ledges);
@@ -275,10 +281,10 @@ std::vector<uint8_t> ColWriter::Build() const
         Put(out, part.kind);
         char name[256] = {};
         std::memcpy(name, part.name.data(), std::min(part.name.size(), sizeof name - 1));
-        out.insert(out.end(), name, name + sizeof name);
+        PutBytes(out, name, sizeof name);
         for (Vec3 v : {part.position, part.right, part.up, part.at, box.lo, box.hi}) Put(out, v);
         Put(out, uint32_t(surface.size()));
-        out.insert(out.end(), surface.begin(), surface.end());
+        PutBytes(out, surface.data(), surface.size());
     }
     return out;
 }
