@@ -259,3 +259,45 @@ TEST_F(KitDynamicsTest, BodiesWithoutCollisionOrInTheSameGroupPassThrough)
     Run(1.0);
     EXPECT_NEAR(Position(sinking).z, 0.5f, 0.02);
 }
+
+TEST_F(KitDynamicsTest, EachConstraintHoldsWhatItsSettingsFix)
+{
+    env_->SetGravity({0, 0, -kG});
+    // The arm's weight hangs off its origin, 1 m along x; it starts moving along x.
+    struct Case {
+        int translations, rotations;
+        bool pointHeld, xHeld, turns;
+    } cases[] = {
+        {3, 0, true, true, true},     // ball joint: the point stays, the arm swings down
+        {3, 3, true, true, false},    // fixed
+        {0, 0, false, false, false},  // nothing held: it flies off level
+        {1, 0, false, true, false},   // held along x only: it falls in the plane across x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.translations << "/" << c.rotations);
+        Body* anchor = Sphere("anchor", 0.2f, 1, {0, 0, 5}, true);
+        anchor->EnableCollision(false);
+        Body* body = Polygon({col::Box({1, 0, 0}, {1, 0.2f, 0.2f})}, Rigid("arm", 2), {0, 0, 5});
+        ConstraintTemplate t;
+        t.reference = body;
+        t.axis = {1, 0, 0};
+        t.fixedTranslations = c.translations;
+        t.fixedRotations = c.rotations;
+        t.attached = anchor;
+        std::unique_ptr<Constraint> joint(env_->CreateConstraint(t));
+        ASSERT_TRUE(joint);
+        body->GetCore()->SetLinearVelocity({1, 0, 0});
+        Run(1.0);
+        Vec3 p = Position(body);
+        Quat q;
+        body->GetPose(&q, nullptr);
+        EXPECT_EQ(Length(p - Vec3{0, 0, 5}) < 0.02f, c.pointHeld) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(std::fabs(p.x) < 0.02f, c.xHeld) << p.x;
+        EXPECT_EQ(std::fabs(q.w) < 0.999f, c.turns);
+        // A body deleted under its constraint leaves it harmless.
+        delete anchor;
+        Run(0.1);
+        EXPECT_FALSE(joint->SetAxis({0, 0, 0}));
+        delete body;
+    }
+}
