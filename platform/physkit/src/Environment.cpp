@@ -123,7 +123,7 @@ void Environment::SimulateUntil(Time time)
 {
     EnvironmentImpl* e = Impl(this);
     const double target = ToSeconds(time);
-    if (!(target >= e->currentSeconds)) return;
+    if (!(target >= e->currentSeconds) || !std::isfinite(target)) return;
     // A step that ends within a microsecond of the target is taken.
     while (double(e->stepCount + 1) * e->step <= target + 1e-6) e->DoStep();
     e->current = time;
@@ -140,7 +140,10 @@ void EnvironmentImpl::RemoveController(Controller* c) { Drop(controllers, c); }
 
 void EnvironmentImpl::DoStep()
 {
+    // Within a step the current time is the time of the state the callbacks see:
+    // its start before the bodies move, its end after.
     stepping = true;
+    currentSeconds = StepSeconds();
     const float dt = step;
     const float invDt = 1 / step;
 
@@ -194,7 +197,7 @@ void EnvironmentImpl::DoStep()
 
     world.stepSimulation(dt, 0, dt);
     ++stepCount;
-    const double now = StepSeconds();
+    const double now = currentSeconds = StepSeconds();
     for (size_t i = 0, n = bodies.size(); i < n; ++i)
         if (bodies[i] && bodies[i]->Dynamic()) bodies[i]->Cache(now);
 

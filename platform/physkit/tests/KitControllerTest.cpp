@@ -183,3 +183,18 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     Run(2.0);
     EXPECT_NEAR(Position(body).x, 1, 0.05);
 }
+
+TEST(KitMathTest, PosesGoToMatricesAndBack)
+{
+    for (Quat q : {Quat{}, AxisAngle({0, 0, 1}, 3.0f), AxisAngle(Normalized(Vec3{1, 2, 3}), -2.5f),
+                   AxisAngle({1, 0, 0}, 3.14159265f)}) {
+        Matrix m = MatrixFromPose(q, {1, 2, 3});
+        EXPECT_NEAR(Dot(Cross(m.right, m.up), m.at), 1, 1e-5);
+        Quat back = QuatFromMatrix(m);
+        EXPECT_NEAR(std::fabs(back.x * q.x + back.y * q.y + back.z * q.z + back.w * q.w), 1, 1e-5);
+        Vec3 v = Rotate(q, {0.5f, -1, 2});
+        Vec3 w = TransformVector(m, {0.5f, -1, 2});
+        EXPECT_NEAR(Length(v - w), 0, 1e-5);
+        EXPECT_NEAR(Length(InverseTransformVector(m, w) - Vec3{0.5f, -1, 2}), 0, 1e-5);
+    }
+}

@@ -72,7 +72,6 @@ public:
     int GetLedgeCount() const;
 
 private:
-    friend struct BodyImpl;
     friend class Environment;
     SurfaceManager() = default;
     const void* surface_ = nullptr;
