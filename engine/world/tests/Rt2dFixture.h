@@ -28,6 +28,13 @@ struct CaptureDevice {
     // Size the device gives a texture of an image: the image's own by default.
     static inline std::function<void(RwInt32 &w, RwInt32 &h)> textureSize;
     static inline RwDevice device;
+    // The last image copied into a raster, as 32-bit pixels (other depths: empty).
+    struct SetImage {
+        RwRaster *raster = nullptr;
+        RwInt32 width = 0, height = 0;
+        std::vector<RwRGBA> pixels;
+    };
+    static inline std::vector<SetImage> images;
 
     static RwBool RenderStateSet(RwInt32 state, void *value)
     {
@@ -57,6 +64,18 @@ struct CaptureDevice {
         raster->depth = 32;
         raster->cType = (RwUInt8)(flags & rwRASTERTYPEMASK);
         raster->cFormat = rwRASTERFORMAT8888 >> 8;
+        return TRUE;
+    }
+    static RwBool RasterSetImage(void *rasterOut, void *imageIn, RwInt32)
+    {
+        const RwImage *image = (const RwImage *)imageIn;
+        SetImage set{(RwRaster *)rasterOut, image->width, image->height, {}};
+        if (image->depth == 32)
+            for (RwInt32 y = 0; y < image->height; ++y) {
+                const RwRGBA *row = (const RwRGBA *)(const void *)(image->cpPixels + (size_t)y * image->stride);
+                set.pixels.insert(set.pixels.end(), row, row + image->width);
+            }
+        images.push_back(std::move(set));
         return TRUE;
     }
     static RwBool TransformBody(RxPipelineNode *, const RxExecutionParams *params)
@@ -108,11 +127,13 @@ protected:
         CaptureDevice::batches.clear();
         CaptureDevice::states.clear();
         CaptureDevice::textureSize = nullptr;
+        CaptureDevice::images.clear();
         RwEngineSetDeviceGetFunction(CaptureDevice::Get);
         static int window = 0;
         RwEngineOpenParams params{&window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
         RWSRCGLOBAL(stdFunc).slot[rwSTANDARDIMAGEFINDRASTERFORMAT] = CaptureDevice::FindRasterFormat;
+        RWSRCGLOBAL(stdFunc).slot[rwSTANDARDRASTERSETIMAGE] = CaptureDevice::RasterSetImage;
         transformNode.name = "CaptureTransform";
         transformNode.nodeBody = CaptureDevice::TransformBody;
         renderNode.name = "CaptureRender";
