@@ -42,7 +42,7 @@ struct Toolkit {
         Rt2dBrushSetCornerColors(brush, &red, &blue, &blue, &red);
 
         // A 16 x 16 grid of 16-texel glyphs on one 256 x 256 page.
-        met::Metrics1Font metrics1{"bench2d.png", "none.png", 4, {}};
+        met::Metrics1Font metrics1{"bench2d.png", "bench2d.png", 4, {}};
         for (int c = 0; c < 256; ++c)
             metrics1.glyphs.push_back({c, (c % 16) * 16, (c / 16) * 16, (c % 16) * 16 + 12, (c / 16) * 16 + 16});
         metrics = met::Metrics1Text(metrics1);
@@ -65,7 +65,6 @@ struct Toolkit {
         memfiles::Install();
         memfiles::gNamed["bench2d.met"] = {(const RwUInt8 *)metrics.data(), metrics.size()};
         memfiles::gNamed["bench2d.png"] = {page.data(), page.size()};
-        memfiles::gNamed["none.png"] = {};
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
         font = Rt2dFontLoad("bench2d");
         for (int i = 0; i < kGlyphs; ++i) text += (char)('!' + i % 90);

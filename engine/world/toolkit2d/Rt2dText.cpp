@@ -49,6 +49,21 @@ Rt2dFont *BitmapShow(Rt2dFont *font, const RwChar *string, size_t length, RwReal
     const bool varyColor = brush->flags & rt2dBRUSHVARYINGCOLOR;
     const RwUInt32 top0 = Rt2dEdgeStartColor(brush->top), bottom0 = Rt2dEdgeStartColor(brush->bottom);
 
+    // Without spacing a glyph's left colours are its left neighbour's right ones.
+    RwReal lastT = -1.0f;
+    RwUInt32 lastBottom = bottom0, lastTop = top0;
+    auto colours = [&](RwReal t, RwUInt32 &bottom, RwUInt32 &top) {
+        if (!varyColor) {
+            bottom = bottom0, top = top0;
+        } else if (t == lastT) {
+            bottom = lastBottom, top = lastTop;
+        } else {
+            bottom = lastBottom = Rt2dEdgeColor(brush->bottom, t);
+            top = lastTop = Rt2dEdgeColor(brush->top, t);
+            lastT = t;
+        }
+    };
+
     RwReal x = 0.0f;
     RwRaster *raster = nullptr;
     RwInt32 quads = 0;
@@ -73,10 +88,8 @@ Rt2dFont *BitmapShow(Rt2dFont *font, const RwChar *string, size_t length, RwReal
         v[2].u = v[3].u = g.uRight;
         v[0].v = v[2].v = g.vBottom;
         v[1].v = v[3].v = g.vTop;
-        v[0].color = varyColor ? Rt2dEdgeColor(brush->bottom, t0) : bottom0;
-        v[1].color = varyColor ? Rt2dEdgeColor(brush->top, t0) : top0;
-        v[2].color = varyColor ? Rt2dEdgeColor(brush->bottom, t1) : bottom0;
-        v[3].color = varyColor ? Rt2dEdgeColor(brush->top, t1) : top0;
+        colours(t0, v[0].color, v[1].color);
+        colours(t1, v[2].color, v[3].color);
         ++quads;
         x += w + font->spacing;
     }
