@@ -9,12 +9,12 @@
 
 namespace {
 
-// A float truncated toward zero into a 32-bit value; out-of-range values clamp.
-LONG truncateToLong(float value)
+// A value truncated toward zero into 32 bits; out-of-range values clamp.
+LONG truncateToLong(double value)
 {
     if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return 2147483647;
-    if (value <= -2147483648.0f) return -2147483647 - 1;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
     return LONG(value);
 }
 
@@ -206,7 +206,9 @@ LONG CInputDevice::GetAxis(int axis) const
     if (e->objectCounts[axis] == 0) return e->centre;
     const LONG field = readLong(m_current, DWORD(axis) * 4);
     LONG value = field;
-    if (e->softwareRange) value = truncateToLong(float(int64_t(field) - e->deviceMin) * e->scale + e->offset);
+    // The product keeps more than float precision, so the top of the device
+    // range reads just below the wanted maximum rather than on it.
+    if (e->softwareRange) value = truncateToLong(double(int64_t(field) - e->deviceMin) * e->scale + e->offset);
     if (e->softwareDeadZone && int64_t(value) >= -int64_t(e->deadZone) && int64_t(value) <= int64_t(e->deadZone))
         return e->centre;
     return value;
