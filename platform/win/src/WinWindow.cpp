@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 // A window handle points at one of these; the handle stays an opaque type.
 struct HWND__ {
@@ -13,10 +14,17 @@ struct HWND__ {
 
 namespace {
 
-// The process's message queue: SDL events already translated, oldest first.
+struct Listener {
+    WinEventListener call;
+    void* context;
+};
+
+// The process's message queue: SDL events already translated, oldest first,
+// and the layers that watch the raw events go by.
 struct MessageQueue {
     std::mutex lock;
     std::deque<MSG> messages;
+    std::vector<Listener> listeners;
 };
 
 MessageQueue& queue() {
@@ -56,9 +64,12 @@ void post(std::deque<MSG>& out, HWND window, UINT message, WPARAM w, LPARAM l, D
 }
 
 // Turns the pending SDL events into window messages.
-void pumpEvents(std::deque<MSG>& out) {
+void pumpEvents(MessageQueue& q) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    std::deque<MSG>& out = q.messages;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        for (const Listener& l : q.listeners) l.call(&e, l.context);
         if (e.type == SDL_WINDOWEVENT) {
             HWND window = handleOf(SDL_GetWindowFromID(e.window.windowID));
             if (!window) continue;
@@ -166,7 +177,7 @@ BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight) {
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
     std::lock_guard<std::mutex> hold(queue().lock);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) pumpEvents(queue().messages);
+    pumpEvents(queue());
     auto& messages = queue().messages;
     for (auto it = messages.begin(); it != messages.end(); ++it) {
         if (!matches(*it, window, filterMin, filterMax)) continue;
@@ -175,6 +186,23 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
         return TRUE;
     }
     return FALSE;
+}
+
+void WinPumpEvents() {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    pumpEvents(queue());
+}
+
+void WinAddEventListener(WinEventListener listener, void* context) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().listeners.push_back(Listener{listener, context});
+}
+
+void WinRemoveEventListener(WinEventListener listener, void* context) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    std::erase_if(queue().listeners,
+                  [&](const Listener& l) { return l.call == listener && l.context == context; });
 }
 
 void PostQuitMessage(int exitCode) {
