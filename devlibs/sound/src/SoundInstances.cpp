@@ -16,11 +16,15 @@ constexpr int32_t kIndexBits = 20;
 
 int32_t SoundManager::VolumeToDb(int32_t minimum, int32_t maximum, int32_t value)
 {
+    if (minimum > maximum) return DSBVOLUME_MIN;
     value = std::clamp(value, minimum, maximum);
     if (value == minimum) return DSBVOLUME_MIN;
     if (value == maximum) return 0;
-    if (value == 0) return static_cast<int32_t>(-2000.0 * std::log10(double(minimum + maximum)));
-    return static_cast<int32_t>(-2000.0 * std::log10(double(minimum + maximum) / double(value)));
+    const double ratio = value == 0 ? double(minimum) + maximum : (double(minimum) + maximum) / value;
+    const double db = -2000.0 * std::log10(ratio);
+    // A range through 0 can give a ratio of 0 or below: kept within the scale.
+    if (!(db >= DSBVOLUME_MIN)) return DSBVOLUME_MIN;
+    return static_cast<int32_t>(std::min(db, 10000.0));
 }
 
 int32_t SoundManager::PanToDb(int32_t minimum, int32_t maximum, int32_t value)
