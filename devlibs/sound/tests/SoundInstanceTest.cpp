@@ -12,7 +12,7 @@ TEST(SoundScales, VolumeAndPanToDecibels)
         int32_t minimum, maximum, value, db;
     } cases[] = {
         {0, 100, 50, -602},  {0, 100, 10, -2000}, {0, 100, 1, -4000},    {0, 100, 0, -10000}, {0, 100, 100, 0},
-        {0, 100, 150, 0},    {0, 100, -5, -10000}, {-50, 100, 0, -3397}, {-100, 100, 0, 10000}, {-100, 100, -50, -10000},
+        {0, 100, 150, 0},    {0, 100, -5, -10000}, {-50, 100, 0, -3397}, {-100, 100, 0, 10000}, {-50, 100, -25, -10000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SoundManager::VolumeToDb(c.minimum, c.maximum, c.value), c.db)
