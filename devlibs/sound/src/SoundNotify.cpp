@@ -37,7 +37,7 @@ int SoundManager::SetNotifications(SoundBuffer* buffer, int32_t count, SoundNoti
     if (!ValidBuffer(buffer) || !buffer->buffer) return Fail(SOUND_ERR_PARAM, 1);
     if (!entries) return Fail(SOUND_ERR_PARAM, 3);
     if (count < 1) return Fail(SOUND_ERR_PARAM, 2);
-    if (buffer->notifying) {
+    if (buffer->notifying || buffer->workerDone) {
         // A table replaces the one installed, never the one calling back.
         if (InDispatch(buffer)) return Fail(SOUND_ERR_NOTIFY, 0);
         StopNotifyWorker(buffer);
@@ -171,25 +171,29 @@ int SoundManager::StopNotifyWorker(SoundBuffer* buffer)
 {
     if (!ValidBuffer(buffer)) return Fail(SOUND_ERR_PARAM, 1);
     std::unique_lock lock(m_notifyLock);
-    if (!buffer->notifying) return 1;
-    SetEvent(buffer->stop);
-    if (InDispatch(buffer)) {
-        buffer->stopPending = true;
-        return 1;
+    if (buffer->notifying) {
+        SetEvent(buffer->stop);
+        if (InDispatch(buffer)) {
+            buffer->stopPending = true;
+            return 1;
+        }
+    } else if (!buffer->workerDone) {
+        return 1;  // nothing installed and no worker left to end
     }
     const bool threadMode = !(m_openFlags & SOUND_OPEN_NO_WORKER);
     const HANDLE done = buffer->workerDone;
     const UINT timer = buffer->timer;
     lock.unlock();
-    // Whatever call-back runs now returns before anything is freed.
+    // Whatever call-back runs now returns before anything is freed. A worker
+    // signals its event once, when it ends, whether or not its table is gone.
     if (threadMode && done)
         WaitForSingleObject(done, INFINITE);
     else if (timer)
         timeKillEvent(timer);
     lock.lock();
     RemoveNotifications(buffer);
-    if (threadMode && buffer->workerDone) {
-        CloseHandle(buffer->workerDone);
+    if (done && buffer->workerDone == done) {
+        CloseHandle(done);
         buffer->workerDone = nullptr;
     }
     return 1;

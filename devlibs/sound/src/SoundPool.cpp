@@ -312,11 +312,7 @@ int SoundManager::ReleaseBuffer(SoundBuffer* buffer)
     buffer->propertySet = nullptr;
     if (buffer->buffer3D) buffer->buffer3D->Release();
     buffer->buffer3D = nullptr;
-    StopNotifyWorker(buffer);
-    if (buffer->workerDone) CloseHandle(buffer->workerDone);
-    buffer->workerDone = nullptr;
-    if (buffer->stop) CloseHandle(buffer->stop);
-    buffer->stop = nullptr;
+    StopNotifyWorker(buffer);  // closes the worker's events too
     buffer->flags = 0;
     if (buffer->buffer) buffer->buffer->Release();
     buffer->buffer = nullptr;

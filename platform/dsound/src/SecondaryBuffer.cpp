@@ -158,11 +158,11 @@ DWORD SecondaryBuffer::CursorFrame()
         return static_cast<DWORD>(frame);
     }
     if (state == AL_STOPPED && m_started) {
-        // Played to its end: the cursor wrapped to the start.
         m_started = false;
-        m_startFrame = 0;
+        m_atEnd = true;
+        m_startFrame = 0;  // the next Play starts over
     }
-    return m_startFrame;
+    return m_atEnd ? m_data->Frames() : m_startFrame;
 }
 
 void SecondaryBuffer::MoveTo(DWORD frame)
@@ -176,6 +176,7 @@ void SecondaryBuffer::MoveTo(DWORD frame)
         return;
     }
     m_started = false;
+    m_atEnd = false;
     m_startFrame = frame;
 }
 
@@ -335,6 +336,7 @@ HRESULT SecondaryBuffer::Play(DWORD, DWORD, DWORD flags)
     }
     alSourcePlayv(m_sourceCount, m_sources);
     m_started = true;
+    m_atEnd = false;
     return DS_OK;
 }
 

@@ -79,7 +79,8 @@ private:
     HRESULT CreateSources();
     bool Has3D() const { return (m_flags & DSBCAPS_CTRL3D) != 0; }
     ALint State() const;
-    // The cursor in frames; notices a buffer that has played to its end.
+    // The cursor in frames; notices a buffer that has played to its end,
+    // whose cursor stays at the end until it is played or moved again.
     DWORD CursorFrame();
     void MoveTo(DWORD frame);
     void ApplyGains();
@@ -102,6 +103,7 @@ private:
     DWORD m_frequency = DSBFREQUENCY_ORIGINAL;
     bool m_looping = false;
     bool m_started = false;   // played since the cursor was last placed
+    bool m_atEnd = false;     // played to its end, not started or moved since
     DWORD m_startFrame = 0;   // where a stopped buffer starts
     DS3DBUFFER m_pending3D{};
     DS3DBUFFER m_current3D{};

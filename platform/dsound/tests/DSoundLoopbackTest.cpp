@@ -139,9 +139,14 @@ TEST_F(DSoundLoopback, CursorMovesOnlyAsTheMixRenders)
     DWORD status = 1;
     ASSERT_EQ(b->GetStatus(&status), DS_OK);
     EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
-    EXPECT_EQ(Cursor(b), 0u);
+    EXPECT_EQ(Cursor(b), kToneFrames * 2);  // at its end
     const std::vector<float> after = Render(ds, 1000);
     EXPECT_LT(Rms(after, 0), 1e-6);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);  // from the start again
+    Render(ds, 10);
+    EXPECT_EQ(Cursor(b), 20u);
+    ASSERT_EQ(b->Stop(), DS_OK);
+    ASSERT_EQ(b->SetCurrentPosition(0), DS_OK);
 
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);  // a looping buffer wraps
     Render(ds, kToneFrames + 10);

@@ -238,7 +238,9 @@ struct IDirectSound;
 
 struct IDirectSoundBuffer : IUnknown {
     virtual HRESULT GetCaps(DSBCAPS* caps) = 0;
-    // Play and write cursors in bytes; either pointer may be null.
+    // Play and write cursors in bytes; either pointer may be null. A buffer
+    // that has played to its end reports its size until it is played or moved
+    // again, so that the end can be seen as passed; Play then starts over.
     virtual HRESULT GetCurrentPosition(DWORD* play, DWORD* write) = 0;
     virtual HRESULT GetFormat(WAVEFORMATEX* format, DWORD sizeAllocated, DWORD* sizeWritten) = 0;
     virtual HRESULT GetVolume(LONG* volume) = 0;
