@@ -37,11 +37,9 @@ int SoundManager::SetNotifications(SoundBuffer* buffer, int32_t count, SoundNoti
     if (!ValidBuffer(buffer) || !buffer->buffer) return Fail(SOUND_ERR_PARAM, 1);
     if (!entries) return Fail(SOUND_ERR_PARAM, 3);
     if (count < 1) return Fail(SOUND_ERR_PARAM, 2);
-    if (buffer->notifying || buffer->workerDone) {
-        // A table replaces the one installed, never the one calling back.
-        if (InDispatch(buffer)) return Fail(SOUND_ERR_NOTIFY, 0);
-        StopNotifyWorker(buffer);
-    }
+    // A table replaces the one installed, never the one calling back.
+    if (InDispatch(buffer)) return Fail(SOUND_ERR_NOTIFY, 0);
+    StopNotifyWorker(buffer);
     std::sort(entries, entries + count,
               [](const SoundNotification& a, const SoundNotification& b) { return a.position < b.position; });
     auto* table = static_cast<SoundNotification*>(std::malloc(sizeof(SoundNotification) * size_t(count)));
@@ -223,9 +221,10 @@ void SoundManager::RemoveNotifications(SoundBuffer* buffer)
     std::free(buffer->notifications);
     buffer->notifications = nullptr;
     buffer->notifying = 0;
-    buffer->flags &= ~SOUND_BUFFER_NOTIFY;
     if (buffer->thread) CloseHandle(buffer->thread);  // the thread runs on to its end
     buffer->thread = nullptr;
+    // Last: a caller that sees the flag cleared sees the rest done.
+    buffer->flags &= ~SOUND_BUFFER_NOTIFY;
 }
 
 int SoundManager::UpdateNotifications()

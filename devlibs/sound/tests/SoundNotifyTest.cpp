@@ -57,6 +57,14 @@ bool WaitFired(Recorder& r, size_t count)
 // Several worker turns with nothing due must fire nothing.
 void Idle() { Sleep(25); }
 
+// Waits until a worker has removed the buffer's notifications; the flag is
+// cleared last, so the other fields can be read once it is.
+bool WaitRemoved(const SoundBuffer* b)
+{
+    for (int i = 0; i < 1000 && (b->flags & SOUND_BUFFER_NOTIFY); ++i) Sleep(1);
+    return !(b->flags & SOUND_BUFFER_NOTIFY);
+}
+
 struct Mode {
     const char* name;
     uint32_t flags;
@@ -130,10 +138,9 @@ TEST_P(SoundNotify, FireOnceEachInPositionOrder)
     EXPECT_EQ(recorder.Fired().size(), 3u);
     if (GetParam().flags & SOUND_OPEN_TIMER) {
         // The tick that reached the end removed the table and its timer.
-        for (int i = 0; i < 500 && b->notifying; ++i) Sleep(1);
+        ASSERT_TRUE(WaitRemoved(b));
         EXPECT_EQ(b->notifying, 0);
         EXPECT_EQ(b->timer, 0u);
-        EXPECT_FALSE(b->flags & SOUND_BUFFER_NOTIFY);
     }
     EXPECT_TRUE(sm.StopBuffer(b));
     EXPECT_EQ(b->notifying, 0);
@@ -205,7 +212,7 @@ TEST_P(SoundNotify, CallbackStopsItsOwnBuffer)
     ASSERT_TRUE(sm.StartBuffer(b, SOUND_PLAY_LOOP, 0));
     RenderTo(b, 1020);
     ASSERT_TRUE(WaitFired(recorder, 1));
-    for (int i = 0; i < 500 && b->notifying; ++i) Sleep(1);
+    ASSERT_TRUE(WaitRemoved(b));
     EXPECT_EQ(recorder.stopResult, 1);
     EXPECT_EQ(b->notifying, 0);
     EXPECT_EQ(b->notifications, nullptr);
