@@ -279,9 +279,11 @@ void AlDevice::SetReverb(const EAX_REVERBPROPERTIES& eax)
         f(AL_REVERB_ROOM_ROLLOFF_FACTOR, p.flRoomRolloffFactor);
         m_api.effecti(m_effect, AL_REVERB_DECAY_HFLIMIT, p.iDecayHFLimit);
     }
-    // A slot takes an effect's values when the effect is loaded into it.
-    m_api.sloti(m_slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(m_effect));
-    m_api.slotf(m_slot, AL_EFFECTSLOT_GAIN, std::clamp(eax.fVolume, 0.0f, 1.0f));
+    // A slot takes an effect's values when the effect is loaded into it. A
+    // silent reverb is left out of the mix: it costs as much as a heard one.
+    const float volume = std::clamp(eax.fVolume, 0.0f, 1.0f);
+    m_api.sloti(m_slot, AL_EFFECTSLOT_EFFECT, volume > 0.0f ? static_cast<ALint>(m_effect) : AL_EFFECT_NULL);
+    m_api.slotf(m_slot, AL_EFFECTSLOT_GAIN, volume);
 }
 
 AlDevice::~AlDevice()

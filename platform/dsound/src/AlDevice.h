@@ -83,7 +83,6 @@ public:
     void FillCaps(DSCAPS* caps) const;
     DWORD SpeakerConfig() const { return m_speakerConfig; }
     void SetSpeakerConfig(DWORD config) { m_speakerConfig = config; }
-    int LiveBuffers() const { return m_liveBuffers; }
     void BufferCreated() { ++m_liveBuffers; }
     void BufferDestroyed() { --m_liveBuffers; }
 

@@ -187,8 +187,6 @@ public:
     void StopNotifications(SoundBuffer* buffer);
     int UpdateNotifications();
     void SetWorkerPeriod(uint32_t milliseconds) { m_workerPeriod = milliseconds; }
-    uint32_t GetWorkerPeriod() const { return m_workerPeriod; }
-    uint32_t GetOpenFlags() const { return m_openFlags; }
 
 private:
     friend unsigned NotifyThreadProc(void* buffer);
