@@ -69,6 +69,20 @@ void DefaultListener(DS3DLISTENER& l)
     l.flDopplerFactor = DS3D_DEFAULTDOPPLERFACTOR;
 }
 
+// Thread-local contexts, so that the layer's context is current only inside it.
+struct ThreadContext {
+    PFNALCSETTHREADCONTEXTPROC set = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(
+        alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    PFNALCGETTHREADCONTEXTPROC get = reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(
+        alcGetProcAddress(nullptr, "alcGetThreadContext"));
+};
+
+const ThreadContext& Threads()
+{
+    static const ThreadContext t;
+    return t;
+}
+
 template <typename F>
 bool Load(F& slot, const char* name)
 {
@@ -172,7 +186,7 @@ HRESULT AlDevice::Open(const std::string& alName, bool loopback, const DSoundLoo
                                          ALC_MAX_AUXILIARY_SENDS, 1, 0});
     m_context = alcCreateContext(m_device, attributes.data());
     if (!m_context) return DSERR_NODRIVER;
-    MakeCurrent();
+    Use use(this);
     if (!LoadApi()) return DSERR_NODRIVER;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     DefaultListener(pending);
@@ -235,7 +249,6 @@ void AlDevice::SetReverb(const EAX_REVERBPROPERTIES& eax)
 {
     m_eax = eax;
     if (!m_slot) return;
-    MakeCurrent();
     const EFXEAXREVERBPROPERTIES& p = kEnvironments[std::min<DWORD>(eax.environment, EAX_ENVIRONMENT_COUNT - 1)];
     const float decay = std::clamp(eax.fDecayTime_sec, 0.1f, 20.0f);
     const float hfRatio = std::clamp(eax.fDamping, 0.1f, 2.0f);
@@ -289,10 +302,12 @@ void AlDevice::SetReverb(const EAX_REVERBPROPERTIES& eax)
 AlDevice::~AlDevice()
 {
     if (m_context) {
-        MakeCurrent();
-        if (m_slot) m_api.deleteSlots(1, &m_slot);
-        if (m_effect) m_api.deleteEffects(1, &m_effect);
-        alcMakeContextCurrent(nullptr);
+        {
+            Use use(this);
+            if (m_slot) m_api.deleteSlots(1, &m_slot);
+            if (m_effect) m_api.deleteEffects(1, &m_effect);
+        }
+        if (alcGetCurrentContext() == m_context) alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
     }
     if (m_device) alcCloseDevice(m_device);
@@ -306,15 +321,27 @@ void AlDevice::Release()
     delete this;
 }
 
-void AlDevice::MakeCurrent()
+ALCcontext* AlDevice::Enter()
 {
-    if (alcGetCurrentContext() != m_context) alcMakeContextCurrent(m_context);
+    const ThreadContext& t = Threads();
+    if (!t.set || !t.get) {
+        if (alcGetCurrentContext() != m_context) alcMakeContextCurrent(m_context);
+        return m_context;
+    }
+    ALCcontext* previous = t.get();
+    if (previous != m_context) t.set(m_context);
+    return previous;
+}
+
+void AlDevice::Leave(ALCcontext* previous)
+{
+    const ThreadContext& t = Threads();
+    if (t.set && t.get && t.get() != previous) t.set(previous);
 }
 
 HRESULT AlDevice::Render(float* samples, DWORD frames)
 {
     if (!m_loopback || !samples) return DSERR_INVALIDCALL;
-    MakeCurrent();
     m_render(m_device, samples, static_cast<ALCsizei>(frames));
     return DS_OK;
 }
@@ -343,7 +370,6 @@ void AlDevice::FillCaps(DSCAPS* caps) const
 
 void AlDevice::ApplyListener()
 {
-    MakeCurrent();
     ALfloat v[6];
     ToAl(current.vPosition, v);
     alListenerfv(AL_POSITION, v);
@@ -358,7 +384,6 @@ void AlDevice::ApplyListener()
 
 void AlDevice::Commit(bool all)
 {
-    MakeCurrent();
     m_api.deferUpdates();
     const bool listenerChanged = listenerDirty;
     if (listenerDirty) {

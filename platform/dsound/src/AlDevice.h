@@ -65,17 +65,21 @@ public:
     void AddRef() { ++m_refs; }
     void Release();
 
-    // Locks the layer and makes the context current for the scope.
+    // Locks the layer and makes the device's context current on this thread
+    // for the scope, giving the thread its previous context back after it, so
+    // that other users of OpenAL in the process are not disturbed.
     class Use {
     public:
-        explicit Use(AlDevice* device) : m_guard(LayerLock()) { device->MakeCurrent(); }
+        explicit Use(AlDevice* device) : m_guard(LayerLock()), m_previous(device->Enter()) {}
+        ~Use() { Leave(m_previous); }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
 
     private:
         LayerGuard m_guard;
+        ALCcontext* m_previous;
     };
 
-    // Makes the context current for the calling thread's AL calls.
-    void MakeCurrent();
     const AlApi& Api() const { return m_api; }
     bool IsLoopback() const { return m_loopback; }
     HRESULT Render(float* samples, DWORD frames);
@@ -104,6 +108,8 @@ public:
     void Unregister3D(SecondaryBuffer* buffer);
 
 private:
+    ALCcontext* Enter();
+    static void Leave(ALCcontext* previous);
     AlDevice() = default;
     ~AlDevice();
     HRESULT Open(const std::string& alName, bool loopback, const DSoundLoopbackOptions& options);

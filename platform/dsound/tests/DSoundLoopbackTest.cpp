@@ -2,6 +2,9 @@
 // rendered samples, and cursors that move only as the test renders.
 #include "LoopbackFixture.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 namespace {
 
 using namespace soundtest;
@@ -316,6 +319,44 @@ TEST_F(DSoundLoopback3D, EaxEnvironmentLeavesATail)
               DSERR_INVALIDPARAM);
     mix = 1.5f;
     EXPECT_EQ(props->Set(DSPROPSETID_EAXBUFFER_ReverbProperties, 1, nullptr, 0, &mix, 4), DSERR_INVALIDPARAM);
+}
+
+}  // namespace
+
+namespace {
+
+// Another user of OpenAL in the process (the video's sound track, say) keeps
+// its own current context across calls of the layer.
+TEST(DSoundContexts, OtherUsersKeepTheirCurrentContext)
+{
+    using namespace soundtest;
+    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto threadContext = reinterpret_cast<PFNALCGETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+    ALCdevice* theirDevice = openLoopback(nullptr);
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, ALCint(kRate), 0};
+    ALCcontext* theirs = alcCreateContext(theirDevice, attributes);
+    ASSERT_TRUE(alcMakeContextCurrent(theirs));
+    {
+        LoopbackScope loopback;
+        IDirectSound* ds = nullptr;
+        ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+        ASSERT_EQ(ds->SetCooperativeLevel(FakeWindow(), DSSCL_NORMAL), DS_OK);
+        WAVEFORMATEX f = Pcm(kRate, 16, 1);
+        DSBUFFERDESC desc{DSBUFFERDESC_BYTES, DSBCAPS_CTRLVOLUME, 400, 0, &f, GUID{}};
+        IDirectSoundBuffer* b = nullptr;
+        ASSERT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
+        EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        EXPECT_EQ(alcGetCurrentContext(), theirs);
+        EXPECT_EQ(threadContext(), nullptr);
+        b->Release();
+        ds->Release();
+    }
+    EXPECT_EQ(alcGetCurrentContext(), theirs);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(theirs);
+    alcCloseDevice(theirDevice);
 }
 
 }  // namespace
