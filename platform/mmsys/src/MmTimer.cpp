@@ -54,12 +54,13 @@ public:
     {
         std::unique_lock lock(m_lock);
         auto it = m_timers.find(id);
-        if (it == m_timers.end()) return MMSYSERR_INVALPARAM;
-        m_timers.erase(it);
+        const MMRESULT result = it == m_timers.end() ? MMSYSERR_INVALPARAM : TIMERR_NOERROR;
+        if (it != m_timers.end()) m_timers.erase(it);
         m_wake.notify_all();
+        // Also when the call-back has just killed its own timer and still runs.
         if (std::this_thread::get_id() != m_threadId)
             m_idle.wait(lock, [&] { return m_current != id; });
-        return TIMERR_NOERROR;
+        return result;
     }
 
 private:

@@ -75,6 +75,26 @@ TEST(MmTimer, KillWaitsForARunningCallback)
     EXPECT_EQ(slow.calls, after);
 }
 
+void KillThenLinger(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
+{
+    auto* c = reinterpret_cast<Counter*>(user);
+    c->killResult = timeKillEvent(id);
+    c->inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    c->inside = false;
+}
+
+TEST(MmTimer, KillWaitsForACallbackThatKilledItsOwnTimer)
+{
+    Counter self;
+    const UINT id = timeSetEvent(1, 0, KillThenLinger, DWORD_PTR(&self), TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    while (!self.inside) std::this_thread::yield();
+    EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM);
+    EXPECT_FALSE(self.inside);
+    EXPECT_EQ(self.killResult, TIMERR_NOERROR);
+}
+
 TEST(MmTimer, CallbackKillsItsOwnTimerWithoutWaiting)
 {
     Counter self;

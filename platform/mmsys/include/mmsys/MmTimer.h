@@ -20,6 +20,7 @@ constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 // or 0 for a delay of 0, a null call-back or flags other than the above.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 // Stops the timer. When its call-back is running on the timer thread the call
-// waits for it to return, so that nothing of the timer runs afterwards; a
-// call-back may kill its own timer (or another) without waiting.
+// waits for it to return, so that nothing of the timer runs afterwards (even
+// when the call-back has killed its own timer: the answer is then
+// MMSYSERR_INVALPARAM); a call-back may kill its own timer, or another, without waiting.
 MMRESULT timeKillEvent(UINT timerId);
