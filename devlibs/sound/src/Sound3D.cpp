@@ -47,22 +47,39 @@ void SoundManager::ResetListener()
     m_eaxChanged = 1;
 }
 
-#define LISTENER_SETTER(body)                                 \
-    {                                                         \
-        ClearError();                                         \
-        if (!Opened3D() || !ListenerReady()) return 0;        \
-        body;                                                 \
-        m_listenerChanged = 1;                                \
-        return 1;                                             \
-    }
+template <typename Change>
+int SoundManager::ChangeListener(Change change)
+{
+    ClearError();
+    if (!Opened3D() || !ListenerReady()) return 0;
+    if (!change(m_listener.params)) return 0;
+    m_listenerChanged = 1;
+    return 1;
+}
 
 int SoundManager::SetListenerDistanceFactor(float factor)
-    LISTENER_SETTER(m_listener.params.flDistanceFactor = factor)
+{
+    return ChangeListener([&](DS3DLISTENER& l) {
+        l.flDistanceFactor = factor;
+        return 1;
+    });
+}
+
 int SoundManager::SetListenerRolloffFactor(float factor)
-    LISTENER_SETTER(m_listener.params.flRolloffFactor = factor)
+{
+    return ChangeListener([&](DS3DLISTENER& l) {
+        l.flRolloffFactor = factor;
+        return 1;
+    });
+}
+
 int SoundManager::SetListenerDopplerFactor(float factor)
-    LISTENER_SETTER(m_listener.params.flDopplerFactor = factor)
-#undef LISTENER_SETTER
+{
+    return ChangeListener([&](DS3DLISTENER& l) {
+        l.flDopplerFactor = factor;
+        return 1;
+    });
+}
 
 int SoundManager::SetListenerPositionXYZ(float x, float y, float z)
 {
@@ -84,41 +101,35 @@ int SoundManager::SetListenerOrientationXYZ(float fx, float fy, float fz, float 
 
 int SoundManager::SetListenerPosition(const D3DVECTOR* position)
 {
-    ClearError();
-    if (!Opened3D() || !ListenerReady()) return 0;
-    if (!position) return Fail(SOUND_ERR_PARAM, 1);
-    D3DVECTOR v = *position;
-    Convert(&v);
-    m_listener.params.vPosition = v;
-    m_listenerChanged = 1;
-    return 1;
+    return ChangeListener([&](DS3DLISTENER& l) {
+        if (!position) return Fail(SOUND_ERR_PARAM, 1);
+        l.vPosition = *position;
+        Convert(&l.vPosition);
+        return 1;
+    });
 }
 
 int SoundManager::SetListenerVelocity(const D3DVECTOR* velocity)
 {
-    ClearError();
-    if (!Opened3D() || !ListenerReady()) return 0;
-    if (!velocity) return Fail(SOUND_ERR_PARAM, 1);
-    D3DVECTOR v = *velocity;
-    Convert(&v);
-    m_listener.params.vVelocity = v;
-    m_listenerChanged = 1;
-    return 1;
+    return ChangeListener([&](DS3DLISTENER& l) {
+        if (!velocity) return Fail(SOUND_ERR_PARAM, 1);
+        l.vVelocity = *velocity;
+        Convert(&l.vVelocity);
+        return 1;
+    });
 }
 
 int SoundManager::SetListenerOrientation(const D3DVECTOR* front, const D3DVECTOR* top)
 {
-    ClearError();
-    if (!Opened3D() || !ListenerReady()) return 0;
-    if (!front) return Fail(SOUND_ERR_PARAM, 1);
-    if (!top) return Fail(SOUND_ERR_PARAM, 2);
-    D3DVECTOR f = *front, t = *top;
-    Convert(&f);
-    Convert(&t);
-    m_listener.params.vOrientFront = f;
-    m_listener.params.vOrientTop = t;
-    m_listenerChanged = 1;
-    return 1;
+    return ChangeListener([&](DS3DLISTENER& l) {
+        if (!front) return Fail(SOUND_ERR_PARAM, 1);
+        if (!top) return Fail(SOUND_ERR_PARAM, 2);
+        l.vOrientFront = *front;
+        l.vOrientTop = *top;
+        Convert(&l.vOrientFront);
+        Convert(&l.vOrientTop);
+        return 1;
+    });
 }
 
 int SoundManager::CommitListener()
@@ -184,45 +195,89 @@ int SoundManager::Init3DParamsDirected(Sound3DParams* params)
 }
 
 // Runs a change on a valid record of an opened 3D manager.
-#define RECORD_SETTER(body)                                    \
-    {                                                          \
-        ClearError();                                          \
-        if (!Opened3D()) return 0;                             \
-        if (!Valid3D(params)) return Fail(SOUND_ERR_PARAM, 1); \
-        body;                                                  \
-        return 1;                                              \
-    }
-#define RECORD_VECTOR(field, source)      \
-    RECORD_SETTER({                       \
-        if (!(source)) return Fail(SOUND_ERR_PARAM, 2); \
-        D3DVECTOR v = *(source);          \
-        Convert(&v);                      \
-        params->ds3d.field = v;           \
-    })
+template <typename Change>
+int SoundManager::ChangeRecord(Sound3DParams* params, Change change)
+{
+    ClearError();
+    if (!Opened3D()) return 0;
+    if (!Valid3D(params)) return Fail(SOUND_ERR_PARAM, 1);
+    return change(params->ds3d);
+}
+
+// A caller's vector, converted, into a field of a record.
+int SoundManager::SetRecordVector(Sound3DParams* params, D3DVECTOR DS3DBUFFER::*field, const D3DVECTOR* vector)
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        if (!vector) return Fail(SOUND_ERR_PARAM, 2);
+        d.*field = *vector;
+        Convert(&(d.*field));
+        return 1;
+    });
+}
 
 int SoundManager::Set3DPositionV(Sound3DParams* params, const D3DVECTOR* position)
-    RECORD_VECTOR(vPosition, position)
+{
+    return SetRecordVector(params, &DS3DBUFFER::vPosition, position);
+}
+
 int SoundManager::Set3DVelocityV(Sound3DParams* params, const D3DVECTOR* velocity)
-    RECORD_VECTOR(vVelocity, velocity)
+{
+    return SetRecordVector(params, &DS3DBUFFER::vVelocity, velocity);
+}
+
 int SoundManager::Set3DConeOrientation(Sound3DParams* params, const D3DVECTOR* orientation)
-    RECORD_VECTOR(vConeOrientation, orientation)
+{
+    return SetRecordVector(params, &DS3DBUFFER::vConeOrientation, orientation);
+}
+
 int SoundManager::Set3DConeAngles(Sound3DParams* params, uint32_t inside, uint32_t outside)
-    RECORD_SETTER({
-        params->ds3d.dwInsideConeAngle = inside;
-        params->ds3d.dwOutsideConeAngle = outside;
-    })
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.dwInsideConeAngle = inside;
+        d.dwOutsideConeAngle = outside;
+        return 1;
+    });
+}
+
 int SoundManager::Set3DConeOutsideVolume(Sound3DParams* params, int32_t volume)
-    RECORD_SETTER(params->ds3d.lConeOutsideVolume = volume)
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.lConeOutsideVolume = volume;
+        return 1;
+    });
+}
+
 int SoundManager::Set3DConeOutsideVolumePercent(Sound3DParams* params, int32_t volume)
-    RECORD_SETTER(params->ds3d.lConeOutsideVolume = VolumeToDb(0, 100, volume))
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.lConeOutsideVolume = VolumeToDb(0, 100, volume);
+        return 1;
+    });
+}
+
 int SoundManager::Set3DMinDistance(Sound3DParams* params, float distance)
-    RECORD_SETTER(params->ds3d.flMinDistance = distance)
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.flMinDistance = distance;
+        return 1;
+    });
+}
+
 int SoundManager::Set3DMaxDistance(Sound3DParams* params, float distance)
-    RECORD_SETTER(params->ds3d.flMaxDistance = distance)
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.flMaxDistance = distance;
+        return 1;
+    });
+}
+
 int SoundManager::Set3DMode(Sound3DParams* params, uint32_t mode)
-    RECORD_SETTER(params->ds3d.dwMode = mode)
-#undef RECORD_VECTOR
-#undef RECORD_SETTER
+{
+    return ChangeRecord(params, [&](DS3DBUFFER& d) {
+        d.dwMode = mode;
+        return 1;
+    });
+}
 
 int SoundManager::Set3DPosition(Sound3DParams* params, float x, float y, float z)
 {

@@ -89,6 +89,8 @@ private:
     ~PrimaryBuffer() override;
     template <typename Change>
     HRESULT ChangeListener(DWORD apply, Change change);
+    template <typename T>
+    HRESULT GetListener(T* out, T DS3DLISTENER::*field);
 
     std::atomic<ULONG> m_refs{1};
     DirectSoundObject* m_owner;  // one reference

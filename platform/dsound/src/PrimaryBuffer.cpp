@@ -208,20 +208,20 @@ HRESULT PrimaryBuffer::GetAllParameters(DS3DLISTENER* params)
     return DS_OK;
 }
 
-#define GET_LISTENER(method, type, field)        \
-    HRESULT PrimaryBuffer::method(type* out)     \
-    {                                            \
-        if (!out) return DSERR_INVALIDPARAM;     \
-        LayerGuard guard(LayerLock());           \
-        *out = m_device->pending.field;          \
-        return DS_OK;                            \
-    }
-GET_LISTENER(GetDistanceFactor, float, flDistanceFactor)
-GET_LISTENER(GetDopplerFactor, float, flDopplerFactor)
-GET_LISTENER(GetRolloffFactor, float, flRolloffFactor)
-GET_LISTENER(GetPosition, D3DVECTOR, vPosition)
-GET_LISTENER(GetVelocity, D3DVECTOR, vVelocity)
-#undef GET_LISTENER
+template <typename T>
+HRESULT PrimaryBuffer::GetListener(T* out, T DS3DLISTENER::*field)
+{
+    if (!out) return DSERR_INVALIDPARAM;
+    LayerGuard guard(LayerLock());
+    *out = m_device->pending.*field;
+    return DS_OK;
+}
+
+HRESULT PrimaryBuffer::GetDistanceFactor(float* out) { return GetListener(out, &DS3DLISTENER::flDistanceFactor); }
+HRESULT PrimaryBuffer::GetDopplerFactor(float* out) { return GetListener(out, &DS3DLISTENER::flDopplerFactor); }
+HRESULT PrimaryBuffer::GetRolloffFactor(float* out) { return GetListener(out, &DS3DLISTENER::flRolloffFactor); }
+HRESULT PrimaryBuffer::GetPosition(D3DVECTOR* out) { return GetListener(out, &DS3DLISTENER::vPosition); }
+HRESULT PrimaryBuffer::GetVelocity(D3DVECTOR* out) { return GetListener(out, &DS3DLISTENER::vVelocity); }
 
 HRESULT PrimaryBuffer::GetOrientation(D3DVECTOR* front, D3DVECTOR* top)
 {

@@ -87,6 +87,8 @@ private:
     void ApplyPitch();
     void ApplySend();
     void Apply3D();
+    template <typename T>
+    HRESULT Get3D(T* out, T DS3DBUFFER::*field);
     // Stores a changed copy of the pending 3D values; commits it unless deferred.
     template <typename Change>
     HRESULT Change3D(DWORD apply, Change change);

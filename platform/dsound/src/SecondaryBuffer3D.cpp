@@ -107,22 +107,22 @@ HRESULT SecondaryBuffer::GetConeAngles(DWORD* inside, DWORD* outside)
     return DS_OK;
 }
 
-#define GET_3D(method, type, field)                 \
-    HRESULT SecondaryBuffer::method(type* out)      \
-    {                                               \
-        if (!out) return DSERR_INVALIDPARAM;        \
-        AlDevice::Use use(m_device);                \
-        *out = m_pending3D.field;                   \
-        return DS_OK;                               \
-    }
-GET_3D(GetConeOrientation, D3DVECTOR, vConeOrientation)
-GET_3D(GetConeOutsideVolume, LONG, lConeOutsideVolume)
-GET_3D(GetMaxDistance, float, flMaxDistance)
-GET_3D(GetMinDistance, float, flMinDistance)
-GET_3D(GetMode, DWORD, dwMode)
-GET_3D(GetPosition, D3DVECTOR, vPosition)
-GET_3D(GetVelocity, D3DVECTOR, vVelocity)
-#undef GET_3D
+template <typename T>
+HRESULT SecondaryBuffer::Get3D(T* out, T DS3DBUFFER::*field)
+{
+    if (!out) return DSERR_INVALIDPARAM;
+    AlDevice::Use use(m_device);
+    *out = m_pending3D.*field;
+    return DS_OK;
+}
+
+HRESULT SecondaryBuffer::GetConeOrientation(D3DVECTOR* out) { return Get3D(out, &DS3DBUFFER::vConeOrientation); }
+HRESULT SecondaryBuffer::GetConeOutsideVolume(LONG* out) { return Get3D(out, &DS3DBUFFER::lConeOutsideVolume); }
+HRESULT SecondaryBuffer::GetMaxDistance(float* out) { return Get3D(out, &DS3DBUFFER::flMaxDistance); }
+HRESULT SecondaryBuffer::GetMinDistance(float* out) { return Get3D(out, &DS3DBUFFER::flMinDistance); }
+HRESULT SecondaryBuffer::GetMode(DWORD* out) { return Get3D(out, &DS3DBUFFER::dwMode); }
+HRESULT SecondaryBuffer::GetPosition(D3DVECTOR* out) { return Get3D(out, &DS3DBUFFER::vPosition); }
+HRESULT SecondaryBuffer::GetVelocity(D3DVECTOR* out) { return Get3D(out, &DS3DBUFFER::vVelocity); }
 
 HRESULT SecondaryBuffer::SetAllParameters(const DS3DBUFFER* params, DWORD apply)
 {

@@ -231,6 +231,13 @@ private:
 
     bool Opened3D();
     bool ListenerReady();
+    // Runs a change of the listener or of a 3D record after their checks;
+    // the change answers 1, or 0 with the error set.
+    template <typename Change>
+    int ChangeListener(Change change);
+    template <typename Change>
+    int ChangeRecord(Sound3DParams* params, Change change);
+    int SetRecordVector(Sound3DParams* params, D3DVECTOR DS3DBUFFER::*field, const D3DVECTOR* vector);
     void Convert(D3DVECTOR* vector) const;
     void Emulate3D(SoundBuffer* buffer);
     int SetEAXValue(void (*change)(EAX_REVERBPROPERTIES&, float), float value);
