@@ -1,9 +1,8 @@
 #pragma once
 // The COM basics that the DirectX-style platform layers share: result codes,
 // interface identifiers and the reference-counted base interface.
+#include "platwin/WinGuid.h"
 #include "platwin/WinTypes.h"
-
-#include <cstring>
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -16,22 +15,7 @@ constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
 using IID = GUID;
-using REFGUID = const GUID&;
-using REFIID = const IID&;
-
-inline bool IsEqualGUID(REFGUID a, REFGUID b)
-{
-    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-           std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
-}
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 
 constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
