@@ -255,8 +255,9 @@ private:
     HWND m_window;
     uint32_t m_opened;
     uint32_t m_debug;
-    int32_t m_lastError;
-    uint32_t m_lastDetail;
+    // Written by notification call-backs too, on their worker.
+    std::atomic<int32_t> m_lastError;
+    std::atomic<uint32_t> m_lastDetail;
     int32_t m_bufferBytes;
     uint32_t m_coordinateMode;
     SoundVectorConverter m_converter;
