@@ -181,6 +181,11 @@ TEST_F(DSoundDevice, ControlsReachTheSources)
     EXPECT_EQ(status & (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING), DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
     EXPECT_EQ(b->Stop(), DS_OK);
     EXPECT_EQ(SourceValue<ALint>(b, 0, AL_SOURCE_STATE), AL_PAUSED);
+    // The cursor is the sources' offset: a side holds each frame as 16-bit stereo.
+    ASSERT_EQ(b->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_GE(play, 2000u);
+    EXPECT_EQ(DWORD(SourceValue<ALint>(b, 0, AL_BYTE_OFFSET)), play * 2);
+    EXPECT_EQ(SourceValue<ALint>(b, 1, AL_BYTE_OFFSET), SourceValue<ALint>(b, 0, AL_BYTE_OFFSET));
     EXPECT_EQ(b->GetStatus(&status), DS_OK);
     EXPECT_EQ(status & DSBSTATUS_PLAYING, 0u);
 
