@@ -77,12 +77,15 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
         ok = RwStreamReadInt32(stream, record, sizeof record) != nullptr;
         if (!ok) break;
         const RwUInt32 count = (RwUInt32)record[0];
-        if (count > total - used || record[1] < 0 || record[1] >= matList->numMaterials) {
+        // Material 0 of an empty list is what the writer gives a mesh without
+        // a material; any other index must name an entry.
+        const bool none = record[1] == 0 && matList->numMaterials == 0;
+        if (count > total - used || record[1] < 0 || (!none && record[1] >= matList->numMaterials)) {
             rpWorldReport(E_RW_READ);
             ok = false;
             break;
         }
-        meshes[m] = RpMeshEntry{next, count, RpMaterialListGetMaterial(matList, record[1])};
+        meshes[m] = RpMeshEntry{next, count, none ? nullptr : RpMaterialListGetMaterial(matList, record[1])};
         for (RwUInt32 i = 0; ok && i < count; i += kBlock) {
             const RwUInt32 n = count - i < kBlock ? count - i : kBlock;
             ok = RwStreamReadInt32(stream, block, 4 * n) != nullptr;
