@@ -217,11 +217,11 @@ void Count(benchmark::State &state, const Scene &s)
 }
 
 // The atomic through a world pipeline, its instance data cached.
-void DrawAtomic(benchmark::State &state, RxPipeline *pipeline)
+void DrawAtomic(benchmark::State &state, RxPipeline *(*pipeline)())
 {
     if (!BenchEngineStart()) return;
     Scene s = MakeScene((int)state.range(0));
-    RpAtomicSetPipeline(s.atomic, pipeline);
+    RpAtomicSetPipeline(s.atomic, pipeline());
     long frames = 0;
     for (auto _ : state) {
         RwCameraBeginUpdate(s.camera);
@@ -234,8 +234,8 @@ void DrawAtomic(benchmark::State &state, RxPipeline *pipeline)
     d3d8rec::clearCalls();
 }
 
-void BM_D3D8AtomicPipeline(benchmark::State &state) { DrawAtomic(state, RpAtomicGetDefaultPipeline()); }
-void BM_GenericAtomicPipeline(benchmark::State &state) { DrawAtomic(state, RpAtomicGetGenericPipeline()); }
+void BM_D3D8AtomicPipeline(benchmark::State &state) { DrawAtomic(state, RpAtomicGetDefaultPipeline); }
+void BM_GenericAtomicPipeline(benchmark::State &state) { DrawAtomic(state, RpAtomicGetGenericPipeline); }
 
 // The same triangles as immediate-mode vertices and indices.
 void BM_Im3D(benchmark::State &state)
