@@ -1,0 +1,248 @@
+// The geometry chunk (0xF): the struct with the per-vertex arrays, triangles
+// and morph targets, then the material list and the plugin data.
+#include <algorithm>
+#include <cstring>
+
+#include "GeometryInternal.h"
+#include "WorldInternal.h"
+
+namespace {
+
+constexpr RwUInt32 kHeaderSize = 28;
+constexpr RwUInt32 kTargetRecordSize = 24;
+
+void DecodeHeader(const RwUInt8 *b, RpGeometryChunkInfo *info)
+{
+    info->format = rpLEInt32(b);
+    info->numTriangles = rpLEInt32(b + 4);
+    info->numVertices = rpLEInt32(b + 8);
+    info->numMorphTargets = rpLEInt32(b + 12);
+    info->surfaceProps = RwSurfaceProperties{rpLEReal(b + 16), rpLEReal(b + 20), rpLEReal(b + 24)};
+}
+
+uint64_t ArrayBytes(const RpGeometry *g)
+{
+    if (g->numVertices == 0) return 0;
+    const uint64_t v = (uint64_t)g->numVertices;
+    uint64_t bytes = 8 * v * (uint64_t)g->numTexCoordSets + 8 * (uint64_t)g->numTriangles;
+    if (g->preLitLum != nullptr) bytes += 4 * v;
+    return bytes;
+}
+
+RwUInt32 StructSize(const RpGeometry *g)
+{
+    uint64_t size = kHeaderSize + ArrayBytes(g);
+    for (RwInt32 i = 0; i < g->numMorphTargets; ++i) {
+        const RpMorphTarget &t = g->morphTarget[i];
+        size += kTargetRecordSize;
+        if (t.verts) size += 12 * (uint64_t)g->numVertices;
+        if (t.normals) size += 12 * (uint64_t)g->numVertices;
+    }
+    return (RwUInt32)size;
+}
+
+bool ReadArrays(RwStream *stream, RpGeometry *g)
+{
+    const RwUInt32 v = (RwUInt32)g->numVertices;
+    if (g->preLitLum != nullptr && RwStreamRead(stream, g->preLitLum, 4 * v) != 4 * v) {
+        rpWorldReport(E_RW_READ);
+        return false;
+    }
+    for (RwInt32 s = 0; s < g->numTexCoordSets; ++s)
+        if (!RwStreamReadReal(stream, (RwReal *)g->texCoords[s], 8 * v)) return false;
+    // Triangles come in runs of two stored words each, unpacked per run.
+    constexpr RwInt32 kRun = 256;
+    RwUInt32 words[2 * kRun];
+    RwUInt32 highest = 0;
+    for (RwInt32 first = 0; first < g->numTriangles; first += kRun) {
+        const RwInt32 n = std::min(kRun, g->numTriangles - first);
+        if (!RwStreamReadInt32(stream, (RwInt32 *)words, 8 * (RwUInt32)n)) return false;
+        RpGeometryTriangle *tri = g->triangles + first;
+        for (RwInt32 t = 0; t < n; ++t) {
+            const RwUInt32 w0 = words[2 * t], w1 = words[2 * t + 1];
+            const RwUInt32 a = w0 >> 16, b = w0 & 0xFFFF, c = w1 >> 16;
+            tri[t].vertIndex[0] = (RwUInt16)a;
+            tri[t].vertIndex[1] = (RwUInt16)b;
+            tri[t].vertIndex[2] = (RwUInt16)c;
+            tri[t].matIndex = (RwInt16)(w1 & 0xFFFF);
+            const RwUInt32 m = a > b ? a : b;
+            highest = std::max(highest, m > c ? m : c);
+        }
+    }
+    // Every corner must name a vertex of the geometry.
+    if (g->numTriangles > 0 && highest >= v) {
+        rpWorldReport(E_RW_READ);
+        return false;
+    }
+    return true;
+}
+
+// The morph-target records and arrays; `left` counts down the struct body.
+bool ReadTargets(RwStream *stream, RpGeometry *g, uint64_t &left)
+{
+    const uint64_t array = 12 * (uint64_t)g->numVertices;
+    for (RwInt32 i = 0; i < g->numMorphTargets; ++i) {
+        RpMorphTarget &t = g->morphTarget[i];
+        RwUInt8 b[kTargetRecordSize];
+        if (left < kTargetRecordSize || RwStreamRead(stream, b, kTargetRecordSize) != kTargetRecordSize) {
+            rpWorldReport(E_RW_READ);
+            return false;
+        }
+        left -= kTargetRecordSize;
+        t.boundingSphere = RwSphere{{rpLEReal(b), rpLEReal(b + 4), rpLEReal(b + 8)}, rpLEReal(b + 12)};
+        const bool positions = rpLE32(b + 16) != 0, normals = rpLE32(b + 20) != 0;
+        // Normals are kept only for a geometry that says it has them.
+        if (normals && t.normals == nullptr && g->numVertices > 0) {
+            rpWorldReport(E_RW_READ);
+            return false;
+        }
+        if (positions && t.verts != nullptr) {
+            if (left < array || !RwStreamReadReal(stream, &t.verts[0].x, (RwUInt32)array)) {
+                rpWorldReport(E_RW_READ);
+                return false;
+            }
+            left -= array;
+        }
+        if (normals && t.normals != nullptr) {
+            if (left < array || !RwStreamReadReal(stream, &t.normals[0].x, (RwUInt32)array)) {
+                rpWorldReport(E_RW_READ);
+                return false;
+            }
+            left -= array;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+RpGeometry *RpGeometryReadFromStream(RwStream *stream)
+{
+    RwUInt32 length = 0;
+    if (!rpFindChunk(stream, rwID_STRUCT, &length)) return nullptr;
+    RwUInt8 b[kHeaderSize];
+    if (length < kHeaderSize || RwStreamRead(stream, b, kHeaderSize) != kHeaderSize) {
+        rpWorldReport(E_RW_READ);
+        return nullptr;
+    }
+    RpGeometryChunkInfo info;
+    DecodeHeader(b, &info);
+    const RwInt32 sets = RpFormatNumTexCoordSets((RwUInt32)info.format);
+    const RwInt32 targets = info.numMorphTargets > 1 ? info.numMorphTargets : 1;
+    const uint64_t v = (uint64_t)info.numVertices;
+    // Counts are checked against what the struct can hold before anything is
+    // allocated for them: triangles need vertices, and at most two sets are kept.
+    uint64_t least = kHeaderSize + kTargetRecordSize * (uint64_t)targets;
+    if (info.numVertices > 0) {
+        least += 8 * v * (uint64_t)(sets > 0 ? sets : 0) + 8 * (uint64_t)info.numTriangles;
+        if (info.format & rpGEOMETRYPRELIT) least += 4 * v;
+    }
+    if (info.numVertices < 0 || info.numTriangles < 0 || info.numMorphTargets < 0 || sets > rpMAXTEXCOORDSETS ||
+        (info.numVertices == 0 && info.numTriangles > 0) || least > length ||
+        !rpCanSupply(stream, length - kHeaderSize)) {
+        rpWorldReport(E_RW_READ);
+        return nullptr;
+    }
+    RpGeometry *g = RpGeometryCreate(info.numVertices, info.numTriangles, (RwUInt32)info.format);
+    if (g == nullptr) return nullptr;
+    g->surfaceProps = info.surfaceProps;
+    bool ok = targets == 1 || RpGeometryAddMorphTargets(g, targets - 1) >= 0;
+    uint64_t left = length - kHeaderSize;
+    if (ok && g->numVertices > 0) {
+        ok = ReadArrays(stream, g);
+        left -= ArrayBytes(g);
+    }
+    ok = ok && ReadTargets(stream, g, left) && (left == 0 || RwStreamSkip(stream, (RwUInt32)left));
+    if (ok) {
+        RwUInt32 listLength = 0;
+        ok = RwStreamFindChunk(stream, rwID_MATLIST, &listLength, nullptr);
+        if (ok) {
+            // Materials whose chunk carries no surface properties take the geometry's.
+            RpMaterialSetDefaultSurfaceProperties(&g->surfaceProps);
+            ok = RpMaterialListReadFromStream(stream, &g->matList) != nullptr;
+            RpMaterialSetDefaultSurfaceProperties(nullptr);
+        }
+    }
+    if (ok && g->numTriangles > 0) {
+        RwInt32 lowest = 0, highest = -1;
+        for (RwInt32 t = 0; t < g->numTriangles; ++t) {
+            lowest = std::min(lowest, (RwInt32)g->triangles[t].matIndex);
+            highest = std::max(highest, (RwInt32)g->triangles[t].matIndex);
+        }
+        // A triangle names no material (-1) or an entry of the list.
+        if (lowest < -1 || highest >= g->matList.numMaterials) {
+            rpWorldReport(E_RW_READ);
+            ok = false;
+        }
+    }
+    ok = ok && RwPluginRegistryReadDataChunks(rpGeometryRegistry(), stream, g) != nullptr;
+    ok = ok && rpGeometryBuildMeshes(g) != nullptr;
+    // What the lock word would ask of the instancing nodes is all new data.
+    if (!ok) {
+        RpGeometryDestroy(g);
+        return nullptr;
+    }
+    return g;
+}
+
+RwUInt32 RpGeometryStreamGetSize(const RpGeometry *geometry)
+{
+    return rwCHUNKHEADERSIZE + StructSize(geometry) + rwCHUNKHEADERSIZE + RpMaterialListStreamGetSize(&geometry->matList) +
+           rwCHUNKHEADERSIZE + (RwUInt32)RwPluginRegistryGetStreamSize(rpGeometryRegistry(), geometry);
+}
+
+const RpGeometry *RpGeometryStreamWrite(const RpGeometry *geometry, RwStream *stream)
+{
+    const RpGeometry *g = geometry;
+    RwUInt8 b[kHeaderSize];
+    rpPutLE32(b, (RwUInt32)g->object.flags | (RwUInt32)g->numTexCoordSets << 16);
+    rpPutLE32(b + 4, (RwUInt32)g->numTriangles);
+    rpPutLE32(b + 8, (RwUInt32)g->numVertices);
+    rpPutLE32(b + 12, (RwUInt32)g->numMorphTargets);
+    rpPutLEReal(b + 16, g->surfaceProps.ambient);
+    rpPutLEReal(b + 20, g->surfaceProps.specular);
+    rpPutLEReal(b + 24, g->surfaceProps.diffuse);
+    if (!rpWriteHeader(stream, rwID_GEOMETRY, RpGeometryStreamGetSize(g)) ||
+        !rpWriteHeader(stream, rwID_STRUCT, StructSize(g)) || !RwStreamWrite(stream, b, kHeaderSize))
+        return nullptr;
+    const RwUInt32 v = (RwUInt32)g->numVertices;
+    if (v > 0) {
+        if (g->preLitLum != nullptr && !RwStreamWrite(stream, g->preLitLum, 4 * v)) return nullptr;
+        for (RwInt32 s = 0; s < g->numTexCoordSets; ++s)
+            if (!RwStreamWriteReal(stream, (const RwReal *)g->texCoords[s], 8 * v)) return nullptr;
+        for (RwInt32 t = 0; t < g->numTriangles; ++t) {
+            const RpGeometryTriangle &tri = g->triangles[t];
+            const RwInt32 words[2] = {(RwInt32)((RwUInt32)tri.vertIndex[0] << 16 | tri.vertIndex[1]),
+                                      (RwInt32)((RwUInt32)tri.vertIndex[2] << 16 | (RwUInt16)tri.matIndex)};
+            if (!RwStreamWriteInt32(stream, words, sizeof words)) return nullptr;
+        }
+    }
+    for (RwInt32 i = 0; i < g->numMorphTargets; ++i) {
+        const RpMorphTarget &t = g->morphTarget[i];
+        RwUInt8 r[kTargetRecordSize];
+        rpPutLEReal(r, t.boundingSphere.center.x);
+        rpPutLEReal(r + 4, t.boundingSphere.center.y);
+        rpPutLEReal(r + 8, t.boundingSphere.center.z);
+        rpPutLEReal(r + 12, t.boundingSphere.radius);
+        rpPutLE32(r + 16, t.verts != nullptr);
+        rpPutLE32(r + 20, t.normals != nullptr);
+        if (!RwStreamWrite(stream, r, kTargetRecordSize)) return nullptr;
+        if (t.verts && !RwStreamWriteReal(stream, &t.verts[0].x, 12 * v)) return nullptr;
+        if (t.normals && !RwStreamWriteReal(stream, &t.normals[0].x, 12 * v)) return nullptr;
+    }
+    if (!RpMaterialListStreamWrite(&g->matList, stream) ||
+        !RwPluginRegistryWriteDataChunks(rpGeometryRegistry(), stream, g))
+        return nullptr;
+    return geometry;
+}
+
+RpGeometryChunkInfo *RpGeometryChunkInfoRead(RwStream *stream, RpGeometryChunkInfo *info, RwInt32 *bytesRead)
+{
+    RwUInt32 length = 0;
+    if (!rpFindChunk(stream, rwID_STRUCT, &length)) return nullptr;
+    RwUInt8 b[kHeaderSize];
+    if (!rpReadStructBody(stream, length, b, kHeaderSize)) return nullptr;
+    DecodeHeader(b, info);
+    *bytesRead = (RwInt32)(length + rwCHUNKHEADERSIZE);
+    return info;
+}
