@@ -8,6 +8,7 @@
 // tree on every run and every platform.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "CollisionInternal.h"
@@ -70,11 +71,15 @@ void FreeTemp(TempNode *node)
 
 RwInt32 VertexIndex(const Context &c, const VertexRecord *r) { return (RwInt32)(r->vertex - c.vertices); }
 
-// Sorts active records [from, to) by key, equal keys by vertex index.
+// Sorts active records [from, to) by key, equal keys by vertex index; keys
+// that are not numbers (from a file) sort last, so the order stays total.
 void SortActive(const Context &c, RwInt32 from, RwInt32 to)
 {
     std::sort(c.active + from, c.active + to, [&c](const VertexRecord *a, const VertexRecord *b) {
-        return a->key < b->key || (a->key == b->key && VertexIndex(c, a) < VertexIndex(c, b));
+        const bool aNaN = std::isnan(a->key), bNaN = std::isnan(b->key);
+        if (aNaN != bNaN) return bNaN;
+        if (!aNaN && a->key != b->key) return a->key < b->key;
+        return VertexIndex(c, a) < VertexIndex(c, b);
     });
 }
 
