@@ -17,15 +17,39 @@ namespace {
 
 struct VertexRecord {
     const RwVector3 *vertex;
-    RwUInt32 flags; // use count, then side flags: 1 below, 2 above, 3 on the plane
+    RwUInt32 flags; // use count
     RwReal key;
 };
 
-enum TriangleSide : RwUInt32 { kLeft = 1, kRight = 2 };
+enum TriangleSide : RwUInt8 { kLeft = 1, kRight = 2 };
 
-struct TriangleRecord {
-    const RpGeometryTriangle *triangle;
-    RwUInt32 side;
+// The triangle records, a field to an array: a triangle's least and greatest
+// coordinate on each axis say on which side of a plane its corners lie, so
+// classifying a region runs through one axis's bounds in order.
+struct TriangleRecords {
+    const RpGeometryTriangle **triangle;
+    RwReal *low[3], *high[3];
+    RwUInt8 *side;
+
+    static size_t Bytes(size_t n) { return n * (sizeof(void *) + 6 * sizeof(RwReal) + 1); }
+    void LayOut(void *block, size_t n)
+    {
+        auto *p = (RwUInt8 *)block;
+        triangle = (const RpGeometryTriangle **)(void *)p;
+        p += n * sizeof(void *);
+        for (int a = 0; a < 3; ++a) {
+            low[a] = (RwReal *)(void *)p;
+            high[a] = low[a] + n;
+            p += 2 * n * sizeof(RwReal);
+        }
+        side = p;
+    }
+    void Swap(RwInt32 i, RwInt32 j)
+    {
+        std::swap(triangle[i], triangle[j]);
+        for (int a = 0; a < 3; ++a) std::swap(low[a][i], low[a][j]), std::swap(high[a][i], high[a][j]);
+        std::swap(side[i], side[j]);
+    }
 };
 
 // One per build; each level of the recursion works on a copy whose region
@@ -33,7 +57,7 @@ struct TriangleRecord {
 struct Context {
     const RwVector3 *vertices;
     VertexRecord *vertexRecords;
-    TriangleRecord *triangleRecords;
+    TriangleRecords triangles;
     RwUInt32 depth;
     RwBBox box;
     RwInt32 numTriangles;
@@ -86,12 +110,12 @@ void SortActive(const Context &c, RwInt32 from, RwInt32 to)
 // Gathers the vertices the region's triangles use.
 void CollectActive(Context &c)
 {
-    const TriangleRecord *t = c.triangleRecords + c.firstTriangle;
+    const RpGeometryTriangle *const *t = c.triangles.triangle + c.firstTriangle;
     for (RwInt32 i = 0; i < c.numTriangles; ++i)
-        for (RwUInt16 v : t[i].triangle->vertIndex) c.vertexRecords[v].flags = 0;
+        for (RwUInt16 v : t[i]->vertIndex) c.vertexRecords[v].flags = 0;
     c.numActive = 0;
     for (RwInt32 i = 0; i < c.numTriangles; ++i) {
-        for (RwUInt16 v : t[i].triangle->vertIndex) {
+        for (RwUInt16 v : t[i]->vertIndex) {
             VertexRecord &r = c.vertexRecords[v];
             if (r.flags++ == 0) c.active[c.numActive++] = &r;
         }
@@ -103,42 +127,35 @@ struct Split {
     double leftWidening = 0.0, rightWidening = 0.0;
 };
 
-// Classifies the active vertices and then the region's triangles against the
-// plane axis = s; with `assign` each triangle record keeps its side.
-Split Classify(const Context &c, RwUInt32 axis, double s, bool assign)
+// Classifies the region's triangles against the plane axis = s: wholly
+// below (at least one corner below, none above) goes left; none below goes
+// right, also when all three lie in the plane; a triangle crossing the plane
+// goes to the side it reaches less far into, left when even, and widens that
+// side. With `assign` each triangle record keeps its side.
+template <bool Assign> Split Classify(Context &c, RwUInt32 axis, double s)
 {
-    for (RwInt32 i = 0; i < c.numActive; ++i) {
-        VertexRecord &r = *c.active[i];
-        const double d = (double)rpCollisionCoord(*r.vertex, axis) - s;
-        r.flags = d > 0.0 ? 2u : d == 0.0 ? 3u : 1u;
-    }
+    const int a = (int)axis >> 2;
+    const RwReal *low = c.triangles.low[a] + c.firstTriangle, *high = c.triangles.high[a] + c.firstTriangle;
+    RwUInt8 *side = c.triangles.side + c.firstTriangle;
     Split split;
-    TriangleRecord *t = c.triangleRecords + c.firstTriangle;
     for (RwInt32 i = 0; i < c.numTriangles; ++i) {
-        const RwUInt16 *v = t[i].triangle->vertIndex;
-        RwUInt32 sides = 3;
-        double below = 0.0, above = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            sides &= c.vertexRecords[v[k]].flags;
-            const double d = (double)rpCollisionCoord(c.vertices[v[k]], axis) - s;
-            below = std::max(below, -d);
-            above = std::max(above, d);
-        }
+        const double l = low[i], h = high[i];
         bool left;
-        if (sides == 1) {
-            left = true;
-        } else if (sides != 0) {
+        if (l >= s) {
             left = false;
-        } else if (above <= below) {
+        } else if (h <= s) {
             left = true;
-            split.leftWidening = std::max(split.leftWidening, above);
+        } else if (h - s <= s - l) {
+            left = true;
+            split.leftWidening = std::max(split.leftWidening, h - s);
         } else {
             left = false;
-            split.rightWidening = std::max(split.rightWidening, below);
+            split.rightWidening = std::max(split.rightWidening, s - l);
         }
-        ++(left ? split.numLeft : split.numRight);
-        if (assign) t[i].side = left ? kLeft : kRight;
+        split.numLeft += left;
+        if (Assign) side[i] = left ? kLeft : kRight;
     }
+    split.numRight = c.numTriangles - split.numLeft;
     return split;
 }
 
@@ -199,7 +216,7 @@ bool ChooseSplit(Context &c, RwUInt32 &bestAxis, double &bestValue)
             if (bucket == previous) continue;
             previous = bucket;
             ++evaluated;
-            const Split s = Classify(c, axis, v, false);
+            const Split s = Classify<false>(c, axis, v);
             if (s.numLeft == 0 || s.numRight == 0) continue;
             const double score = ((v + s.leftWidening - lo) * AverageDepth(s.numLeft) +
                                   (hi - (v - s.rightWidening)) * AverageDepth(s.numRight)) /
@@ -231,11 +248,10 @@ TempNode *Subdivide(Context c)
         return leaf;
     }
     ++c.depth;
-    const Split split = Classify(c, axis, s, true);
+    const Split split = Classify<true>(c, axis, s);
     const RwReal leftMax = (RwReal)(s + split.leftWidening), rightMin = (RwReal)(s - split.rightWidening);
-    TriangleRecord *t = c.triangleRecords + c.firstTriangle;
     for (RwInt32 i = 0, next = 0; i < c.numTriangles; ++i)
-        if (t[i].side == kLeft) std::swap(t[i], t[next++]);
+        if (c.triangles.side[c.firstTriangle + i] == kLeft) c.triangles.Swap(c.firstTriangle + i, c.firstTriangle + next++);
     TempNode *branch = NewNode();
     if (branch == nullptr) return nullptr;
     *branch = TempNode{(RwInt32)axis, nullptr, nullptr, leftMax, rightMin, 0, 0};
@@ -305,11 +321,22 @@ RpCollisionTree *RpCollisionTreeBuild(RwInt32 numVertices, const RwVector3 *vert
     c.vertices = vertices;
     c.vertexRecords = (VertexRecord *)RwMalloc(v * sizeof(VertexRecord));
     c.active = (VertexRecord **)RwMalloc(v * sizeof(VertexRecord *));
-    c.triangleRecords = (TriangleRecord *)RwMalloc(t * sizeof(TriangleRecord));
+    void *triangleBlock = RwMalloc(TriangleRecords::Bytes(t));
+    if (triangleBlock != nullptr) c.triangles.LayOut(triangleBlock, t);
     RpCollisionTree *tree = nullptr;
-    if (c.vertexRecords != nullptr && c.active != nullptr && c.triangleRecords != nullptr) {
+    if (c.vertexRecords != nullptr && c.active != nullptr && triangleBlock != nullptr) {
         for (RwInt32 i = 0; i < numVertices; ++i) c.vertexRecords[i] = {&vertices[i], 0, 0.0f};
-        for (RwInt32 i = 0; i < numTriangles; ++i) c.triangleRecords[i] = {&triangles[i], 0};
+        for (RwInt32 i = 0; i < numTriangles; ++i) {
+            const RwUInt16 *v = triangles[i].vertIndex;
+            c.triangles.triangle[i] = &triangles[i];
+            for (int a = 0; a < 3; ++a) {
+                const RwUInt32 axis = kAxes[a];
+                const RwReal p = rpCollisionCoord(vertices[v[0]], axis), q = rpCollisionCoord(vertices[v[1]], axis),
+                             w = rpCollisionCoord(vertices[v[2]], axis);
+                c.triangles.low[a][i] = std::min({p, q, w});
+                c.triangles.high[a][i] = std::max({p, q, w});
+            }
+        }
         c.numTriangles = numTriangles;
         if (numVertices > 0) RwBBoxCalculate(&c.box, vertices, numVertices);
         TempNode *root = Subdivide(c);
@@ -321,12 +348,12 @@ RpCollisionTree *RpCollisionTreeBuild(RwInt32 numVertices, const RwVector3 *vert
                 RwUInt8 kind;
                 RwUInt16 index;
                 packer.Place(root, kind, index);
-                for (RwInt32 i = 0; i < numTriangles; ++i) map[i] = (RwUInt16)(c.triangleRecords[i].triangle - triangles);
+                for (RwInt32 i = 0; i < numTriangles; ++i) map[i] = (RwUInt16)(c.triangles.triangle[i] - triangles);
             }
             FreeTemp(root);
         }
     }
-    RwFree(c.triangleRecords);
+    RwFree(triangleBlock);
     RwFree(c.active);
     RwFree(c.vertexRecords);
     return tree;
