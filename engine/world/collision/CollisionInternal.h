@@ -47,6 +47,13 @@ inline RwReal rpCollisionCoord(const RwVector3 &v, RwUInt32 axis)
 }
 inline RwReal &rpCollisionCoord(RwVector3 &v, RwUInt32 axis) { return axis == 0 ? v.x : axis == 4 ? v.y : v.z; }
 
+// The box around a sphere.
+inline RwBBox rpCollisionSphereBox(const RwSphere &s)
+{
+    const RwReal r = s.radius;
+    return {{s.center.x + r, s.center.y + r, s.center.z + r}, {s.center.x - r, s.center.y - r, s.center.z - r}};
+}
+
 // ---------------------------------------------------------------------------
 // Walks
 
@@ -184,6 +191,11 @@ RpCollisionWalk rpCollisionWalkLine(const RpCollisionTree *tree, const RpCollisi
 // is the position along the line, 0 at its start and 1 at its end.
 struct RpCollisionLineTest {
     RwVector3 start, delta;
+    explicit RpCollisionLineTest(const RpCollisionLine &line)
+        : start(line.start),
+          delta{line.end.x - line.start.x, line.end.y - line.start.y, line.end.z - line.start.z}
+    {
+    }
     bool operator()(const RwVector3 &p0, const RwVector3 &p1, const RwVector3 &p2, RwVector3 &normal,
                     RwReal &distance) const;
 };

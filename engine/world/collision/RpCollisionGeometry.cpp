@@ -7,18 +7,24 @@
 
 namespace {
 
-RwBBox BoxAround(const RwSphere &s)
-{
-    const RwReal r = s.radius;
-    return {{s.center.x + r, s.center.y + r, s.center.z + r}, {s.center.x - r, s.center.y - r, s.center.z - r}};
-}
-
 bool TypeIsOneOf(const RpCollisionQuery *query, std::initializer_list<RwInt32> types)
 {
     for (RwInt32 t : types)
         if (query->type == t) return true;
     rpCollisionReport(E_RP_COLLISION_QUERYTYPE);
     return false;
+}
+
+// Every triangle of the geometry in index order, on the given vertices.
+template <class Test, class Report>
+RpCollisionWalk EveryTriangle(const Test &test, const RpGeometry *g, RwVector3 *vertices, Report &&report)
+{
+    for (RwInt32 i = 0; i < g->numTriangles; ++i) {
+        const RwUInt16 *v = g->triangles[i].vertIndex;
+        if (!rpCollisionTestTriangle(test, i, &vertices[v[0]], &vertices[v[1]], &vertices[v[2]], report))
+            return RpCollisionWalk::stopped;
+    }
+    return RpCollisionWalk::done;
 }
 
 template <class Report> struct GeometrySearch {
@@ -30,26 +36,19 @@ template <class Report> struct GeometrySearch {
     template <class Test, class Walk> RpCollisionWalk Run(const Test &test, Walk &&walk)
     {
         RwVector3 *vertices = geometry->morphTarget[0].verts;
-        const RpGeometryTriangle *triangles = geometry->triangles;
         if (const RpCollisionData *data = rpCollisionGeometryData(geometry)) {
             return walk(data->tree, [&](RwInt32 count, RwInt32 first) {
-                return rpCollisionTestLeaf(test, data, count, first, triangles, vertices, report);
+                return rpCollisionTestLeaf(test, data, count, first, geometry->triangles, vertices, report);
             });
         }
-        for (RwInt32 i = 0; i < geometry->numTriangles; ++i) {
-            const RwUInt16 *v = triangles[i].vertIndex;
-            if (!rpCollisionTestTriangle(test, i, &vertices[v[0]], &vertices[v[1]], &vertices[v[2]], report))
-                return RpCollisionWalk::stopped;
-        }
-        return RpCollisionWalk::done;
+        return EveryTriangle(test, geometry, vertices, report);
     }
 
     RpCollisionWalk Line(const RpCollisionLine &line)
     {
         RpCollisionLineSlopes slopes;
         RpCollisionLineSlopesCompute(&slopes, &line.start, &line.end);
-        const RpCollisionLineTest test{
-            line.start, {line.end.x - line.start.x, line.end.y - line.start.y, line.end.z - line.start.z}};
+        const RpCollisionLineTest test(line);
         return Run(test, [&](const RpCollisionTree *tree, auto &&leaf) {
             return rpCollisionWalkLine(tree, line, slopes, leaf);
         });
@@ -57,7 +56,7 @@ template <class Report> struct GeometrySearch {
 
     RpCollisionWalk Sphere(const RwSphere &sphere)
     {
-        const RwBBox box = BoxAround(sphere);
+        const RwBBox box = rpCollisionSphereBox(sphere);
         const RpCollisionSphereTest test{sphere, 1.0f / sphere.radius};
         return Run(test, [&](const RpCollisionTree *tree, auto &&leaf) { return rpCollisionWalkBox(tree, box, leaf); });
     }
@@ -79,14 +78,7 @@ template <class Test, class Report> RpCollisionWalk MorphedTriangles(RpAtomic *a
     const RwInt32 s = interp.startMorphTarget, e = interp.endMorphTarget, n = g->numMorphTargets;
     const bool valid = s >= 0 && s < n && e >= 0 && e < n;
     RwVector3 *from = g->morphTarget[valid ? s : 0].verts;
-    if (!valid || s == e) {
-        for (RwInt32 i = 0; i < g->numTriangles; ++i) {
-            const RwUInt16 *v = g->triangles[i].vertIndex;
-            if (!rpCollisionTestTriangle(test, i, &from[v[0]], &from[v[1]], &from[v[2]], report))
-                return RpCollisionWalk::stopped;
-        }
-        return RpCollisionWalk::done;
-    }
+    if (!valid || s == e) return EveryTriangle(test, g, from, report);
     const RwVector3 *to = g->morphTarget[e].verts;
     const RwReal f = interp.position * interp.recipTime;
     for (RwInt32 i = 0; i < g->numTriangles; ++i) {
@@ -161,9 +153,7 @@ RpAtomic *RpCollisionGeometryForEachIntersection(RpAtomic *atomic, RpCollisionQu
         if (oneTarget) {
             walk = search.Line(line);
         } else {
-            const RpCollisionLineTest test{line.start,
-                                           {line.end.x - line.start.x, line.end.y - line.start.y, line.end.z - line.start.z}};
-            walk = MorphedTriangles(atomic, test, report);
+            walk = MorphedTriangles(atomic, RpCollisionLineTest(line), report);
         }
     } else {
         const RwSphere world =

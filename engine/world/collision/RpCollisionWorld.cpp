@@ -22,16 +22,12 @@ struct Shape {
     RwInt32 type;
     RpCollisionLine line;
     RpCollisionLineSlopes slopes;
+    RwVector3 unit;  // along the line, with its length and that length's reciprocal
+    RwReal length, recipLength;
     RwSphere sphere; // sphere and atomic queries
     RwBBox box;      // box and point queries, and the sphere's box
     RpAtomic *atomic;
 };
-
-RwBBox BoxAround(const RwSphere &s)
-{
-    const RwReal r = s.radius;
-    return {{s.center.x + r, s.center.y + r, s.center.z + r}, {s.center.x - r, s.center.y - r, s.center.z - r}};
-}
 
 // Fills the shape of a query whose type has been checked; false (with the
 // error recorded) for an atomic query without its atomic.
@@ -40,16 +36,22 @@ bool MakeShape(const RpCollisionQuery *query, Shape &s)
     s = Shape{};
     s.type = query->type;
     switch (query->type) {
-    case rpCOLLISIONQUERYLINE:
+    case rpCOLLISIONQUERYLINE: {
         s.line = query->t.line;
         RpCollisionLineSlopesCompute(&s.slopes, &s.line.start, &s.line.end);
+        const RwVector3 d{s.line.end.x - s.line.start.x, s.line.end.y - s.line.start.y, s.line.end.z - s.line.start.z};
+        const RwReal lengthSq = d.x * d.x + d.y * d.y + d.z * d.z, recip = RwInvSqrt(lengthSq);
+        s.unit = {d.x * recip, d.y * recip, d.z * recip};
+        s.length = RwSqrt(lengthSq);
+        s.recipLength = 1.0f / s.length;
         break;
+    }
     case rpCOLLISIONQUERYPOINT:
         s.box = {query->t.point, query->t.point};
         break;
     case rpCOLLISIONQUERYSPHERE:
         s.sphere = query->t.sphere;
-        s.box = BoxAround(s.sphere);
+        s.box = rpCollisionSphereBox(s.sphere);
         break;
     case rpCOLLISIONQUERYBOX:
         s.box = query->t.box;
@@ -61,7 +63,7 @@ bool MakeShape(const RpCollisionQuery *query, Shape &s)
         }
         s.atomic = query->t.atomic;
         s.sphere = *RpAtomicGetWorldBoundingSphere(s.atomic);
-        s.box = BoxAround(s.sphere);
+        s.box = rpCollisionSphereBox(s.sphere);
         break;
     }
     return true;
@@ -364,16 +366,14 @@ bool AtomicMeets(const Shape &s, const RwSphere &bound, RwReal &distance)
     const RwReal r = bound.radius;
     switch (s.type) {
     case rpCOLLISIONQUERYLINE: {
-        const RwVector3 &S = s.line.start;
-        const RwVector3 d{s.line.end.x - S.x, s.line.end.y - S.y, s.line.end.z - S.z};
-        const RwReal lengthSq = d.x * d.x + d.y * d.y + d.z * d.z;
-        const RwReal recip = RwInvSqrt(lengthSq), length = RwSqrt(lengthSq);
-        const RwVector3 u{d.x * recip, d.y * recip, d.z * recip}, v{c.x - S.x, c.y - S.y, c.z - S.z};
+        const RwVector3 &S = s.line.start, &u = s.unit;
+        const RwVector3 v{c.x - S.x, c.y - S.y, c.z - S.z};
         const RwReal distSq = v.x * v.x + v.y * v.y + v.z * v.z, proj = v.x * u.x + v.y * u.y + v.z * u.z;
-        distance = proj / length;
+        // The closest approach along the line, also when the start is inside.
+        distance = proj * s.recipLength;
         if (distSq < r * r) return true;
-        const RwReal hSq = r * r - (distSq - proj * proj);
-        return proj > 0.0f && hSq >= 0.0f && (proj < length || (proj - length) * (proj - length) < hSq);
+        const RwReal hSq = r * r - (distSq - proj * proj), len = s.length;
+        return proj > 0.0f && hSq >= 0.0f && (proj < len || (proj - len) * (proj - len) < hSq);
     }
     case rpCOLLISIONQUERYBOX:
         distance = 0.0f;
@@ -403,9 +403,7 @@ RpWorld *RpCollisionWorldForEachIntersection(RpWorld *world, RpCollisionQuery *q
     auto report = [&](RpCollisionTriangleHit *hit, RwReal distance) {
         return callBack(query, current, hit, distance, data) != nullptr;
     };
-    const RpCollisionLineTest line{s.line.start,
-                                   {s.line.end.x - s.line.start.x, s.line.end.y - s.line.start.y,
-                                    s.line.end.z - s.line.start.z}};
+    const RpCollisionLineTest line(s.line);
     const RpCollisionSphereTest sphere{s.sphere, 1.0f / s.sphere.radius};
     const RpCollisionBoxTest box{s.box};
     const RpCollisionWalk walk = VisitSectors(world, s, true, [&](RpWorldSector *sector, const RpCollisionLine &segment) {
