@@ -3,6 +3,7 @@
 // driver uses them. The numbers are the ones stored in the engine's data and
 // passed by the driver, so they are kept exactly; the layer translates them.
 #include "platwin/WinGeometry.h"
+#include "platwin/WinResult.h"
 #include "platwin/WinTypes.h"
 #include "platwin/WinWindow.h"
 
@@ -20,16 +21,12 @@ constexpr DWORD d3dFourCC(char a, char b, char c, char d) {
 
 // Result codes.
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = HRESULT(0x8876017Cu);
 constexpr HRESULT D3DERR_NOTFOUND = HRESULT(0x88760866u);
 constexpr HRESULT D3DERR_DEVICELOST = HRESULT(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = HRESULT(0x88760869u);
 constexpr HRESULT D3DERR_NOTAVAILABLE = HRESULT(0x8876086Au);
 constexpr HRESULT D3DERR_INVALIDCALL = HRESULT(0x8876086Cu);
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
 enum D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
