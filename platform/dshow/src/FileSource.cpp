@@ -205,7 +205,8 @@ bool StreamPin::DeliverAudio(MediaReader& reader) {
         std::memcpy(data, reinterpret_cast<const BYTE*>(pcm.data()) + offset, chunk);
         sample->SetActualDataLength(LONG(chunk));
         REFERENCE_TIME start = frameStart + REFERENCE_TIME(offset / blockAlign) * 10000000 / stream_.sampleRate;
-        REFERENCE_TIME end = start + REFERENCE_TIME(chunk / blockAlign) * 10000000 / stream_.sampleRate;
+        REFERENCE_TIME end =
+            frameStart + REFERENCE_TIME((offset + chunk) / blockAlign) * 10000000 / stream_.sampleRate;
         sample->SetTime(&start, &end);
         HRESULT hr = Deliver(sample);
         sample->Release();
