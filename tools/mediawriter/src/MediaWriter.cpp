@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -17,6 +18,12 @@ extern "C" {
 namespace media {
 
 namespace {
+
+// Failures show in the results; FFmpeg's warnings (the JPEG encoders' pixel
+// formats) stay quiet.
+void quietLogs() {
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+}
 
 // The output file and its one stream; closes whatever was opened.
 struct Output {
@@ -108,6 +115,7 @@ FramePainter SolidFrames(std::function<Rgb(int frame)> colourOf) {
 
 bool WriteVideo(const std::string& path, const VideoSpec& spec, const FramePainter& paint) {
     if (spec.segments.empty() || spec.framesPerSecond <= 0) return false;
+    quietLogs();
     Output out;
     if (!out.Open(path, nullptr)) return false;
     int64_t pts = 0;
@@ -144,6 +152,7 @@ bool WriteVideo(const std::string& path, const VideoSpec& spec, const FramePaint
 
 bool WriteWav(const std::string& path, int sampleRate, int channels, const std::vector<int16_t>& samples) {
     if (sampleRate <= 0 || channels <= 0 || samples.size() % size_t(channels) != 0) return false;
+    quietLogs();
     Output out;
     if (!out.Open(path, "wav")) return false;
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
