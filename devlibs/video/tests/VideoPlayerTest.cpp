@@ -202,4 +202,64 @@ TEST_F(PlayerTest, TheVideoWindowIsLetterboxedOverTheClientArea) {
     EXPECT_EQ(player.Graph()->VideoRect().height, 0);
 }
 
+// Renderers of a class the caller names, made through the factory table.
+std::vector<graphtest::CaptureRenderer*> gMadeRenderers;
+
+CUnknown* makeSoundCapture(LPUNKNOWN, HRESULT* hr) {
+    auto* made = new graphtest::CaptureRenderer(MEDIATYPE_Audio);
+    made->AddRef();
+    gMadeRenderers.push_back(made);
+    if (hr) *hr = S_OK;
+    return made;
+}
+
+constexpr CLSID kSoundCapture{0x2B0C3E41, 0x7F1A, 0x4C2D, {0x9E, 0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}};
+const CFactoryTemplate kSoundCaptureTemplate[] = {{L"Sound capture", &kSoundCapture, makeSoundCapture, nullptr, nullptr}};
+
+TEST_F(PlayerTest, RenderersOfTheCallersClassTakeTheSound) {
+    CoRegisterFactoryTemplates(kSoundCaptureTemplate, 1);
+    {
+        LoggingPlayer player;
+        ASSERT_TRUE(player.Open(window_, media_->shortVideo.c_str(), media_->sound.c_str(), false, &kSoundCapture));
+        // One for the video file and one for the sound file; the video file has
+        // no sound, so the sound file's reaches the first of them.
+        ASSERT_EQ(gMadeRenderers.size(), 2u);
+        EXPECT_TRUE(gMadeRenderers[0]->Connected());
+        EXPECT_FALSE(gMadeRenderers[1]->Connected());
+        ASSERT_TRUE(player.Run());
+        ASSERT_TRUE(PumpUntil(player, window_, VIDEO_EVENT_COMPLETE, 10000));
+        player.Close();
+        EXPECT_EQ(player.Count(Logged::Frame), 10u);
+    }
+    size_t bytes = 0;
+    for (const graphtest::Received& r : gMadeRenderers[0]->Samples()) bytes += r.data.size();
+    EXPECT_EQ(bytes, size_t(22050 * 2 * 2 * 2));
+    for (graphtest::CaptureRenderer* r : gMadeRenderers) r->Release();
+    gMadeRenderers.clear();
+}
+
+TEST_F(PlayerTest, FramesOfAnotherSizeThanTheClientWasToldAreDropped) {
+    LoggingPlayer player;
+    player.frames = 8;
+    ASSERT_TRUE(player.Open(window_, media_->sizeChange.c_str(), nullptr, false, nullptr));
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(PumpUntil(player, window_, VIDEO_EVENT_COMPLETE, 10000));
+    // The renderer connected again for the new size.
+    VideoRendererFilter* renderer = player.Graph()->Renderer();
+    EXPECT_EQ(renderer->VideoWidth(), 32);
+    EXPECT_EQ(renderer->VideoHeight(), 24);
+    IQualProp* quality = graphtest::Query<IQualProp>(static_cast<IBaseFilter*>(renderer), IID_IQualProp);
+    int drawn = 0, dropped = 0;
+    quality->get_FramesDrawn(&drawn);
+    quality->get_FramesDroppedInRenderer(&dropped);
+    quality->Release();
+    EXPECT_EQ(drawn, 4);
+    EXPECT_EQ(dropped, 4);
+    player.Close();
+    std::vector<Logged> log = player.Log();
+    ASSERT_EQ(log.size(), 7u);  // format, first frame, four frames, closed
+    EXPECT_EQ(log[0].b, 64);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(log[size_t(n) + 2].colourFrame, n);
+}
+
 } // namespace
