@@ -38,7 +38,7 @@ CImageSample::~CImageSample() {
 // --- CImageAllocator -------------------------------------------------------
 
 CImageAllocator::CImageAllocator(CBaseFilter* filter, const char* objectName, HRESULT* hr)
-    : CBaseAllocator(objectName, filter->FilterUnknown(), hr), filter_(filter) {}
+    : CBaseAllocator(objectName, filter->FilterUnknown(), hr) {}
 
 CImageAllocator::~CImageAllocator() {
     Free();

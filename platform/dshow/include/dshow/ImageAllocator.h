@@ -29,7 +29,6 @@ protected:
     void Free() override;
 
 private:
-    CBaseFilter* filter_;
     const CMediaType* type_ = nullptr;
 };
 
