@@ -80,19 +80,19 @@ bool encode(AVCodecContext* codec, AVFrame* frame, Output& out) {
     }
 }
 
-CodecPtr openVideoEncoder(const VideoSpec& spec, const VideoSegment& segment, const Output& out) {
-    const AVCodec* encoder = avcodec_find_encoder_by_name(spec.codec.c_str());
+CodecPtr openVideoEncoder(const VideoSettings& settings, const VideoSegment& segment, const Output& out) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(settings.codec.c_str());
     if (!encoder || encoder->type != AVMEDIA_TYPE_VIDEO) return nullptr;
     CodecPtr codec(avcodec_alloc_context3(encoder));
     if (!codec) return nullptr;
     codec->width = segment.width;
     codec->height = segment.height;
-    codec->time_base = AVRational{1, spec.framesPerSecond};
-    codec->framerate = AVRational{spec.framesPerSecond, 1};
+    codec->time_base = AVRational{1, settings.framesPerSecond};
+    codec->framerate = AVRational{settings.framesPerSecond, 1};
     codec->pix_fmt = encoder->pix_fmts ? encoder->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     codec->gop_size = 12;
     codec->flags |= AV_CODEC_FLAG_QSCALE;
-    codec->global_quality = FF_QP2LAMBDA * spec.quantiser;
+    codec->global_quality = FF_QP2LAMBDA * settings.quantiser;
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(codec.get(), encoder, nullptr) < 0) return nullptr;
     return codec;
@@ -113,16 +113,16 @@ FramePainter SolidFrames(std::function<Rgb(int frame)> colourOf) {
     };
 }
 
-bool WriteVideo(const std::string& path, const VideoSpec& spec, const FramePainter& paint) {
-    if (spec.segments.empty() || spec.framesPerSecond <= 0) return false;
+bool WriteVideo(const std::string& path, const VideoSettings& settings, const FramePainter& paint) {
+    if (settings.segments.empty() || settings.framesPerSecond <= 0) return false;
     quietLogs();
     Output out;
     if (!out.Open(path, nullptr)) return false;
     int64_t pts = 0;
-    for (size_t s = 0; s < spec.segments.size(); ++s) {
-        const VideoSegment& segment = spec.segments[s];
+    for (size_t s = 0; s < settings.segments.size(); ++s) {
+        const VideoSegment& segment = settings.segments[s];
         if (segment.width <= 0 || segment.height <= 0 || segment.frames < 0) return false;
-        CodecPtr codec = openVideoEncoder(spec, segment, out);
+        CodecPtr codec = openVideoEncoder(settings, segment, out);
         if (!codec || (s == 0 && !out.Start(codec.get()))) return false;
         FramePtr frame(av_frame_alloc());
         frame->format = codec->pix_fmt;

@@ -27,7 +27,7 @@ struct VideoSegment {
     int frames;
 };
 
-struct VideoSpec {
+struct VideoSettings {
     std::string codec = "wmv2";  // an FFmpeg encoder name
     int framesPerSecond = 25;
     // One segment for a plain video. Segments of another size need a codec
@@ -38,7 +38,7 @@ struct VideoSpec {
 };
 
 // False when the file cannot be written whole.
-bool WriteVideo(const std::string& path, const VideoSpec& spec, const FramePainter& paint);
+bool WriteVideo(const std::string& path, const VideoSettings& settings, const FramePainter& paint);
 
 // Interleaved samples, channels x frames of them.
 bool WriteWav(const std::string& path, int sampleRate, int channels, const std::vector<int16_t>& samples);
