@@ -86,6 +86,23 @@ TEST_F(PlayerTest, KeysAndTheEndOfTheStreamBecomeEvents) {
     EXPECT_EQ(player.GetEvent(window_, WM_GRAPHNOTIFY, 0, 0), VIDEO_EVENT_ESCAPE);
 }
 
+TEST_F(PlayerTest, AStopTimeEndsTheStreamAndPausingTheRendererHoldsIt) {
+    VideoGraph idle;
+    EXPECT_FALSE(idle.SetStopTime(1.0));
+    EXPECT_FALSE(idle.TogglePause());
+    LoggingPlayer player;
+    player.frames = 10;
+    ASSERT_TRUE(player.Open(window_, media_->shortVideo.c_str(), nullptr, false, nullptr));
+    ASSERT_TRUE(player.Graph()->SetStopTime(0.2));
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(player.Graph()->TogglePause());
+    EXPECT_EQ(player.GetState(), 2);
+    ASSERT_TRUE(player.Graph()->TogglePause());
+    EXPECT_EQ(player.GetState(), 1);
+    ASSERT_TRUE(PumpUntil(player, window_, VIDEO_EVENT_COMPLETE, 10000));
+    EXPECT_EQ(player.Count(Logged::Frame), 5u);
+}
+
 TEST_F(PlayerTest, OpeningWithoutAFileKeepsTheWindowOnly) {
     LoggingPlayer player;
     EXPECT_FALSE(player.Open(nullptr, media_->video.c_str(), nullptr, false, nullptr));
