@@ -353,6 +353,7 @@ TEST_F(RendererTest, InterfacesPinsPagesAndWindow) {
     memory->Release();
 
     EXPECT_EQ(renderer_->Window().ClassStyles(), 0x1003u);
+    EXPECT_FALSE(renderer_->Window().ClassName().empty());
     IVideoWindow* window = Query<IVideoWindow>(filter(), IID_IVideoWindow);
     LONG style = 0;
     EXPECT_EQ(window->get_WindowStyle(&style), VFW_E_NOT_CONNECTED);

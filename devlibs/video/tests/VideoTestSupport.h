@@ -6,6 +6,7 @@
 #include "video/VideoGraph.h"
 #include "video/VideoPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>

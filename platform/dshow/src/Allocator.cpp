@@ -85,14 +85,6 @@ HRESULT CMediaSample::SetMediaType(AM_MEDIA_TYPE* type) {
     return mediaType_ ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CMediaSample::SetPointer(BYTE* buffer, LONG length) {
-    if (length < 0) return VFW_E_BUFFER_OVERFLOW;
-    buffer_ = buffer;
-    bufferLength_ = length;
-    actual_ = 0;
-    return S_OK;
-}
-
 void CMediaSample::Reset() {
     actual_ = 0;
     timeValid_ = sync_ = discontinuity_ = false;

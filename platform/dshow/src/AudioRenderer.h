@@ -26,7 +26,6 @@ public:
     HRESULT EndFlush() override;
 
     HRESULT CheckReceive(IMediaSample* sample) { return CBaseInputPin::Receive(sample); }
-    HRESULT CheckEndOfStream() { return CheckStreaming(); }
 
 private:
     AudioRenderer* renderer_;

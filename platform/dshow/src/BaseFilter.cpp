@@ -191,19 +191,6 @@ HRESULT CBaseFilter::NotifyEvent(LONG code, LONG_PTR param1, LONG_PTR param2) {
     return sink->Notify(code, param1, param2);
 }
 
-HRESULT CBaseFilter::StreamTime(REFERENCE_TIME* time) {
-    CAutoLock hold(lock_);
-    if (!m_pClock) return VFW_E_NO_CLOCK;
-    HRESULT hr = m_pClock->GetTime(time);
-    if (SUCCEEDED(hr)) *time -= m_tStart;
-    return hr;
-}
-
-bool CBaseFilter::IsActive() {
-    CAutoLock hold(lock_);
-    return m_State != State_Stopped;
-}
-
 bool CBaseFilter::IsStopped() {
     CAutoLock hold(lock_);
     return m_State == State_Stopped;

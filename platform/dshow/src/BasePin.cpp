@@ -225,13 +225,13 @@ HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
     return S_OK;
 }
 
-HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
+// The input pin never writes into samples: a read-only allocator does as well.
+HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
     if (!allocator) return E_POINTER;
     CAutoLock hold(m_pLock);
     allocator->AddRef();
     if (m_pAllocator) m_pAllocator->Release();
     m_pAllocator = allocator;
-    readOnly_ = readOnly != FALSE;
     return S_OK;
 }
 

@@ -298,11 +298,6 @@ HRESULT CBaseRenderer::EndFlush() {
     return S_OK;
 }
 
-bool CBaseRenderer::IsEndOfStream() {
-    std::lock_guard<std::mutex> wait(waitLock_);
-    return eos_;
-}
-
 // --- CBaseVideoRenderer ----------------------------------------------------
 
 CBaseVideoRenderer::CBaseVideoRenderer(REFCLSID clsid, const char* objectName, LPUNKNOWN outer, HRESULT* hr)

@@ -78,10 +78,6 @@ bool CMediaType::operator==(const CMediaType& other) const {
            cbFormat == other.cbFormat && (cbFormat == 0 || std::memcmp(pbFormat, other.pbFormat, cbFormat) == 0);
 }
 
-bool CMediaType::IsValid() const {
-    return !(majortype == GUID_NULL);
-}
-
 void CMediaType::SetSampleSize(ULONG size) {
     lSampleSize = size;
     bFixedSizeSamples = size != 0;
@@ -95,12 +91,6 @@ BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
     std::memset(pbFormat, 0, length);
     cbFormat = length;
     return pbFormat;
-}
-
-bool CMediaType::SetFormat(const BYTE* format, ULONG length) {
-    if (!AllocFormatBuffer(length)) return length == 0;
-    std::memcpy(pbFormat, format, length);
-    return true;
 }
 
 void CMediaType::ResetFormatBuffer() {

@@ -74,7 +74,6 @@ public:
 
     bool IsReady() const { return ready_; }
     VideoRendererFilter* Renderer() const { return renderer_; }
-    const RECT& ClientRect() const { return clientRect_; }
     const VideoRectangle& VideoRect() const { return videoRect_; }
     LONG SourceWidth() const { return sourceWidth_; }
     LONG SourceHeight() const { return sourceHeight_; }

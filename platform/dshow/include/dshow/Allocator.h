@@ -36,9 +36,6 @@ public:
     HRESULT GetMediaType(AM_MEDIA_TYPE** type) override;
     HRESULT SetMediaType(AM_MEDIA_TYPE* type) override;
 
-    // Points the sample at memory the allocator owns.
-    HRESULT SetPointer(BYTE* buffer, LONG length);
-
 private:
     friend class CBaseAllocator;
     // Clears the properties a sample must not carry into its next use.

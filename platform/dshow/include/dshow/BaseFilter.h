@@ -41,12 +41,8 @@ public:
 
     // Sends the event to the graph; nothing when the filter is in no graph.
     HRESULT NotifyEvent(LONG code, LONG_PTR param1, LONG_PTR param2);
-    // Stream time now: the clock's time less the start time.
-    HRESULT StreamTime(REFERENCE_TIME* time);
 
-    bool IsActive();
     bool IsStopped();
-    IFilterGraph* GetFilterGraph() const { return graph_; }
     CCritSec* FilterLock() const { return lock_; }
     // This filter as an IUnknown, for the objects aggregated into it.
     LPUNKNOWN FilterUnknown() { return static_cast<IBaseFilter*>(this); }
@@ -156,9 +152,6 @@ public:
     HRESULT BreakConnect() override;
     HRESULT Inactive() override;
 
-    bool IsFlushing() const { return flushing_; }
-    bool IsReadOnly() const { return readOnly_; }
-
 protected:
     HRESULT CheckStreaming();
 
@@ -166,7 +159,6 @@ protected:
 
 private:
     std::atomic<bool> flushing_{false};
-    bool readOnly_ = false;
 };
 
 // An output pin that delivers samples from the allocator it agreed with the

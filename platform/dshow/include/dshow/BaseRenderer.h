@@ -73,9 +73,7 @@ public:
     virtual HRESULT BeginFlush();
     virtual HRESULT EndFlush();
 
-    bool IsEndOfStream();
     CCritSec* InterfaceLock() { return &m_InterfaceLock; }
-    CCritSec* RendererLock() { return &m_RendererLock; }
 
 protected:
     CCritSec m_InterfaceLock;  // state and connection

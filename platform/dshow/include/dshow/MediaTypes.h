@@ -103,22 +103,15 @@ public:
     bool operator==(const CMediaType& other) const;
     bool operator!=(const CMediaType& other) const { return !(*this == other); }
 
-    // A type with a major type set.
-    bool IsValid() const;
-    const GUID* Type() const { return &majortype; }
     void SetType(const GUID* type) { majortype = *type; }
-    const GUID* Subtype() const { return &subtype; }
     void SetSubtype(const GUID* type) { subtype = *type; }
-    const GUID* FormatType() const { return &formattype; }
     void SetFormatType(const GUID* type) { formattype = *type; }
     void SetSampleSize(ULONG size);
-    void SetTemporalCompression(BOOL compressed) { bTemporalCompression = compressed; }
 
     BYTE* Format() const { return pbFormat; }
     ULONG FormatLength() const { return cbFormat; }
     // A zeroed block of the length (the old one is freed); null on failure.
     BYTE* AllocFormatBuffer(ULONG length);
-    bool SetFormat(const BYTE* format, ULONG length);
     // Frees the format block and sets its length to 0.
     void ResetFormatBuffer();
     // Back to an empty type.
