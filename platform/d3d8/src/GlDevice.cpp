@@ -1,6 +1,7 @@
 #include "GlDevice.h"
 
 #include "Formats.h"
+#include "platwin/WinDisplay.h"
 #include "platwin/WinWindowNative.h"
 
 #include <cstring>
@@ -98,12 +99,16 @@ GlDevice::~GlDevice() {
     // The context takes its objects with it; resources released later only queue names.
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
-    if (!presentParameters().Windowed) SDL_SetWindowFullscreen(window_, 0);
+    if (!presentParameters().Windowed) {
+        SDL_SetWindowFullscreen(window_, 0);
+        WinSetDisplayBitsPerPixel(0);
+    }
 }
 
 void GlDevice::applyDisplayMode() {
     if (params_.Windowed) {
         SDL_SetWindowFullscreen(window_, 0);
+        WinSetDisplayBitsPerPixel(0);
         return;
     }
     SDL_DisplayMode want{0, int(params_.BackBufferWidth), int(params_.BackBufferHeight),
@@ -112,6 +117,8 @@ void GlDevice::applyDisplayMode() {
     if (SDL_GetClosestDisplayMode(int(adapter_), &want, &got)) SDL_SetWindowDisplayMode(window_, &got);
     SDL_SetWindowSize(window_, int(params_.BackBufferWidth), int(params_.BackBufferHeight));
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
+    // The video layer accepts frames of the depth the screen now shows.
+    WinSetDisplayBitsPerPixel(int(bytesPerPixel(params_.BackBufferFormat)) * 8);
 }
 
 void GlDevice::makeCurrent(SDL_Window* window) {

@@ -8,8 +8,13 @@
 #include <vector>
 
 // A window handle points at one of these; the handle stays an opaque type.
+// A surfaceless window has no SDL window, only a procedure, its data and a
+// visible flag.
 struct HWND__ {
     SDL_Window* sdl = nullptr;
+    WNDPROC procedure = nullptr;
+    void* data = nullptr;
+    bool visible = false;
 };
 
 namespace {
@@ -49,6 +54,7 @@ WPARAM virtualKey(SDL_Keycode key) {
     case SDLK_BACKSPACE: return VK_BACK;
     case SDLK_TAB: return VK_TAB;
     case SDLK_RETURN: return VK_RETURN;
+    case SDLK_PAUSE: return VK_PAUSE;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
     case SDLK_LEFT: return VK_LEFT;
@@ -136,13 +142,52 @@ HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD
 
 BOOL DestroyWindow(HWND window) {
     if (!window) return FALSE;
+    if (!window->sdl) SendMessage(window, WM_DESTROY, 0, 0);
     {
         std::lock_guard<std::mutex> hold(queue().lock);
         std::erase_if(queue().messages, [window](const MSG& m) { return m.hwnd == window; });
     }
-    SDL_DestroyWindow(window->sdl);
+    if (window->sdl) SDL_DestroyWindow(window->sdl);
     delete window;
     return TRUE;
+}
+
+HWND WinCreateSurfacelessWindow(WNDPROC procedure, void* data) {
+    return new HWND__{nullptr, procedure, data, false};
+}
+
+void* WinGetWindowData(HWND window) {
+    return window ? window->data : nullptr;
+}
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!window || window->sdl || !window->procedure) return 0;
+    return window->procedure(window, message, wParam, lParam);
+}
+
+BOOL IsWindowVisible(HWND window) {
+    if (!window) return FALSE;
+    if (!window->sdl) return window->visible ? TRUE : FALSE;
+    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    if (!window) return FALSE;
+    BOOL was = IsWindowVisible(window);
+    bool show = command != SW_HIDE;
+    if (!window->sdl) {
+        window->visible = show;
+        return was;
+    }
+    if (!show) {
+        SDL_HideWindow(window->sdl);
+        return was;
+    }
+    SDL_ShowWindow(window->sdl);
+    // SW_SHOWNORMAL also brings a minimised or maximised window back to its size.
+    if (command == SW_SHOWNORMAL && (SDL_GetWindowFlags(window->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+        SDL_RestoreWindow(window->sdl);
+    return was;
 }
 
 void WinCloseDisplay() {
@@ -159,17 +204,17 @@ void WinCloseDisplay() {
 BOOL GetClientRect(HWND window, RECT* rect) {
     if (!window || !rect) return FALSE;
     int w = 0, h = 0;
-    SDL_GetWindowSize(window->sdl, &w, &h);
+    if (window->sdl) SDL_GetWindowSize(window->sdl, &w, &h);
     *rect = RECT{0, 0, w, h};
     return TRUE;
 }
 
 BOOL IsIconic(HWND window) {
-    return window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
+    return window && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
 }
 
 BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight) {
-    if (!window || clientWidth < 0 || clientHeight < 0) return FALSE;
+    if (!window || !window->sdl || clientWidth < 0 || clientHeight < 0) return FALSE;
     SDL_SetWindowSize(window->sdl, clientWidth, clientHeight);
     return TRUE;
 }
@@ -208,6 +253,12 @@ void WinRemoveEventListener(WinEventListener listener, void* context) {
 void PostQuitMessage(int exitCode) {
     std::lock_guard<std::mutex> hold(queue().lock);
     queue().messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, SDL_GetTicks(), POINT{0, 0}});
+}
+
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().messages.push_back(MSG{window, message, wParam, lParam, SDL_GetTicks(), POINT{0, 0}});
+    return TRUE;
 }
 
 void* WinWindowNativeHandle(HWND window) {

@@ -4,6 +4,7 @@
 // passed by the driver, so they are kept exactly; the layer translates them.
 #include "platwin/WinCom.h"
 #include "platwin/WinGeometry.h"
+#include "platwin/WinResult.h"
 #include "platwin/WinTypes.h"
 #include "platwin/WinWindow.h"
 

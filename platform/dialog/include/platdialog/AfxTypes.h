@@ -7,7 +7,6 @@
 #include "platwin/WinTypes.h"
 #include "platwin/WinWindow.h"
 
-using LRESULT = intptr_t;
 using INT_PTR = intptr_t;
 
 struct SIZE {
@@ -27,8 +26,7 @@ constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF
 constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>(value >> 16 & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | static_cast<WPARAM>(high) << 16; }
 
-// Messages.
-constexpr UINT WM_DESTROY = 0x0002;
+// Messages (WM_DESTROY comes with the window layer).
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;

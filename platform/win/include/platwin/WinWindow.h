@@ -10,6 +10,8 @@ struct HWND__;
 using HWND = HWND__*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct MSG {
     HWND hwnd;
@@ -21,6 +23,9 @@ struct MSG {
 };
 
 // Window messages.
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETFOCUS = 0x0007;
@@ -30,6 +35,7 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_USER = 0x0400;
 
 // WM_ACTIVATE word parameter.
 constexpr WPARAM WA_INACTIVE = 0;
@@ -39,14 +45,29 @@ constexpr WPARAM WA_ACTIVE = 1;
 constexpr UINT PM_NOREMOVE = 0;
 constexpr UINT PM_REMOVE = 1;
 
-// Window styles the game switches between.
+// Window styles.
 constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+
+// Window class styles.
+constexpr DWORD CS_VREDRAW = 0x0001;
+constexpr DWORD CS_HREDRAW = 0x0002;
+constexpr DWORD CS_BYTEALIGNCLIENT = 0x1000;
+
+// ShowWindow commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
 
 // Virtual-key codes of the keys the pump translates.
 constexpr WPARAM VK_BACK = 0x08;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_PAUSE = 0x13;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_LEFT = 0x25;
@@ -70,6 +91,24 @@ BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Queues a WM_QUIT for the pump.
 void PostQuitMessage(int exitCode);
+// Queues a message for the window (a thread message when null); any thread may
+// post. PeekMessage hands it out in order with the translated SDL events.
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Shows or hides the window; answers whether it was visible before.
+BOOL ShowWindow(HWND window, int command);
+BOOL IsWindowVisible(HWND window);
+
+// A window with no surface: other platform layers keep one where their
+// original platform had a helper window (the video renderer's). It starts
+// hidden, is never drawn, and SendMessage calls its procedure directly.
+// DestroyWindow sends it WM_DESTROY first.
+HWND WinCreateSurfacelessWindow(WNDPROC procedure, void* data);
+// The data given at creation, or null.
+void* WinGetWindowData(HWND window);
+// The window procedure's answer for a surfaceless window; 0 for the others,
+// whose messages the game's own procedure takes from the queue.
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Closes the display connection once every window is destroyed: the GL driver's
 // worker threads end here rather than at process exit. A later window opens it again.
 void WinCloseDisplay();
