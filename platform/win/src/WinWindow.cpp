@@ -24,6 +24,11 @@ MessageQueue& queue() {
     return q;
 }
 
+bool& glLibraryLoaded() {
+    static bool loaded = false;
+    return loaded;
+}
+
 HWND handleOf(SDL_Window* sdl) {
     return sdl ? static_cast<HWND>(SDL_GetWindowData(sdl, "hwnd")) : nullptr;
 }
@@ -102,9 +107,8 @@ bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
 
 HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    // The GL library stays loaded for the process, not reloaded with each window.
-    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)glLoaded;
+    // The GL library stays loaded until the display closes, not reloaded with each window.
+    if (!glLibraryLoaded()) glLibraryLoaded() = SDL_GL_LoadLibrary(nullptr) == 0;
     // The Direct3D layer draws with a depth-stencil buffer of its own format.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -128,6 +132,17 @@ BOOL DestroyWindow(HWND window) {
     SDL_DestroyWindow(window->sdl);
     delete window;
     return TRUE;
+}
+
+void WinCloseDisplay() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    {
+        std::lock_guard<std::mutex> hold(queue().lock);
+        queue().messages.clear();
+    }
+    if (glLibraryLoaded()) SDL_GL_UnloadLibrary();
+    glLibraryLoaded() = false;
+    SDL_Quit();
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
