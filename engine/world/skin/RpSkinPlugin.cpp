@@ -39,6 +39,8 @@ void *EngineClose(void *instance, RwInt32, RwInt32)
     m.skinFreeList = nullptr;
     m.paletteBlock = nullptr;
     m.palette = nullptr;
+    // The callback skinned atomics draw with is taken again in the next run.
+    m.savedRender = nullptr;
     return instance;
 }
 
