@@ -6,17 +6,19 @@
 
 namespace at {
 
-// A geometry of these positions (with normals when given), lit, with
-// `triangles` triangles of one material; the caller sets their vertices.
+// A geometry of these positions (with normals when given), lit, or white
+// and unlit when `prelit`, with `triangles` triangles of one material; the
+// caller sets their vertices.
 inline RpGeometry *SkinGeometry(const std::vector<RwVector3> &positions, const std::vector<RwVector3> &normals = {},
-                                RwInt32 triangles = 0, RpMaterial *material = nullptr)
+                                RwInt32 triangles = 0, RpMaterial *material = nullptr, bool prelit = false)
 {
-    const RwUInt32 format = rpGEOMETRYLIGHT | (normals.empty() ? 0 : rpGEOMETRYNORMALS);
+    const RwUInt32 format = (prelit ? rpGEOMETRYPRELIT : rpGEOMETRYLIGHT) | (normals.empty() ? 0 : rpGEOMETRYNORMALS);
     RpGeometry *g = RpGeometryCreate((RwInt32)positions.size(), triangles, format);
     if (g == nullptr) return nullptr;
     for (size_t i = 0; i < positions.size(); ++i) {
         g->morphTarget[0].verts[i] = positions[i];
         if (!normals.empty()) g->morphTarget[0].normals[i] = normals[i];
+        if (prelit) g->preLitLum[i] = RwRGBA{255, 255, 255, 255};
     }
     for (RwInt32 t = 0; t < triangles; ++t) RpGeometryTriangleSetMaterial(g, &g->triangles[t], material);
     RpMorphTargetCalcBoundingSphere(&g->morphTarget[0], &g->morphTarget[0].boundingSphere);
@@ -46,7 +48,8 @@ inline RwMatrix Translation(RwVector3 t)
     return m;
 }
 
-// A bar along x from 0 to 2, `width` wide in y, in `segments` quads:
+// A bar along x from 0 to 2, `width` wide in y, in `segments` quads facing
+// -z (white and unlit when `prelit`):
 // bone 0 sits at the origin and carries the first half, bone 1 sits at
 // x = 1 and carries the second; vertices near the middle share them. The
 // clump's root frame holds the atomic; the bone frames (node ids 0 and 1)
@@ -59,7 +62,7 @@ struct SkinnedBar {
     RwFrame *bones[2] = {};
 };
 
-inline SkinnedBar MakeSkinnedBar(RwInt32 segments, RwReal width, RpMaterial *material)
+inline SkinnedBar MakeSkinnedBar(RwInt32 segments, RwReal width, RpMaterial *material, bool prelit = false)
 {
     std::vector<RwVector3> positions, normals;
     std::vector<RpSkinVertexWeights> weights;
@@ -80,11 +83,11 @@ inline SkinnedBar MakeSkinnedBar(RwInt32 segments, RwReal width, RpMaterial *mat
                 weights.push_back({1 - share, share, 0, 0}), indices.push_back(Bones(0, 1));
         }
     }
-    RpGeometry *g = SkinGeometry(positions, normals, 2 * segments, material);
+    RpGeometry *g = SkinGeometry(positions, normals, 2 * segments, material, prelit);
     for (RwInt32 i = 0; i < segments; ++i) {
         const RwUInt16 a = (RwUInt16)(2 * i), b = (RwUInt16)(a + 1), c = (RwUInt16)(a + 2), d = (RwUInt16)(a + 3);
-        RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * i], a, c, d);
-        RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * i + 1], a, d, b);
+        RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * i], a, d, c);
+        RpGeometryTriangleSetVertexIndices(g, &g->triangles[2 * i + 1], a, b, d);
     }
     RpGeometryLock(g, rpGEOMETRYLOCKPOLYGONS);
     RpGeometryUnlock(g);
