@@ -31,11 +31,11 @@ protected:
         RwCameraSetNearClipPlane(camera, 0.5f);
         RwCameraSetFarClipPlane(camera, 20.0f);
         material = RpMaterialCreate();
-        bar = MakeSkinnedBar(16, kWidth, material, true);
+        bar = AnimBuildSkinnedBar(16, kWidth, material, true);
         // The bar 3 in front of the camera, its bend near the middle of the view.
         const RwVector3 place{-1.0f, -0.5f, 3.0f};
         RwFrameTranslate(RpClumpGetFrame(bar.clump), &place, rwCOMBINEREPLACE);
-        animation = BendAnimation(90.0f);
+        animation = AnimBuildBend(90.0f);
         ASSERT_TRUE(RpHAnimHierarchySetAnimation(bar.hierarchy, animation));
         RpHAnimHierarchyBindFrames(bar.hierarchy);
     }

@@ -189,7 +189,7 @@ TEST_F(Skin, DamagedSubChunksFailTheAtomicRead)
 
 TEST_F(Skin, ClumpsCarryTheirHierarchyAndSkins)
 {
-    SkinnedBar bar = MakeSkinnedBar(4, 0.5f, nullptr);
+    SkinnedBar bar = AnimBuildSkinnedBar(4, 0.5f, nullptr);
     const Bytes bytes = Written([&](RwStream *s) { EXPECT_NE(RpClumpStreamWrite(bar.clump, s), nullptr); });
     RpClumpDestroy(bar.clump);
 
