@@ -56,5 +56,6 @@ template <class FlagsOf> bool rpHAnimWalkFits(RwInt32 count, FlagsOf flagsOf)
 // A hierarchy that owns its nodes: the record with its three zeroed keyframe
 // arrays, a node array and (unless flag 2) its matrices; nodes get index i,
 // frame NULL, id and flags 0. NULL with error 0x80000013 when memory runs
-// out, or 0x80000003 for a keyframe size beyond rpHANIMMAXKEYFRAMESIZE.
+// out, or 0x80000003 for a keyframe size below 0 or beyond
+// rpHANIMMAXKEYFRAMESIZE.
 RpHAnimHierarchy *rpHAnimHierarchyAllocate(RwInt32 numNodes, RwUInt32 flags, RwInt32 maxKeyFrameSize);

@@ -10,7 +10,7 @@ RwUInt8 *Aligned16(void *block) { return (RwUInt8 *)(((uintptr_t)block + 15) & ~
 
 bool KeyFrameSizeFits(RwInt32 size)
 {
-    if (size <= rpHANIMMAXKEYFRAMESIZE) return true;
+    if (size >= 0 && size <= rpHANIMMAXKEYFRAMESIZE) return true;
     RwErrorReport(E_RW_INVALIDPARAM);
     return false;
 }

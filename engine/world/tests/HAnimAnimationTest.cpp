@@ -291,7 +291,9 @@ TEST_F(HAnimAnimation, DamagedChunksAreRefused)
         Reader r(bad, rwID_HANIMANIMATION);
         EXPECT_EQ(RpHAnimAnimationReadFromStream(*r), nullptr) << c.what;
         const RwError e = TakeError();
-        if (c.error != E_RW_NOERROR) EXPECT_EQ(e.errorCode, c.error) << c.what;
+        if (c.error != E_RW_NOERROR) {
+            EXPECT_EQ(e.errorCode, c.error) << c.what;
+        }
         // Read from a file, the chunk's own length bounds the count.
         const std::string path = TempPath("bad.anm");
         std::FILE *f = std::fopen(path.c_str(), "wb");

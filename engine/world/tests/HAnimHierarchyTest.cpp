@@ -32,6 +32,10 @@ TEST_F(HAnimHierarchy, CreationFillsTheRecordAndRefusesWhatItCannotHold)
 {
     EXPECT_EQ(RpHAnimHierarchyCreate(0, nullptr, nullptr, 0, 36), nullptr);
     EXPECT_EQ(RpHAnimHierarchyCreate(-3, nullptr, nullptr, 0, 36), nullptr);
+    for (RwInt32 size : {-1, rpHANIMMAXKEYFRAMESIZE + 1}) {
+        EXPECT_EQ(RpHAnimHierarchyCreate(2, nullptr, nullptr, 0, size), nullptr) << size;
+        EXPECT_EQ(TakeError().errorCode, E_RW_INVALIDPARAM);
+    }
 
     RpHAnimHierarchy *h = RpHAnimHierarchyCreate(4, kFlags, kIDs, rpHANIMHIERARCHYUPDATEMODELLINGMATRICES, 36);
     ASSERT_NE(h, nullptr);

@@ -128,8 +128,9 @@ TEST_F(HAnimMatrices, EachFlagSendsTheMatricesWhereItSays)
         }
         // The root waits to tell the frames' objects, without recomputing
         // the world matrices just written.
-        if (c.ltm)
+        if (c.ltm) {
             EXPECT_EQ(grand->object.privateFlags & rwFRAMEPRIVATEHIERARCHYSYNC, rwFRAMEPRIVATEHIERARCHYSYNCOBJ);
+        }
         if (c.ltm) {
             RwFrameSyncDirty();
             ExpectMatrix(frames.back()->ltm, want.back(), 1e-5, "world after the synchronisation");

@@ -167,9 +167,10 @@ TEST_F(HAnimPlayback, CallbacksFireWhenTheirTimeIsCrossed)
         RpHAnimHierarchySetTimeCallBack(h, CountTime, 1.0f, nullptr);
         RpHAnimHierarchySetWrapCallBack(h, CountWrap, nullptr);
         gTimeCalls = gWrapCalls = 0;
-        if (c.op == Advance) EXPECT_TRUE(RpHAnimHierarchyAdvanceTime(h, c.amount));
-        if (c.op == Rewind) EXPECT_TRUE(RpHAnimHierarchyRewindTime(h, c.amount));
-        if (c.op == Set) EXPECT_TRUE(RpHAnimHierarchySetTime(h, c.amount));
+        const RwBool moved = c.op == Advance  ? RpHAnimHierarchyAdvanceTime(h, c.amount)
+                             : c.op == Rewind ? RpHAnimHierarchyRewindTime(h, c.amount)
+                                              : RpHAnimHierarchySetTime(h, c.amount);
+        EXPECT_TRUE(moved);
         EXPECT_EQ(gTimeCalls, c.timeCalls) << c.start << " by " << c.amount << " op " << c.op;
         EXPECT_EQ(gWrapCalls, c.wrapCalls) << c.start << " by " << c.amount << " op " << c.op;
     }

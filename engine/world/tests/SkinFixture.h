@@ -9,7 +9,7 @@ namespace at {
 // A lit geometry of these positions (with normals when given), without triangles.
 inline RpGeometry *SkinGeometry(const std::vector<RwVector3> &positions, const std::vector<RwVector3> &normals = {})
 {
-    const RwUInt32 format = rpGEOMETRYLIGHT | (normals.empty() ? 0 : rpGEOMETRYNORMALS);
+    const RwUInt32 format = rpGEOMETRYLIGHT | (normals.empty() ? 0u : (RwUInt32)rpGEOMETRYNORMALS);
     RpGeometry *g = RpGeometryCreate((RwInt32)positions.size(), 0, format);
     if (g == nullptr) return nullptr;
     for (size_t i = 0; i < positions.size(); ++i) {
