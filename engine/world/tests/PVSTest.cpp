@@ -4,9 +4,9 @@
 // table marks. Tables whose counts do not hold, tables of other formats, and
 // the plugin's small state.
 #include <algorithm>
-#include <functional>
 
 #include "PvsBuild.h"
+#include "PvsTwin.h"
 #include "WorldBuild.h"
 #include "WorldPluginsFixture.h"
 
@@ -19,84 +19,6 @@ constexpr RwReal kCellsPerUnit = 2.0f; // 2 x 2 cells per sector
 
 // What the cell (x, y) of sector `from` sees.
 bool Sees(RwInt32 from, RwUInt32 x, RwUInt32 y, RwInt32 target) { return (from * 7 + x * 3 + y * 5 + target) % 3 != 0; }
-
-Bytes operator+(Bytes a, const Bytes &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Rebuilds the chunk at `at` of a world's tree with every PVS sub-chunk body
-// replaced by what `edit` makes of it (given the type of the chunk whose
-// extension holds it), the lengths around it following.
-using Edit = std::function<Bytes(RwUInt32 owner, const Bytes &body)>;
-Bytes Rebuild(const Bytes &in, size_t &at, RwUInt32 owner, const Edit &edit)
-{
-    const RwUInt32 type = Get32(in, at), length = Get32(in, at + 4);
-    const size_t begin = at + 12, end = begin + length;
-    at = end;
-    Bytes body;
-    if (type == rwID_WORLD || type == rwID_PLANESECT || type == rwID_ATOMICSECT) {
-        for (size_t p = begin; p < end;) body = body + Rebuild(in, p, type, edit);
-    } else if (type == rwCHUNKEXTENSION) {
-        for (size_t p = begin; p < end;) {
-            const RwUInt32 id = Get32(in, p), size = Get32(in, p + 4);
-            Bytes sub(in.begin() + (long)p + 12, in.begin() + (long)(p + 12 + size));
-            if (id == rwID_PVSPLUGIN) sub = edit(owner, sub);
-            PutHeader(body, id, (RwUInt32)sub.size());
-            body = body + sub;
-            p += 12 + size;
-        }
-    } else {
-        body.assign(in.begin() + (long)begin, in.begin() + (long)end);
-    }
-    Bytes out;
-    PutHeader(out, type, (RwUInt32)body.size());
-    return out + body;
-}
-
-Bytes Rebuild(const Bytes &world, const Edit &edit)
-{
-    size_t at = 0;
-    return Rebuild(world, at, 0, edit);
-}
-
-// The format-2 twin of a world stored with a format-3 table: each sector's
-// cells move into a block of its own; the world keeps a header. Blocks are
-// all of the largest sector's size; `blockCountLess` takes blocks off the
-// header's count and the block of sector `shortBlock` is one byte short.
-Bytes ToFormat2(const Bytes &world, RwUInt32 blockCountLess = 0, RwInt32 shortBlock = -1)
-{
-    Bytes table;
-    Rebuild(world, [&](RwUInt32 owner, const Bytes &body) {
-        if (owner == rwID_WORLD) table = body;
-        return body;
-    });
-    const RwUInt32 words = Get32(table, 8), cellBytes = 4 * words;
-    RwUInt32 sectors = 0, blockSize = 0;
-    Rebuild(world, [&](RwUInt32 owner, const Bytes &body) {
-        if (owner == rwID_ATOMICSECT) {
-            ++sectors;
-            blockSize = std::max(blockSize, 7 + (RwUInt32)body[4] * body[5] * body[6] * cellBytes);
-        }
-        return body;
-    });
-    size_t running = 16;
-    RwInt32 sector = 0;
-    return Rebuild(world, [&](RwUInt32 owner, const Bytes &body) {
-        Bytes out;
-        if (owner == rwID_WORLD) {
-            for (RwUInt32 v : {2u, sectors - blockCountLess, cellBytes, blockSize}) Put32(out, v);
-            return out;
-        }
-        out.assign(body.begin(), body.begin() + 7); // index and counts
-        const size_t cells = (size_t)body[4] * body[5] * body[6] * cellBytes;
-        out = out + Bytes(table.begin() + (long)running, table.begin() + (long)(running + cells));
-        running += cells;
-        out.resize(sector++ == shortBlock ? blockSize - 1 : blockSize, 0);
-        return out;
-    });
-}
 
 class PVS : public WorldPluginsEngine {
 protected:
