@@ -13,6 +13,8 @@
 namespace {
 
 using namespace wt;
+using pvstwin::Rebuild;
+using pvstwin::ToFormat2;
 
 constexpr int kSide = 8;              // unit quads along x and y: one sector each
 constexpr RwReal kCellsPerUnit = 2.0f; // 2 x 2 cells per sector

@@ -4,11 +4,28 @@
 // twin of a world stored with a format-3 table, laid out byte by byte.
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "RpPVS.h"
-#include "WorldFixture.h"
 
-namespace wt {
+namespace pvstwin {
+
+using Bytes = std::vector<RwUInt8>;
+
+inline RwUInt32 Get32(const Bytes &b, size_t at)
+{
+    return (RwUInt32)b[at] | (RwUInt32)b[at + 1] << 8 | (RwUInt32)b[at + 2] << 16 | (RwUInt32)b[at + 3] << 24;
+}
+inline void Put32(Bytes &b, RwUInt32 v)
+{
+    for (int i = 0; i < 4; ++i) b.push_back((RwUInt8)(v >> (8 * i)));
+}
+inline void PutHeader(Bytes &b, RwUInt32 type, RwUInt32 length)
+{
+    Put32(b, type);
+    Put32(b, length);
+    Put32(b, rwLIBRARYVERSION);
+}
 
 inline Bytes operator+(Bytes a, const Bytes &b)
 {
@@ -88,4 +105,4 @@ inline Bytes ToFormat2(const Bytes &world, RwUInt32 blockCountLess = 0, RwInt32 
     });
 }
 
-}  // namespace wt
+}  // namespace pvstwin
