@@ -1,10 +1,12 @@
 // A test double for the collision plugin's sector query, point queries only:
 // the box walk down the sector tree with a box of zero size (left maximum at
 // or below the point: right only; point below the right minimum: left only;
-// otherwise left, then right), reporting each atomic sector reached.
+// otherwise left, then right), reporting each atomic sector reached. It is
+// weak: wherever the collision library's own query is linked in, that one
+// takes its place.
 #include "../pvs/PvsCollisionCall.h"
 
-RpWorld *RpCollisionWorldForEachSectorIntersection(RpWorld *world, RpCollisionQuery *query,
+__attribute__((weak)) RpWorld *RpCollisionWorldForEachSectorIntersection(RpWorld *world, RpCollisionQuery *query,
                                                    RpCollisionSectorCallBack callBack, void *data)
 {
     if (query->type != rpCOLLISIONQUERYPOINT) return nullptr;
