@@ -66,7 +66,8 @@ RwFrameList *RwFrameListInitialize(RwFrameList *frameList, RwFrame *frame)
 
 RwFrameList *RwFrameListDeinitialize(RwFrameList *frameList)
 {
-    if (frameList->numFrames != 0) RwFree(frameList->frames);
+    // A list read with no frames still holds its (one-byte) block.
+    if (frameList->frames != nullptr) RwFree(frameList->frames);
     frameList->frames = nullptr;
     frameList->numFrames = 0;
     return frameList;
