@@ -1,0 +1,18 @@
+#pragma once
+// The morph-segment calls of the engine's morph plugin, reached through one
+// table so that the animation player does not depend on the plugin being
+// built in. The default table stands for an engine without the plugin: no
+// atomic ever has a current segment and the other calls do nothing.
+#include "rpworld.h"
+
+struct TMorphSegmentCalls {
+    void (*createSegments)(RpGeometry *geometry, RwInt32 count);
+    void (*setSegment)(RpGeometry *geometry, RwInt32 index, RwInt32 startTarget, RwInt32 endTarget, RwReal duration);
+    void (*selectSegment)(RpAtomic *atomic, RwInt32 index);
+    RwInt32 (*getSegmentIndex)(RpAtomic *atomic); // -1 when none
+    void (*advanceTime)(RpAtomic *atomic, RwReal seconds);
+};
+
+extern const TMorphSegmentCalls gNoMorphSegments;
+// The table in use; tests may point it at their own.
+extern const TMorphSegmentCalls *gMorphSegments;
