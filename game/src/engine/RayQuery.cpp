@@ -97,16 +97,14 @@ struct Candidate {
 
 struct WorldWalk {
     RwVector3 dir{};
-    Candidate facing; // nearest triangle whose front the segment meets
-    Candidate any;    // nearest of all
+    Candidate nearest; // of the triangles whose front the segment meets
 };
 
 RpCollisionTriangleHit *OfferWorldHit(RpCollisionQuery *, RpWorldSector *sector, RpCollisionTriangleHit *hit,
                                       RwReal distance, void *data)
 {
     auto *walk = (WorldWalk *)data;
-    walk->any.Offer(*hit, distance, sector);
-    if (Dot(hit->normal, walk->dir) < 0.0f) walk->facing.Offer(*hit, distance, sector);
+    if (Dot(hit->normal, walk->dir) < 0.0f) walk->nearest.Offer(*hit, distance, sector);
     return hit; // the walk's order is the trees', not the segment's: see them all
 }
 
@@ -146,7 +144,7 @@ RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, R
         WorldWalk walk;
         walk.dir = dir;
         RpCollisionWorldForEachIntersection(gRayWorld, &query, OfferWorldHit, &walk);
-        const Candidate &best = walk.facing.kept ? walk.facing : walk.any;
+        const Candidate &best = walk.nearest;
         if (best.kept) {
             gWorldHit.Take(best.copy.triangle);
             gWorldHitWorld = gRayWorld;

@@ -32,7 +32,6 @@ extern RwInt32 gRayCallCount;      // counts every call
 // Returns the index of the listed triangle hit, or -1 in every other case;
 // callers test gRayHit. A preset or listed triangle counts only where the
 // segment itself crosses it. In the world the nearest triangle that faces the
-// segment wins (the nearest of all when none faces it), and the fraction
-// reported stops 0.005 short of it.
+// segment wins, and the fraction reported stops 0.005 short of it.
 RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, RwReal endX, RwReal endY, RwReal endZ,
                                   RpCollisionTriangleHit *triangles, RwInt32 count);
