@@ -1,6 +1,7 @@
 #pragma once
 // An engine started with the plugins the game attaches for its models (world,
-// names, hierarchical animation, skins, collision) and the pack file system
+// names, hierarchical animation, skins, collision, the segment query's world
+// extension) and the pack file system
 // installed as its file functions, inside a temporary directory; the bytes the
 // engine's writers make, and names given to atomics and materials.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "bfzpack/BfzWriter.h"
 #include "game/core/GameMemory.h"
 #include "game/engine/NamePlugins.h"
+#include "game/engine/RayQuery.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFileSystem.h"
 #include "rpworld.h"
@@ -34,7 +36,8 @@ protected:
         RwEngineOpenParams params{window != nullptr ? window : &dummy};
         if (!(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpAtomicNamePluginAttach() &&
               RpMaterialNamePluginAttach() && RpHAnimPluginAttach() && RpSkinPluginAttach() &&
-              RpCollisionPluginAttach() && RwEngineOpen(&params) && RwEngineStart()))
+              RpCollisionPluginAttach() && RpWorldRayQueryPluginAttach() && RwEngineOpen(&params) &&
+              RwEngineStart()))
             return false;
         gTPackFileSystem = new TPackFileSystem;
         gFileInterface = RwEngineGetFileFunctions();

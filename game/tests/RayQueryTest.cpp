@@ -174,18 +174,26 @@ TEST_F(RayQuery, TheNearestFacingWorldTriangleWinsWhateverTheWalksOrder)
     }
     EXPECT_TRUE(farFirstSeen); // the walk did report the far triangle first
     gRayWorld = World({{7, false}, {3, false}});
+    gRayHitTriangle = nullptr;
     gRayHitPoint = {-7, -7, -7};
     ExpectMiss(Query(10)); // seen from behind only
 }
 
-TEST_F(RayQuery, TheCopyOfAWorldHitOutlivesItsWorldAndIsNotTestedAgainstAnother)
+TEST_F(RayQuery, TheCopyOfAWorldHitGoesWithItsWorld)
 {
+    RpWorld *other = World({{60, true}});
     gRayWorld = World({{5, true}});
     Query(10);
     ASSERT_EQ(gRayHitKind, RAYHIT_WORLD);
+    RpWorldDestroy(other); // another world: the copy stays
+    EXPECT_NE(gRayHitTriangle, nullptr);
+    EXPECT_NE(gRayHitSector, nullptr);
     RpWorldDestroy(gRayWorld);
     worlds.clear();
-    // The track is gone: the copy is no preset for the next world, nor for none.
+    EXPECT_EQ(gRayHitTriangle, nullptr);
+    EXPECT_EQ(gRayHitSector, nullptr);
+    // The track is gone: nothing of it is hit again, in the next world (which
+    // may well take its place in memory) nor in none.
     gRayWorld = World({{50, true}});
     gRayHitPoint = {-7, -7, -7};
     ExpectMiss(Query(10));

@@ -22,13 +22,19 @@ struct TriangleCopy {
     RpCollisionTriangleHit triangle{};
     RwVector3 vertices[3]{};
 
-    TriangleCopy() { Point(); }
+    TriangleCopy() { Clear(); }
     TriangleCopy(const TriangleCopy &) = delete;
     TriangleCopy &operator=(const TriangleCopy &) = delete;
     void Take(const RpCollisionTriangleHit &hit)
     {
         triangle = hit;
         for (int i = 0; i < 3; ++i) vertices[i] = *hit.vertices[i];
+        Point();
+    }
+    void Clear()
+    {
+        triangle = RpCollisionTriangleHit{};
+        for (RwVector3 &v : vertices) v = RwVector3{0, 0, 0};
         Point();
     }
     void Point()
@@ -100,6 +106,17 @@ struct WorldWalk {
     Candidate nearest; // of the triangles whose front the segment meets
 };
 
+// A world going takes its hit with it.
+void *ForgetWorld(void *world, RwInt32, RwInt32)
+{
+    if (world != gWorldHitWorld) return world;
+    gWorldHit.Clear();
+    gWorldHitWorld = nullptr;
+    if (gRayHitTriangle == &gWorldHit.triangle) gRayHitTriangle = nullptr;
+    gRayHitSector = nullptr;
+    return world;
+}
+
 RpCollisionTriangleHit *OfferWorldHit(RpCollisionQuery *, RpWorldSector *sector, RpCollisionTriangleHit *hit,
                                       RwReal distance, void *data)
 {
@@ -109,6 +126,11 @@ RpCollisionTriangleHit *OfferWorldHit(RpCollisionQuery *, RpWorldSector *sector,
 }
 
 }  // namespace
+
+RwBool RpWorldRayQueryPluginAttach(void)
+{
+    return RpWorldRegisterPlugin(0, rwID_RAYQUERYPLUGIN, nullptr, ForgetWorld, nullptr) >= 0;
+}
 
 RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, RwReal endX, RwReal endY, RwReal endZ,
                                   RpCollisionTriangleHit *triangles, RwInt32 count)
@@ -123,7 +145,6 @@ RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, R
 
     RwInt32 index = -1;
     RwReal fraction = 0.0f;
-    if (gRayHitTriangle == &gWorldHit.triangle && gWorldHitWorld != gRayWorld) gRayHitTriangle = nullptr;
     if (gRayHitTriangle != nullptr && SegmentTriangle(start, dir, length, *gRayHitTriangle, fraction)) {
         gRayHitKind = RAYHIT_PRESET;
     } else {

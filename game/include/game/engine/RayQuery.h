@@ -18,9 +18,8 @@ enum TRayHitKind : RwInt32 {
 extern RpWorld *gRayWorld;
 // The triangle hit last; the caller may set or clear it before a call to have
 // that triangle tested first. After a world search it names a record of the
-// query's own that holds a copy of the triangle, vertices included, so it
-// never points into a world that has gone; a copy taken from another world
-// than gRayWorld is not tested.
+// query's own that holds a copy of the triangle, vertices included; the
+// record is emptied when its world is destroyed, and then names nothing.
 extern RpCollisionTriangleHit *gRayHitTriangle;
 extern RwInt32 gRayHit;            // 1 when the last call found a hit
 extern RwInt32 gRayHitKind;        // TRayHitKind
@@ -28,6 +27,11 @@ extern RwReal gRayHitFraction;     // where along the segment, 0 at its start an
 extern RwVector3 gRayHitPoint;     // written only when there is a hit
 extern RpWorldSector *gRayHitSector; // the sector of a world hit
 extern RwInt32 gRayCallCount;      // counts every call
+
+// The world extension (no data) whose destructor empties the copy of a world
+// hit when that world goes; attached before the engine opens.
+#define rwID_RAYQUERYPLUGIN 0x107
+RwBool RpWorldRayQueryPluginAttach(void);
 
 // Returns the index of the listed triangle hit, or -1 in every other case;
 // callers test gRayHit. A preset or listed triangle counts only where the
