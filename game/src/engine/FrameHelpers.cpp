@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VectorMath.h"
+
 namespace {
 
-RwVector3 Add(const RwVector3 &a, const RwVector3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-RwVector3 Sub(const RwVector3 &a, const RwVector3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RwVector3 Cross(const RwVector3 &a, const RwVector3 &b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-bool IsZero(const RwVector3 &v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+using namespace vecmath;
 
 RwMatrix Identity()
 {

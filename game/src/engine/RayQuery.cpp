@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "VectorMath.h"
+
 RpWorld *gRayWorld = nullptr;
 RpCollisionTriangleHit *gRayHitTriangle = nullptr;
 RwInt32 gRayHit = 0;
@@ -12,6 +14,8 @@ RpWorldSector *gRayHitSector = nullptr;
 RwInt32 gRayCallCount = 0;
 
 namespace {
+
+using namespace vecmath;
 
 constexpr RwReal kEdgeOn = 0.0001f;
 constexpr RwReal kWorldMiss = 10000.0f;
@@ -46,13 +50,6 @@ struct TriangleCopy {
 // The last world hit and the world it came from.
 TriangleCopy gWorldHit;
 RpWorld *gWorldHitWorld = nullptr;
-
-RwVector3 Sub(const RwVector3 &a, const RwVector3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RwVector3 Cross(const RwVector3 &a, const RwVector3 &b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-RwReal Dot(const RwVector3 &a, const RwVector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The distance along the unit direction d from o at which the ray crosses the
 // triangle (either side), or false when it misses or meets it edge-on.
