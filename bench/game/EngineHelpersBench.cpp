@@ -41,7 +41,8 @@ struct Scene {
             return;
         input.flags = 0;
         for (int z = 0; z <= kSide; ++z)
-            for (int x = 0; x <= kSide; ++x) input.positions.push_back({x * kCell, Height(x * kCell, z * kCell), z * kCell});
+            for (int x = 0; x <= kSide; ++x)
+                input.positions.push_back({x * kCell, Height(x * kCell, z * kCell), z * kCell});
         for (int z = 0; z < kSide; ++z)
             for (int x = 0; x < kSide; ++x) {
                 const RwUInt16 a = (RwUInt16)(z * (kSide + 1) + x), b = (RwUInt16)(a + 1),

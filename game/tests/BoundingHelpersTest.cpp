@@ -1,5 +1,6 @@
 // Bounding tests of atomics and clumps, and the yellow wire box and sphere
 // drawn over OpenGL and read back.
+#include <array>
 #include <cmath>
 
 #include "BackBufferReadback.h"
@@ -39,7 +40,8 @@ RpGeometry *InwardCube()
     std::vector<std::array<RwUInt16, 3>> triangles;
     for (int f = 0; f < 6; ++f) {
         for (int half = 0; half < 2; ++half) {
-            std::array<RwUInt16, 3> t{(RwUInt16)faces[f][0], (RwUInt16)faces[f][1 + half], (RwUInt16)faces[f][2 + half]};
+            std::array<RwUInt16, 3> t{(RwUInt16)faces[f][0], (RwUInt16)faces[f][1 + half],
+                                      (RwUInt16)faces[f][2 + half]};
             const RwVector3 &a = corners[t[0]], &b = corners[t[1]], &c = corners[t[2]];
             const RwVector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
             const RwVector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
@@ -98,7 +100,8 @@ TEST_F(Bounding, APointIsInsideWhereTheNearestTriangleOnItsLineFacesBack)
         {{7, 0, 0}, 0},            // the line misses the cube
         {{12, 0, 0}, 0},           // beyond it
     };
-    for (const Case &c : cases) EXPECT_EQ(IsPointInsideAtomic(cube, &c.point), c.inside) << c.point.x << "," << c.point.y;
+    for (const Case &c : cases)
+        EXPECT_EQ(IsPointInsideAtomic(cube, &c.point), c.inside) << c.point.x << "," << c.point.y;
     EXPECT_EQ(IsPointInsideAtomic(nullptr, &cases[0].point), 0);
     EXPECT_EQ(IsPointInsideAtomic(cube, nullptr), 0);
 }

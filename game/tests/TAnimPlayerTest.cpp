@@ -28,7 +28,9 @@ std::vector<AnimTrack> Tracks(RwReal duration)
 {
     const RwVector3 y{0, 1, 0}, z{0, 0, 1};
     return {{{0, Turn(y, 0), {0, 0, 0}}, {duration, Turn(y, 40), {0, 1, 0}}},
-            {{0, Turn(z, 0), {1, 0, 0}}, {duration / 2, Turn(z, 90), {1, 0, 0}}, {duration, Turn(z, 60), {1, 0.5f, 0}}}};
+            {{0, Turn(z, 0), {1, 0, 0}},
+             {duration / 2, Turn(z, 90), {1, 0, 0}},
+             {duration, Turn(z, 60), {1, 0.5f, 0}}}};
 }
 
 // A track's matrix at time t: the bracketing keys mixed spherically.

@@ -37,7 +37,10 @@ void AdvanceMorph(RpAtomic *atomic, RwReal step)
     if (step > 0.0f) gMorphSegments->advanceTime(atomic, step);
 }
 
-bool IsMorphing(const RpAtomic *atomic) { return atomic->geometry != nullptr && atomic->geometry->numMorphTargets >= 2; }
+bool IsMorphing(const RpAtomic *atomic)
+{
+    return atomic->geometry != nullptr && atomic->geometry->numMorphTargets >= 2;
+}
 
 std::vector<RpAtomic *> MorphingAtomics(RpClump *clump)
 {
