@@ -94,7 +94,8 @@ int SoundManager::SetStreamSource(SoundStream* stream, const SoundStreamSource* 
 {
     ClearError();
     if (!ValidStream(stream)) return Fail(SOUND_ERR_PARAM, 1);
-    if (!source) return Fail(SOUND_ERR_PARAM, 2);
+    // The refill calls these without looking.
+    if (!source || !source->read || !source->seek || !source->close) return Fail(SOUND_ERR_PARAM, 2);
     stream->dataStart = source->dataStart;
     stream->totalBytes = source->totalBytes;
     stream->readBytes = source->readBytes;

@@ -364,9 +364,24 @@ TEST_F(SoundStreamCalls, OperationsRefuseStreamsTheyDoNotKnow)
         EXPECT_FALSE(sm.CloseStream(bad));
         EXPECT_EQ(sm.GetLastErrorDetail(), 1u);
     }
+
+    // Another source takes over: the stream reads and closes it from now on.
+    PcmSource next;
+    next.bytes = Bytes(Noise(kMonoBufferFrames * 2, 2));
+    SoundStreamSource source2{0, int32_t(next.bytes.size()), 0, PcmSource::Info, PcmSource::Read, PcmSource::Seek,
+                              PcmSource::Close, nullptr, nullptr, nullptr, &next};
+    source2.read = nullptr;
+    EXPECT_FALSE(sm.SetStreamSource(s, &source2));
+    EXPECT_EQ(sm.GetLastErrorDetail(), 2u);
+    source2.read = PcmSource::Read;
+    ASSERT_TRUE(sm.SetStreamSource(s, &source2));
+    int32_t read = -1;
+    EXPECT_TRUE(sm.GetStreamReadBytes(s, &read));
+    EXPECT_EQ(read, 0);
     EXPECT_TRUE(sm.CloseStream(s));
     EXPECT_FALSE(sm.CloseStream(s));  // once only
-    EXPECT_EQ(source.closes, 1);
+    EXPECT_EQ(source.closes, 0);
+    EXPECT_EQ(next.closes, 1);
 }
 
 TEST_F(SoundStreamCalls, StreamsOutliveCloseUntilTheCallerClosesThem)

@@ -227,7 +227,9 @@ TEST_F(SoundWav, FilesThatLieFailWithTheirCodes)
         SoundStream* s = nullptr;
         const bool opened = sm.OpenStreamFile("bad.wav", 0, &s);
         EXPECT_EQ(opened ? 0 : sm.GetLastError(), c.stream);
-        if (opened) EXPECT_TRUE(sm.CloseStream(s));
+        if (opened) {
+            EXPECT_TRUE(sm.CloseStream(s));
+        }
     }
     EXPECT_EQ(LoadCode("none.wav"), SOUND_ERR_USER_INFO);
 }
