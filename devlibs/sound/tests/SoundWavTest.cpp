@@ -213,25 +213,32 @@ TEST_F(SoundWav, FilesThatLieFailWithTheirCodes)
         {"data past the end", wav::Build({fmt, longData}), SOUND_ERR_USER_READ, SOUND_ERR_USER_READ},
         {"data size near 4 GiB", wav::Build({fmt, hugeData}), SOUND_ERR_USER_READ, SOUND_ERR_USER_READ},
         // Streamed, the first buffer's worth is more than there is.
-        {"stream data past the end", wav::Build({fmt, [&] {
-                                                     wav::Chunk c = wav::DataChunk(Bytes(Noise(22070)));
-                                                     c.size = 100000;
-                                                     return c;
-                                                 }()}),
+        {"stream data past the end",
+         wav::Build({fmt,
+                     [&] {
+                         wav::Chunk c = wav::DataChunk(Bytes(Noise(22070)));
+                         c.size = 100000;
+                         return c;
+                     }()}),
          SOUND_ERR_USER_READ, SOUND_ERR_READ_FILE},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(wav::Save("bad.wav", c.bytes));
-        EXPECT_EQ(LoadCode("bad.wav"), c.load);
-        SoundStream* s = nullptr;
-        const bool opened = sm.OpenStreamFile("bad.wav", 0, &s);
-        EXPECT_EQ(opened ? 0 : sm.GetLastError(), c.stream);
-        if (opened) {
-            EXPECT_TRUE(sm.CloseStream(s));
+    for (bool archived : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (archived ? " in an archive" : " on disk"));
+            if (archived)
+                SetArchiveOf({{"bad.wav", c.bytes}});
+            else
+                ASSERT_TRUE(wav::Save("bad.wav", c.bytes));
+            EXPECT_EQ(LoadCode("bad.wav"), c.load);
+            SoundStream* s = nullptr;
+            const bool opened = sm.OpenStreamFile("bad.wav", 0, &s);
+            EXPECT_EQ(opened ? 0 : sm.GetLastError(), c.stream);
+            if (opened) {
+                EXPECT_TRUE(sm.CloseStream(s));
+            }
         }
+        EXPECT_EQ(LoadCode("none.wav"), SOUND_ERR_USER_INFO);
     }
-    EXPECT_EQ(LoadCode("none.wav"), SOUND_ERR_USER_INFO);
 }
 
 std::atomic<int> gRefills{0};
