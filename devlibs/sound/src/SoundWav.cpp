@@ -3,7 +3,7 @@
 #include "ArchiveHook.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,7 +71,7 @@ int WavInfo(const char* name, uint32_t* bytes, uint32_t* frequency, uint32_t* bi
 
 int WavRead(void* destination, uint32_t bytes, void* user)
 {
-    if (bytes > uint32_t(LONG_MAX)) return 0;
+    if (bytes > uint32_t(INT32_MAX)) return 0;
     return mmioRead(Reader(user)->file, static_cast<char*>(destination), LONG(bytes)) == LONG(bytes);
 }
 

@@ -5,7 +5,7 @@
 #include "platwin/PathResolver.h"
 
 #include <cctype>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -72,7 +72,7 @@ FILE* DiskFile(const MMIOINFO* info) { return reinterpret_cast<FILE*>(info->adwI
 LONG Position(FILE* f)
 {
     const off_t at = ftello(f);
-    return at < 0 || at > LONG_MAX ? -1 : LONG(at);
+    return at < 0 || at > INT32_MAX ? -1 : LONG(at);
 }
 
 // Plain names: a disk file, read only.
@@ -172,7 +172,7 @@ LONG mmioSeek(HMMIO file, LONG offset, int origin)
 {
     if (!file) return -1;
     const LRESULT at = file->info.pIOProc(&file->info, MMIOM_SEEK, offset, origin);
-    return at < 0 || at > LONG_MAX ? -1 : LONG(at);
+    return at < 0 || at > INT32_MAX ? -1 : LONG(at);
 }
 
 MMRESULT mmioClose(HMMIO file, UINT flags)

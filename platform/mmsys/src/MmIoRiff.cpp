@@ -3,7 +3,7 @@
 // before they are used.
 #include "mmsys/MmIo.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -20,7 +20,7 @@ bool ReadWord(HMMIO file, DWORD* value)
 
 bool SeekTo(HMMIO file, int64_t position)
 {
-    return position >= 0 && position <= LONG_MAX && mmioSeek(file, LONG(position), SEEK_SET) == LONG(position);
+    return position >= 0 && position <= INT32_MAX && mmioSeek(file, LONG(position), SEEK_SET) == LONG(position);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ MMRESULT mmioDescend(HMMIO file, MMCKINFO* chunk, const MMCKINFO* parent, UINT f
         if (list && !ReadWord(file, &type)) return MMIOERR_CHUNKNOTFOUND;
         const bool match = wantId == 0 || (id == wantId && (!wantType || type == wantType));
         if (match) {
-            if (at + 8 > LONG_MAX) return MMIOERR_CHUNKNOTFOUND;
+            if (at + 8 > INT32_MAX) return MMIOERR_CHUNKNOTFOUND;
             *chunk = MMCKINFO{id, size, list ? type : 0, DWORD(at + 8), 0};
             return MMSYSERR_NOERROR;
         }

@@ -203,8 +203,20 @@ TEST_F(MmIo, SizesFromTheFileNeverLeadPastIt)
         {"huge chunk before the one sought", Riff().Id("RIFF").U32(0xFFFFFFFF).Id("WAVE").Id("LIST").U32(0xFFFFFFF0).Id("data").b},
         {"chunk cut short", Riff().Id("RIFF").U32(40).Id("WAVE").Id("fmt ").U32(16).U32(1).b},
     };
-    for (const auto& c : cases) {
-        HMMIO h = OpenMemory(c.bytes);
+    char tmpl[] = "/tmp/mmio_testXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    // In memory the procedure refuses seeks past the end; a disk file allows them.
+    for (int i = 0; i < 2 * int(std::size(cases)); ++i) {
+        const auto& c = cases[i / 2];
+        HMMIO h = nullptr;
+        if (i % 2) {
+            FILE* f = std::fopen((dir + "/c.wav").c_str(), "wb");
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+            h = mmioOpenA((dir + "/c.wav").c_str(), nullptr, MMIO_READ);
+        } else {
+            h = OpenMemory(c.bytes);
+        }
         ASSERT_NE(h, nullptr);
         MMCKINFO riff{}, ck{};
         riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
@@ -216,6 +228,7 @@ TEST_F(MmIo, SizesFromTheFileNeverLeadPastIt)
             EXPECT_EQ(r, MMIOERR_CHUNKNOTFOUND) << c.name;
         EXPECT_EQ(mmioClose(h, 0), MMSYSERR_NOERROR);
     }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
