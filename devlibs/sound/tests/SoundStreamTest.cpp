@@ -406,8 +406,15 @@ TEST_F(SoundStreamCalls, StreamsOutliveCloseUntilTheCallerClosesThem)
     EXPECT_EQ(shorter.closes, 2);
 }
 
-TEST_F(SoundStreamCalls, StreamsIn3D)
+// 3D streams on 3D buffers, and on 2D buffers the library pans itself.
+class SoundStream3D : public SoundTest, public testing::WithParamInterface<uint32_t> {
+protected:
+    SoundStream3D() : SoundTest(GetParam()) {}
+};
+
+TEST_P(SoundStream3D, PlacedByTheir3DRecord)
 {
+    const bool emulated = GetParam() & SOUND_OPEN_EMULATE_3D;
     PcmSource source;
     source.bytes = Bytes(Noise(kMonoBufferFrames * 2));
     Sound3DParams params{};
@@ -423,11 +430,16 @@ TEST_F(SoundStreamCalls, StreamsIn3D)
     ASSERT_TRUE(sm.Open3DStream("x", &params, 0, &s, I, R, S, C, &source)) << sm.GetLastErrorString();
     ASSERT_NE(s->buffer, nullptr);
     EXPECT_TRUE(sm.Is3DCapable(s->buffer));
-    EXPECT_NE(s->buffer->buffer3D, nullptr);
+    EXPECT_EQ(s->buffer->buffer3D == nullptr, emulated);
     EXPECT_TRUE(sm.ApplyStream3DParams(s, &params));
     const std::vector<float> out = Settled();
-    EXPECT_GT(Rms(out, 1), Rms(out, 0));  // to the right of the listener
+    EXPECT_GT(Rms(out, 1), 2 * Rms(out, 0));  // to the right of the listener
     EXPECT_TRUE(sm.CloseStream(s));
 }
+
+INSTANTIATE_TEST_SUITE_P(Buffers, SoundStream3D, testing::Values(kGameFlags, kGameFlags | SOUND_OPEN_EMULATE_3D),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return info.param & SOUND_OPEN_EMULATE_3D ? "Emulated" : "Native";
+                         });
 
 }  // namespace
