@@ -1,5 +1,5 @@
 // The manager: construction, version checks, devices, opening and closing.
-#include "sound/SoundManager.h"
+#include "ArchiveHook.h"
 
 #include "mmsys/FileVersion.h"
 #include "platwin/WinMessageBox.h"
@@ -63,14 +63,20 @@ SoundManager::SoundManager()
       m_memoryBudget(0x200000)
 {
     Reset();
+    soundarchive::Exchange(nullptr);
+    InstallArchiveIOProc();
 }
 
 SoundManager::~SoundManager()
 {
+    RemoveArchiveIOProc();
     std::free(m_dsoundVersionText);
     FreeDevices();
     if (m_lockCreated) DeleteCriticalSection(&m_lock);
+    m_lockCreated = false;
     if (m_opened) Close();
+    // Streams still open end with their manager.
+    while (!m_streams.empty()) CloseStream(m_streams.back());
 }
 
 void SoundManager::Reset()
@@ -215,6 +221,21 @@ const char* SoundManager::GetVersionString()
     return m_banner;
 }
 
+GUID* SoundManager::GetDeviceGuid(const SoundDeviceInfo* device) const
+{
+    return device && device->size == SOUND_DEVICEINFO_SIZE ? device->guid : nullptr;
+}
+
+DSCAPS* SoundManager::GetDeviceCapsRecord(const SoundDeviceInfo* device) const
+{
+    return device && device->size == SOUND_DEVICEINFO_SIZE ? device->caps : nullptr;
+}
+
+uint32_t SoundManager::GetDeviceSpeakerConfig(const SoundDeviceInfo* device) const
+{
+    return device && device->size == SOUND_DEVICEINFO_SIZE ? device->speakerConfig : 0;
+}
+
 SoundDeviceInfo* SoundManager::GetDeviceInfo(int32_t index)
 {
     ClearError();
@@ -277,8 +298,11 @@ int SoundManager::Close()
 {
     ClearError();
     if (!m_opened) return Fail(SOUND_ERR_NOT_OPENED_CLOSE);
+    ReleaseOneShots(true);
     for (size_t i = 0; i < m_pool.size(); ++i) FreePoolRecord(static_cast<int32_t>(i));
     m_pool.clear();
+    // Open streams stay the caller's to close; their buffers are gone.
+    for (SoundStream* stream : m_streams) stream->buffer = nullptr;
     ReleaseOpenObjects();
     m_window = nullptr;
     m_opened = 0;

@@ -45,6 +45,7 @@ TEST_F(SoundErrors, EveryCodeACallerCanMeet)
     };
     Sound3DParams p3;
     ASSERT_TRUE(sm.Init3DParams(&p3));
+    int removedProcs = 0;
     const struct {
         const char* what;
         std::function<SoundManager*()> call;
@@ -165,6 +166,12 @@ TEST_F(SoundErrors, EveryCodeACallerCanMeet)
              return &sm;
          },
          SOUND_ERR_INSTANCE_GONE, 0},
+        {"I/O procedure not installed",
+         [&] {
+             while (closed.RemoveArchiveIOProc()) ++removedProcs;
+             return &closed;
+         },
+         SOUND_ERR_IOPROC, 0},
     };
     for (const auto& r : rows) {
         SoundManager* m = r.call();
@@ -172,6 +179,7 @@ TEST_F(SoundErrors, EveryCodeACallerCanMeet)
         EXPECT_EQ(m->GetLastErrorDetail(), r.detail) << r.what;
         DSoundClearFaults();
     }
+    while (removedProcs-- > 0) EXPECT_TRUE(closed.InstallArchiveIOProc());
 }
 
 }  // namespace

@@ -9,14 +9,24 @@
 // bits, and in the bits above a generation that changes each time the buffer
 // is handed to a new instance, so a number kept past its instance's release
 // is refused instead of reaching the buffer's next owner.
+//
+// Streams (OpenStream and the like) are refilled on the notification worker
+// (a thread per buffer, or the multimedia timer), concurrently with the
+// caller's thread: their source call-backs and events run there and must not
+// call the manager about anything but their own stream's buffer; in
+// particular an event must not close its stream.
+#include "sound/SoundDirectSoundCalls.h"
 #include "sound/SoundTypes.h"
+#include "sound/SoundWav.h"
 
 #include "platwin/WinSync.h"
 
 #include <mutex>
 #include <vector>
 
-class SoundManager {
+struct SoundOneShot;
+
+class SoundManager : public SoundDirectSoundCalls {
 public:
     SoundManager();
     ~SoundManager();
@@ -53,6 +63,10 @@ public:
     int32_t GetBufferBytes() const { return m_bufferBytes; }
     int32_t GetPoolSize() const { return static_cast<int32_t>(m_pool.size()); }
     uint32_t* GetMemoryBudget() { return &m_memoryBudget; }
+    // The fields of a device record; null (or 0) for a bad record.
+    GUID* GetDeviceGuid(const SoundDeviceInfo* device) const;
+    DSCAPS* GetDeviceCapsRecord(const SoundDeviceInfo* device) const;
+    uint32_t GetDeviceSpeakerConfig(const SoundDeviceInfo* device) const;
 
     // --- Samples and client loaders --------------------------------------
     int LoadSoundUser(const char* name, SoundSample* sample, SoundInfoCallback info, SoundReadCallback read,
@@ -188,8 +202,64 @@ public:
     int UpdateNotifications();
     void SetWorkerPeriod(uint32_t milliseconds) { m_workerPeriod = milliseconds; }
 
+    // --- WAV files and the archive --------------------------------------------
+    int LoadSoundFile(const char* name, SoundSample* sample, uint32_t flags);
+    int OpenStreamFile(const char* name, uint32_t flags, SoundStream** stream);
+    int OpenStreamFileWithEvents(const SoundStreamEvents* events, const char* name, uint32_t flags,
+                                 SoundStream** stream);
+    int Open3DStreamFile(const char* name, Sound3DParams* params, uint32_t flags, SoundStream** stream);
+    int Open3DStreamFileWithEvents(const SoundStreamEvents* events, const char* name, Sound3DParams* params,
+                                   uint32_t flags, SoundStream** stream);
+    // The name to open: the compound "name.QBFM+ext" while an archive is set,
+    // else the name itself; `out` holds SOUND_MAX_PATH + 1 characters.
+    int ResolveArchiveName(const char* name, char* out);
+    // Sets the archive WAV files are read from (null: the disk). The hook is
+    // shared by every manager.
+    int SetArchive(BigFileArchive* archive);
+    int InstallArchiveIOProc();
+    int RemoveArchiveIOProc();
+
+    // --- Streams -----------------------------------------------------------------
+    int OpenStream(const char* name, uint32_t flags, SoundStream** stream, SoundInfoCallback info,
+                   SoundReadCallback read, SoundSeekCallback seek, SoundCloseCallback close, void* user);
+    int OpenStreamWithEvents(const SoundStreamEvents* events, const char* name, uint32_t flags, SoundStream** stream,
+                             SoundInfoCallback info, SoundReadCallback read, SoundSeekCallback seek,
+                             SoundCloseCallback close, void* user);
+    int Open3DStream(const char* name, Sound3DParams* params, uint32_t flags, SoundStream** stream,
+                     SoundInfoCallback info, SoundReadCallback read, SoundSeekCallback seek, SoundCloseCallback close,
+                     void* user);
+    int Open3DStreamWithEvents(const SoundStreamEvents* events, const char* name, Sound3DParams* params,
+                               uint32_t flags, SoundStream** stream, SoundInfoCallback info, SoundReadCallback read,
+                               SoundSeekCallback seek, SoundCloseCallback close, void* user);
+    int CloseStream(SoundStream* stream);
+    int StopStream(SoundStream* stream);
+    int PauseStream(SoundStream* stream);
+    int ContinueStream(SoundStream* stream);
+    int SetStreamVolume(SoundStream* stream, int32_t volume);
+    int SetStreamPan(SoundStream* stream, int32_t pan);
+    int SetStreamFrequency(SoundStream* stream, int32_t frequency);
+    int IsStreamPlaying(SoundStream* stream);
+    int GetStreamInfo(SoundStream* stream, SoundBufferInfo* info);
+    int GetStreamTotalBytes(SoundStream* stream, int32_t* bytes);
+    int GetStreamReadBytes(SoundStream* stream, int32_t* bytes);
+    int ApplyStream3DParams(SoundStream* stream, Sound3DParams* params);
+    // Replaces the stream's source; call it where no refill runs (a paused
+    // stream, or the stream's own events).
+    int SetStreamSource(SoundStream* stream, const SoundStreamSource* source);
+    // For streams opened with SOUND_STREAM_CHUNKING; a buffer of more than
+    // 2 GiB, or no chunk at all, is refused.
+    int SetStreamChunking(int32_t count, int32_t bytes);
+    int ResetStreamChunking();
+
+    // Loads a sound, plays it once and frees it once it has ended: on the
+    // caller's thread, at the next one-shot or at Close.
+    int PlayOneShotUser(const char* name, SoundInfoCallback info, SoundReadCallback read, SoundCloseCallback close,
+                        void* user);
+    int PlayOneShotFile(const char* name);
+
 private:
     friend unsigned NotifyThreadProc(void* buffer);
+    friend int WavInfo(const char*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, void*);
 
     void ClearError()
     {
@@ -242,6 +312,27 @@ private:
     void Emulate3D(SoundBuffer* buffer);
     int SetEAXValue(void (*change)(EAX_REVERBPROPERTIES&, float), float value);
 
+    bool ValidStream(const SoundStream* stream) const;
+    // `params` is the 3D record of a 3D stream (threeD), else null.
+    int OpenStreamCommon(const char* name, bool threeD, Sound3DParams* params, uint32_t flags, SoundStream** stream,
+                         SoundInfoCallback info, SoundReadCallback read, SoundSeekCallback seek,
+                         SoundCloseCallback close, void* user, const SoundStreamEvents* events, uint32_t ownFlags);
+    int OpenWholeStream(SoundStream* stream, const char* name, bool threeD, Sound3DParams* params, uint32_t flags);
+    int OpenStreamFileCommon(const SoundStreamEvents* events, const char* name, bool threeD, Sound3DParams* params,
+                             uint32_t flags, SoundStream** stream);
+    // Runs an operation on the stream's sample, or else on its buffer.
+    template <typename OnSample, typename OnBuffer>
+    int OnStream(SoundStream* stream, OnSample onSample, OnBuffer onBuffer);
+    WavReader* NewWavReader();
+    // Opens a reader's file: the first time with the archive now set, later
+    // with the archive of that first time.
+    HMMIO OpenWavFile(const char* name, WavReader* reader);
+    // A new one-shot record, with room for it in the list; frees those that ended.
+    SoundOneShot* NewOneShot();
+    int StartOneShot(SoundOneShot* shot);
+    // Frees the one-shots that have ended (all of them with `all`).
+    void ReleaseOneShots(bool all);
+
     // Removes a buffer's notifications; under m_notifyLock, with its worker ended.
     void RemoveNotifications(SoundBuffer* buffer);
     // Whether this thread is inside a notification call-back of the buffer.
@@ -284,7 +375,16 @@ private:
     uint32_t m_softwareBuffers;
     // Serialises installing and removing notifications against the workers.
     std::mutex m_notifyLock;
+    // Open streams, so that Close can detach them from the buffers it frees
+    // and a stream already closed is refused.
+    std::vector<SoundStream*> m_streams;
+    std::vector<SoundOneShot*> m_oneShots;
 };
 
 unsigned NotifyThreadProc(void* buffer);
 void NotifyTimerProc(UINT timerId, UINT message, DWORD_PTR buffer, DWORD_PTR reserved1, DWORD_PTR reserved2);
+
+// A stream's notification call-backs: the refill at each chunk's end, and
+// the end position of the sound on every pass.
+void StreamRefillNotify(SoundManager* manager, SoundBuffer* buffer, int32_t value);
+void StreamEndNotify(SoundManager* manager, SoundBuffer* buffer, int32_t value);

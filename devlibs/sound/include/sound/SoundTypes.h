@@ -7,6 +7,7 @@
 #include "platwin/WinHandle.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class SoundManager;
@@ -54,6 +55,21 @@ constexpr uint32_t SOUND_KIND_EMULATED_3D = 0x20;
 constexpr uint32_t SOUND_SAMPLE_ON_DEMAND = 0x200;   // data read again for every new buffer
 constexpr uint32_t SOUND_SAMPLE_OWNS_USER = 0x400;   // the user value is the library's (freed with std::free)
 constexpr uint32_t SOUND_SAMPLE_DECODED = 0x40000;  // data is undecoded source
+
+// Stream open flags.
+constexpr uint32_t SOUND_STREAM_LOOP = 0x1;
+constexpr uint32_t SOUND_STREAM_PARAMS = 0x2;      // apply the stored play parameters when starting
+constexpr uint32_t SOUND_STREAM_LOOPING = 0x8;     // loop; set on the stream (and its buffer) by LOOP too
+constexpr uint32_t SOUND_STREAM_CHUNKING = 0x20;   // chunking from SetStreamChunking
+constexpr uint32_t SOUND_STREAM_OWNS_USER = 0x400;  // the user value is the library's (freed with std::free)
+
+// Origins of a stream's seek call-back.
+constexpr uint32_t SOUND_SEEK_SET = 1;
+constexpr uint32_t SOUND_SEEK_CUR = 2;
+constexpr uint32_t SOUND_SEEK_END = 4;
+
+// File names, plain or compound, are at most this long.
+constexpr size_t SOUND_MAX_PATH = 260;
 
 // Notification entry flags.
 constexpr uint32_t SOUND_NOTIFY_PERCENT = 0x1;
@@ -121,6 +137,9 @@ using SoundCloseCallback = int (*)(void* user);  // the result is ignored
 using SoundDecodedInfoCallback = int (*)(const char* name, uint32_t* pcmBytes, uint32_t* sourceBytes,
                                          uint32_t* frequency, uint32_t* bits, uint32_t* channels, void* user);
 using SoundDecodeCallback = void (*)(void* destination, const void* source, uint32_t pcmBytes, void* user);
+// Moves the source to `offset` from SOUND_SEEK_SET, _CUR or _END; the new
+// position from the start, or -1.
+using SoundSeekCallback = int32_t (*)(int32_t offset, uint32_t origin, void* user);
 
 struct SoundDeviceInfo {
     uint32_t size;  // SOUND_DEVICEINFO_SIZE
@@ -207,6 +226,61 @@ struct SoundBuffer {
 struct SoundBufferInfo {
     WAVEFORMATEX format;
     DSBCAPS caps;
+};
+
+struct SoundStream;
+
+// A stream event: (manager, stream, the stream's user value). Called on the
+// notification worker, like the source call-backs.
+using SoundStreamCallback = void (*)(SoundManager* manager, SoundStream* stream, void* user);
+
+// A sound played from a circular buffer refilled chunk by chunk from its
+// source, or, when shorter than that buffer, loaded whole as a sample.
+// Created and freed by the library; the notification worker updates
+// readBytes, lapsLeft and lastRefill while it plays.
+struct SoundStream {
+    uint32_t size = SOUND_STREAM_SIZE;
+    SoundBuffer* buffer = nullptr;  // null when loaded whole (or when its device was closed)
+    int32_t dataStart = 0;          // where a loop starts again in the source
+    int32_t totalBytes = 0;         // PCM bytes of the whole sound
+    std::atomic<int32_t> readBytes{0};  // PCM bytes read in the current pass
+    int32_t lapsLeft = 0;           // passes of the end position still to come
+    int32_t chunkCount = 0;
+    int32_t chunkBytes = 0;
+    uint8_t* chunkMemory = nullptr;  // one chunk of staging memory
+    uint32_t flags = 0;              // SOUND_STREAM_ flags
+    SoundSample* sample = nullptr;   // the sound loaded whole
+    SoundInfoCallback info = nullptr;
+    SoundReadCallback read = nullptr;
+    SoundSeekCallback seek = nullptr;
+    SoundCloseCallback close = nullptr;
+    void* user = nullptr;
+    SoundStreamCallback onEnd = nullptr;
+    SoundStreamCallback onLoop = nullptr;
+    SoundStreamCallback onChunk = nullptr;
+    uint32_t bufferMs = 0;    // duration of the circular buffer
+    uint32_t lastRefill = 0;  // timeGetTime of the last refill, or of the start
+};
+
+struct SoundStreamEvents {
+    SoundStreamCallback onEnd;
+    SoundStreamCallback onLoop;
+    SoundStreamCallback onChunk;
+};
+
+// What SetStreamSource puts in a stream.
+struct SoundStreamSource {
+    int32_t dataStart;
+    int32_t totalBytes;
+    int32_t readBytes;
+    SoundInfoCallback info;
+    SoundReadCallback read;
+    SoundSeekCallback seek;
+    SoundCloseCallback close;
+    SoundStreamCallback onEnd;
+    SoundStreamCallback onLoop;
+    SoundStreamCallback onChunk;
+    void* user;
 };
 
 // Converts a caller's 3D vector in place (coordinate mode 4).

@@ -1,9 +1,8 @@
 #pragma once
 // The multimedia timer with the shapes of the Win32 calls. One timer thread
 // serves every timer, so the call-backs of all timers run one at a time.
-#include "platwin/WinTypes.h"
+#include "mmsys/MmResult.h"
 
-using MMRESULT = UINT;
 using LPTIMECALLBACK = void (*)(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR reserved1,
                                 DWORD_PTR reserved2);
 
@@ -13,7 +12,6 @@ constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
 constexpr UINT TIME_KILL_SYNCHRONOUS = 0x0100;
 
 constexpr MMRESULT TIMERR_NOERROR = 0;
-constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 
 // Calls `callback` every `delay` milliseconds (once with TIME_ONESHOT) on the
 // timer thread. Returns the timer's id, never reused while the process runs,
