@@ -70,6 +70,8 @@ int SoundManager::SetNotifications(SoundBuffer* buffer, int32_t count, SoundNoti
     buffer->notificationCount = count;
     buffer->notifications = table;
     buffer->nextNotification = 0;
+    buffer->lastCursor = 0;
+    buffer->awaitingWrap = false;
     buffer->manager = this;
     buffer->stop = stop;
     buffer->stopPending = false;
@@ -104,6 +106,15 @@ void SoundManager::NotifyTick(SoundBuffer* buffer)
     const int32_t count = buffer->notificationCount;
     const int32_t next = buffer->nextNotification;
     if (!buffer->notifications || next < 0 || next >= count) return;
+    // After the last entry of a looping table the cursor still lies past every
+    // position until it wraps; the first entry waits for that wrap, or it would
+    // fire at once (and, the cursor standing still, the whole table again).
+    const bool wrapped = cursor < buffer->lastCursor;
+    buffer->lastCursor = cursor;
+    if (buffer->awaitingWrap) {
+        if (!wrapped) return;
+        buffer->awaitingWrap = false;
+    }
     const SoundNotification& entry = buffer->notifications[next];
     const int32_t current = entry.position;
     const int32_t previous = buffer->notifications[next == 0 ? count - 1 : next - 1].position;
@@ -128,8 +139,11 @@ void SoundManager::NotifyTick(SoundBuffer* buffer)
     }
     buffer->nextNotification = next + 1;
     if (next + 1 == count) {
-        if ((buffer->flags & SOUND_BUFFER_LOOP) && WaitForSingleObject(buffer->stop, 0) == WAIT_TIMEOUT)
+        if ((buffer->flags & SOUND_BUFFER_LOOP) && WaitForSingleObject(buffer->stop, 0) == WAIT_TIMEOUT) {
             buffer->nextNotification = 0;
+            // Unless this tick already found the cursor wrapped round the end.
+            buffer->awaitingWrap = ahead < 0;
+        }
         else if (m_openFlags & SOUND_OPEN_NO_WORKER)
             StopNotifications(buffer);
     }

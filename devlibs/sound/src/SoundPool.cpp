@@ -26,6 +26,8 @@ void SoundManager::InitBufferRecord(SoundBuffer* b)
     b->notifying = 0;
     b->nextNotification = 0;
     b->notificationCount = 0;
+    b->lastCursor = 0;
+    b->awaitingWrap = false;
     b->notifications = nullptr;
     b->thread = nullptr;
     b->params3D = Sound3DParams{};

@@ -172,6 +172,28 @@ TEST_P(SoundNotify, LoopingBufferFiresEveryPassPausedNever)
     EXPECT_TRUE(WaitFired(recorder, 7));
 }
 
+TEST_P(SoundNotify, ALoopingTableStartsOverOnlyAfterTheCursorWraps)
+{
+    // Past its last entry the cursor lies beyond every position until it wraps
+    // round the end: the first entry must wait for that, even with the cursor
+    // standing still.
+    SoundBuffer* b = RawTone();
+    SoundNotification entries[] = {Bytes(1000), Bytes(3000)};
+    ASSERT_TRUE(sm.SetNotifications(b, 2, entries));
+    ASSERT_TRUE(sm.StartBuffer(b, SOUND_PLAY_LOOP, 0));
+    RenderTo(b, 3020);
+    ASSERT_TRUE(WaitFired(recorder, 2));
+    ASSERT_TRUE(sm.PauseBuffer(b));
+    Idle();
+    EXPECT_EQ(recorder.Fired().size(), 2u);
+    ASSERT_TRUE(sm.ContinueBuffer(b));
+    RenderFrames(kToneFrames - 1510 - 10);  // to just short of the end
+    Idle();
+    EXPECT_EQ(recorder.Fired().size(), 2u);
+    RenderFrames(10 + 510);  // wrapped, and past 1000 of the next pass
+    EXPECT_TRUE(WaitFired(recorder, 3));
+}
+
 TEST_P(SoundNotify, PercentagesNeedTheSample)
 {
     SoundBuffer* raw = RawTone();

@@ -207,6 +207,10 @@ struct SoundBuffer {
     int32_t nextNotification = 0;
     int32_t notificationCount = 0;
     SoundNotification* notifications = nullptr;
+    // A looping table starts over only once the cursor has wrapped round the
+    // buffer's end: the last cursor a tick read tells when it has.
+    uint32_t lastCursor = 0;
+    bool awaitingWrap = false;
     HANDLE thread = nullptr;
     Sound3DParams params3D{};
     uint32_t lastStart = 0;
