@@ -1,7 +1,13 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# LP_NUM_THREADS fixes llvmpipe's rasteriser threads at 2, so a run behaves the
+# same whatever the machine's core count. The sanitizers' tracking of dynamic TLS
+# misreads the blocks glibc 2.36 allocates for dlopen'ed libraries (the GL
+# driver's), and the leak checker then crashes scanning a made-up range: it is
+# turned off; the leak checker itself stays on.
 set(KV_HEADLESS_ENV
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null)
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
+  ASAN_OPTIONS=intercept_tls_get_addr=0)
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
 function(kv_add_subfolders dir)
@@ -13,17 +19,23 @@ function(kv_add_subfolders dir)
   endforeach()
 endfunction()
 
-# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN])
+# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB])
 # One GoogleTest binary registered as one CTest test. TSAN marks suites that
-# the ThreadSanitizer build runs (target kv_tsan_tests builds them all).
+# the ThreadSanitizer build runs (target kv_tsan_tests builds them all). XVFB
+# runs the suite on a virtual X display of its own (GTK windows).
 function(kv_add_tests name)
   if(NOT KV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;XVFB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
+  set(command ${name} --gtest_brief=1)
+  if(T_XVFB)
+    find_program(KV_XVFB_RUN xvfb-run REQUIRED)
+    set(command ${KV_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}> --gtest_brief=1)
+  endif()
+  add_test(NAME ${name} COMMAND ${command}
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(labels unit)
   if(T_TSAN)

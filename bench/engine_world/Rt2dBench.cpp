@@ -117,7 +117,7 @@ void BM_PlainGlyphQuads(benchmark::State &state)
     std::vector<RwImm3DVertex> vertices(4 * 64);
     Frames(state, [&] {
         RwMatrix *m = Rt2dGetTransformMatrix();
-        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, t.font->glyphs['!'].raster);
+        RwRenderStateSet(rwRENDERSTATETEXTURERASTER, t.font->glyphs[(int)'!'].raster);
         const RwReal total = Rt2dFontGetStringWidth(t.font, t.text.c_str(), 1);
         RwReal x = 0;
         for (int first = 0; first < kGlyphs; first += 64) {

@@ -17,13 +17,14 @@ inline void *CappedCalloc(size_t count, size_t size)
     return size && count > kMaxBlock / size ? nullptr : std::calloc(count, size);
 }
 
-inline bool Start(RwDeviceGetFunction device = RwNullGetDevice)
+// `attach` registers plugins between the engine's initialisation and its opening.
+inline bool Start(RwDeviceGetFunction device = RwNullGetDevice, RwBool (*attach)() = nullptr)
 {
     static const RwMemoryFunctions memory = {CappedMalloc, std::free, CappedRealloc, CappedCalloc};
     static int window = 0;
     RwEngineOpenParams params{device == RwNullGetDevice ? &window : nullptr};
     RwEngineSetDeviceGetFunction(device);
-    return RwEngineInit(&memory, 0) && RwEngineOpen(&params) && RwEngineStart();
+    return RwEngineInit(&memory, 0) && (attach == nullptr || attach()) && RwEngineOpen(&params) && RwEngineStart();
 }
 
 }  // namespace fuzzengine

@@ -1,6 +1,7 @@
 #include "BigFileNames.h"
 #include "bigfile/BigFileArchive.h"
 
+#include "platwin/CrtTextMode.h"
 #include "platwin/PathResolver.h"
 
 #include <cstring>
@@ -86,6 +87,7 @@ int BigFileArchive::Open(const char* path)
         SetError(BIGFILE_ERR_OPEN, 0);
         return 0;
     }
+    m_archiveLength = plat::FileLength(m_stream);
     if (!ReadHeader()) return 0;
     if (fseeko(m_stream, m_dirOffset, SEEK_SET) != 0) return 0;
     m_progressCounter = 0;
@@ -104,6 +106,7 @@ int BigFileArchive::Close()
     }
     if (m_stream) std::fclose(m_stream);
     m_stream = nullptr;
+    m_archiveLength = -1;
     return BigFileTree::Close();
 }
 

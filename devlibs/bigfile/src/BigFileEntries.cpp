@@ -31,6 +31,15 @@ void BigFileArchive::ReleaseSlot(int slot)
     m_kinds[slot] = 1;
 }
 
+// An entry's data must lie inside the archive file and within the 32-bit
+// positions the format can name; reads of one that does not would come up
+// short and pass for a shorter file.
+bool BigFileArchive::EntryWithinArchive(const BigFileRecord& record) const
+{
+    const uint64_t end = uint64_t(m_dataOffset) + record.offset + record.size;
+    return end <= UINT32_MAX && m_archiveLength >= 0 && end <= uint64_t(m_archiveLength);
+}
+
 int BigFileArchive::StoreDiskFile(FILE* file, uint32_t mode, int* slot)
 {
     // Disk opens take the lock too: they share the slot table with archive opens.
@@ -84,6 +93,11 @@ int BigFileArchive::OpenEntry(const char* path, int* slot, uint32_t mode)
         return 0;
     }
     const BigFileRecord* record = FindFile(name.c_str());
+    if (record && !EntryWithinArchive(*record)) {
+        PopDir();
+        SetError(BIGFILE_ERR_IO, BIGFILE_IO_BEYOND_ARCHIVE);
+        return 0;
+    }
     const int free = record ? FindFreeSlot() : -1;
     if (free < 0) {
         PopDir();

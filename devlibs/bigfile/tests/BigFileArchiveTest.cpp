@@ -277,24 +277,45 @@ TEST_F(BigFileArchiveTest, ProgressCountsAgainstTheGrowingFileCount)
     EXPECT_EQ((std::vector<int32_t>(gProgress, gProgress + 4)), (std::vector<int32_t>{-1, 33, 50, -2}));
 }
 
-TEST_F(BigFileArchiveTest, BoundsDoNotWrapAtFourGiB)
+TEST_F(BigFileArchiveTest, EntriesReachingBeyondTheArchiveAreRefusedAsDamaged)
 {
-    // An entry whose end lies just below 4 GiB: a read past it must be cut,
-    // not wrap round to a small sum that looks in bounds.
+    // Data offset 0, so offsets are positions in the file: the header, five
+    // entries of 21 bytes with one-letter names, then 10 bytes of data.
+    const uint32_t length = 32 + 4 + 5 * 21 + 10, data = length - 10;
+    struct Case {
+        const char* name;
+        uint32_t size, offset;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a", 10, data, true},            // ends exactly at the file's end
+        {"b", 0, length, true},           // empty, at the end
+        {"c", 11, data, false},           // one byte past the end
+        {"d", 4, 0xFFFFFFD8u, false},     // far beyond the file, below 4 GiB
+        {"e", 0x20, 0xFFFFFFF0u, false},  // its end passes 32 bits
+    };
     bftest::Raw raw;
-    raw.Header(0, 1).U32(1).File("far", 4, 0xFFFFFFD8u);
-    m_dir.Put("FAR.BFZ", raw.b);
-    ASSERT_TRUE(m_bf.Open(m_dir.Path("FAR.BFZ").c_str()));
-    int slot = -1;
-    ASSERT_TRUE(m_bf.OpenEntry("far", &slot, BIGFILE_MODE_BINARY));
-    char buf[16];
-    uint32_t got = 99;
-    ASSERT_TRUE(m_bf.ReadEntry(slot, buf, 16, &got));
-    EXPECT_EQ(got, 0u);  // the archive file ends long before
-    EXPECT_TRUE(m_bf.IsEntryEof(slot));
-    EXPECT_EQ(m_bf.TellEntry(slot), 0);
-    EXPECT_TRUE(m_bf.SeekEntry(slot, 0, SEEK_END));
-    EXPECT_EQ(m_bf.TellEntry(slot), 4);
+    raw.Header(0, 5, 0).U32(5);
+    for (const Case& c : cases) raw.File(c.name, c.size, c.offset);
+    raw.Str("0123456789");
+    ASSERT_EQ(raw.b.size(), length);
+    m_dir.Put("EDGE.BFZ", raw.b);
+    const std::string path = m_dir.Path("EDGE.BFZ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_bf.Close());
+        ASSERT_TRUE(m_bf.Open(path.c_str()));  // no error left from the case before
+        int slot = -1;
+        ASSERT_EQ(m_bf.OpenEntry(c.name, &slot, BIGFILE_MODE_BINARY), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(ReadAll(slot), std::string("0123456789", c.size));
+            EXPECT_TRUE(m_bf.CloseEntry(slot));
+        } else {
+            EXPECT_EQ(m_bf.GetErrorCode(), BIGFILE_ERR_IO);
+            EXPECT_EQ(m_bf.GetErrorDetail(), BIGFILE_IO_BEYOND_ARCHIVE);
+            EXPECT_EQ(m_bf.FindFreeSlot(), 0);  // nothing was kept
+        }
+    }
 }
 
 TEST_F(BigFileArchiveTest, FlatInterfaceForwards)

@@ -223,6 +223,10 @@ RwRaster *CreateCompressed(const Stored &s)
     RwD3D8RasterExt *ext = RwD3D8RasterGetExt(raster);
     ext->resource = texture;
     ext->reserved = (RwUInt32)format;
+    // Creation marked the alpha of the stored pixel format, which is how DXT1
+    // tells its one-bit alpha (1555) from none (565); DXT2 to DXT5 blocks
+    // always carry alpha.
+    if (format != D3DFMT_DXT1) ext->alpha = TRUE;
     return raster;
 }
 
@@ -313,8 +317,9 @@ RwBool RwD3D8NativeTextureRead(void *streamIn, void *textureOut, RwInt32)
     if (!Read(stream, fields, sizeof(fields))) return FALSE;
     const Stored s = {(RwInt32)Get32(fields), fields[8] | fields[9] << 8, fields[10] | fields[11] << 8,
                       fields[12], fields[13], fields[14], fields[15]};
-    // Every raster has a size and at least its top level.
-    if (s.width == 0 || s.height == 0 || s.levels == 0) return Refuse();
+    // Every raster has a size and at least its top level; the format word holds
+    // format bits only (type bits there would turn a texture into a camera).
+    if (s.width == 0 || s.height == 0 || s.levels == 0 || (s.format & ~rwRASTERFORMATMASK)) return Refuse();
 
     RwRaster *raster = nullptr;
     if (s.compression) {

@@ -340,8 +340,11 @@ RwBool RwD3D8RasterCreate(void *, void *rasterPtr, RwInt32 flags)
     switch (type) {
     case rwRASTERTYPENORMAL:
     case rwRASTERTYPETEXTURE: {
-        if (!allocate) return TRUE;
         const PixelFormat pf = PixelFormatOf(format);
+        // The mark follows the format also for a raster whose texture is made
+        // by its creator (block-compressed textures).
+        ext->alpha = pf.alpha;
+        if (!allocate) return TRUE;
         RwD3D8Palette *palette = nullptr;
         D3DFORMAT d3dFormat = pf.d3d;
         if (format & rwRASTERFORMATPAL8) {
@@ -353,7 +356,6 @@ RwBool RwD3D8RasterCreate(void *, void *rasterPtr, RwInt32 flags)
             if (palette == nullptr) return NoMemory(sizeof(RwD3D8Palette));
             d3dFormat = D3DFMT_P8;
         }
-        ext->alpha = pf.alpha;
         RwInt32 width = raster->width, height = raster->height;
         FitTextureSize(width, height);
         IDirect3DTexture8 *texture = nullptr;
@@ -377,10 +379,10 @@ RwBool RwD3D8RasterCreate(void *, void *rasterPtr, RwInt32 flags)
         return TRUE;
     }
     case rwRASTERTYPECAMERATEXTURE: {
+        ext->alpha = PixelFormatOf(format).alpha;
         if (!allocate) return TRUE;
         if (format & rwRASTERFORMATPAL8)
             return Report(E_RW_DEVICEERROR, "rwRASTERTYPECAMERATEXTURE can not be palletized.");
-        ext->alpha = PixelFormatOf(format).alpha;
         RwInt32 width = raster->width, height = raster->height;
         FitTextureSize(width, height);
         IDirect3DTexture8 *texture = nullptr;

@@ -522,6 +522,12 @@ void RwD3D8RenderStateRestore(void)
     RwD3D8SetRenderState(D3DRS_ZWRITEENABLE, gCache.zWrite ? 1 : 0);
     RwD3D8SetRenderState(D3DRS_ZFUNC, gCache.zTest ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
     RwD3D8SetRenderState(D3DRS_ZENABLE, (gCache.zTest || gCache.zWrite) ? 1 : 0);
+    // The engine level compares stencil sets with its own values, so the device
+    // must hold them again. Zeros stay unsent: enable and reference are 0 on a
+    // reset device, the operations and function are 0 only before any set (the
+    // device takes no 0 there), and the masks' cache starts from 0.
+    for (RwUInt32 i = 0; i < 8; ++i)
+        if (gCache.stencil[i]) RwD3D8SetRenderState(D3DRS_STENCILENABLE + i, gCache.stencil[i]);
     for (RwUInt32 stage = 0; stage < rwD3D8STAGECOUNT; ++stage) {
         StageEngine &s = gCache.stages[stage];
         gD3D8.device->SetTexture(stage, nullptr);

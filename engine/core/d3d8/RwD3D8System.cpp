@@ -147,12 +147,14 @@ RwBool RwD3D8BuildVideoModeList(void)
     if (list == nullptr) return FALSE;
     gD3D8.modes = list;
     RwInt32 count = 0;
-    // The desktop stays as the windowed mode only where windowed rendering works.
-    list[0] = RwD3D8VideoModeEntry{gD3D8.displayMode.Width, gD3D8.displayMode.Height,
-                                   gD3D8.displayMode.RefreshRate, gD3D8.displayMode.Format, 0};
-    if (RwD3D8DepthFromFormat(gD3D8.displayMode.Format) != 0 &&
-        (gD3D8.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED))
-        count = 1;
+    // The desktop is asked of the adapter each time: the current display mode
+    // holds whatever mode was chosen or started in since. It stays as the
+    // windowed mode only where windowed rendering works; an adapter that
+    // cannot tell its desktop gets no windowed mode.
+    D3DDISPLAYMODE desktop{};
+    if (FAILED(gD3D8.d3d->GetAdapterDisplayMode(gD3D8.adapter, &desktop))) desktop = D3DDISPLAYMODE{};
+    list[0] = RwD3D8VideoModeEntry{desktop.Width, desktop.Height, desktop.RefreshRate, desktop.Format, 0};
+    if (RwD3D8DepthFromFormat(desktop.Format) != 0 && (gD3D8.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED)) count = 1;
     // Full-screen modes are listed once per size and format with the highest
     // refresh rate. Every listed full-screen entry takes part in the
     // comparison, so the list holds no duplicates whatever lands first.

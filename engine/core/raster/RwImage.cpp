@@ -48,6 +48,15 @@ void CorrectColour(RwRGBA &c, const RwUInt8 *table)
     c.blue = table[c.blue];
 }
 
+// The colour of an index of a 4- or 8-bit image. A 4-bit image keeps each
+// index in a whole byte, so an index above 15 can occur: it takes the last of
+// the 16 colours rather than reading past them.
+const RwRGBA &PaletteColour(const RwImage *image, RwUInt8 index)
+{
+    const RwInt32 last = (1 << image->depth) - 1;
+    return image->palette[index < last ? index : last];
+}
+
 RwUInt8 MaxChannel(const RwRGBA &c)
 {
     RwUInt8 m = c.red > c.green ? c.red : c.green;
@@ -174,7 +183,7 @@ RwImage *RwImageApplyMask(RwImage *image, const RwImage *mask)
         RwRGBA *row = (RwRGBA *)(void *)(image->cpPixels + (size_t)y * image->stride);
         const RwUInt8 *maskRow = mask->cpPixels + (size_t)y * mask->stride;
         if (indexed) {
-            for (RwInt32 x = 0; x < image->width; ++x) row[x].alpha = mask->palette[maskRow[x]].alpha;
+            for (RwInt32 x = 0; x < image->width; ++x) row[x].alpha = PaletteColour(mask, maskRow[x]).alpha;
         } else if (mask->depth == 32) {
             for (RwInt32 x = 0; x < image->width; ++x) row[x].alpha = maskRow[4 * x + 3];
         }
@@ -186,6 +195,11 @@ RwImage *RwImageCopy(RwImage *destImage, const RwImage *sourceImage)
 {
     const RwInt32 width = destImage->width;
     const RwInt32 height = destImage->height;
+    // The destination's rows and columns are all read from the source.
+    if (sourceImage->width < width || sourceImage->height < height) {
+        RwErrorReport(E_RW_INVALIDPARAM);
+        return nullptr;
+    }
     const RwUInt8 *src = sourceImage->cpPixels;
     RwUInt8 *dst = destImage->cpPixels;
     if (destImage->depth == sourceImage->depth) {
@@ -203,10 +217,14 @@ RwImage *RwImageCopy(RwImage *destImage, const RwImage *sourceImage)
         return destImage;
     }
     if ((sourceImage->depth == 4 || sourceImage->depth == 8) && destImage->depth == 32) {
+        if (sourceImage->palette == nullptr) {
+            RwErrorReport(E_RW_INVALIDPARAM);
+            return nullptr;
+        }
         for (RwInt32 y = 0; y < height; ++y) {
             const RwUInt8 *in = src + (size_t)y * sourceImage->stride;
             RwRGBA *out = (RwRGBA *)(void *)(dst + (size_t)y * destImage->stride);
-            for (RwInt32 x = 0; x < width; ++x) out[x] = sourceImage->palette[in[x]];
+            for (RwInt32 x = 0; x < width; ++x) out[x] = PaletteColour(sourceImage, in[x]);
         }
         return destImage;
     }

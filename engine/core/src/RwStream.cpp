@@ -333,52 +333,57 @@ RwBool RwStreamFindChunk(RwStream *stream, RwUInt32 type, RwUInt32 *length, RwUI
     return TRUE;
 }
 
-// Stored words are little-endian; each value is written byte by byte so the
-// result does not depend on the machine's order.
-RwStream *RwStreamWriteInt32(RwStream *stream, const RwInt32 *data, RwUInt32 bytes)
+namespace {
+// Stored words are little-endian; each whole element is staged byte by byte so
+// the result does not depend on the machine's order. A count that ends inside
+// an element writes that element's leading bytes as they stand, which is what
+// the in-place conversions (whole elements only) leave of it: every byte asked
+// for is written.
+template <RwUInt32 Size, typename Stage>
+RwStream *WriteElements(RwStream *stream, const void *data, RwUInt32 bytes, Stage stage)
 {
     RwUInt8 staging[256];
-    const RwUInt32 count = bytes / 4;
-    RwUInt32 i = 0;
-    while (i < count) {
+    const RwUInt8 *in = (const RwUInt8 *)data;
+    const RwUInt32 whole = bytes - bytes % Size;
+    for (RwUInt32 done = 0; done < whole;) {
         RwUInt32 n = 0;
-        for (; i < count && n + 4 <= sizeof staging; ++i, n += 4) PutLE32(staging + n, (RwUInt32)data[i]);
+        for (; done < whole && n + Size <= sizeof staging; done += Size, n += Size) stage(staging + n, in + done);
         if (!RwStreamWrite(stream, staging, n)) return nullptr;
     }
+    if (whole < bytes && !RwStreamWrite(stream, in + whole, bytes - whole)) return nullptr;
     return stream;
+}
+
+void Stage32(RwUInt8 *out, const RwUInt8 *in)
+{
+    RwUInt32 v;
+    std::memcpy(&v, in, 4);
+    PutLE32(out, v);
+}
+
+void Stage16(RwUInt8 *out, const RwUInt8 *in)
+{
+    RwUInt16 v;
+    std::memcpy(&v, in, 2);
+    out[0] = (RwUInt8)v;
+    out[1] = (RwUInt8)(v >> 8);
+}
+}  // namespace
+
+RwStream *RwStreamWriteInt32(RwStream *stream, const RwInt32 *data, RwUInt32 bytes)
+{
+    return WriteElements<4>(stream, data, bytes, Stage32);
 }
 
 RwStream *RwStreamWriteInt16(RwStream *stream, const RwInt16 *data, RwUInt32 bytes)
 {
-    RwUInt8 staging[256];
-    const RwUInt32 count = bytes / 2;
-    RwUInt32 i = 0;
-    while (i < count) {
-        RwUInt32 n = 0;
-        for (; i < count && n + 2 <= sizeof staging; ++i, n += 2) {
-            staging[n] = (RwUInt8)data[i];
-            staging[n + 1] = (RwUInt8)((RwUInt16)data[i] >> 8);
-        }
-        if (!RwStreamWrite(stream, staging, n)) return nullptr;
-    }
-    return stream;
+    return WriteElements<2>(stream, data, bytes, Stage16);
 }
 
+// Floats are stored as the bits of 32-bit IEEE values.
 RwStream *RwStreamWriteReal(RwStream *stream, const RwReal *data, RwUInt32 bytes)
 {
-    RwUInt8 staging[256];
-    const RwUInt32 count = bytes / 4;
-    RwUInt32 i = 0;
-    while (i < count) {
-        RwUInt32 n = 0;
-        for (; i < count && n + 4 <= sizeof staging; ++i, n += 4) {
-            RwUInt32 bits;
-            std::memcpy(&bits, &data[i], 4);
-            PutLE32(staging + n, bits);
-        }
-        if (!RwStreamWrite(stream, staging, n)) return nullptr;
-    }
-    return stream;
+    return WriteElements<4>(stream, data, bytes, Stage32);
 }
 
 namespace {

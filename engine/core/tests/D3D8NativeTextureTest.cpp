@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "D3D8Fixture.h"
+#include "DxtNativeTexture.h"
 
 namespace {
 
@@ -40,43 +41,6 @@ protected:
         RwTextureSetMaskName(texture, "mask");
         texture->filterMode = rwFILTERLINEARMIPLINEAR;
         texture->addressingU = rwTEXTUREADDRESSCLAMP;
-        return texture;
-    }
-    // A native texture chunk of an 8 x 8 DXT1 texture, as another tool would store it.
-    static std::vector<RwUInt8> DxtChunk(RwUInt32 platform = 8, RwUInt8 compression = 1, RwUInt32 levelSize = 32)
-    {
-        std::vector<RwUInt8> body(88);
-        auto put = [&](size_t at, RwUInt32 v) {
-            for (int i = 0; i < 4; ++i) body[at + i] = (RwUInt8)(v >> (8 * i));
-        };
-        put(0, platform);
-        put(4, 0x1102);
-        std::memcpy(&body[8], "blocks", 6);
-        put(72, rwRASTERFORMAT565);
-        body[80] = 8;
-        body[82] = 8;
-        body[84] = 16;
-        body[85] = 1;
-        body[86] = rwRASTERTYPETEXTURE;
-        body[87] = compression;
-        body.resize(92 + levelSize);
-        put(88, levelSize);
-        for (RwUInt32 i = 0; i < levelSize; ++i) body[92 + i] = (RwUInt8)(i * 13);
-        std::vector<RwUInt8> chunk(12);
-        const RwUInt32 head[3] = {1, (RwUInt32)body.size(), 0x310};
-        for (int w = 0; w < 3; ++w)
-            for (int i = 0; i < 4; ++i) chunk[4 * w + i] = (RwUInt8)(head[w] >> (8 * i));
-        chunk.insert(chunk.end(), body.begin(), body.end());
-        return chunk;
-    }
-    static RwTexture *ReadNative(std::vector<RwUInt8> chunk)
-    {
-        RwMemory mem{chunk.data(), (RwUInt32)chunk.size()};
-        RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
-        RwTexture *texture = nullptr;
-        if (!RWSRCGLOBAL(stdFunc).slot[rwSTANDARDNATIVETEXTUREREAD](s, &texture, (RwInt32)chunk.size()))
-            texture = nullptr;
-        RwStreamClose(s, nullptr);
         return texture;
     }
     static std::vector<RwUInt8> Write(const RwTextureDictionary *dict)
@@ -125,7 +89,7 @@ TEST_F(D3D8Native, DictionaryRewritesByteForByte)
     RwTextureDictionaryAddTexture(dict, Texture("alpha16", 4, 4, rwRASTERFORMAT4444, 32));
     RwTextureDictionaryAddTexture(dict, Texture("palette", 4, 2, rwRASTERFORMATPAL8 | rwRASTERFORMAT8888, 8));
     RwTextureDictionaryAddTexture(dict, Texture("mipped", 8, 4, rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP, 32));
-    RwTexture *dxt = ReadNative(DxtChunk());
+    RwTexture *dxt = ReadNativeTexture(DxtChunk({}));
     ASSERT_NE(dxt, nullptr);
     EXPECT_STREQ(dxt->name, "blocks");
     EXPECT_EQ(dxt->filterMode, 2);
@@ -153,16 +117,72 @@ TEST_F(D3D8Native, DictionaryRewritesByteForByte)
     RwTextureDictionaryDestroy(dict);
 }
 
+// Block-compressed textures carry the alpha mark of their format: DXT1 by its
+// stored pixel format (one-bit alpha in 1555), DXT2 to DXT5 always. It decides
+// blending, and a rewrite stores it as the has-alpha word.
+TEST_F(D3D8Native, CompressedTexturesKeepTheAlphaMarkOfTheirFormat)
+{
+    struct Case {
+        const char *name;
+        RwUInt8 compression;
+        RwUInt32 format;
+        size_t levelBytes;  // of an 8 x 8 level
+        RwBool alpha;
+    };
+    const Case cases[] = {
+        {"dxt1", 1, rwRASTERFORMAT565, 32, FALSE},
+        {"dxt1 alpha", 1, rwRASTERFORMAT1555, 32, TRUE},
+        {"dxt3", 3, rwRASTERFORMAT4444, 64, TRUE},
+        {"dxt5", 5, rwRASTERFORMAT8888, 64, TRUE},
+        {"dxt5 as 565", 5, rwRASTERFORMAT565, 64, TRUE},
+    };
+    RwTextureDictionary *dict = RwTextureDictionaryCreate();
+    for (const Case &c : cases) {
+        DxtNativeTexture stored;
+        stored.name = c.name;
+        stored.compression = c.compression;
+        stored.format = c.format;
+        stored.level.assign(c.levelBytes, 0x5A);
+        RwTexture *texture = ReadNativeTexture(DxtChunk(stored));
+        ASSERT_NE(texture, nullptr) << c.name;
+        RwTextureDictionaryAddTexture(dict, texture);
+    }
+    RwTextureDictionary *back = Read(Write(dict));
+    ASSERT_NE(back, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RwTexture *texture = RwTextureDictionaryFindNamedTexture(back, c.name);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(RwD3D8TextureHasAlpha(texture), c.alpha);
+        RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+        ASSERT_TRUE(RWSRCGLOBAL(stdFunc).slot[rwSTANDARDNATIVETEXTUREWRITE](s, texture, 0));
+        RwMemory mem{};
+        RwStreamClose(s, &mem);
+        ASSERT_GT(mem.length, 12u + 80u);
+        EXPECT_EQ(mem.start[12 + 76], c.alpha ? 1 : 0);  // has alpha, after the struct chunk header
+        RwFree(mem.start);
+    }
+    RwTextureDictionaryDestroy(back);
+    RwTextureDictionaryDestroy(dict);
+}
+
 TEST_F(D3D8Native, InconsistentNativeTexturesAreRefused)
 {
-    EXPECT_EQ(ReadNative(DxtChunk(9)), nullptr);     // another platform
-    EXPECT_EQ(ReadNative(DxtChunk(8, 6)), nullptr);  // no such compression
+    DxtNativeTexture otherPlatform, unknownCompression, levelTooLarge, typeBitsInFormat;
+    otherPlatform.platform = 9;
+    unknownCompression.compression = 6;
+    typeBitsInFormat.format = rwRASTERFORMAT565 | rwRASTERTYPECAMERA;
+    levelTooLarge.level.assign(64, 0);  // an 8 x 8 DXT1 level has 32 bytes
+    EXPECT_EQ(ReadNativeTexture(DxtChunk(otherPlatform)), nullptr);
+    EXPECT_EQ(ReadNativeTexture(DxtChunk(unknownCompression)), nullptr);
+    // A camera raster would never release the texture the blocks were read into.
+    EXPECT_EQ(ReadNativeTexture(DxtChunk(typeBitsInFormat)), nullptr);
     TakeError();
-    EXPECT_EQ(ReadNative(DxtChunk(8, 1, 64)), nullptr);  // a level larger than the texture's
+    EXPECT_EQ(ReadNativeTexture(DxtChunk(levelTooLarge)), nullptr);
     EXPECT_EQ(TakeError().errorCode, E_RW_READ);
-    std::vector<RwUInt8> tooManyLevels = DxtChunk();
+    std::vector<RwUInt8> tooManyLevels = DxtChunk({});
     tooManyLevels[12 + 85] = 2;
-    EXPECT_EQ(ReadNative(tooManyLevels), nullptr);
+    EXPECT_EQ(ReadNativeTexture(tooManyLevels), nullptr);
 }
 
 TEST_F(D3D8Native, TruncatedDictionariesAreRefused)

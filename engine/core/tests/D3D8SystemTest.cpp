@@ -152,6 +152,41 @@ TEST_F(D3D8System, ModeCannotChangeWhileStartedNorAfterStopUntilListed)
     EXPECT_TRUE(RwEngineSetVideoMode(1));
 }
 
+// Choosing a mode and starting change the current display mode (to the
+// full-screen mode, or to the window's size); a list built after the stop
+// still opens with the desktop the adapter reports.
+TEST_F(D3D8System, ARebuiltListOpensWithTheAdaptersDesktop)
+{
+    struct Case {
+        const char *name;
+        RwInt32 mode;
+        int windowWidth, windowHeight;  // 0: no window
+    };
+    for (const Case c : {Case{"full screen", 1, 0, 0}, Case{"in a smaller window", 0, 320, 240}}) {
+        SCOPED_TRACE(c.name);
+        d3d8rec::setAdapters({FakeAdapter(D3DFMT_X8R8G8B8, {{800, 600, 85, D3DFMT_R5G6B5}})});
+        HWND window = c.windowWidth ? WinCreateWindow("modes", c.windowWidth, c.windowHeight, 0) : nullptr;
+        ASSERT_TRUE(Open(window));
+        ASSERT_EQ(RwEngineGetVideoModeCount(), 2);
+        ASSERT_TRUE(RwEngineSetVideoMode(c.mode));
+        ASSERT_TRUE(RwEngineStart());
+        ASSERT_TRUE(RwEngineStop());
+        ASSERT_EQ(RwEngineGetVideoModeCount(), 2);
+        RwVideoMode m;
+        ASSERT_NE(RwEngineGetVideoModeInfo(&m, 0), nullptr);
+        EXPECT_EQ(m.width, 640);
+        EXPECT_EQ(m.height, 480);
+        EXPECT_EQ(m.depth, 32);
+        EXPECT_EQ(m.flags, 0);
+        ASSERT_NE(RwEngineGetVideoModeInfo(&m, 1), nullptr);
+        EXPECT_EQ(m.width, 800);
+        EXPECT_EQ(m.flags, rwVIDEOMODEEXCLUSIVE);
+        ResetEngine();
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        if (window) DestroyWindow(window);
+    }
+}
+
 TEST_F(D3D8System, SetSubSystemChecksTheIndexAndStartsOnTheNewAdaptersFirstMode)
 {
     D3D8FakeAdapter second = FakeAdapter(D3DFMT_R5G6B5, {{1024, 768, 60, D3DFMT_R5G6B5}});

@@ -123,6 +123,36 @@ TEST_F(D3D8StateTest, EngineStatesAnswerAsTheTableSays)
                                                   {0, D3DTSS_MIPFILTER, 2}}));
 }
 
+// The engine level swallows a set of the value it already has, so a reset
+// must give the device each stencil value again.
+TEST_F(D3D8StateTest, StencilStatesAreSentAgainAfterAReset)
+{
+    StartRecorded();
+    // Engine states 21 to 28 in order, and the Direct3D states 52 to 59 they become.
+    const RwUInt32 values[8] = {1, D3DSTENCILOP_ZERO, D3DSTENCILOP_REPLACE, D3DSTENCILOP_INCRSAT,
+                                D3DCMP_EQUAL, 7, 0xF0, 0x0F};
+    auto setAll = [](const RwUInt32 *v) {
+        for (RwInt32 i = 0; i < 8; ++i) Set((RwRenderState)(rwRENDERSTATESTENCILENABLE + i), v[i]);
+        RwD3D8RenderStateFlush();
+    };
+    setAll(values);
+    d3d8rec::clearCalls();
+    ASSERT_TRUE(RwD3D8ResetDevice(FALSE));
+    Args stencil, expected;
+    for (const auto &args : Sent("SetRenderState"))
+        if (args[0] >= D3DRS_STENCILENABLE && args[0] <= D3DRS_STENCILWRITEMASK) stencil.push_back(args);
+    for (RwUInt32 i = 0; i < 8; ++i) expected.push_back({D3DRS_STENCILENABLE + i, values[i]});
+    EXPECT_EQ(stencil, expected);
+
+    // Engine and device agree again: the same values send nothing.
+    d3d8rec::clearCalls();
+    setAll(values);
+    EXPECT_EQ(d3d8rec::count("SetRenderState"), 0u);
+    // The engine keeps stencil values for the whole program: back to its start.
+    const RwUInt32 zeros[8] = {};
+    setAll(zeros);
+}
+
 TEST_F(D3D8StateTest, FogNeedsTheDeviceToFog)
 {
     D3D8FakeAdapter plain = d3d8rec::defaultAdapter();

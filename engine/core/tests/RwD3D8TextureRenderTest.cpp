@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BackBufferReadback.h"
+#include "DxtNativeTexture.h"
 #include "EngineFixture.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
@@ -64,25 +65,25 @@ protected:
                                  {x1, y1, 0.01f, 1.0f, kWhite, 1, 1}};
         ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
     }
-    // Draws `texture` over the back buffer's rectangle (16, 8)-(80, 56) on black.
-    void ShowTexture(RwTexture *texture)
+    // Draws `texture` over the back buffer's rectangle (16, 8)-(80, 56) on the background.
+    void ShowTexture(RwTexture *texture, RwRGBA background = {0, 0, 0, 255})
     {
-        RwRGBA black{0, 0, 0, 255};
-        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
+        ASSERT_EQ(RwCameraClear(camera, &background, 3), camera);
         ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
         ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
         DrawTexturedRect(16, 8, 80, 56);
         RwD3D8SetTexture(nullptr, 0);
         ASSERT_EQ(RwCameraEndUpdate(camera), camera);
     }
-    // The four quarters of the drawn rectangle.
-    static void ExpectQuarters(DWORD topLeft, DWORD topRight, DWORD bottomLeft, DWORD bottomRight)
+    // The four quarters of the drawn rectangle, and the background outside it.
+    static void ExpectQuarters(DWORD topLeft, DWORD topRight, DWORD bottomLeft, DWORD bottomRight,
+                               DWORD outside = 0x000000)
     {
         ExpectBackBufferPixel(24, 16, topLeft);
         ExpectBackBufferPixel(72, 16, topRight);
         ExpectBackBufferPixel(24, 48, bottomLeft);
         ExpectBackBufferPixel(72, 48, bottomRight);
-        ExpectBackBufferPixel(8, 4, 0x000000); // outside the rectangle
+        ExpectBackBufferPixel(8, 4, outside);
     }
     HWND window = nullptr;
     RwCamera *camera = nullptr;
@@ -139,6 +140,29 @@ TEST_F(TextureRender, ACameraTextureRenderedIntoIsThenDrawnAsATexture)
     EXPECT_EQ(top & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(bottom & 0xFFFFFF, 0x0000FFu);
     RwTextureSetRaster(texture, nullptr); // the camera keeps the raster
+    RwTextureDestroy(texture);
+}
+
+// A DXT5 texture read from its stored form blends by the alpha of its blocks:
+// opaque, half-transparent and fully transparent white over blue.
+TEST_F(TextureRender, ACompressedTextureWithAlphaBlendsOverTheBackground)
+{
+    DxtNativeTexture stored;
+    stored.compression = 5;
+    stored.format = rwRASTERFORMAT8888;
+    // The four 4 x 4 blocks, row by row: both alpha ends and both colour ends
+    // (white) the same, so every index picks them.
+    for (RwUInt8 alpha : {255, 128, 0, 128}) {
+        const RwUInt8 block[16] = {alpha, alpha, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+        stored.level.insert(stored.level.end(), block, block + 16);
+    }
+    RwTexture *texture = ReadNativeTexture(DxtChunk(stored));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(RwD3D8TextureHasAlpha(texture));
+    texture->filterMode = rwFILTERNEAREST;
+
+    ShowTexture(texture, RwRGBA{0, 0, 255, 255});
+    ExpectQuarters(0xFFFFFF, 0x8080FF, 0x0000FF, 0x8080FF, 0x0000FF);
     RwTextureDestroy(texture);
 }
 

@@ -136,6 +136,55 @@ TEST_F(ImageTest, CopyBetweenDepths)
     for (RwImage *i : {src, wide, eight}) RwImageDestroy(i);
 }
 
+// The copy reads the destination's rows and columns from the source, and each
+// index through the source's palette: what would read past either is refused
+// or, for 4-bit indices above 15, held to the last colour.
+TEST_F(ImageTest, CopyNeverReadsPastTheSource)
+{
+    struct Case {
+        const char *name;
+        RwInt32 srcW, srcH, srcDepth;
+        bool srcPalette;
+        RwInt32 dstW, dstH;  // a 32-bit destination
+        RwInt32 error;       // 0: the copy succeeds
+    };
+    const Case cases[] = {
+        {"narrower source", 2, 2, 32, true, 3, 2, E_RW_INVALIDPARAM},
+        {"shorter source", 3, 1, 32, true, 3, 2, E_RW_INVALIDPARAM},
+        {"smaller palettised source", 3, 1, 8, true, 3, 2, E_RW_INVALIDPARAM},
+        {"8-bit source without a palette", 3, 2, 8, false, 3, 2, E_RW_INVALIDPARAM},
+        {"4-bit source without a palette", 3, 2, 4, false, 3, 2, E_RW_INVALIDPARAM},
+        {"larger source gives its top left", 4, 3, 32, true, 3, 2, 0},
+        {"4-bit index 200 takes colour 15", 3, 2, 4, true, 3, 2, 0},
+        {"8-bit index 200 takes colour 200", 3, 2, 8, true, 3, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RwImage *src = MakeImage(c.srcW, c.srcH, c.srcDepth);
+        if (c.srcDepth == 32) {
+            for (RwInt32 i = 0; i < src->stride * c.srcH; ++i) src->cpPixels[i] = (RwUInt8)(i * 7);
+        } else {
+            std::memset(src->cpPixels, 200, (size_t)src->stride * c.srcH);
+            for (RwInt32 i = 0; i < (1 << c.srcDepth); ++i) src->palette[i] = {(RwUInt8)i, 2, 3, 4};
+            if (!c.srcPalette) src->palette = nullptr;
+        }
+        RwImage *dst = MakeImage(c.dstW, c.dstH, 32);
+        std::memset(dst->cpPixels, 0, (size_t)dst->stride * c.dstH);
+        if (c.error) {
+            EXPECT_EQ(RwImageCopy(dst, src), nullptr);
+            EXPECT_EQ(TakeError().errorCode, c.error);
+            EXPECT_EQ(Pixel32(dst, 0, 0).alpha, 0);  // nothing written
+        } else {
+            ASSERT_EQ(RwImageCopy(dst, src), dst);
+            const RwUInt8 index = c.srcDepth == 4 ? 15 : 200;
+            const RwRGBA want = c.srcDepth == 32 ? Pixel32(src, 2, 1) : RwRGBA{index, 2, 3, 4};
+            EXPECT_EQ(std::memcmp(&Pixel32(dst, 2, 1), &want, 4), 0);
+        }
+        RwImageDestroy(dst);
+        RwImageDestroy(src);
+    }
+}
+
 TEST_F(ImageTest, GammaCorrectsColoursNotAlpha)
 {
     RwImageSetGamma(2.0f);

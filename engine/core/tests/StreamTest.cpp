@@ -87,6 +87,13 @@ void ExpectTwoChunks(RwStream *s)
     EXPECT_FALSE(RwStreamFindChunk(s, rwID_TEXDICTIONARY, nullptr, nullptr));
 }
 
+// A typed stream call over untyped bytes, so that one table covers them all.
+template <typename T, RwStream *(*Call)(RwStream *, T *, RwUInt32), typename Bytes>
+RwStream *Typed(RwStream *s, Bytes *data, RwUInt32 n)
+{
+    return Call(s, (T *)data, n);
+}
+
 std::vector<RwUInt8> CloseMemory(RwStream *s)
 {
     RwMemory mem{};
@@ -272,6 +279,57 @@ TEST_F(Streams, TypedReadsFailOnlyWhenNothingArrives)
     RwReal real;
     EXPECT_EQ(RwStreamReadReal(s, &real, 4), nullptr);
     RwStreamClose(s, nullptr);
+}
+
+// Every byte asked for is written, a trailing partial element included, and
+// read back without touching the bytes that follow. The caller's buffers are
+// exactly the byte count long, so reading a whole last element would overrun.
+TEST_F(Streams, TypedWritesAndReadsKeepAPartialLastElement)
+{
+    using Writer = RwStream *(*)(RwStream *, const void *, RwUInt32);
+    using Reader = RwStream *(*)(RwStream *, void *, RwUInt32);
+    const Writer int32W = Typed<const RwInt32, RwStreamWriteInt32>, int16W = Typed<const RwInt16, RwStreamWriteInt16>,
+                 realW = Typed<const RwReal, RwStreamWriteReal>;
+    const Reader int32R = Typed<RwInt32, RwStreamReadInt32>, int16R = Typed<RwInt16, RwStreamReadInt16>,
+                 realR = Typed<RwReal, RwStreamReadReal>;
+    struct Case {
+        const char *name;
+        Writer write;
+        Reader read;
+        RwUInt32 bytes;
+    };
+    const Case cases[] = {
+        {"int32 whole", int32W, int32R, 8},
+        {"int32 and 2 bytes", int32W, int32R, 6},
+        {"3 bytes of an int32", int32W, int32R, 3},
+        {"int32s past the staging buffer and 2 bytes", int32W, int32R, 262},
+        {"int16 and 1 byte", int16W, int16R, 5},
+        {"real and 3 bytes", realW, realR, 7},
+    };
+    constexpr RwUInt8 kAfter = 0xEE;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RwUInt8> source(c.bytes);
+        for (RwUInt32 i = 0; i < c.bytes; ++i) source[i] = (RwUInt8)(i * 37 + 1);
+        RwStream *out = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+        ASSERT_EQ(c.write(out, source.data(), c.bytes), out);
+        ASSERT_NE(RwStreamWrite(out, &kAfter, 1), nullptr);
+        std::vector<RwUInt8> stored = CloseMemory(out);
+        std::vector<RwUInt8> expected = source;  // this machine is little-endian
+        expected.push_back(kAfter);
+        EXPECT_EQ(stored, expected);
+
+        RwMemory mem{stored.data(), (RwUInt32)stored.size()};
+        RwStream *in = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &mem);
+        std::vector<RwUInt8> back(c.bytes);
+        ASSERT_EQ(c.read(in, back.data(), c.bytes), in);
+        EXPECT_EQ(back, source);
+        RwUInt8 next = 0;
+        EXPECT_EQ(RwStreamRead(in, &next, 1), 1u);
+        EXPECT_EQ(next, kAfter);
+        RwStreamClose(in, nullptr);
+    }
+    EXPECT_EQ(TakeError().errorCode, E_RW_NOERROR);
 }
 
 TEST_F(Streams, OpenFailuresReportTheirCause)

@@ -178,9 +178,12 @@ RpClump *RpClumpReadFromStream(RwStream *stream)
     // The clump's frame is the first of the list, and every frame must hang
     // below it so that destroying the clump frees them all.
     if (ok && (frames.numFrames < 1 || !SingleRoot(frames))) {
-        if (frames.numFrames > 0) {
-            for (RwInt32 i = 0; i < frames.numFrames; ++i)
-                if (frames.frames[i]->object.parent == nullptr) RwFrameDestroyHierarchy(frames.frames[i]);
+        for (RwInt32 i = 0; i < frames.numFrames; ++i)
+            if (frames.frames[i]->object.parent == nullptr) RwFrameDestroyHierarchy(frames.frames[i]);
+        // An empty list read still holds an array, which deinitialising leaves.
+        if (frames.numFrames == 0 && frames.frames != nullptr) {
+            RwFree(frames.frames);
+            frames.frames = nullptr;
         }
         RwFrameListDeinitialize(&frames);
         rpWorldReport(E_RW_READ);

@@ -109,11 +109,12 @@ RwStream *RpD3D8NativeDataStreamWrite(RwStream *stream, const RpGeometry *geomet
     const RpD3D8MeshInstance *inst = RpD3D8InstanceDataGetMeshes(const_cast<RpD3D8InstanceData *>(data));
     for (RwUInt32 m = 0; m < data->numMeshes; ++m) {
         const RpD3D8MeshInstance &i = inst[m];
-        // Materials travel as their index in the geometry's list; buffers as present or not.
+        // Materials travel as their index in the geometry's list; buffers as
+        // present or not, and where they lie in a buffer not at all.
         const RwUInt32 words[12] = {i.minVert, i.stride, i.numVertices, i.numIndices,
                                     (RwUInt32)RpMaterialListFindMaterial(&geometry->matList, i.material),
                                     i.vertexShader, i.primType, i.indexBuffer != nullptr, i.vertexBuffer != nullptr,
-                                    i.baseIndex, i.managed, i.vertexAlpha};
+                                    0, 0, i.vertexAlpha};
         for (int w = 0; w < 12; ++w) rpPutLE32(block + 4 + kStoredMesh * m + 4 * (RwUInt32)w, words[w]);
     }
     bool ok = rpWriteHeader(stream, rwID_STRUCT, 8 + stored + BufferBytes(data)) && rpWriteInt32(stream, kPlatform) &&

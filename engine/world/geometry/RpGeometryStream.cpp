@@ -1,5 +1,6 @@
 // The geometry chunk (0xF): the struct with the per-vertex arrays, triangles
 // and morph targets, then the material list and the plugin data.
+#include <algorithm>
 #include <cstring>
 
 #include "GeometryInternal.h"
@@ -49,19 +50,29 @@ bool ReadArrays(RwStream *stream, RpGeometry *g)
     }
     for (RwInt32 s = 0; s < g->numTexCoordSets; ++s)
         if (!RwStreamReadReal(stream, (RwReal *)g->texCoords[s], 8 * v)) return false;
-    RwInt32 words[2];
-    for (RwInt32 t = 0; t < g->numTriangles; ++t) {
-        if (!RwStreamReadInt32(stream, words, sizeof words)) return false;
-        RpGeometryTriangle &tri = g->triangles[t];
-        tri.vertIndex[0] = (RwUInt16)((RwUInt32)words[0] >> 16);
-        tri.vertIndex[1] = (RwUInt16)((RwUInt32)words[0] & 0xFFFF);
-        tri.vertIndex[2] = (RwUInt16)((RwUInt32)words[1] >> 16);
-        tri.matIndex = (RwInt16)((RwUInt32)words[1] & 0xFFFF);
-        // Every corner must name a vertex of the geometry.
-        if (tri.vertIndex[0] >= v || tri.vertIndex[1] >= v || tri.vertIndex[2] >= v) {
-            rpWorldReport(E_RW_READ);
-            return false;
+    // Triangles come in runs of two stored words each, unpacked per run.
+    constexpr RwInt32 kRun = 256;
+    RwUInt32 words[2 * kRun];
+    RwUInt32 highest = 0;
+    for (RwInt32 first = 0; first < g->numTriangles; first += kRun) {
+        const RwInt32 n = std::min(kRun, g->numTriangles - first);
+        if (!RwStreamReadInt32(stream, (RwInt32 *)words, 8 * (RwUInt32)n)) return false;
+        RpGeometryTriangle *tri = g->triangles + first;
+        for (RwInt32 t = 0; t < n; ++t) {
+            const RwUInt32 w0 = words[2 * t], w1 = words[2 * t + 1];
+            const RwUInt32 a = w0 >> 16, b = w0 & 0xFFFF, c = w1 >> 16;
+            tri[t].vertIndex[0] = (RwUInt16)a;
+            tri[t].vertIndex[1] = (RwUInt16)b;
+            tri[t].vertIndex[2] = (RwUInt16)c;
+            tri[t].matIndex = (RwInt16)(w1 & 0xFFFF);
+            const RwUInt32 m = a > b ? a : b;
+            highest = std::max(highest, m > c ? m : c);
         }
+    }
+    // Every corner must name a vertex of the geometry.
+    if (g->numTriangles > 0 && highest >= v) {
+        rpWorldReport(E_RW_READ);
+        return false;
     }
     return true;
 }
@@ -152,9 +163,14 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
             RpMaterialSetDefaultSurfaceProperties(nullptr);
         }
     }
-    for (RwInt32 t = 0; ok && t < g->numTriangles; ++t) {
-        const RwInt32 m = g->triangles[t].matIndex;
-        if (m < -1 || m >= g->matList.numMaterials) {
+    if (ok && g->numTriangles > 0) {
+        RwInt32 lowest = 0, highest = -1;
+        for (RwInt32 t = 0; t < g->numTriangles; ++t) {
+            lowest = std::min(lowest, (RwInt32)g->triangles[t].matIndex);
+            highest = std::max(highest, (RwInt32)g->triangles[t].matIndex);
+        }
+        // A triangle names no material (-1) or an entry of the list.
+        if (lowest < -1 || highest >= g->matList.numMaterials) {
             rpWorldReport(E_RW_READ);
             ok = false;
         }

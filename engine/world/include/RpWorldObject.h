@@ -21,6 +21,8 @@ typedef struct RpSectorTieSearch {
 } RpSectorTieSearch;
 
 RwBool RpWorldObjectPluginAttach(void);
+// The attach's last step; nothing else.
+RwBool RpWorldAttachFinish(void);
 void *RpWorldObjectModuleOpen(void *instance, RwInt32 offset, RwInt32 size);
 void *RpWorldObjectModuleClose(void *instance, RwInt32 offset, RwInt32 size);
 

@@ -1,5 +1,6 @@
 // The bin-mesh stream (plugin 0x50E): a geometry's or world sector's meshes as
 // 32-bit words, materials named by their index in the owner's material table.
+#include <algorithm>
 #include <cstring>
 
 #include "RpGeometry.h"
@@ -89,13 +90,18 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
         for (RwUInt32 i = 0; ok && i < count; i += kBlock) {
             const RwUInt32 n = count - i < kBlock ? count - i : kBlock;
             ok = RwStreamReadInt32(stream, block, 4 * n) != nullptr;
-            for (RwUInt32 k = 0; ok && k < n; ++k) {
-                // Every index must name a vertex of the owner.
-                if ((RwUInt32)block[k] >= vertices) {
-                    rpWorldReport(E_RW_READ);
-                    ok = false;
-                }
-                next[i + k] = (RxVertexIndex)block[k];
+            if (!ok) break;
+            RwUInt32 highest = 0;
+            RxVertexIndex *out = next + i;
+            for (size_t k = 0; k < n; ++k) {
+                const RwUInt32 x = (RwUInt32)block[k];
+                highest = x > highest ? x : highest;
+                out[k] = (RxVertexIndex)x;
+            }
+            // Every index must name a vertex of the owner.
+            if (highest >= vertices) {
+                rpWorldReport(E_RW_READ);
+                ok = false;
             }
         }
         next += count;

@@ -187,7 +187,8 @@ void FillMeshes(const RpMeshHeader *header, Record *records, RxObjSpace3DVertex 
         if constexpr (sizeof(Record) == sizeof(SectorMeshInstance)) records[m].triPlanes = planes;
         FillMesh(header, meshes[m], records[m], vertices, numVertices, offset);
         indices += records[m].numIndices;
-        planes += records[m].numIndices / 3;
+        // Atomics keep no triangle planes.
+        if (planes != nullptr) planes += records[m].numIndices / 3;
     }
 }
 

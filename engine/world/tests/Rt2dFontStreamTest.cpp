@@ -118,11 +118,11 @@ TEST_F(Rt2dFontStreamTest, ABitmapFontReadsBackAndRewritesByteForByte)
     EXPECT_EQ(back->baseline, font->baseline);
     EXPECT_EQ(back->flags, font->flags);
     EXPECT_EQ(back->show, Rt2dBitmapFontShow);
-    EXPECT_EQ(back->pages['x'], 'b');
-    EXPECT_EQ(back->glyphs['x'].raster, RwTextureDictionaryFindNamedTexture(back->dict, "b")->raster);
-    EXPECT_EQ(back->glyphs['B'].raster, RwTextureDictionaryFindNamedTexture(back->dict, "a")->raster);
-    EXPECT_EQ(std::memcmp(&back->glyphs['B'].uLeft, &font->glyphs['B'].uLeft, 4 * sizeof(RwReal)), 0);
-    EXPECT_EQ(back->glyphs['q'].raster, nullptr);
+    EXPECT_EQ(back->pages[(int)'x'], 'b');
+    EXPECT_EQ(back->glyphs[(int)'x'].raster, RwTextureDictionaryFindNamedTexture(back->dict, "b")->raster);
+    EXPECT_EQ(back->glyphs[(int)'B'].raster, RwTextureDictionaryFindNamedTexture(back->dict, "a")->raster);
+    EXPECT_EQ(std::memcmp(&back->glyphs[(int)'B'].uLeft, &font->glyphs[(int)'B'].uLeft, 4 * sizeof(RwReal)), 0);
+    EXPECT_EQ(back->glyphs[(int)'q'].raster, nullptr);
     // Reading puts each texture at the head of its dictionary, so a read
     // reverses the order of the pages: two round trips give the same bytes.
     const std::vector<RwUInt8> second = Write(back);

@@ -24,17 +24,17 @@ TEST_F(Rt2dFontTest, Metrics1GlyphsAreRectanglesOnOnePage)
     font = Rt2dFontLoad("AB16");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->kind, (RwUInt32)rt2dFONTBITMAP);
-    EXPECT_GLYPH(font->glyphs['A'], 0.0f, 0.0f, 0.0625f, 0.125f, 0.5f);
-    EXPECT_GLYPH(font->glyphs['B'], 0.0625f, 0.125f, 40 / 256.0f, 0.25f, 0.75f);
+    EXPECT_GLYPH(font->glyphs[(int)'A'], 0.0f, 0.0f, 0.0625f, 0.125f, 0.5f);
+    EXPECT_GLYPH(font->glyphs[(int)'B'], 0.0625f, 0.125f, 40 / 256.0f, 0.25f, 0.75f);
     EXPECT_EQ(font->height, 32.0f); // from the last glyph line
     EXPECT_EQ(font->baseline, 0.75f);
     EXPECT_EQ(font->spacing, 0.0f);
     EXPECT_EQ(font->flags, (RwUInt32)rt2dFONTSINGLEPAGE);
-    EXPECT_EQ(font->pages['A'], 'a');
-    EXPECT_EQ(font->pages['C'], 0);
-    EXPECT_EQ(font->glyphs['C'].raster, nullptr);
+    EXPECT_EQ(font->pages[(int)'A'], 'a');
+    EXPECT_EQ(font->pages[(int)'C'], 0);
+    EXPECT_EQ(font->glyphs[(int)'C'].raster, nullptr);
     ASSERT_NE(Texture(font, "a"), nullptr);
-    EXPECT_EQ(font->glyphs['A'].raster, Texture(font, "a")->raster);
+    EXPECT_EQ(font->glyphs[(int)'A'].raster, Texture(font, "a")->raster);
     EXPECT_EQ(font->show, Rt2dBitmapFontShow);
     // Codes outside 0 to 255 define nothing.
     int defined = 0;
@@ -50,7 +50,7 @@ TEST_F(Rt2dFontTest, Metrics1PagesTakeTheSizeTheDeviceOffers)
     CaptureDevice::textureSize = [](RwInt32 &w, RwInt32 &h) { w = 256, h = 128; };
     font = Rt2dFontLoad("wide");
     ASSERT_NE(font, nullptr);
-    EXPECT_GLYPH(font->glyphs['A'], 20 / 256.0f, 10 / 128.0f, 40 / 256.0f, 30 / 128.0f, 1.0f);
+    EXPECT_GLYPH(font->glyphs[(int)'A'], 20 / 256.0f, 10 / 128.0f, 40 / 256.0f, 30 / 128.0f, 1.0f);
     ASSERT_FALSE(CaptureDevice::images.empty());
     EXPECT_EQ(CaptureDevice::images.back().width, 256);
     EXPECT_EQ(CaptureDevice::images.back().height, 128);
@@ -63,7 +63,7 @@ TEST_F(Rt2dFontTest, Metrics1PagesTakeTheSizeTheDeviceOffers)
     };
     font = Rt2dFontLoad("wide");
     ASSERT_NE(font, nullptr);
-    EXPECT_GLYPH(font->glyphs['A'], 20 / 256.0f, 10 / 256.0f, 40 / 256.0f, 30 / 256.0f, 1.0f);
+    EXPECT_GLYPH(font->glyphs[(int)'A'], 20 / 256.0f, 10 / 256.0f, 40 / 256.0f, 30 / 256.0f, 1.0f);
     Rt2dFontDestroy(font);
     // ...or the load fails.
     CaptureDevice::textureSize = [](RwInt32 &w, RwInt32 &h) { w = h = 64; };
@@ -114,13 +114,13 @@ TEST_F(Rt2dFontTest, Metrics2CellsLieBetweenSeparatorsOnUpToFourPages)
     font = Rt2dFontLoad("cells");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->kind, (RwUInt32)rt2dFONTBITMAP);
-    EXPECT_GLYPH(font->glyphs['D'], 12.0f / w, 22.0f / h, 28.0f / w, 38.0f / h, 16.0f / 18.0f);
-    EXPECT_GLYPH(font->glyphs['A'], 2.0f / w, 2.0f / h, 8.0f / w, 18.0f / h, 6.0f / 18.0f);
-    EXPECT_GLYPH(font->glyphs['y'], 8.0f / 64, 2.0f / 11, 11.0f / 64, 8.0f / 11, 3.0f / 8.0f);
-    EXPECT_EQ(font->pages['C'], 'a');
-    EXPECT_EQ(font->pages['x'], 'b');
-    EXPECT_EQ(font->glyphs['A'].raster, Texture(font, "a")->raster);
-    EXPECT_EQ(font->glyphs['x'].raster, Texture(font, "b")->raster);
+    EXPECT_GLYPH(font->glyphs[(int)'D'], 12.0f / w, 22.0f / h, 28.0f / w, 38.0f / h, 16.0f / 18.0f);
+    EXPECT_GLYPH(font->glyphs[(int)'A'], 2.0f / w, 2.0f / h, 8.0f / w, 18.0f / h, 6.0f / 18.0f);
+    EXPECT_GLYPH(font->glyphs[(int)'y'], 8.0f / 64, 2.0f / 11, 11.0f / 64, 8.0f / 11, 3.0f / 8.0f);
+    EXPECT_EQ(font->pages[(int)'C'], 'a');
+    EXPECT_EQ(font->pages[(int)'x'], 'b');
+    EXPECT_EQ(font->glyphs[(int)'A'].raster, Texture(font, "a")->raster);
+    EXPECT_EQ(font->glyphs[(int)'x'].raster, Texture(font, "b")->raster);
     EXPECT_EQ(font->flags & rt2dFONTSINGLEPAGE, 0u);
     // The last page read gives the height and the baseline.
     EXPECT_EQ(font->height, 8.0f);
@@ -136,8 +136,8 @@ TEST_F(Rt2dFontTest, Metrics2MaskedPagesAreRescaledToTheirTexture)
     CaptureDevice::textureSize = [](RwInt32 &w, RwInt32 &h) { w = 64, h = 64; };
     font = Rt2dFontLoad("masked");
     ASSERT_NE(font, nullptr);
-    EXPECT_GLYPH(font->glyphs['B'], 12.0f / 64, 2.0f / 64, 28.0f / 64, 18.0f / 64, 16.0f / 18.0f);
-    EXPECT_EQ(font->glyphs['B'].raster, Texture(font, "a")->raster);
+    EXPECT_GLYPH(font->glyphs[(int)'B'], 12.0f / 64, 2.0f / 64, 28.0f / 64, 18.0f / 64, 16.0f / 18.0f);
+    EXPECT_EQ(font->glyphs[(int)'B'].raster, Texture(font, "a")->raster);
     EXPECT_EQ(font->flags, (RwUInt32)rt2dFONTSINGLEPAGE);
 }
 
@@ -156,7 +156,7 @@ TEST_F(Rt2dFontTest, Metrics3GlyphsArePathsWithTheirAdvance)
     EXPECT_EQ(font->height, 1.0f);
     EXPECT_EQ(font->dict, nullptr);
     EXPECT_EQ(font->show, Rt2dOutlineFontShow);
-    const Rt2dGlyph &minus = font->glyphs['-'];
+    const Rt2dGlyph &minus = font->glyphs[(int)'-'];
     EXPECT_FLOAT_EQ(minus.width, 0.6f);
     ASSERT_NE(minus.path, nullptr);
     EXPECT_EQ(minus.path->next, nullptr); // the advance's moveto is gone
@@ -173,8 +173,8 @@ TEST_F(Rt2dFontTest, Metrics3GlyphsArePathsWithTheirAdvance)
     EXPECT_EQ(accent.path->closed, 1u);
     EXPECT_GT(accent.path->points->numElements, 4);
     // A glyph with only its advance has no path.
-    EXPECT_EQ(font->glyphs['.'].path, nullptr);
-    EXPECT_FLOAT_EQ(font->glyphs['.'].width, 0.3f);
+    EXPECT_EQ(font->glyphs[(int)'.'].path, nullptr);
+    EXPECT_FLOAT_EQ(font->glyphs[(int)'.'].width, 0.3f);
 }
 
 TEST_F(Rt2dFontTest, Metrics3DropsGlyphsThatAreNotEnded)
@@ -185,8 +185,8 @@ TEST_F(Rt2dFontTest, Metrics3DropsGlyphsThatAreNotEnded)
     font = Rt2dFontLoad("open");
     ASSERT_NE(font, nullptr);
     // The later definition of a glyph replaces the earlier one; ASan sees what leaks.
-    EXPECT_FLOAT_EQ(font->glyphs['a'].width, 0.4f);
-    EXPECT_EQ(font->glyphs['b'].path, nullptr);
+    EXPECT_FLOAT_EQ(font->glyphs[(int)'a'].width, 0.4f);
+    EXPECT_EQ(font->glyphs[(int)'b'].path, nullptr);
 }
 
 TEST_F(Rt2dFontTest, FilesThatNameNoFormatGiveEmptyFontsAndBadOnesNone)
@@ -243,7 +243,7 @@ TEST_F(Rt2dFontTest, TheFontDirectoryIsSetWhole)
     EXPECT_EQ(Rt2dFontSetPath(path), path);
     font = Rt2dFontLoad("small");
     ASSERT_NE(font, nullptr);
-    EXPECT_NE(font->glyphs['A'].raster, nullptr);
+    EXPECT_NE(font->glyphs[(int)'A'].raster, nullptr);
 }
 
 }  // namespace

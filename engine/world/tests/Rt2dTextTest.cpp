@@ -136,8 +136,8 @@ TEST_F(Rt2dTextTest, PagesChangeTheRasterStateAndEndTheBatch)
     Rt2dFontShow(font, "xyxy", 1, &anchor, brush);
     EXPECT_EQ(CaptureDevice::batches.size(), 4u);
     for (const CapturedBatch &b : CaptureDevice::batches) EXPECT_EQ(b.vertices.size(), 4u);
-    const std::vector<void *> want = {font->glyphs['x'].raster, font->glyphs['y'].raster, font->glyphs['x'].raster,
-                                      font->glyphs['y'].raster};
+    const std::vector<void *> want = {font->glyphs[(int)'x'].raster, font->glyphs[(int)'y'].raster, font->glyphs[(int)'x'].raster,
+                                      font->glyphs[(int)'y'].raster};
     EXPECT_EQ(CaptureDevice::RastersSet(), want);
 }
 

@@ -1,6 +1,7 @@
 // The binary world stream: the world chunk (0xB) with its material list and a
 // tree of plane-sector (0xA) and atomic-sector (0x9) chunks. A world read from
 // a stream is one block: the world, its sectors and every array they hold.
+#include <algorithm>
 #include <cstring>
 
 #include "RpWorldObject.h"
@@ -31,13 +32,16 @@ struct ReadContext {
 };
 ReadContext *gRead = nullptr;
 
-RwUInt8 *Take(RwUInt8 **cursor, size_t bytes)
+// The next `bytes` of the block, aligned; records are cleared, arrays are
+// left for the read to fill.
+RwUInt8 *Take(RwUInt8 **cursor, size_t bytes, bool clear = false)
 {
     auto at = (uintptr_t)*cursor;
     at = (at + kAlign - 1) & ~(uintptr_t)(kAlign - 1);
     auto *p = (RwUInt8 *)at;
     if (p > gRead->end || bytes > (size_t)(gRead->end - p)) return nullptr;
     *cursor = p + bytes;
+    if (clear) std::memset(p, 0, bytes);
     return p;
 }
 
@@ -178,7 +182,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
         rpWorldReport(E_RW_NOMEM);
         return nullptr;
     }
-    std::memset(world, 0, (size_t)size);
+    std::memset(world, 0, (size_t)RpWorldGetPluginRegistry()->sizeOfStruct);
     world->object = RwObject{rpWORLD, 0, (RwUInt8)(format & 0xFF), rpWORLDSINGLEMALLOC, nullptr};
     world->renderOrder = rpWORLDRENDERBACK2FRONT;
     world->surfaceProps = info.surfaceProps;
@@ -239,7 +243,7 @@ RpPlaneSector *RpPlaneSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         rpWorldReport(E_RW_READ);
         return nullptr;
     }
-    auto *plane = (RpPlaneSector *)(void *)Take(cursor, sizeof(RpPlaneSector));
+    auto *plane = (RpPlaneSector *)(void *)Take(cursor, sizeof(RpPlaneSector), true);
     if (plane == nullptr) {
         rpWorldReport(E_RW_READ);
         return nullptr;
@@ -284,7 +288,7 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         rpWorldReport(E_RW_READ);
         return nullptr;
     }
-    auto *sector = (RpWorldSector *)(void *)Take(cursor, (size_t)RpWorldSectorGetPluginRegistry()->sizeOfStruct);
+    auto *sector = (RpWorldSector *)(void *)Take(cursor, (size_t)RpWorldSectorGetPluginRegistry()->sizeOfStruct, true);
     bool ok = sector != nullptr;
     if (ok) {
         sector->type = rpWORLDSECTORATOMIC;
@@ -324,12 +328,16 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
                 sector->polygons[i] = RpSectorPolygon{q[0], {q[1], q[2], q[3]}};
             }
         }
-        const RwInt32 materials = gRead->world->matList.numMaterials;
+        // Every corner must name a vertex of the sector and every material an
+        // entry of the world's table.
+        RwUInt32 corner = 0, material = 0;
         for (RwUInt32 i = 0; ok && i < P; ++i) {
             const RpSectorPolygon &poly = sector->polygons[i];
-            ok = poly.vertIndex[0] < V && poly.vertIndex[1] < V && poly.vertIndex[2] < V &&
-                 sector->matListWindowBase + poly.matIndex < materials;
+            const RwUInt32 m = poly.vertIndex[0] > poly.vertIndex[1] ? poly.vertIndex[0] : poly.vertIndex[1];
+            corner = std::max(corner, m > poly.vertIndex[2] ? m : (RwUInt32)poly.vertIndex[2]);
+            material = std::max(material, (RwUInt32)poly.matIndex);
         }
+        ok = ok && corner < V && sector->matListWindowBase + material < (RwUInt32)gRead->world->matList.numMaterials;
     }
     if (ok && info.collSectorPresent) {
         RwUInt8 block[rpWORLDSECTORCOLLISIONBLOCKSIZE];
@@ -337,7 +345,7 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         if (ok) {
             const RwInt32 used = RpWorldSectorCollisionBlockGetSize(block);
             const RwInt32 rounded = (used + 3) & ~3;
-            sector->colSectorRoot = ok && Spend(gRead->collision, rounded) ? Take(cursor, (size_t)rounded) : nullptr;
+            sector->colSectorRoot = ok && Spend(gRead->collision, rounded) ? Take(cursor, (size_t)rounded, true) : nullptr;
             ok = sector->colSectorRoot != nullptr;
             if (ok) std::memcpy(sector->colSectorRoot, block, (size_t)used);
         }

@@ -199,9 +199,41 @@ TEST(PacketTest, HeaderFieldsAndPayloadLimit)
     PacketOut* sendable = PacketOut::CreateData(fits, false);
     ASSERT_NE(sendable, nullptr);
     EXPECT_TRUE(sendable->Valid());
-    EXPECT_FALSE(sendable->SetPayload(fits));  // 4087 more would pass 4096
+    // A refused payload leaves the packet as it was.
+    Buffer* tooLarge = MakeBuffer(std::vector<uint8_t>(4089, 1));
+    EXPECT_FALSE(sendable->SetPayload(tooLarge));
+    EXPECT_EQ(sendable->GetPayload(), fits);
+    EXPECT_EQ(sendable->GetTotalLength(), 8 + 4087);
+    tooLarge->Release();
     sendable->Release();
     fits->Release();
+}
+
+TEST(PacketTest, AReplacedPayloadCountsOnceAndTheDatagramParses)
+{
+    struct Case {
+        uint32_t first, second;  // payload sizes; 0 for none
+    };
+    for (const Case c : {Case{100, 100}, Case{100, 10}, Case{10, 100}, Case{100, 0}, Case{4087, 4087}}) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        Buffer* first = MakeBuffer(std::vector<uint8_t>(c.first, 1));
+        Buffer* second = c.second ? MakeBuffer(std::vector<uint8_t>(c.second, 2)) : nullptr;
+        PacketOut packet(DATA);
+        ASSERT_TRUE(packet.SetPayload(first));
+        ASSERT_TRUE(packet.SetPayload(second));
+        EXPECT_EQ(packet.GetTotalLength(), 8 + c.second);
+        Buffer datagram(Buffer::MESSAGE_CAPACITY);
+        packet.Serialise(datagram);
+        EXPECT_EQ(datagram.GetContentSize(), 9 + c.second);
+        PacketIn received;
+        ASSERT_TRUE(received.Parse(datagram));
+        EXPECT_EQ(received.GetPayload()->GetContentSize(), c.second);
+        if (second) {
+            EXPECT_TRUE(*received.GetPayload() == *second);
+            second->Release();
+        }
+        first->Release();
+    }
 }
 
 TEST(PacketTest, MalformedDatagramsFailAsTheFormatSays)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -143,6 +144,45 @@ TEST(ReadWriteLockTest, WriterSectionIsReentrant)
     lock.EndWrite();
     other.join();
     EXPECT_TRUE(otherIn);
+}
+
+// A read nested in a write may end before or after the write; either way the
+// lock is free for other threads once both have ended.
+TEST(ReadWriteLockTest, NestedReadAndWriteEndInEitherOrder)
+{
+    struct Case {
+        const char* name;
+        bool writeEndsFirst;
+        bool writerPreference;
+    };
+    for (const Case c : {Case{"write ends first", true, false}, Case{"read ends first", false, false},
+                         Case{"write ends first, writer preference", true, true},
+                         Case{"read ends first, writer preference", false, true}}) {
+        SCOPED_TRACE(c.name);
+        // Shared with the other thread, which keeps the lock alive should it stay blocked.
+        auto lock = std::make_shared<ReadWriteLock>(c.writerPreference);
+        lock->BeginWrite();
+        lock->BeginRead();
+        if (c.writeEndsFirst) {
+            lock->EndWrite();
+            lock->EndRead();
+        } else {
+            lock->EndRead();
+            lock->EndWrite();
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread other([lock, done] {
+            lock->BeginWrite();
+            lock->EndWrite();
+            lock->BeginRead();
+            lock->EndRead();
+            *done = true;
+        });
+        const bool free = Eventually([&] { return done->load(); });
+        EXPECT_TRUE(free);
+        if (free) other.join();
+        else other.detach();
+    }
 }
 
 TEST(ReadWriteLockTest, SelfTestFindsNoOverlapOfWritersAndReaders)

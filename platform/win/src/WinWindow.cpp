@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 // A window handle points at one of these; the handle stays an opaque type.
 struct HWND__ {
@@ -13,15 +14,27 @@ struct HWND__ {
 
 namespace {
 
-// The process's message queue: SDL events already translated, oldest first.
+struct Listener {
+    WinEventListener call;
+    void* context;
+};
+
+// The process's message queue: SDL events already translated, oldest first,
+// and the layers that watch the raw events go by.
 struct MessageQueue {
     std::mutex lock;
     std::deque<MSG> messages;
+    std::vector<Listener> listeners;
 };
 
 MessageQueue& queue() {
     static MessageQueue q;
     return q;
+}
+
+bool& glLibraryLoaded() {
+    static bool loaded = false;
+    return loaded;
 }
 
 HWND handleOf(SDL_Window* sdl) {
@@ -51,9 +64,12 @@ void post(std::deque<MSG>& out, HWND window, UINT message, WPARAM w, LPARAM l, D
 }
 
 // Turns the pending SDL events into window messages.
-void pumpEvents(std::deque<MSG>& out) {
+void pumpEvents(MessageQueue& q) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    std::deque<MSG>& out = q.messages;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        for (const Listener& l : q.listeners) l.call(&e, l.context);
         if (e.type == SDL_WINDOWEVENT) {
             HWND window = handleOf(SDL_GetWindowFromID(e.window.windowID));
             if (!window) continue;
@@ -102,9 +118,8 @@ bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
 
 HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    // The GL library stays loaded for the process, not reloaded with each window.
-    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)glLoaded;
+    // The GL library stays loaded until the display closes, not reloaded with each window.
+    if (!glLibraryLoaded()) glLibraryLoaded() = SDL_GL_LoadLibrary(nullptr) == 0;
     // The Direct3D layer draws with a depth-stencil buffer of its own format.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -130,6 +145,17 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
+void WinCloseDisplay() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    {
+        std::lock_guard<std::mutex> hold(queue().lock);
+        queue().messages.clear();
+    }
+    if (glLibraryLoaded()) SDL_GL_UnloadLibrary();
+    glLibraryLoaded() = false;
+    SDL_Quit();
+}
+
 BOOL GetClientRect(HWND window, RECT* rect) {
     if (!window || !rect) return FALSE;
     int w = 0, h = 0;
@@ -151,7 +177,7 @@ BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight) {
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
     std::lock_guard<std::mutex> hold(queue().lock);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) pumpEvents(queue().messages);
+    pumpEvents(queue());
     auto& messages = queue().messages;
     for (auto it = messages.begin(); it != messages.end(); ++it) {
         if (!matches(*it, window, filterMin, filterMax)) continue;
@@ -160,6 +186,23 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
         return TRUE;
     }
     return FALSE;
+}
+
+void WinPumpEvents() {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    pumpEvents(queue());
+}
+
+void WinAddEventListener(WinEventListener listener, void* context) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().listeners.push_back(Listener{listener, context});
+}
+
+void WinRemoveEventListener(WinEventListener listener, void* context) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    std::erase_if(queue().listeners,
+                  [&](const Listener& l) { return l.call == listener && l.context == context; });
 }
 
 void PostQuitMessage(int exitCode) {

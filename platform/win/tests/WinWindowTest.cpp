@@ -1,6 +1,12 @@
 #include "platwin/WinWindow.h"
+#include "platwin/WinWindowNative.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -37,6 +43,38 @@ TEST(WinWindow, QuitMessagesWaitUntilRemoved) {
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    DestroyWindow(window);
+}
+
+TEST(WinWindow, ListenersSeeEveryPumpedEventUntilRemoved) {
+    HWND window = WinCreateWindow("listener test", 64, 64, 0);
+    ASSERT_NE(window, nullptr);
+    std::vector<Uint32> seen;
+    auto listener = [](const void* event, void* context) {
+        static_cast<std::vector<Uint32>*>(context)->push_back(static_cast<const SDL_Event*>(event)->type);
+    };
+    WinPumpEvents();
+    WinAddEventListener(listener, &seen);
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&e);
+    WinPumpEvents();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Uint32(SDL_USEREVENT)), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), Uint32(SDL_KEYDOWN)), seen.end());
+    // The pump still turns the key into its message.
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, VK_SPACE);
+    WinRemoveEventListener(listener, &seen);
+    seen.clear();
+    SDL_PushEvent(&e);
+    WinPumpEvents();
+    EXPECT_TRUE(seen.empty());
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
     DestroyWindow(window);
 }
 

@@ -46,10 +46,12 @@ private:
     void ReportProgress();
     // The slot's record when it holds something; else BIGFILE_ERR_HANDLE.
     Slot* UsedSlot(int slot);
+    bool EntryWithinArchive(const BigFileRecord& record) const;
     int StoreDiskFile(FILE* file, uint32_t mode, int* slot);
     void ReleaseSlot(int slot);
 
     FILE* m_stream;
+    int64_t m_archiveLength = -1;  // bytes, measured at Open; -1 when unknown
     const uint32_t m_slotCount;
     std::vector<Slot> m_handles;
     std::vector<uint32_t> m_kinds;  // 0 disk file, 1 archive entry or free

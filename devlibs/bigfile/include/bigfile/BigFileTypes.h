@@ -40,14 +40,16 @@ enum BigFileErrorCode : int32_t {
     BIGFILE_ERR_LOCK = -5560,
 };
 
-// Details of BIGFILE_ERR_IO while a directory block is read.
+// Details of BIGFILE_ERR_IO for a damaged archive: while a directory block is
+// read, and when an entry is opened.
 enum : uint32_t {
     BIGFILE_IO_ENTRY_COUNT = 1,
     BIGFILE_IO_NAME_LENGTH = 2,
     BIGFILE_IO_NAME = 3,  // also a name of length 0 or over BIGFILE_MAX_NAME_LENGTH
     BIGFILE_IO_FLAGS = 4,
     BIGFILE_IO_RECORD = 5,
-    BIGFILE_IO_TOO_DEEP = 6,  // directories nested beyond BIGFILE_MAX_DIR_DEPTH
+    BIGFILE_IO_TOO_DEEP = 6,         // directories nested beyond BIGFILE_MAX_DIR_DEPTH
+    BIGFILE_IO_BEYOND_ARCHIVE = 7,   // an entry's data passes the archive's end or 32 bits
 };
 
 // A file's place in the archive, as stored.

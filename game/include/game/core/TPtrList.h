@@ -11,4 +11,6 @@ struct TPtrListNode {
 struct TPtrList : TListBase<TPtrListNode> {
     // The new node at the tail, or 0 when no node can be allocated.
     TPtrListNode* Append(void* value);
+    // Unlinks and frees the node; returns the node that followed it.
+    TPtrListNode* Remove(TPtrListNode* node) { return Unlink(node); }
 };

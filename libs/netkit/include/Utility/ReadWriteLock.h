@@ -30,6 +30,7 @@ private:
     bool HeldByCallerForWriting() const;
     void TakeDataLock();
     void ReleaseDataLock();
+    void LeaveWriterNest();
 
     uint32_t m_ulNbReaders = 0;
     CriticalSection m_csTurnstile;

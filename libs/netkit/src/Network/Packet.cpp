@@ -39,8 +39,10 @@ uint32_t Packet::GetSeqId() const
 
 bool Packet::SetPayload(Buffer* pPayload)
 {
+    // The total is the header and the payload now held: a replaced payload no
+    // longer counts.
     const uint32_t ulSize = pPayload ? pPayload->GetContentSize() : 0;
-    const uint64_t ui64Total = uint64_t{GetTotalLength()} + ulSize;
+    const uint64_t ui64Total = uint64_t{HEADER_SIZE} + ulSize;
     if (ui64Total > MAX_TOTAL_LENGTH) {
         SystemError::SetLast(0, 0, SYSTEMERROR_NET_BUFFER_TOO_LARGE, 0);
         return false;

@@ -47,7 +47,7 @@ void ReadWriteLock::BeginRead()
 void ReadWriteLock::EndRead()
 {
     if (HeldByCallerForWriting()) {
-        --m_ulWriteDepth;
+        LeaveWriterNest();
         return;
     }
     m_csReaderCount.Enter();
@@ -78,10 +78,16 @@ void ReadWriteLock::EndWrite()
     NK_TRACE(kLockTraces, "Lock %x done writing", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
     NK_CHECK(HeldByCallerForWriting());
     if (!HeldByCallerForWriting()) return;
-    if (--m_ulWriteDepth == 0) {
-        m_ulWriter.store(0, std::memory_order_release);
-        ReleaseDataLock();
-    }
+    LeaveWriterNest();
+}
+
+// Reads and writes nested in a write may end in any order: whichever end
+// closes the outermost begin gives the lock up.
+void ReadWriteLock::LeaveWriterNest()
+{
+    if (--m_ulWriteDepth != 0) return;
+    m_ulWriter.store(0, std::memory_order_release);
+    ReleaseDataLock();
 }
 
 }  // namespace netkit

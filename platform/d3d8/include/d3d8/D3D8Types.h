@@ -2,6 +2,7 @@
 // Records, enumerations and numbers of the Direct3D 8 interface as the engine
 // driver uses them. The numbers are the ones stored in the engine's data and
 // passed by the driver, so they are kept exactly; the layer translates them.
+#include "platwin/WinCom.h"
 #include "platwin/WinGeometry.h"
 #include "platwin/WinTypes.h"
 #include "platwin/WinWindow.h"
@@ -20,16 +21,12 @@ constexpr DWORD d3dFourCC(char a, char b, char c, char d) {
 
 // Result codes.
 constexpr HRESULT D3D_OK = 0;
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = HRESULT(0x8876017Cu);
 constexpr HRESULT D3DERR_NOTFOUND = HRESULT(0x88760866u);
 constexpr HRESULT D3DERR_DEVICELOST = HRESULT(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = HRESULT(0x88760869u);
 constexpr HRESULT D3DERR_NOTAVAILABLE = HRESULT(0x8876086Au);
 constexpr HRESULT D3DERR_INVALIDCALL = HRESULT(0x8876086Cu);
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
 enum D3DFORMAT : DWORD {
     D3DFMT_UNKNOWN = 0,
@@ -331,10 +328,6 @@ constexpr DWORD D3DFVF_TEXCOUNT_MASK = 0xF00;
 constexpr DWORD D3DFVF_TEXCOUNT_SHIFT = 8;
 constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DFVF_TEX2 = 0x200;
-
-struct D3DVECTOR {
-    float x, y, z;
-};
 
 struct D3DCOLORVALUE {
     float r, g, b, a;

@@ -1,5 +1,5 @@
 #pragma once
-// Rectangles and points as the Win32-era callers pass them.
+// Rectangles, points and 3D vectors as the Win32-era callers pass them.
 #include "platwin/WinTypes.h"
 
 struct RECT {
@@ -12,4 +12,9 @@ struct RECT {
 struct POINT {
     LONG x;
     LONG y;
+};
+
+// The DirectX vector, shared by the Direct3D and DirectSound layers.
+struct D3DVECTOR {
+    float x, y, z;
 };

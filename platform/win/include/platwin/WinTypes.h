@@ -10,6 +10,7 @@ using UINT = unsigned int;
 using LONG = int32_t;
 using ULONG = uint32_t;
 using HRESULT = int32_t;
+using DWORD_PTR = uintptr_t;
 
 #ifndef TRUE
 #define TRUE 1

@@ -70,3 +70,6 @@ BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Queues a WM_QUIT for the pump.
 void PostQuitMessage(int exitCode);
+// Closes the display connection once every window is destroyed: the GL driver's
+// worker threads end here rather than at process exit. A later window opens it again.
+void WinCloseDisplay();

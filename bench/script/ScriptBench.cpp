@@ -1,0 +1,53 @@
+// The cost of crossing between the game and Lua: one bound script function
+// called with two arguments, one Update invoker call, and beside them a plain
+// protected call of an empty Lua function.
+#include <benchmark/benchmark.h>
+
+#include <lua5.1/lua.hpp>
+
+#include "script/host/TScriptHost.h"
+#include "script/host/TScriptObject.h"
+
+namespace {
+
+// A host over no data: the start-up scripts are missing and passed over.
+struct Host {
+    TScriptHost host;
+    lua_State* L = host.State();
+    Host() { luaL_dostring(L, "function Empty() end\nBench = {}\nfunction Bench.Update(o) end\nobj0 = clone(Bench)"); }
+};
+
+void PlainLuaCall(benchmark::State& state)
+{
+    Host h;
+    for (auto _ : state) {
+        lua_getglobal(h.L, "Empty");
+        lua_pcall(h.L, 0, 0, 0);
+    }
+}
+BENCHMARK(PlainLuaCall);
+
+// IsLucky(5, 3): two int arguments checked and converted, a number pushed back.
+void BoundCallTwoArguments(benchmark::State& state)
+{
+    Host h;
+    for (auto _ : state) {
+        lua_getglobal(h.L, "IsLucky");
+        lua_pushnumber(h.L, 5);
+        lua_pushnumber(h.L, 3);
+        lua_pcall(h.L, 2, 1, 0);
+        benchmark::DoNotOptimize(lua_tonumber(h.L, -1));
+        lua_pop(h.L, 1);
+    }
+}
+BENCHMARK(BoundCallTwoArguments);
+
+void UpdateInvoker(benchmark::State& state)
+{
+    Host h;
+    TScriptObject object(h.L, LUA_NOREF, 0, "Bench");
+    for (auto _ : state) object.Update();
+}
+BENCHMARK(UpdateInvoker);
+
+}  // namespace

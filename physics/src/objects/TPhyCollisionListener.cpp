@@ -1,0 +1,3 @@
+#include "physics/objects/TPhyCollisionListener.h"
+
+void TPhyCollisionListener::PostCollision(const physkit::CollisionReport&) {}

@@ -1,0 +1,464 @@
+// The environment: the Bullet world, its fixed internal steps and the lists of
+// everything stepped in it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Internal.h"
+
+namespace physkit {
+
+// ---------------------------------------------------------------- filters
+
+uint32_t GroupFilter::CheckPair(Body* a, Body* b)
+{
+    if (a == b) return 0;
+    const char* ga = a->GetGroup();
+    const char* gb = b->GetGroup();
+    if (ga[0] && gb[0] && std::strncmp(ga, gb, 8) == 0) return 0;
+    return 1;
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
+{
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    BodyImpl* a = BodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    BodyImpl* b = BodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    if (!a || !b || a == b) return false;
+    if (!a->collision || !b->collision) return false;
+    if (a->fixHost == b || b->fixHost == a) return false;
+    return !env->filter || env->filter->CheckPair(a, b) != 0;
+}
+
+// ---------------------------------------------------------------- streaming
+
+int ObjectStreaming::EnsureObjectsNear(Body*, Vec3, float) { return 0; }
+void ObjectStreaming::ReleaseObject(Body*) {}
+void* ObjectStreaming::OnObjectDeleted(Body*) { return nullptr; }
+const int32_t* ObjectStreaming::GetSettings() { return settings_; }
+
+// ---------------------------------------------------------------- values
+
+bool ValueManager::Install(ActiveFloat* value)
+{
+    if (!value || Find(value->GetName())) return false;
+    values_.push_back(value);
+    return true;
+}
+
+bool ValueManager::Remove(ActiveFloat* value)
+{
+    auto it = std::find(values_.begin(), values_.end(), value);
+    if (it == values_.end()) return false;
+    values_.erase(it);
+    return true;
+}
+
+ActiveFloat* ValueManager::Find(const char* name) const
+{
+    if (!name) return nullptr;
+    for (ActiveFloat* v : values_)
+        if (std::strcmp(v->GetName(), name) == 0) return v;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- environment
+
+Environment* CreateEnvironment(const EnvironmentTemplate& t)
+{
+    if (!(t.step > 0) || !std::isfinite(t.step)) {
+        delete t.filter;
+        return nullptr;
+    }
+    return new EnvironmentImpl(t);
+}
+
+EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter), step(t.step)
+{
+    // Several contact points per touch at once, so that bodies come to rest flat.
+    configuration.setConvexConvexMultipointIterations();
+    pairFilter.env = this;
+    world.getPairCache()->setOverlapFilterCallback(&pairFilter);
+    world.setGravity(btVector3(0, 0, 0));
+}
+
+EnvironmentImpl::~EnvironmentImpl()
+{
+    for (EnvironmentListener* l : std::vector(listeners))
+        if (l) l->OnEnvironmentDestroyed(this);
+    listeners.clear();
+    for (Controller* c : std::vector(controllers))
+        if (c) {
+            Core* core = c->core_;
+            c->Detach();
+            c->OnCoreRemoved(core);
+        }
+    while (!constraints.empty()) delete constraints.back();
+    while (!motors.empty()) delete motors.back();
+    while (!springs.empty()) delete springs.back();
+    while (!actuators.empty()) delete actuators.back();
+    while (!bodies.empty()) delete bodies.back();
+    delete filter;
+}
+
+Environment::~Environment() = default;
+
+void Environment::SetGravity(Vec3 gravity) { Impl(this)->world.setGravity(ToBt(gravity)); }
+Vec3 Environment::GetGravity() const { return FromBt(Impl(this)->world.getGravity()); }
+Time Environment::GetCurrentTime() const { return Impl(this)->current; }
+float Environment::GetStep() const { return Impl(this)->step; }
+uint64_t Environment::GetStepCount() const { return Impl(this)->stepCount; }
+ValueManager& Environment::GetValueManager() { return Impl(this)->values; }
+
+void Environment::AddListener(EnvironmentListener* listener)
+{
+    auto& l = Impl(this)->listeners;
+    if (listener && std::find(l.begin(), l.end(), listener) == l.end()) l.push_back(listener);
+}
+
+void Environment::RemoveListener(EnvironmentListener* listener) { Impl(this)->Drop(Impl(this)->listeners, listener); }
+
+void Environment::SimulateUntil(Time time)
+{
+    EnvironmentImpl* e = Impl(this);
+    const double target = ToSeconds(time);
+    if (!(target >= e->currentSeconds) || !std::isfinite(target)) return;
+    // A step that ends within a microsecond of the target is taken.
+    while (double(e->stepCount + 1) * e->step <= target + 1e-6) e->DoStep();
+    e->current = time;
+    e->currentSeconds = target;
+}
+
+void EnvironmentImpl::AddController(Controller* c)
+{
+    controllers.push_back(c);
+    controllersSorted = false;
+}
+
+void EnvironmentImpl::RemoveController(Controller* c) { Drop(controllers, c); }
+
+void EnvironmentImpl::DoStep()
+{
+    // Within a step the current time is the time of the state the callbacks see:
+    // its start before the bodies move, its end after.
+    stepping = true;
+    currentSeconds = StepSeconds();
+    const float dt = step;
+    const float invDt = 1 / step;
+
+    for (size_t i = 0, n = listeners.size(); i < n; ++i)
+        if (listeners[i]) listeners[i]->OnStep(this);
+
+    for (size_t i = 0, n = bodies.size(); i < n; ++i) {
+        BodyImpl* b = bodies[i];
+        if (!b || !b->pending || !b->Dynamic()) continue;
+        b->rb->setLinearVelocity(b->rb->getLinearVelocity() + ToBt(b->pendingLinear));
+        b->rb->setAngularVelocity(b->rb->getAngularVelocity() + ToBt(b->pendingAngular));
+        b->pendingLinear = b->pendingAngular = {};
+        b->pending = false;
+    }
+
+    for (size_t i = 0, n = actuators.size(); i < n; ++i)
+        if (actuators[i]) actuators[i]->Apply(dt);
+    for (size_t i = 0, n = springs.size(); i < n; ++i)
+        if (springs[i]) springs[i]->Apply(dt);
+    for (size_t i = 0, n = motors.size(); i < n; ++i)
+        if (motors[i]) motors[i]->Apply(dt);
+
+    if (!controllersSorted) {
+        Compact(controllers);
+        std::stable_sort(controllers.begin(), controllers.end(),
+                         [](const Controller* a, const Controller* b) { return a->GetPriority() < b->GetPriority(); });
+        controllersSorted = true;
+    }
+    for (size_t i = 0, n = controllers.size(); i < n; ++i) {
+        Controller* c = controllers[i];
+        if (c && c->core_ && Impl(c->core_)->Dynamic()) c->Step(dt, invDt);
+    }
+
+    // Damping: a fraction of the speed per second, the rotation per body axis.
+    for (size_t i = 0, n = bodies.size(); i < n; ++i) {
+        BodyImpl* b = bodies[i];
+        if (!b || !b->Dynamic()) continue;
+        btRigidBody& rb = *b->rb;
+        if (b->translationDamping != 0) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1 - b->translationDamping * dt));
+        Vec3 d = b->rotationDamping;
+        if (d.x != 0 || d.y != 0 || d.z != 0) {
+            const btMatrix3x3& r = rb.getWorldTransform().getBasis();
+            btVector3 w = rb.getAngularVelocity() * r;  // in the body's axes
+            w = btVector3(w.x() * std::max(0.0f, 1 - d.x * dt), w.y() * std::max(0.0f, 1 - d.y * dt),
+                          w.z() * std::max(0.0f, 1 - d.z * dt));
+            rb.setAngularVelocity(r * w);
+        }
+        b->preLinear = FromBt(rb.getLinearVelocity());
+        b->preAngular = FromBt(rb.getAngularVelocity());
+    }
+
+    world.stepSimulation(dt, 0, dt);
+    ++stepCount;
+    const double now = currentSeconds = StepSeconds();
+    for (size_t i = 0, n = bodies.size(); i < n; ++i)
+        if (bodies[i] && bodies[i]->Dynamic()) bodies[i]->Cache(now);
+
+    ProcessContacts(now);
+    ProcessPhantoms(now);
+
+    stepping = false;
+    Compact(listeners);
+    Compact(bodies);
+    Compact(controllers);
+    Compact(actuators);
+    Compact(springs);
+    Compact(motors);
+    Compact(phantoms);
+    Compact(constraints);
+}
+
+bool EnvironmentImpl::Gone(const BodyImpl* body) const
+{
+    return std::find(gone.begin(), gone.end(), body) != gone.end();
+}
+
+namespace {
+
+// A new contact between bodies already touching counts as a collision when it
+// closes faster than this (m/s).
+constexpr float kImpactSpeed = 0.5f;
+
+Vec3 PreVelocity(const BodyImpl* b, Vec3 point)
+{
+    if (!b->Dynamic()) return {};
+    return b->preLinear + Cross(b->preAngular, point - b->cached.pos);
+}
+
+uint64_t PairKey(const BodyImpl* a, const BodyImpl* b)
+{
+    uint32_t x = std::min(a->serial, b->serial), y = std::max(a->serial, b->serial);
+    return uint64_t{x} << 32 | y;
+}
+
+}  // namespace
+
+void EnvironmentImpl::ProcessContacts(double time)
+{
+    std::vector<CollisionReport> reports;
+    struct Entered {
+        BodyImpl* phantom;
+        BodyImpl* intruder;
+    };
+    std::vector<Entered> entered;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        BodyImpl* a = BodyOf(m->getBody0());
+        BodyImpl* b = BodyOf(m->getBody1());
+        if (!a || !b) continue;
+
+        if (a->phantom || b->phantom) {
+            float distance = m->getContactPoint(0).getDistance();
+            for (int k = 1; k < m->getNumContacts(); ++k) distance = std::min(distance, m->getContactPoint(k).getDistance());
+            for (auto [p, o] : {std::pair{a, b}, std::pair{b, a}}) {
+                if (!p->phantom || (o->immobile && !p->phantomTemplate.watchImmobile)) continue;
+                if (distance > -p->phantomTemplate.enterDepth) continue;
+                auto it = std::find_if(p->intruders.begin(), p->intruders.end(),
+                                       [o = o](const BodyImpl::Intruder& x) { return x.body == o; });
+                if (it != p->intruders.end()) {
+                    it->lastSeen = time;
+                    continue;
+                }
+                p->intruders.push_back({o, time});
+                if (p->phantomTemplate.keepIntrudingCores) p->intrudingCores.push_back(o);
+                if (p->phantomTemplate.keepIntrudingBodies) p->intrudingBodies.push_back(o);
+                entered.push_back({p, o});
+            }
+            continue;
+        }
+        if (a->listeners.empty() && b->listeners.empty()) continue;
+
+        // A is the moving body when only one of the two moves.
+        bool swap = !a->Dynamic() && b->Dynamic();
+        int deepest = 0;
+        for (int k = 1; k < m->getNumContacts(); ++k)
+            if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
+        auto report = [&](const btManifoldPoint& pt) {
+            CollisionReport r;
+            r.bodies[0] = swap ? b : a;
+            r.bodies[1] = swap ? a : b;
+            r.normal = FromBt(pt.m_normalWorldOnB) * (swap ? -1.0f : 1.0f);
+            r.point = FromBt(pt.getPositionWorldOnB());
+            r.relativeVelocity = PreVelocity(Impl(r.bodies[0]), r.point) - PreVelocity(Impl(r.bodies[1]), r.point);
+            reports.push_back(r);
+        };
+
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
+        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
+        if (!wasTouching) {
+            if (m->getContactPoint(deepest).getDistance() > 0) {
+                touching.erase(entry);
+                continue;
+            }
+            report(m->getContactPoint(deepest));
+        } else {
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& pt = m->getContactPoint(k);
+                if (pt.getLifeTime() > 1) continue;
+                Vec3 point = FromBt(pt.getPositionWorldOnB());
+                float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
+                if (approach > kImpactSpeed) {
+                    report(pt);
+                    break;
+                }
+            }
+        }
+        entry->second.seen = stepCount;
+    }
+    std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
+
+    // Listeners may delete bodies: later reports on those are dropped.
+    reporting = true;
+    for (const Entered& x : entered)
+        if (x.phantom->phantomListener && !Gone(x.phantom) && !Gone(x.intruder))
+            x.phantom->phantomListener->OnEntered(x.phantom, x.intruder);
+    for (const CollisionReport& r : reports) {
+        if (Gone(Impl(r.bodies[0])) || Gone(Impl(r.bodies[1]))) continue;
+        std::vector<CollisionListener*> told;
+        for (Body* body : r.bodies)
+            for (CollisionListener* l : std::vector(Impl(body)->listeners)) {
+                if (std::find(told.begin(), told.end(), l) != told.end()) continue;
+                told.push_back(l);
+                l->PostCollision(r);
+                if (Gone(Impl(r.bodies[0])) || Gone(Impl(r.bodies[1]))) break;
+            }
+    }
+    reporting = false;
+    gone.clear();
+}
+
+void EnvironmentImpl::ProcessPhantoms(double time)
+{
+    reporting = true;
+    for (size_t i = 0; i < phantoms.size(); ++i) {
+        BodyImpl* p = phantoms[i];
+        if (!p || Gone(p)) continue;
+        for (size_t k = 0; k < p->intruders.size();) {
+            BodyImpl::Intruder x = p->intruders[k];
+            if (time - x.lastSeen <= p->phantomTemplate.exitDelay + 1e-9) {
+                ++k;
+                continue;
+            }
+            p->intruders.erase(p->intruders.begin() + k);
+            std::erase(p->intrudingCores, static_cast<Core*>(x.body));
+            std::erase(p->intrudingBodies, static_cast<Body*>(x.body));
+            if (p->phantomListener) p->phantomListener->OnLeft(p, x.body);
+            if (Gone(p)) break;
+        }
+    }
+    reporting = false;
+    gone.clear();
+}
+
+BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
+                                   Quat orientation, Vec3 position)
+{
+    if (!rigid.material || !std::isfinite(rigid.mass) || rigid.mass < 0 || (!rigid.immobile && rigid.mass == 0)) return nullptr;
+    auto* b = new BodyImpl;
+    b->env = this;
+    b->serial = nextSerial++;
+    b->name = rigid.name;
+    b->group = rigid.group;
+    b->mass = rigid.mass;
+    b->immobile = rigid.immobile;
+    b->translationDamping = rigid.translationDamping;
+    b->rotationDamping = rigid.rotationDamping;
+    b->massCentre = massCentre;
+    b->unitInertia = unitInertia;
+    b->material = rigid.material;
+    rigid.material->bodies_.push_back(b);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    b->rb = std::make_unique<btRigidBody>(info);
+    b->rb->setUserPointer(b);
+    b->UpdateMaterial();
+    orientation = Normalized(orientation);
+    btTransform t(ToBt(orientation), ToBt(position + Rotate(orientation, massCentre)));
+    b->rb->setWorldTransform(t);
+    b->rb->setInterpolationWorldTransform(t);
+    bodies.push_back(b);
+    b->ApplyMode();
+    return b;
+}
+
+Body* Environment::CreatePolygonBody(SurfaceManager* surface, const RigidTemplate& rigid, Quat orientation, Vec3 position)
+{
+    if (!surface) return nullptr;
+    const SurfaceShape& shape = *surface->shape_;
+    BodyImpl* b = Impl(this)->NewBody(rigid, shape.Shape(), shape.massCentre, shape.unitInertia, orientation, position);
+    if (!b) return nullptr;
+    b->manager = surface;
+    b->surface = surface->shape_;
+    return b;
+}
+
+Body* Environment::CreateSphereBody(float radius, const RigidTemplate& rigid, Quat orientation, Vec3 position)
+{
+    if (!(radius > 0) || !std::isfinite(radius)) return nullptr;
+    auto sphere = std::make_unique<btSphereShape>(radius);
+    float i = 0.4f * radius * radius;
+    BodyImpl* b = Impl(this)->NewBody(rigid, sphere.get(), {}, {i, i, i}, orientation, position);
+    if (!b) return nullptr;
+    b->sphere = std::move(sphere);
+    return b;
+}
+
+void EnvironmentImpl::RemoveBody(BodyImpl* b)
+{
+    if (reporting) gone.push_back(b);
+    for (CollisionListener* l : std::vector(b->listeners)) l->BodyDeleted(b);
+    if (b->phantom && b->phantomListener) b->phantomListener->OnPhantomDeleted(b);
+    if (filter) filter->BodyRemoved(b);
+    for (Controller* c : std::vector(controllers))
+        if (c && c->core_ == b) {
+            c->Detach();
+            c->OnCoreRemoved(b);
+        }
+    for (ForceActuatorImpl* a : actuators)
+        if (a && a->body == b) a->body = nullptr;
+    for (SpringImpl* s : springs)
+        if (s && (Impl(s->t.bodyA) == b || Impl(s->t.bodyB) == b)) s->t.bodyA = s->t.bodyB = nullptr;
+    for (RotMotorImpl* m : motors)
+        if (m && Impl(m->t.body) == b) m->t.body = nullptr;
+    for (ConstraintImpl* c : constraints)
+        if (c && (Impl(c->t.reference) == b || Impl(c->t.attached) == b)) c->Release();
+    b->ReleaseFix();
+    for (BodyImpl* other : bodies)
+        if (other && other->fixHost == b) other->ReleaseFix();
+    for (BodyImpl* p : phantoms) {
+        if (!p) continue;
+        std::erase_if(p->intruders, [b](const BodyImpl::Intruder& x) { return x.body == b; });
+        std::erase(p->intrudingCores, static_cast<Core*>(b));
+        std::erase(p->intrudingBodies, static_cast<Body*>(b));
+    }
+    if (b->phantom) Drop(phantoms, b);
+    world.removeRigidBody(b->rb.get());
+    Drop(bodies, b);
+}
+
+// ---------------------------------------------------------------- controllers
+
+Controller::Controller(Core* core) : core_(core), environment_(core ? Impl(core)->env : nullptr)
+{
+    if (environment_) Impl(environment_)->AddController(this);
+}
+
+Controller::~Controller() { Detach(); }
+
+void Controller::Detach()
+{
+    if (environment_) Impl(environment_)->RemoveController(this);
+    environment_ = nullptr;
+}
+
+void Controller::OnCoreRemoved(Core*) { core_ = nullptr; }
+
+}  // namespace physkit

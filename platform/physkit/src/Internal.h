@@ -1,0 +1,234 @@
+#pragma once
+// The kit's objects as they are built over Bullet. Nothing outside src/ sees this.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "physkit/Body.h"
+#include "physkit/Controller.h"
+#include "physkit/Drive.h"
+#include "physkit/Environment.h"
+#include "physkit/Listeners.h"
+
+namespace physkit {
+
+struct EnvironmentImpl;
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+Matrix FromBt(const btTransform& t);
+
+// The triangles of one ledge for ray tests, in the core's axes: per triangle its
+// first point and its two edges from it.
+struct LedgeTriangles {
+    std::vector<float> data;  // 9 floats a triangle
+};
+
+// The collision shape of a compact surface, shared by every body made from it:
+// each ledge a convex hull (flat ledges without margin, solid ones shrunk by the
+// margin they get back), several ledges in one compound.
+struct SurfaceShape {
+    std::vector<std::unique_ptr<btConvexHullShape>> hulls;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<LedgeTriangles> ledges;
+    Vec3 massCentre;
+    Vec3 unitInertia;  // per kilogram
+
+    btCollisionShape* Shape() const
+    {
+        return compound ? static_cast<btCollisionShape*>(compound.get()) : hulls.front().get();
+    }
+};
+
+std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surface);
+
+struct BodyImpl final : Body, Core {
+    EnvironmentImpl* env = nullptr;
+    uint32_t serial = 0;  // names the body in contact pairs
+    std::string name;
+    std::string group;
+    void* clientData = nullptr;
+    SurfaceManager* manager = nullptr;
+    std::shared_ptr<SurfaceShape> surface;
+    std::unique_ptr<btSphereShape> sphere;
+    std::unique_ptr<btRigidBody> rb;
+    Material* material = nullptr;
+
+    float mass = 0;
+    Vec3 unitInertia;
+    Vec3 massCentre;  // the core's origin in the body's own axes
+    bool immobile = false;
+    bool frozen = false;
+    bool collision = true;
+    float translationDamping = 0;
+    Vec3 rotationDamping;
+
+    Vec3 pendingLinear;
+    Vec3 pendingAngular;
+    bool pending = false;
+    // Velocities before the last step's solve, for collision reports.
+    Vec3 preLinear;
+    Vec3 preAngular;
+
+    Matrix cached;  // the core's pose at the last step or move
+    SimulatedState last;
+
+    std::vector<CollisionListener*> listeners;
+
+    bool phantom = false;
+    PhantomTemplate phantomTemplate;
+    PhantomListener* phantomListener = nullptr;
+    struct Intruder {
+        BodyImpl* body;
+        double lastSeen;
+    };
+    std::vector<Intruder> intruders;
+    std::vector<Core*> intrudingCores;
+    std::vector<Body*> intrudingBodies;
+
+    std::unique_ptr<btTypedConstraint> fix;  // this body fixed into fixHost
+    BodyImpl* fixHost = nullptr;
+
+    ~BodyImpl() override;
+
+    // Moves under the simulation: in it, mobile and with a rigid body in the world.
+    bool Dynamic() const { return !immobile && !frozen; }
+    // Re-enters the world as static (immobile or frozen) or dynamic.
+    void ApplyMode();
+    // Refreshes the cached pose and last state from the rigid body.
+    void Cache(double time);
+    btTransform CoreTransform() const { return rb->getWorldTransform(); }
+    void ApplyImpulse(Vec3 impulse, Vec3 worldPoint);
+    void ApplyAngularImpulse(Vec3 impulse);
+    // 1 / effective mass along a world direction at a world point.
+    float InverseMassAlong(Vec3 worldPoint, Vec3 direction) const;
+    bool RayTest(Vec3 from, Vec3 direction, float length, RayHitListener* listener) const;
+    void UpdateMaterial();
+    void ReleaseFix();
+};
+
+inline BodyImpl* Impl(Body* b) { return static_cast<BodyImpl*>(b); }
+inline const BodyImpl* Impl(const Body* b) { return static_cast<const BodyImpl*>(b); }
+inline BodyImpl* Impl(Core* c) { return static_cast<BodyImpl*>(c); }
+inline const BodyImpl* Impl(const Core* c) { return static_cast<const BodyImpl*>(c); }
+
+struct ForceActuatorImpl final : ForceActuator {
+    EnvironmentImpl* env = nullptr;
+    BodyImpl* body = nullptr;
+    Vec3 anchor[2];
+    ActiveFloat* value = nullptr;
+    ~ForceActuatorImpl() override;
+    void Apply(float dt);
+};
+
+struct SpringImpl final : Spring {
+    EnvironmentImpl* env = nullptr;
+    SpringTemplate t;
+    ~SpringImpl() override;
+    void Apply(float dt);
+};
+
+struct RotMotorImpl final : RotMotor {
+    EnvironmentImpl* env = nullptr;
+    RotMotorTemplate t;
+    ~RotMotorImpl() override;
+    void Apply(float dt);
+};
+
+struct ConstraintImpl final : Constraint {
+    EnvironmentImpl* env = nullptr;
+    ConstraintTemplate t;
+    std::unique_ptr<btTypedConstraint> native;
+    ~ConstraintImpl() override;
+    // (Re)builds the Bullet constraint where the bodies are now.
+    bool Build();
+    void Release();
+};
+
+// The broadphase's pair check: the bodies' collision switches, then the filter.
+struct PairFilter final : btOverlapFilterCallback {
+    EnvironmentImpl* env = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+struct EnvironmentImpl final : Environment {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    PairFilter pairFilter;
+
+    CollisionFilter* filter = nullptr;
+    float step = 1.0f / 60;
+    uint64_t stepCount = 0;
+    Time current;
+    double currentSeconds = 0;
+    ValueManager values;
+
+    // Lists walked during a step hold null where an entry went away meanwhile;
+    // they are compacted after the step.
+    bool stepping = false;
+    std::vector<BodyImpl*> bodies;
+    std::vector<Controller*> controllers;
+    bool controllersSorted = true;
+    std::vector<EnvironmentListener*> listeners;
+    std::vector<ForceActuatorImpl*> actuators;
+    std::vector<SpringImpl*> springs;
+    std::vector<RotMotorImpl*> motors;
+    std::vector<ConstraintImpl*> constraints;
+
+    struct PairState {
+        uint64_t seen;
+    };
+    std::unordered_map<uint64_t, PairState> touching;  // key: the two bodies' serials
+    std::vector<BodyImpl*> phantoms;
+    uint32_t nextSerial = 1;
+    // Bodies deleted while reports are handed out.
+    std::vector<const BodyImpl*> gone;
+    bool reporting = false;
+
+    explicit EnvironmentImpl(const EnvironmentTemplate& t);
+    ~EnvironmentImpl() override;
+
+    double StepSeconds() const { return double(stepCount) * double(step); }
+    void DoStep();
+    void ProcessContacts(double time);
+    void ProcessPhantoms(double time);
+    // A body placed at the pose, its core at massCentre; null for an unusable template.
+    BodyImpl* NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
+                      Quat orientation, Vec3 position);
+    void RemoveBody(BodyImpl* body);
+    void AddController(Controller* c);
+    void RemoveController(Controller* c);
+    bool Gone(const BodyImpl* body) const;
+
+    template <class T>
+    void Drop(std::vector<T*>& list, T* item)
+    {
+        for (auto& p : list)
+            if (p == item) {
+                p = nullptr;
+                break;
+            }
+        if (!stepping) Compact(list);
+    }
+    template <class T>
+    static void Compact(std::vector<T*>& list)
+    {
+        std::erase(list, nullptr);
+    }
+};
+
+inline EnvironmentImpl* Impl(Environment* e) { return static_cast<EnvironmentImpl*>(e); }
+inline const EnvironmentImpl* Impl(const Environment* e) { return static_cast<const EnvironmentImpl*>(e); }
+
+inline BodyImpl* BodyOf(const btCollisionObject* o) { return static_cast<BodyImpl*>(o->getUserPointer()); }
+
+}  // namespace physkit

@@ -1,0 +1,303 @@
+// Bodies under gravity, contacts, springs, actuators, motors and constraints,
+// against values computed here.
+#include <cmath>
+
+#include "KitFixture.h"
+
+using namespace kittest;
+
+namespace {
+
+constexpr float kG = 9.81f;
+constexpr double kPi = 3.14159265358979;
+
+struct Reports : CollisionListener {
+    struct Entry {
+        CollisionReport report;
+        double time;
+    };
+    Environment* env = nullptr;
+    std::vector<Entry> entries;
+    void PostCollision(const CollisionReport& r) override
+    {
+        entries.push_back({r, double(env->GetStepCount()) * env->GetStep()});
+    }
+};
+
+}  // namespace
+
+using KitDynamicsTest = KitFixture;
+
+TEST_F(KitDynamicsTest, ADroppedCubeTouchesInFreeFallTimeAndRestsOnTheRoad)
+{
+    env_->SetGravity({0, 0, -kG});
+    // The road's top face is the plane z = 0.
+    Body* road = Polygon({col::Box({0, 0, -0.5f}, {10, 10, 0.5f})}, Rigid("road_Object", 1, true), {});
+    const float h = 2, half = 0.5f;
+    Body* cube = Cube("cube", half, 10, {0, 0, h + half});
+    ASSERT_TRUE(road && cube);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    cube->AddCollisionListener(&reports);
+    road->AddCollisionListener(&reports);
+
+    Run(3.0);
+
+    ASSERT_EQ(reports.entries.size(), 1u) << "one report for one landing, told once to a listener of both bodies";
+    const auto& [r, t] = reports.entries[0];
+    EXPECT_NEAR(t, std::sqrt(2 * h / kG), env_->GetStep());
+    EXPECT_EQ(r.bodies[0], cube);
+    EXPECT_EQ(r.bodies[1], road);
+    EXPECT_NEAR(r.normal.x, 0, 1e-4);
+    EXPECT_NEAR(r.normal.y, 0, 1e-4);
+    EXPECT_NEAR(r.normal.z, 1, 1e-4);
+    EXPECT_NEAR(r.relativeVelocity.z, -std::sqrt(2 * kG * h), 0.2);
+    EXPECT_NEAR(r.point.z, 0, 0.05);
+
+    Vec3 p = Position(cube);
+    EXPECT_NEAR(p.z, half, 0.01);
+    EXPECT_NEAR(p.x, 0, 0.01);
+    EXPECT_NEAR(Length(cube->GetCore()->GetLinearVelocity()), 0, 0.01);
+}
+
+TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
+{
+    env_->SetGravity({0, 0, -kG});
+    const float m = 2, k = 50;
+    Body* anchor = Sphere("anchor", 0.1f, 1, {}, true);
+    Body* bob = Sphere("bob", 0.1f, m, {0, 0, -1.5f});
+    SpringTemplate s;
+    s.bodyA = bob;
+    s.bodyB = anchor;
+    s.stiffness = k;
+    s.restLength = 1;
+    std::unique_ptr<Spring> spring(env_->CreateSpring(s));
+    ASSERT_TRUE(spring);
+
+    // Times at which the vertical speed turns from rising to falling: one period apart.
+    std::vector<double> tops;
+    float previous = 0;
+    Run(6.0, [&](double t) {
+        float v = bob->GetCore()->GetLinearVelocity().z;
+        if (previous > 0 && v <= 0) tops.push_back(t);
+        previous = v;
+    });
+    ASSERT_GE(tops.size(), 3u);
+    double period = (tops.back() - tops.front()) / double(tops.size() - 1);
+    EXPECT_NEAR(period, 2 * kPi * std::sqrt(m / k), 0.02 * 2 * kPi * std::sqrt(m / k));
+    // It swings about the point where the spring holds its weight.
+    EXPECT_NEAR(Position(anchor).z, 0, 1e-6);
+}
+
+TEST_F(KitDynamicsTest, AnActuatorAcceleratesItsBodyByValueOverMass)
+{
+    const float m = 4, f = 10;
+    Body* body = Cube("box", 0.5f, m, {});
+    ActiveFloat push("push", f);
+    ASSERT_TRUE(env_->GetValueManager().Install(&push));
+    ForceActuatorTemplate t;
+    t.body = body;
+    t.anchorA = {1, 0, 0};  // pushes along B -> A, through the mass centre
+    t.anchorB = {0, 0, 0};
+    t.valueName = "push";
+    std::unique_ptr<ForceActuator> actuator(env_->CreateForceActuator(t));
+    ASSERT_TRUE(actuator);
+
+    Run(1.0);
+    Vec3 v = body->GetCore()->GetLinearVelocity();
+    EXPECT_NEAR(v.x, f / m, 0.001);
+    EXPECT_NEAR(v.y, 0, 1e-5);
+    EXPECT_NEAR(Length(body->GetCore()->GetAngularVelocity()), 0, 1e-5);
+
+    // A negative value pushes the other way; a value taken out of the manager is no
+    // longer found by name.
+    push.SetValue(-2 * f);
+    Run(1.0);
+    EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, -f / m, 0.001);
+    EXPECT_TRUE(env_->GetValueManager().Remove(&push));
+    EXPECT_EQ(env_->CreateForceActuator(t), nullptr);
+}
+
+TEST_F(KitDynamicsTest, AMotorTurnsAHingedBodyAtItsMaximumSpeed)
+{
+    env_->SetGravity({0, 0, -kG});
+    Body* body = Polygon({col::Box({1, 0, 0}, {1, 0.2f, 0.2f})}, Rigid("paddle", 5), {0, 0, 3});
+    Body* anchor = Sphere("paddle_Ball", 1, 1, {0, 0, 3}, true);
+    anchor->EnableCollision(false);
+    ConstraintTemplate c;
+    c.reference = body;
+    c.axis = {0, 0, 1};
+    c.fixedTranslations = 3;
+    c.fixedRotations = 2;
+    c.attached = anchor;
+    std::unique_ptr<Constraint> hinge(env_->CreateConstraint(c));
+    RotMotorTemplate mt;
+    mt.body = body;
+    mt.anchor1 = {0, 0, 1};
+    mt.maxRotationSpeed = 2;
+    mt.power = 10;
+    mt.maxTorque = 3000000;
+    std::unique_ptr<RotMotor> motor(env_->CreateRotMotor(mt));
+    ASSERT_TRUE(hinge && motor);
+
+    Run(5.0);
+    Vec3 w = body->GetCore()->GetAngularVelocity();
+    EXPECT_NEAR(w.z, 2, 0.04);
+    EXPECT_NEAR(w.x, 0, 0.01);
+    EXPECT_NEAR(w.y, 0, 0.01);
+    // The body turns about its origin, held against gravity by the hinge.
+    Vec3 p = Position(body);
+    EXPECT_NEAR(p.x, 0, 0.01);
+    EXPECT_NEAR(p.z, 3, 0.01);
+
+    // Without power it keeps turning freely; stopped bodies no longer turn.
+    motor->SetPower(0);
+    Run(0.5);
+    EXPECT_NEAR(body->GetCore()->GetAngularVelocity().z, 2, 0.05);
+    body->RemoveFromSimulation();
+    Run(0.5);
+    EXPECT_EQ(Length(body->GetCore()->GetAngularVelocity()), 0);
+}
+
+TEST_F(KitDynamicsTest, ASliderKeepsItsBodyOnItsAxis)
+{
+    env_->SetGravity({0, 0, -kG});
+    Body* track = Polygon({col::Box({0, 0, -0.5f}, {1, 1, 0.5f})}, Rigid("track", 1, true), {0, 0, -5});
+    Body* body = Cube("slide", 0.5f, 2, {0, 0, 2});
+    ConstraintTemplate c;
+    c.reference = body;
+    c.axis = {1, 0, 0};
+    c.fixedTranslations = 2;
+    c.fixedRotations = 3;
+    c.attached = track;
+    std::unique_ptr<Constraint> slider(env_->CreateConstraint(c));
+    ActiveFloat push("slide_push", 20);
+    env_->GetValueManager().Install(&push);
+    ForceActuatorTemplate a;
+    a.body = body;
+    a.anchorA = {1, 1, 0.5f};  // a push across the axis and off the centre
+    a.valueName = "slide_push";
+    std::unique_ptr<ForceActuator> actuator(env_->CreateForceActuator(a));
+    ASSERT_TRUE(slider && actuator);
+
+    Run(2.0);
+    Vec3 p = Position(body);
+    EXPECT_GT(p.x, 1.0f);
+    EXPECT_NEAR(p.y, 0, 0.02);
+    EXPECT_NEAR(p.z, 2, 0.02);
+    Quat q;
+    body->GetPose(&q, nullptr);
+    EXPECT_NEAR(std::fabs(q.w), 1, 1e-3);
+
+    // A new axis lets it slide along that direction from where it is.
+    ASSERT_TRUE(slider->SetAxis({0, 1, 0}));
+    float x = Position(body).x;
+    Run(1.0);
+    EXPECT_NEAR(Position(body).x, x, 0.02);
+    EXPECT_GT(Position(body).y, 0.5f);
+    EXPECT_NEAR(Position(body).z, 2, 0.02);
+}
+
+TEST_F(KitDynamicsTest, AFixedSphereFollowsItsHostRigidly)
+{
+    Body* hull = Cube("pod", 0.5f, 10, {});
+    Body* ball = Sphere("pod_Ball", 0.9f, 10, {0, 0, 0.3f});
+    ASSERT_TRUE(ball->FixInto(hull));
+    hull->GetCore()->SetLinearVelocity({3, 0, 0});
+    hull->GetCore()->SetAngularVelocity({0, 0, 1});
+    Run(2.0);
+    Matrix m;
+    hull->GetMatrix(&m);
+    Vec3 offset = InverseTransformVector(m, Position(ball) - m.pos);
+    EXPECT_NEAR(offset.x, 0, 0.01);
+    EXPECT_NEAR(offset.y, 0, 0.01);
+    EXPECT_NEAR(offset.z, 0.3f, 0.01);
+    // Deleting the host frees the ball.
+    delete hull;
+    Run(0.1);
+}
+
+TEST_F(KitDynamicsTest, BodiesWithoutCollisionOrInTheSameGroupPassThrough)
+{
+    delete env_;
+    EnvironmentTemplate t;
+    t.filter = new GroupFilter;
+    env_ = CreateEnvironment(t);
+    env_->SetGravity({0, 0, -kG});
+    struct Case {
+        const char* roadGroup;
+        const char* cubeGroup;
+        bool collision;
+        bool fallsThrough;
+    } cases[] = {
+        {"", "", true, false},
+        {"", "up", true, false},
+        {"up", "up", true, true},
+        {"fallingobjA", "fallingobjB", true, true},  // equal on their first 8 characters
+        {"falling", "fallin", true, false},
+        {"", "", false, true},
+    };
+    std::vector<Body*> cubes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        float x = 4.0f * float(i);
+        RigidTemplate r = Rigid("road", 1, true);
+        r.group = cases[i].roadGroup;
+        Polygon({col::Box({0, 0, -0.5f}, {1.5f, 1.5f, 0.5f})}, r, {x, 0, 0});
+        Body* cube = Cube("cube", 0.5f, 1, {x, 0, 1});
+        cube->SetGroup(cases[i].cubeGroup);
+        cube->EnableCollision(cases[i].collision);
+        cubes.push_back(cube);
+    }
+    Run(1.0);
+    for (size_t i = 0; i < cubes.size(); ++i) EXPECT_EQ(Position(cubes[i]).z < -1, cases[i].fallsThrough) << i;
+
+    // Switching collision back on stops a body where it overlaps the road.
+    Body* sinking = cubes.back();
+    sinking->MoveTo({}, {4.0f * float(cubes.size() - 1), 0, 0.3f});
+    sinking->GetCore()->SetLinearVelocity({});
+    sinking->EnableCollision(true);
+    Run(1.0);
+    EXPECT_NEAR(Position(sinking).z, 0.5f, 0.02);
+}
+
+TEST_F(KitDynamicsTest, EachConstraintHoldsWhatItsSettingsFix)
+{
+    env_->SetGravity({0, 0, -kG});
+    // The arm's weight hangs off its origin, 1 m along x; it starts moving along x.
+    struct Case {
+        int translations, rotations;
+        bool pointHeld, xHeld, turns;
+    } cases[] = {
+        {3, 0, true, true, true},     // ball joint: the point stays, the arm swings down
+        {3, 3, true, true, false},    // fixed
+        {0, 0, false, false, false},  // nothing held: it flies off level
+        {1, 0, false, true, false},   // held along x only: it falls in the plane across x
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.translations << "/" << c.rotations);
+        Body* anchor = Sphere("anchor", 0.2f, 1, {0, 0, 5}, true);
+        anchor->EnableCollision(false);
+        Body* body = Polygon({col::Box({1, 0, 0}, {1, 0.2f, 0.2f})}, Rigid("arm", 2), {0, 0, 5});
+        ConstraintTemplate t;
+        t.reference = body;
+        t.axis = {1, 0, 0};
+        t.fixedTranslations = c.translations;
+        t.fixedRotations = c.rotations;
+        t.attached = anchor;
+        std::unique_ptr<Constraint> joint(env_->CreateConstraint(t));
+        ASSERT_TRUE(joint);
+        body->GetCore()->SetLinearVelocity({1, 0, 0});
+        Run(1.0);
+        Vec3 p = Position(body);
+        Quat q;
+        body->GetPose(&q, nullptr);
+        EXPECT_EQ(Length(p - Vec3{0, 0, 5}) < 0.02f, c.pointHeld) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(std::fabs(p.x) < 0.02f, c.xHeld) << p.x;
+        EXPECT_EQ(std::fabs(q.w) < 0.999f, c.turns);
+        // A body deleted under its constraint leaves it harmless.
+        delete anchor;
+        Run(0.1);
+        EXPECT_FALSE(joint->SetAxis({0, 0, 0}));
+        delete body;
+    }
+}

@@ -1,0 +1,6 @@
+#include "script/functions/ScriptGlobals.h"
+
+char gScriptTextResult[kScriptTextResultBytes];
+std::unordered_map<uint64_t, int32_t> gScriptGlobals;
+std::vector<TUsedMissileType> gUsedMissileTypes;
+TClock gSystemClock;

@@ -1,0 +1,23 @@
+#pragma once
+// How the host runs Lua: every call into the state is protected, so a Lua error
+// (a script's, a binding's argument error, an exhausted instruction or memory
+// budget) is reported and never unwinds through the game. Code that runs inside
+// a protected C function keeps no C++ object with a destructor alive across a
+// call that may raise: Lua unwinds with longjmp.
+#include <cstddef>
+
+#include <lua5.1/lua.hpp>
+
+// Formats the error value on top of the stack as "lua error: %.500s\n", hands
+// the text to the debugger output and pops the value.
+void LuaReportError(lua_State* L);
+
+// Runs f with `data` as its one (light userdata) argument under a protected
+// call, which leaves the stack as it found it; the status, 0 on success, an
+// error already reported.
+int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data);
+
+// Loads `size` bytes of Lua source and runs them. `chunkName` names the chunk in
+// error messages (null: the text itself). Precompiled chunks are refused.
+// The status, 0 on success, an error already reported.
+int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkName);

@@ -1,0 +1,76 @@
+#pragma once
+// What the script side calls of the game core's entities, entity managers and
+// track. The game core defines these functions and globals; until its entities
+// exist, the stand-in library (script/standins) gives them the least behaviour
+// (no race, nothing found) and the script tests give them a double.
+//
+// Every entity, manager and track reaches the script code only as a pointer
+// through these calls, so the real classes plug in by defining them.
+#include <cstdint>
+
+class TEntity;
+class TEntityManager;
+class TTrack;
+class TScriptObject;
+struct TKeyList;
+struct RwFrame;
+struct RpClump;
+
+// The race's entity manager, from the race start to the return to the menus.
+extern TEntityManager* gTEntityManager;
+// The loaded track; none in the menus.
+extern TTrack* gTrack;
+
+// Entity kinds, the entity's type byte.
+enum TEntityKind : uint8_t {
+    kEntityTrackObject = 0,
+    kEntityPod = 1,
+    kEntityPlain = 2,
+    kEntityInterfaceObject = 3,
+    kEntityTrigger = 4,
+    kEntityBonus = 5,
+    kEntityMissile = 6,
+};
+
+const char* EntityGetName(const TEntity* entity);
+uint8_t EntityGetType(const TEntity* entity);
+// None for an entity without a script.
+TScriptObject* EntityGetScriptObject(const TEntity* entity);
+// The manager that holds the entity; may be none.
+TEntityManager* EntityGetManager(const TEntity* entity);
+// The flag that restricts containment tests to linked track segments.
+void EntitySetOptimisedTest(TEntity* entity, int32_t flag);
+// A pod's wrong-way mark, 1 or 0.
+int32_t EntityGetWrongWayMark(const TEntity* entity);
+// TEntity::MatchesToken: membership of a group ("ALL_ENTITIES", "ALL_PODS",
+// "ALL_BONUS", "ALL_TRIGGERS", "ALL_OBJETS") and, with a name part, whether the
+// name contains it.
+bool EntityMatchesToken(const TEntity* entity, const char* group, const char* namePart);
+// None for an entity without a clump.
+RpClump* EntityGetClump(const TEntity* entity);
+
+// Triggers (entities of kind kEntityTrigger): their own frame and their
+// containment tests; position 0 is the current position, 1 the previous one.
+RwFrame* TriggerGetFrame(const TEntity* trigger);
+int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position);
+int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity);
+int TriggerHasEntityLeft(TEntity* trigger, TEntity* entity);
+int TriggerIsVertexIn(TEntity* trigger, float x, float y, float z);
+
+// An entity manager's keyed lists, walked from the head in creation order;
+// each node's key is the NameKey of the entity's name, its value the entity.
+enum class TEntityList { All, Pods, Objets, Triggers, Bonuses, Missiles };
+TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list);
+// CURRENT: the entity whose script runs.
+TEntity* EntityManagerGetCurrent(const TEntityManager* manager);
+void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity);
+TEntity* EntityManagerGetPlayer1(const TEntityManager* manager);
+TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager);
+
+// The track's own script object and its global track object ("GlobalTracks");
+// either may be none.
+TScriptObject* TrackGetScriptObject(const TTrack* track);
+TScriptObject* TrackGetGlobalScriptObject(const TTrack* track);
+
+// The frame of the clump's atomic of that name; none when absent.
+RwFrame* GetFrameOfAtomicByName(RpClump* clump, const char* atomicName);

@@ -1,0 +1,15 @@
+#pragma once
+// Every script function the package binds, by theme.
+#include "script/functions/TScriptFncGeneral.h"
+#include "script/functions/TScriptFncBackup.h"
+#include "script/functions/TScriptFncEntity.h"
+#include "script/functions/TScriptFncMissile.h"
+#include "script/functions/TScriptFncModule.h"
+#include "script/functions/TScriptFncPhysics.h"
+#include "script/functions/TScriptFncEvent.h"
+#include "script/functions/TScriptFncNetwork.h"
+#include "script/functions/TScriptFncInterface.h"
+#include "script/functions/TScriptFncSFX.h"
+#include "script/functions/TScriptFncCamera.h"
+#include "script/functions/TScriptFncSound.h"
+#include "script/functions/TScriptFncGame.h"

@@ -1,0 +1,93 @@
+#pragma once
+// Script functions: player profile, saves and career. Each is bound under its own name
+// by the script package; arguments arrive converted by the binding.
+
+namespace ScriptFnc {
+
+int SetMode16_9(int value);
+int IsMode16_9();
+const char* GetLastGameName();
+int ResetLastGameName();
+int SetClippingRatio(int percent);
+int GetClippingRatio();
+int LoadGameData();
+int SaveGameData();
+const char* GetTrackBestName(int kind, int mode, const char* trackName);
+const char* GetTrackBestValue(int kind, int mode, const char* trackName);
+int SetPlayerName(const char* name);
+const char* GetPlayerName();
+int SetPlayerPodNum(int value);
+int GetPlayerPodNum();
+int SetPlayerAttModNum(int value);
+int GetPlayerAttModNum();
+int SetPlayerVitModNum(int value);
+int GetPlayerVitModNum();
+int SetPlayerDefModNum(int value);
+int GetPlayerDefModNum();
+int SetCustumPod(const char* name);
+const char* GetCustumPod();
+int SetCustumAttMod(const char* name);
+const char* GetCustumAttMod();
+int SetCustumDefMod(const char* name);
+const char* GetCustumDefMod();
+int SetCustumVitMod(const char* name);
+const char* GetCustumVitMod();
+int UpdatePracticeResults(int row, int level, int done);
+int GetPracticeTrackResult(int row, int level);
+int GetPracticeDifficultyResult(int row);
+int ResetPracticeResult();
+int SetTrackState(int mode, int value);
+int GetTrackState(int mode);
+int SetModeAvailable(int mode, int flag);
+int IsModeAvailable(int mode);
+int SetCataNbLose(int value);
+int GetCataNbLose();
+int SetCataPreviousWin(int flag);
+int GetCataPreviousWin();
+int GetCataTrackBestAudimat(const char* trackName);
+int SetCSFlag(int value);
+int GetCSFlag();
+int SetCSMode(int value);
+int GetCSMode();
+int GetCompetitorNum();
+int ResetCompetitorTab();
+int ResetPodScore(const char* podName);
+int AddPointTo(const char* podName, int points);
+int SortCompetitor();
+const char* GetPodNameAtRank(int rank);
+int GetPodScoreAtRank(int rank);
+int GetPodOldScoreAtRank(int rank);
+int ActivePodBonus(int index, int flag);
+int IsPodBonusActive(int index);
+int ActiveAttModuleBonus(int index, int flag);
+int IsAttModuleBonusActive(int index);
+int ActiveDefModuleBonus(int index, int flag);
+int IsDefModuleBonusActive(int index);
+int ActiveSpeedModuleBonus(int index, int flag);
+int IsSpeedModuleBonusActive(int index);
+int CreateKVSave();
+int BuildPlayerSaveList(int flag);
+int GoToPlayerSaveAt(int index);
+const char* GetPlayerSaveNamePSI();
+const char* GetPlayerNamePSI();
+int GetPodNumPSI();
+int GetAttModNumPSI();
+int GetVitModNumPSI();
+int GetDefModNumPSI();
+int IsPlayerGameFree(const char* saveName);
+int ClearCurrentPlayerGame();
+int SetSaveMode();
+int SavePlayerGame(const char* saveName);
+int SetLoadMode();
+int LoadPlayerGame(const char* saveName);
+int SetDelMode();
+int DelPlayerGame(const char* saveName);
+int MakeBackupName();
+const char* GetFreeSave();
+const char* ReplaceByFreeSpaceNeeded(const char* text);
+int CanLoad();
+int SomethingHasGhanged();
+int FormatMemoryCard();
+const char* FindPlayerSave();
+
+}  // namespace ScriptFnc

@@ -1,0 +1,53 @@
+#pragma once
+// The game's handle on one Lua object: a copy of a class table held in the Lua
+// global "obj<number>". The game mode, entities, pod modules and the track each
+// hold one and call its methods by name through the invokers below. The script
+// host creates and frees every record; a record lives as long as its Lua state.
+#include <cstdint>
+
+struct lua_State;
+
+constexpr int kScriptClassNameBytes = 64;
+constexpr int kScriptGlobalNameBytes = 16;
+
+class TScriptObject {
+public:
+    // `luaObject` is a registry reference the record takes over; a class name
+    // too long for the field is cut.
+    TScriptObject(lua_State* state, int luaObject, int32_t number, const char* className);
+    TScriptObject(const TScriptObject&) = delete;
+    TScriptObject& operator=(const TScriptObject&) = delete;
+
+    // Each calls the object's method of that name with the object as its first
+    // argument, under a protected call. A Lua error (a missing method included)
+    // is reported and then passed to the information trace as
+    // "LUA ERROR : <class>.<method>(...)"; the game goes on.
+    void Update();
+    void Init();
+    void ReInit();
+    void Take();
+    void End();
+    void Fnc1();
+    void Fnc2();
+    void Fnc3();
+    void KillSfx();
+    void Clock(int32_t number);
+    void Notify(int32_t event);
+    // Calls the method the caller names with a and b; the error text reads "Popup".
+    void Popup(int32_t a, int32_t b, const char* methodName);
+
+    // Pushes the object's global, the one its invokers reach, and keeps it as
+    // the record's Lua object. Must run inside a protected call.
+    void FetchLuaObject(lua_State* L);
+
+    char className[kScriptClassNameBytes];
+    char globalName[kScriptGlobalNameBytes];
+    int32_t number;
+    int luaObject;  // registry reference of the object as last fetched (LUA_REFNIL for nil)
+
+private:
+    // True when the method ran without a Lua error.
+    bool Invoke(const char* method, int count, int32_t a, int32_t b);
+
+    lua_State* L;
+};
