@@ -18,6 +18,17 @@ namespace mfx {
 
 inline RwBool AttachEffects() { return RpMatFXPluginAttach() && RpRandomPluginAttach() && RpParticlesAtomicPluginAttach(); }
 
+// Two byte strings equal, or where they part first.
+inline ::testing::AssertionResult SameBytes(const wt::Bytes &got, const wt::Bytes &want)
+{
+    if (got == want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    auto byte = [](const wt::Bytes &b, size_t i) { return i < b.size() ? std::to_string(b[i]) : std::string("end"); };
+    return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
+                                         << at << ": " << byte(got, at) << " instead of " << byte(want, at);
+}
+
 // The device capabilities the effect passes choose by.
 struct Caps {
     bool pixelShaders = false;
