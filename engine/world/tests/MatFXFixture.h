@@ -47,18 +47,23 @@ inline D3D8FakeAdapter Adapter(const Caps &caps)
     return a;
 }
 
-// A texture of w x h texels of 0xAARRGGBB from `pixel`; null filter means nearest.
+// A texture of w x h texels of 0xAARRGGBB from `pixel`, of a format with
+// alpha only when some texel is not opaque.
 inline RwTexture *MakeTexture(const char *name, RwInt32 w, RwInt32 h, const std::function<RwUInt32(int, int)> &pixel,
                               RwInt32 filter = rwFILTERNEAREST)
 {
-    RwRaster *raster = RwRasterCreate(w, h, 0, rwRASTERTYPETEXTURE | rwRASTERFORMAT8888);
-    if (raster == nullptr) return nullptr;
-    RwUInt8 *bits = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    std::vector<RwUInt32> texels;
+    bool opaque = true;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const RwUInt32 p = pixel(x, y);
-            std::memcpy(bits + y * raster->stride + 4 * x, &p, 4);
+            texels.push_back(pixel(x, y));
+            opaque = opaque && (texels.back() >> 24) == 0xFF;
         }
+    RwRaster *raster =
+        RwRasterCreate(w, h, 32, rwRASTERTYPETEXTURE | (opaque ? rwRASTERFORMAT888 : rwRASTERFORMAT8888));
+    if (raster == nullptr) return nullptr;
+    RwUInt8 *bits = RwRasterLock(raster, 0, rwRASTERLOCKWRITE);
+    for (int y = 0; y < h; ++y) std::memcpy(bits + y * raster->stride, &texels[(size_t)y * w], 4 * (size_t)w);
     RwRasterUnlock(raster);
     RwTexture *texture = RwTextureCreate(raster);
     RwTextureSetName(texture, name);
