@@ -223,7 +223,9 @@ TEST_F(MatFXRender, EachCapabilitySetGetsThePassesItsEffectsNeed)
         for (const Call &state : row.stageStates)
             EXPECT_TRUE(Logged("SetTextureStageState", state)) << state[0] << " " << state[1] << " " << state[2];
         // A coefficient of 0.5 weighs the environment by 128 (rounded).
-        if (row.effect == kEnv) EXPECT_TRUE(Logged("SetRenderState", {D3DRS_TEXTUREFACTOR, 0x80808080}));
+        if (row.effect == kEnv) {
+            EXPECT_TRUE(Logged("SetRenderState", {D3DRS_TEXTUREFACTOR, 0x80808080}));
+        }
         ExpectPutBack(row.blendAfter, row.effect != kEnvBright, row.name);
         placed.Destroy();
         RpMaterialDestroy(material);
@@ -335,7 +337,9 @@ protected:
             std::memcpy(&uv[i], out + 44 * i + 36, 8);
             RwTexCoords uv0;
             std::memcpy(&uv0, out + 44 * i + 28, 8);
-            if (!std::isnan(uv0.u)) EXPECT_EQ(uv0.u, (float)(i % 2)) << i;
+            if (!std::isnan(uv0.u)) {
+                EXPECT_EQ(uv0.u, (float)(i % 2)) << i;
+            }
         }
         return uv;
     }

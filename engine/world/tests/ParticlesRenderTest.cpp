@@ -102,7 +102,9 @@ protected:
     {
         RpParticlesSubmitNodeTerm(nullptr);
         ASSERT_TRUE(RwD3D8CreateVertexBuffer(twoStreams ? 0x42 : 0x142, twoStreams ? 160000 : 240000, &quads));
-        if (twoStreams) ASSERT_TRUE(RwD3D8CreateVertexBuffer(0, 80000, &corners));
+        if (twoStreams) {
+            ASSERT_TRUE(RwD3D8CreateVertexBuffer(0, 80000, &corners));
+        }
         RwD3D8DestroyVertexBuffer(quads);
         if (corners != nullptr) RwD3D8DestroyVertexBuffer(corners);
         ASSERT_TRUE(RpParticlesSubmitNodeInit(nullptr));
