@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the material effects modules: where the plugin's data lives in
 // materials, atomics and sectors, the records' free list, the device data the
-// drawing code reads, and the combined bump texture and pixel shaders.
+// drawing code reads, and the combined bump texture.
 #include "RpMatFX.h"
 
 extern RwInt32 gMatFXMaterialOffset;
@@ -61,9 +61,6 @@ RwReal rpMatFXTexelStep(const RwTexture *texture);
 // texture: the material's colours with the bump heights as alpha. One
 // reference, or null when a step fails.
 RwTexture *rpMatFXBumpedTextureCreate(RwTexture *materialTexture, RwTexture *bumpTexture);
-
-// The pixel shaders' version 1.0 token streams, in RpMatFXShader order.
-const RwUInt32 *rpMatFXPixelShaderTokens(RwInt32 shader);
 
 // Stream callbacks.
 RwStream *rpMatFXMaterialStreamRead(RwStream *stream, RwInt32 length, void *object, RwInt32 offset, RwInt32 size);

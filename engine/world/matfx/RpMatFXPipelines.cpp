@@ -98,8 +98,6 @@ bool UseRenderCallBack(RxPipeline *pipeline, RxNodeDefinition *node)
 
 }  // namespace
 
-const RwUInt32 *rpMatFXPixelShaderTokens(RwInt32 shader) { return kShaders[shader]; }
-
 RxPipeline *RpMatFXAtomicPipelineCreate(void) { return OneNodePipeline(RxNodeDefinitionGetD3D8AtomicAllInOne()); }
 
 RxPipeline *RpMatFXWorldSectorPipelineCreate(void)
