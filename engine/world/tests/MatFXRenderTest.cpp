@@ -8,6 +8,7 @@
 
 #include "MatFXFixture.h"
 #include "RwD3D8Draw.h"
+#include "WorldBuild.h"
 #include "RwD3D8Transform.h"
 
 namespace {
@@ -273,6 +274,50 @@ TEST_F(MatFXRender, AnUnlitObjectWithoutColoursIsDrawnBlackWhateverItsEffects)
     EXPECT_EQ(d3d8rec::count("SetPixelShaderConstant"), 0u);
     EXPECT_EQ(DeviceStage(0, D3DTSS_COLORARG2), (DWORD)D3DTA_DIFFUSE);
     EXPECT_FALSE(StageTextured(0));
+}
+
+TEST_F(MatFXRender, WorldSectorsSwitchedToTheEffectPipelineDrawTheirMeshesByEffect)
+{
+    Start(kFixed);
+    Setup(kEnv);
+    WorldBuildInput in;
+    in.flags = rpWORLDTEXTURED | rpWORLDNORMALS | rpWORLDPRELIT;
+    in.maxSectorTriangles = 8;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            in.positions.push_back(RwVector3{(RwReal)x - 2, (RwReal)y - 2, 0});
+            in.normals.push_back(RwVector3{0, 0, -1});
+            in.preLit.push_back(RwRGBA{255, 255, 255, 255});
+            in.texCoords[0].push_back(RwTexCoords{(RwReal)x / 4, (RwReal)y / 4});
+        }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const auto a = (RwUInt16)(y * 5 + x);
+            in.triangles.push_back({{a, (RwUInt16)(a + 1), (RwUInt16)(a + 5)}, 0});
+            in.triangles.push_back({{(RwUInt16)(a + 1), (RwUInt16)(a + 6), (RwUInt16)(a + 5)}, 0});
+        }
+    in.materials = {material};
+    RpWorld *world = WorldBuildCreate(in);
+    ASSERT_NE(world, nullptr);
+    RwInt32 sectors = 0;
+    RpWorldForEachWorldSector(
+        world,
+        [](RpWorldSector *s, void *n) {
+            ++*(RwInt32 *)n;
+            return RpMatFXWorldSectorEnable(s);
+        },
+        &sectors);
+    ASSERT_GT(sectors, 1);
+    RpWorldAddCamera(world, rig.camera);
+    d3d8rec::clearCalls();
+    ASSERT_EQ(RwCameraBeginUpdate(rig.camera), rig.camera);
+    RpWorldRender(world);
+    RwCameraEndUpdate(rig.camera);
+    // Every sector's mesh: the base, then the environment added over it.
+    EXPECT_EQ(d3d8rec::count("DrawIndexedPrimitive"), 2u * (size_t)sectors);
+    EXPECT_TRUE(Logged("SetTextureStageState", {0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL}));
+    RpWorldRemoveCamera(world, rig.camera);
+    RpWorldDestroy(world);
 }
 
 // A 1 x 1 quad in the plane z = 0 of object space, u along +x and v along
