@@ -88,6 +88,7 @@ DeviceBase::~DeviceBase() {
 void DeviceBase::releaseBindings() {
     for (auto& t : textures_) hold<Texture>(t, nullptr);
     hold<VertexBuffer>(stream_, nullptr);
+    for (auto& b : extraStreams_) hold<VertexBuffer>(b, nullptr);
     hold<IndexBuffer>(indices_, nullptr);
     hold<Surface>(renderTarget_, nullptr);
     hold<Surface>(depthStencil_, nullptr);
@@ -187,6 +188,8 @@ void DeviceBase::setDefaultStates() {
     pixelShader_ = 0;
     hold<VertexBuffer>(stream_, nullptr);
     streamStride_ = 0;
+    for (auto& b : extraStreams_) hold<VertexBuffer>(b, nullptr);
+    extraStrides_.fill(0);
     hold<IndexBuffer>(indices_, nullptr);
     baseVertexIndex_ = 0;
 }
@@ -572,28 +575,54 @@ HRESULT DeviceBase::SetVertexShaderConstant(DWORD, const void* data, DWORD) {
     return data ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT DeviceBase::CreatePixelShader(const DWORD*, DWORD*) {
-    // The caps report pixel shader version 0: there are none.
-    return D3DERR_INVALIDCALL;
-}
-
-HRESULT DeviceBase::SetPixelShader(DWORD handle) {
-    if (handle != 0) return D3DERR_INVALIDCALL;
-    pixelShader_ = 0;
+HRESULT DeviceBase::CreatePixelShader(const DWORD* function, DWORD* handle) {
+    // Caps without pixel shaders (version 0) have none; otherwise a token
+    // stream of version 1.x up to the caps' own, ended by the end token, is
+    // kept as given (nothing here runs it).
+    if (!pixelShadersOffered() || !function || !handle) return D3DERR_INVALIDCALL;
+    const DWORD version = function[0];
+    if ((version & 0xFFFF0000) != 0xFFFF0000 || (version & 0xFF00) != 0x0100 ||
+        (version & 0xFFFF) > (caps_.PixelShaderVersion & 0xFFFF))
+        return D3DERR_INVALIDCALL;
+    constexpr size_t kMaxTokens = 4096;
+    std::vector<DWORD> tokens;
+    for (const DWORD* p = function; tokens.size() < kMaxTokens; ++p) {
+        tokens.push_back(*p);
+        if (*p == 0x0000FFFF) break;
+    }
+    if (tokens.back() != 0x0000FFFF) return D3DERR_INVALIDCALL;
+    DWORD h = nextShaderHandle_++ << 1;
+    pixelShaders_[h] = std::move(tokens);
+    *handle = h;
     return D3D_OK;
 }
 
-HRESULT DeviceBase::DeletePixelShader(DWORD) {
-    return D3DERR_INVALIDCALL;
+HRESULT DeviceBase::SetPixelShader(DWORD handle) {
+    if (handle != 0 && !pixelShaders_.count(handle)) return D3DERR_INVALIDCALL;
+    pixelShader_ = handle;
+    return D3D_OK;
 }
 
-HRESULT DeviceBase::SetPixelShaderConstant(DWORD, const void*, DWORD) {
-    return D3DERR_INVALIDCALL;
+HRESULT DeviceBase::DeletePixelShader(DWORD handle) {
+    if (!pixelShaders_.erase(handle)) return D3DERR_INVALIDCALL;
+    if (pixelShader_ == handle) pixelShader_ = 0;
+    return D3D_OK;
+}
+
+HRESULT DeviceBase::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
+    // Version 1.x shaders have eight constant registers.
+    if (!pixelShadersOffered() || !data || reg > 8 || count > 8 - reg) return D3DERR_INVALIDCALL;
+    return D3D_OK;
 }
 
 HRESULT DeviceBase::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
     auto* b = dynamic_cast<VertexBuffer*>(buffer);
-    if (stream >= caps_.MaxStreams || (buffer && !b)) return D3DERR_INVALIDCALL;
+    if (stream >= caps_.MaxStreams || stream > extraStreams_.size() || (buffer && !b)) return D3DERR_INVALIDCALL;
+    if (stream > 0) {
+        hold<VertexBuffer>(extraStreams_[stream - 1], b);
+        extraStrides_[stream - 1] = stride;
+        return D3D_OK;
+    }
     hold<VertexBuffer>(stream_, b);
     streamStride_ = stride;
     return D3D_OK;

@@ -162,15 +162,20 @@ protected:
     DWORD vertexShader_ = 0;
     DWORD pixelShader_ = 0;
     std::map<DWORD, std::vector<DWORD>> vertexShaders_; // handle -> declaration
+    std::map<DWORD, std::vector<DWORD>> pixelShaders_;  // handle -> tokens (only when the caps offer them)
     DWORD nextShaderHandle_ = 1;
     VertexBuffer* stream_ = nullptr; // held references
     UINT streamStride_ = 0;
+    // Streams 1 and up, on caps with more than one; the draws read stream 0.
+    std::array<VertexBuffer*, 15> extraStreams_{};
+    std::array<UINT, 15> extraStrides_{};
     IndexBuffer* indices_ = nullptr;
     UINT baseVertexIndex_ = 0;
 
 private:
     void makeDeviceSurfaces();
     void releaseBindings();
+    bool pixelShadersOffered() const { return (caps_.PixelShaderVersion & 0xFFFF) >= 0x0100; }
 };
 
 // Identity matrix.

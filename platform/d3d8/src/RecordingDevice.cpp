@@ -479,6 +479,7 @@ HRESULT RecordingDevice::CreateVertexShader(const DWORD* declaration, const DWOR
         return *staged;
     }
     HRESULT hr = DeviceBase::CreateVertexShader(declaration, function, handle, usage);
+    if (SUCCEEDED(hr) && handle) call.args.push_back(*handle);
     call.args.push_back(uint64_t(uint32_t(hr)));
     Recorder::instance().log(std::move(call));
     return hr;
@@ -531,6 +532,7 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, DWORD* handle)
         return *staged;
     }
     HRESULT hr = DeviceBase::CreatePixelShader(function, handle);
+    if (SUCCEEDED(hr) && handle) call.args.push_back(*handle);
     call.args.push_back(uint64_t(uint32_t(hr)));
     Recorder::instance().log(std::move(call));
     return hr;

@@ -136,3 +136,59 @@ TEST_F(RecordingBackend, InjectedLossReportsLostThenNotResetUntilReset) {
 }
 
 } // namespace
+
+namespace {
+
+// Caps offering version 1.1 pixel shaders and two vertex streams.
+class ShaderCapsBackend : public RecordingBackend {
+protected:
+    void SetUp() override {
+        RecordingBackend::SetUp();
+        D3D8FakeAdapter a = d3d8rec::defaultAdapter();
+        a.caps.PixelShaderVersion = 0xFFFF0101;
+        a.caps.MaxStreams = 2;
+        d3d8rec::setAdapters({a});
+        d3d->Release();
+        d3d = Direct3DCreate8(D3D_SDK_VERSION);
+        createDevice();
+    }
+};
+
+TEST_F(ShaderCapsBackend, PixelShadersUpToTheCapsVersionAreKept) {
+    const DWORD shader[] = {0xFFFF0100, 0x00000042, 0xB00F0000, 0x00000001, 0x800F0000, 0xB0E40000, 0x0000FFFF};
+    DWORD handle = 0;
+    ASSERT_EQ(device->CreatePixelShader(shader, &handle), D3D_OK);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(device->SetPixelShader(handle), D3D_OK);
+    const float c[4] = {1, 1, 1, 1};
+    EXPECT_EQ(device->SetPixelShaderConstant(7, c, 1), D3D_OK);
+    EXPECT_EQ(device->SetPixelShaderConstant(7, c, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DeletePixelShader(handle), D3D_OK);
+    EXPECT_EQ(device->SetPixelShader(handle), D3DERR_INVALIDCALL);
+    const DWORD newer[] = {0xFFFF0104, 0x0000FFFF};
+    EXPECT_EQ(device->CreatePixelShader(newer, &handle), D3DERR_INVALIDCALL);
+}
+
+TEST_F(ShaderCapsBackend, SecondStreamLeavesStreamZeroBound) {
+    IDirect3DVertexBuffer8 *positions = nullptr, *uvs = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(48, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &positions), D3D_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(32, 0, 0, D3DPOOL_MANAGED, &uvs), D3D_OK);
+    ASSERT_EQ(device->SetStreamSource(0, positions, 12), D3D_OK);
+    ASSERT_EQ(device->SetStreamSource(1, uvs, 8), D3D_OK);
+    EXPECT_EQ(device->SetStreamSource(2, uvs, 8), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->SetStreamSource(1, nullptr, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    positions->Release();
+    uvs->Release();
+}
+
+TEST_F(RecordingBackend, PixelShadersAreRefusedWithoutCaps) {
+    createDevice();
+    const DWORD shader[] = {0xFFFF0100, 0x0000FFFF};
+    DWORD handle = 0;
+    EXPECT_EQ(device->CreatePixelShader(shader, &handle), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetPixelShader(2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetPixelShader(0), D3D_OK);
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+// Material effects and a particle fountain drawn over OpenGL (a device with
+// four blend stages, no pixel shaders and no multiply-add): pixels read back
+// match the colours the passes' formulas give.
+#include <cmath>
+
+#include "BackBufferReadback.h"
+#include "RwD3D8Transform.h"
+#include "MatFXFixture.h"
+#include "platwin/WinWindow.h"
+
+namespace {
+
+using namespace mfx;
+using namespace wt;
+
+constexpr int kSize = 128;
+constexpr RwUInt32 kGrey = 0x404040;
+
+struct Rgb {
+    RwReal r, g, b;
+};
+
+Rgb Channels(RwUInt32 argb) { return {(RwReal)(argb >> 16 & 0xFF), (RwReal)(argb >> 8 & 0xFF), (RwReal)(argb & 0xFF)}; }
+
+RwUInt32 Pack(Rgb c)
+{
+    auto byte = [](RwReal v) { return (RwUInt32)std::lround(std::min(std::max(v, 0.0f), 255.0f)); };
+    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+class EffectsDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        D3D8SelectBackend(D3D8Backend::OpenGL);
+        window = WinCreateWindow("effects", kSize, kSize, 0);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice, window, AttachEffects));
+        rig.Create(kSize, 10.0f);
+        material = RpMaterialCreate();
+    }
+    void TearDown() override
+    {
+        placed.Destroy();
+        if (particles != nullptr) {
+            RwFrame *frame = RpAtomicGetFrame(particles);
+            RpAtomicDestroy(particles);
+            RwFrameDestroy(frame);
+        }
+        if (material != nullptr) RpMaterialDestroy(material);
+        for (RwTexture *t : textures) RwTextureDestroy(t);
+        if (light != nullptr) {
+            RwFrame *frame = RpLightGetFrame(light);
+            RpLightDestroy(light);
+            RwFrameDestroy(frame);
+        }
+        rig.Destroy();
+        StopWorldEngine();
+        if (window != nullptr) DestroyWindow(window);
+    }
+    RwTexture *Keep(RwTexture *t)
+    {
+        textures.push_back(t);
+        return t;
+    }
+    // A quad of 6 x 6 facing the camera with the effect switched on.
+    void MakeQuad(RwUInt32 format, RwRGBA prelit = {255, 255, 255, 255})
+    {
+        placed.Destroy();
+        placed.Place(Quad(material, format, 0.0f, 3.0f, prelit));
+        ASSERT_EQ(RpMatFXAtomicEnable(placed.atomic), placed.atomic);
+    }
+    void Draw(RpAtomic *atomic)
+    {
+        RwRGBA clear{0x40, 0x40, 0x40, 255};
+        ASSERT_EQ(RwCameraClear(rig.camera, &clear, 3), rig.camera);
+        ASSERT_EQ(RwCameraBeginUpdate(rig.camera), rig.camera);
+        EXPECT_EQ(atomic->renderCallBack(atomic), atomic);
+        ASSERT_EQ(RwCameraEndUpdate(rig.camera), rig.camera);
+    }
+    void ExpectPixel(int x, int y, RwUInt32 want, int tolerance, const std::string &what)
+    {
+        const DWORD got = BackBufferPixel(x, y);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR((int)(got >> shift & 0xFF), (int)(want >> shift & 0xFF), tolerance)
+                << what << " at " << x << "," << y << ": " << std::hex << got << " for " << want;
+    }
+    HWND window = nullptr;
+    CameraRig rig;
+    RpMaterial *material = nullptr;
+    Placed placed;
+    RpAtomic *particles = nullptr;
+    RpLight *light = nullptr;
+    std::vector<RwTexture *> textures;
+};
+
+TEST_F(EffectsDraw, AnUnlitObjectWithoutPreLitColoursIsBlack)
+{
+    RpMaterialSetTexture(material, Keep(Solid("base", 0xFFC0A080)));
+    RpMatFXMaterialSetEffects(material, rpMATFXEFFECTENVMAP);
+    RpMatFXMaterialSetupEnvMap(material, Keep(Solid("env", 0xFFFFFFFF)), nullptr, FALSE, 1.0f);
+    MakeQuad(rpGEOMETRYTEXTURED);
+    Draw(placed.atomic);
+    ExpectPixel(kSize / 2, kSize / 2, 0x000000, 1, "unlit");
+    ExpectPixel(2, 2, kGrey, 1, "background");
+}
+
+TEST_F(EffectsDraw, AnEnvironmentMapIsAddedByTheCameraSpaceNormal)
+{
+    // Sixteen distinct texels: the normal picks one, the whole quad shows it.
+    auto texel = [](int x, int y) { return 0xFF000000u | (RwUInt32)(40 + 60 * x) << 16 | (RwUInt32)(30 + 70 * y) << 8 | 90u; };
+    RwTexture *env = Keep(MakeTexture("env", 4, 4, texel));
+    const RwUInt32 base = 0xFF302010;
+    RpMaterialSetTexture(material, Keep(Solid("base", base)));
+    RpMatFXMaterialSetEffects(material, rpMATFXEFFECTENVMAP);
+    RpMatFXMaterialSetupEnvMap(material, env, nullptr, FALSE, 0.5f);
+    const RwVector3 tilts[] = {{0.6f, 0.5f, -0.62f}, {-0.7f, -0.2f, -0.68f}, {0.1f, -0.8f, -0.59f}, {0, 0, -1}};
+    for (const RwVector3 &tilt : tilts) {
+        MakeQuad(rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT);
+        RpGeometry *g = placed.atomic->geometry;
+        RpGeometryLock(g, rpGEOMETRYLOCKNORMALS);
+        RwVector3 n;
+        RwVector3Normalize(&n, &tilt);
+        for (int i = 0; i < 4; ++i) g->morphTarget[0].normals[i] = n;
+        RpGeometryUnlock(g);
+        Draw(placed.atomic);
+        // Camera-space normal through the environment matrix: u = 0.5 x + 0.5, v = 0.5 - 0.5 y.
+        RwCameraBeginUpdate(rig.camera);
+        D3DMATRIX view;
+        RwD3D8GetTransform(D3DTS_VIEW, &view);
+        RwCameraEndUpdate(rig.camera);
+        const RwReal cx = n.x * view.m[0][0] + n.y * view.m[1][0] + n.z * view.m[2][0];
+        const RwReal cy = n.x * view.m[0][1] + n.y * view.m[1][1] + n.z * view.m[2][1];
+        const int tu = (int)((0.5f * cx + 0.5f) * 4), tv = (int)((0.5f - 0.5f * cy) * 4);
+        // The base, plus the environment weighted by 128 in the additive pass.
+        const Rgb b = Channels(base), e = Channels(texel(std::min(tu, 3), std::min(tv, 3)));
+        const RwReal k = 128.0f / 255.0f;
+        ExpectPixel(kSize / 2, kSize / 2, Pack({b.r + e.r * k, b.g + e.g * k, b.b + e.b * k}), 3,
+                    "tilt " + std::to_string(tilt.x) + "," + std::to_string(tilt.y));
+    }
+}
+
+TEST_F(EffectsDraw, DualTexturesBlendByTheirFactors)
+{
+    const RwUInt32 base = 0xFFC08040, opaque = 0xFF6090F0, translucent = 0x60F04020;
+    const RwRGBA vertex{200, 220, 240, 255};
+    const Rgb B = Channels(base), D{200, 220, 240};
+    auto mul = [](Rgb a, Rgb b) { return Rgb{a.r * b.r / 255, a.g * b.g / 255, a.b * b.b / 255}; };
+    struct Pair {
+        RwUInt32 src, dst, dual;
+        Rgb want;
+    };
+    const Rgb T = Channels(opaque), U = Channels(translucent);
+    const RwReal a = (translucent >> 24) / 255.0f;
+    const Pair pairs[] = {
+        // Multiplying the frame: the second texture modulates on stage 1.
+        {9, 1, opaque, mul(mul(B, D), T)},
+        {1, 3, opaque, mul(mul(B, D), T)},
+        // The second texture over the first by its alpha, then the colours.
+        {5, 6, translucent, mul({U.r * a + B.r * (1 - a), U.g * a + B.g * (1 - a), U.b * a + B.b * (1 - a)}, D)},
+        // Added: without multiply-add a second pass adds it over the first.
+        {2, 2, opaque, Rgb{mul(B, D).r + mul(T, D).r, mul(B, D).g + mul(T, D).g, mul(B, D).b + mul(T, D).b}},
+    };
+    RpMaterialSetTexture(material, Keep(Solid("base", base)));
+    for (const Pair &p : pairs) {
+        RpMatFXMaterialSetEffects(material, rpMATFXEFFECTDUAL);
+        RpMatFXMaterialSetupDualTexture(material, Keep(Solid("dual", p.dual)), p.src, p.dst);
+        MakeQuad(rpGEOMETRYTEXTURED2 | rpGEOMETRYPRELIT, vertex);
+        Draw(placed.atomic);
+        ExpectPixel(kSize / 2, kSize / 2, Pack(p.want), 3, "blend " + std::to_string(p.src) + "," + std::to_string(p.dst));
+        RpMatFXMaterialSetEffects(material, rpMATFXEFFECTNULL);
+    }
+}
+
+TEST_F(EffectsDraw, ABumpMapIsLitFromTheSideOfItsLight)
+{
+    // Heights rise by 25 a texel along u; a coefficient of 2 over 8 texels
+    // shifts the second pass by two texels towards the light.
+    constexpr int kTexels = 8;
+    auto height = [](int x) { return 20 + 25 * std::min(std::max(x, 0), kTexels - 1); };
+    RwTexture *own = Keep(Solid("stone", 0xFFC8A078, kTexels));
+    own->addressingU = own->addressingV = rwTEXTUREADDRESSCLAMP;
+    RpMaterialSetTexture(material, own);
+    RwTexture *bump = Keep(MakeTexture("hills", kTexels, kTexels, [&](int x, int) {
+        const RwUInt32 h = (RwUInt32)height(x);
+        return 0xFF000000u | h << 16 | h << 8 | h;
+    }));
+    RwFrame *lightFrame = RwFrameCreate();
+    light = RpLightCreate(rpLIGHTPOINT);
+    RwObjectSetFrame(&light->object, lightFrame);
+    RpMatFXMaterialSetEffects(material, rpMATFXEFFECTBUMPMAP);
+    ASSERT_EQ(RpMatFXMaterialSetupBumpMap(material, bump, lightFrame, 2.0f), material);
+    MakeQuad(rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT);
+    // The quad's u runs from its x = -3 edge to its x = +3 edge (the view
+    // matrix is the camera's once an update began).
+    RwCameraBeginUpdate(rig.camera);
+    RwCameraEndUpdate(rig.camera);
+    int left = 0, right = 0, row = 0;
+    rig.Project({-3, 0, 0}, &left, &row);
+    rig.Project({3, 0, 0}, &right, &row);
+    const Rgb colour = Channels(0xFFC8A078);
+    for (int side : {+1, -1}) {
+        const RwVector3 far{1000.0f * side, 0, 0};
+        RwFrameTranslate(lightFrame, &far, rwCOMBINEREPLACE);
+        Draw(placed.atomic);
+        for (int texel = 2; texel < 6; ++texel) {
+            const RwReal u = (texel + 0.5f) / kTexels;
+            const int x = (int)std::lround(left + u * (right - left) - 0.5f);
+            // colour x (1 - h(u)) + colour x h(u shifted towards the light)
+            const RwReal h0 = height(texel) / 255.0f, h1 = height(texel + 2 * side) / 255.0f;
+            const RwReal k = 1 - h0 + h1;
+            ExpectPixel(x, row, Pack({colour.r * k, colour.g * k, colour.b * k}), 4,
+                        "light at " + std::to_string(side) + " texel " + std::to_string(texel));
+        }
+    }
+}
+
+TEST_F(EffectsDraw, AFountainDrawsItsParticlesWhereTheSeededSequencePutsThem)
+{
+    particles = RpParticlesAtomicCreate(3, material);
+    ASSERT_NE(particles, nullptr);
+    // Still particles: no speed, no spread, no force; an emitter of 6 x 6.
+    RpParticlesAtomicSetEmitterSize(particles, 6.0f, 6.0f);
+    RpParticlesAtomicSetEmitterAngle(particles, 0.0f);
+    RpParticlesAtomicSetSpeed(particles, 0.0f, 0.0f, 0.0f);
+    RpParticlesAtomicSetParticleSize(particles, 1.0f, 1.0f, 1.0f);
+    RpParticlesAtomicSetLifeTime(particles, 1.0f);
+    const RwVector3 none{0, 0, 0};
+    RpParticlesAtomicSetForce(particles, &none);
+    const RwRGBA red{255, 0, 0, 255};
+    RpParticlesAtomicSetColors(particles, &red, &red);
+    RpParticlesAtomicAdvanceTime(particles, 0.25f);
+    RpRandomSetSeed(99);
+    Draw(particles);
+    // The first six draws of the sequence are the three start points.
+    RpRandomSetSeed(99);
+    std::vector<std::pair<int, int>> pixels;
+    for (int i = 0; i < 3; ++i) {
+        const RwReal x = (RwReal)RpRandomNext() * 4.656612873077392578125e-10f * 6.0f - 3.0f;
+        const RwReal y = (RwReal)RpRandomNext() * 4.656612873077392578125e-10f * 6.0f - 3.0f;
+        int px = 0, py = 0;
+        rig.Project({x, y, 0}, &px, &py);
+        pixels.emplace_back(px, py);
+        ExpectPixel(px, py, 0xFF0000, 2, "particle " + std::to_string(i));
+    }
+    // Quads of half a unit: a unit away from every particle is background.
+    for (int y = 8; y < kSize; y += 30)
+        for (int x = 8; x < kSize; x += 30) {
+            bool near = false;
+            for (auto [px, py] : pixels) near = near || (std::abs(px - x) < 14 && std::abs(py - y) < 14);
+            if (!near) ExpectPixel(x, y, kGrey, 1, "background");
+        }
+}
+
+}  // namespace
