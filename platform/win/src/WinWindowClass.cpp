@@ -59,6 +59,8 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD styl
         if (it == classes().end()) return nullptr;
         windowClass = it->second;
     }
+    // Overlapped windows always have a caption and a border.
+    if (!(style & (WS_POPUP | WS_CHILD))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
     const RECT frame = frameOf(style);
     const int clientWidth = width == CW_USEDEFAULT ? 640 : std::max(1, width - frame.left - frame.right);
     const int clientHeight = height == CW_USEDEFAULT ? 480 : std::max(1, height - frame.top - frame.bottom);

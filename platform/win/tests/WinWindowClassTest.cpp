@@ -74,7 +74,9 @@ TEST_F(WindowClassTest, FramesConvertBetweenClientAndOuterSizes)
     EXPECT_EQ(client.bottom, 480);
 
     // A pop-up style has no frame: the outer size is the client size.
-    EXPECT_EQ(SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP)), 0x00CA0000);
+    // An overlapped window is given a caption and sibling clipping.
+    EXPECT_EQ(static_cast<DWORD>(SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(WS_POPUP))),
+              0x00CA0000 | WS_CLIPSIBLINGS);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), WS_POPUP);
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 1024, 768, SWP_NOZORDER | SWP_FRAMECHANGED));
     GetClientRect(window, &client);

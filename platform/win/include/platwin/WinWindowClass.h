@@ -61,9 +61,10 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(const char* className, HINSTANCE instance);
 
 // A hidden window of the class (WS_VISIBLE shows it at once) whose outer size
-// is width x height, or null when the class is unknown, the display fails or
-// the procedure answers WM_CREATE with -1. Parents, menus and extended styles
-// are not kept.
+// is width x height; an overlapped window (neither pop-up nor child) gets a
+// caption and sibling clipping, as on Win32. Null when the class is unknown,
+// the display fails or the procedure answers WM_CREATE with -1. Parents, menus
+// and extended styles are not kept.
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 
