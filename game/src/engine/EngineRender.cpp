@@ -291,10 +291,14 @@ int TEngine::RenderInterfaceFrame()
 
 int TEngine::CreateInterfaceWorld()
 {
-    cameraRaster = RwRasterCreate(static_cast<RwInt32>(gWindowWidth), static_cast<RwInt32>(gWindowHeight), 0,
-                                  rwRASTERTYPECAMERA);
-    zRaster = RwRasterCreate(static_cast<RwInt32>(gWindowWidth), static_cast<RwInt32>(gWindowHeight), 0,
-                             rwRASTERTYPEZBUFFER);
+    // The rasters of the window size are made once per engine start: the
+    // interface camera keeps drawing into them.
+    if (!cameraRaster)
+        cameraRaster = RwRasterCreate(static_cast<RwInt32>(gWindowWidth), static_cast<RwInt32>(gWindowHeight), 0,
+                                      rwRASTERTYPECAMERA);
+    if (!zRaster)
+        zRaster = RwRasterCreate(static_cast<RwInt32>(gWindowWidth), static_cast<RwInt32>(gWindowHeight), 0,
+                                 rwRASTERTYPEZBUFFER);
 
     directionalLight = RpLightCreate(rpLIGHTDIRECTIONAL);
     if (directionalLight) {

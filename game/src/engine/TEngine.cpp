@@ -122,6 +122,7 @@ TEngine::~TEngine()
     CameraDestroy(raceCamera);
     CameraDestroy(interfaceCamera);
     raceCamera = interfaceCamera = nullptr;
+    DestroyRasters();
     if (objectCamera) {
         RwFrame* frame = RwCameraGetFrame(objectCamera);
         RwObjectSetFrame(&objectCamera->object, nullptr);
@@ -234,6 +235,13 @@ void TEngine::DestroyWorlds(bool objectWorldToo)
     if (objectWorldToo) DestroyWorld(objectWorld, objectCamera);
 }
 
+void TEngine::DestroyRasters()
+{
+    if (cameraRaster) RwRasterDestroy(cameraRaster);
+    if (zRaster) RwRasterDestroy(zRaster);
+    cameraRaster = zRaster = nullptr;
+}
+
 void TEngine::FreeDebugTexts()
 {
     for (TDebugText* node = debugTexts.head; node;) {
@@ -279,6 +287,7 @@ int TEngine::StopAndRestart(int width, int height, int depth, int fullReset)
     CameraDestroy(raceCamera);
     CameraDestroy(interfaceCamera);
     raceCamera = interfaceCamera = nullptr;
+    DestroyRasters();
     TextDestroy(gTText);
     gTText = nullptr;
     modelCache.Clear();

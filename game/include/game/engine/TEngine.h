@@ -98,6 +98,8 @@ private:
     // Each world with its camera, its clumps and its lights.
     void DestroyWorlds(bool objectWorldToo);
     void ReleaseDictionary();
+    // The frame-buffer and z rasters go with the cameras that draw into them.
+    void DestroyRasters();
     void FreeDebugTexts();
     void ResetForRestart();
     // The passes of RenderInterfaceFrame that render the interface world.

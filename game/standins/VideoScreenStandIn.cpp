@@ -1,0 +1,10 @@
+// The full-screen video screen before the presentation has it: no video plays;
+// without a sound manager or player controls the career has no links either.
+#include "game/calls/Presentation.h"
+
+LRESULT HandleVideoMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+void StopVideo() { gVideoPlaying = 0; }
+int VideoScreenStopRequested() { return 0; }
+VideoPlayer* VideoScreenGetPlayer() { return nullptr; }
+
+TBackupLinks* PresentationBackupLinks() { return nullptr; }
