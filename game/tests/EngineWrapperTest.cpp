@@ -9,6 +9,7 @@
 #include "RpSkin.h"
 #include "game/backup/TBackup.h"
 #include "game/engine/NamePlugins.h"
+#include "game/engine/TRwObject.h"
 
 namespace {
 
@@ -234,6 +235,50 @@ TEST_F(EngineWrapper, ARestartThatCannotStartTheEngineEndsTheGame)
     // The wrapper still goes away cleanly with the rest of the game.
     delete gTEngine;
     gTEngine = nullptr;
+}
+
+TEST_F(EngineWrapper, ModelFilesLoadTheirClumpAtTheOriginTheyAreFor)
+{
+    TestDir dir;
+    StartEngine(Device::Recording);
+    RpClump* clump = RpClumpCreate();
+    RwFrame* root = RwFrameCreate();
+    RpClumpSetFrame(clump, root);
+    RpAtomic* atomic = MakeSquare(1, RwRGBA{255, 255, 255, 255}, RwVector3{0, 0, 0});
+    RwFrameAddChild(root, RpAtomicGetFrame(atomic));
+    RpClumpAddAtomic(clump, atomic);
+    RwStream* out = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMWRITE, "model.dff");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(RpClumpStreamWrite(clump, out), nullptr);
+    RwStreamClose(out, nullptr);
+    atomics_.clear();  // the clump owns the square now
+    RpClumpDestroy(clump);
+    TestDir::Write("notamodel.dff", std::string(64, 'x'));
+
+    gTEngine->trackOrigin = RwVector3{10, 0, 0};
+    gTEngine->interfaceOrigin = RwVector3{0, 20, 0};
+    struct Case {
+        const char* path;
+        int useInterfaceOrigin;
+        bool loads;
+        RwVector3 at;
+    } cases[] = {
+        {"model.dff", 0, true, {10, 0, 0}},
+        {"MODEL.DFF", 1, true, {0, 20, 0}},
+        {"missing.dff", 0, false, {}},
+        {"notamodel.dff", 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TRwObject model("pod", c.path, c.useInterfaceOrigin, 0);
+        EXPECT_EQ(model.useCount, 1);
+        EXPECT_STREQ(model.name, "pod");
+        ASSERT_EQ(model.clump != nullptr, c.loads);
+        if (!c.loads) continue;
+        const RwMatrix* m = RwFrameGetWorldMatrix(RpClumpGetFrame(model.clump));
+        EXPECT_FLOAT_EQ(m->pos.x, c.at.x);
+        EXPECT_FLOAT_EQ(m->pos.y, c.at.y);
+    }
 }
 
 }  // namespace

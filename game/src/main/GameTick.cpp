@@ -25,10 +25,6 @@ constexpr int kLastLogoStep = 6;
 constexpr uint32_t kFirstPlayerFlag = 1u << 0, kSecondPlayerFlag = 1u << 5, kRemotePlayerFlag = 1u << 6;
 constexpr int kModuleReady = 6;
 
-// The start-up block runs on the first tick only, even while the state byte
-// stays 0 (an Arcade script that starts no race).
-bool gStartupDone = false;
-
 bool InRacePopupOpen()
 {
     return gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu) && gGameState != kMenuState;
@@ -328,10 +324,10 @@ void GameTick()
     MeasureFrameTime();
 
     if (gGameState == 0) {
-        if (!gStartupDone) {
-            gStartupDone = true;
-            StartupTick();
-        }
+        // The start-up block runs on the first tick only: either way it creates
+        // the menu interface, and a state byte that stays 0 afterwards (an
+        // Arcade script that starts no race) runs nothing more.
+        if (!gTInterfaceMenu) StartupTick();
         return;
     }
     if (gGameState >= 128) return;
