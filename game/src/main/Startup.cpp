@@ -140,6 +140,7 @@ int ChooseDefaultVideoMode()
 
 int StartUp(HINSTANCE instance)
 {
+    gInstanceLock.reset();
     gInstanceLock = std::make_unique<plat::InstanceLock>(kInstanceLockFile);
     if (gInstanceLock->TakenElsewhere()) {
         MessageBoxA(nullptr, "Kolvanta 3 is already running...", "error", MB_ICONSTOP | MB_OK);

@@ -21,10 +21,12 @@ struct HCURSOR__ {
 
 namespace {
 
+// Handles stay valid for the life of the process, as resources of a loaded
+// module do: they are kept by the record they were loaded from.
 struct Module {
     const WinResourceTable* table = nullptr;
-    std::map<UINT, HICON__> icons;
-    std::map<UINT, HACCEL__> accelerators;
+    std::map<const WinIconResource*, HICON__> icons;
+    std::map<const WinAcceleratorResource*, HACCEL__> accelerators;
 };
 
 std::mutex& lock() {
@@ -54,10 +56,7 @@ bool idOf(const char* name, UINT* id) {
 
 void WinSetModuleResources(HINSTANCE instance, const WinResourceTable* table) {
     std::lock_guard<std::mutex> hold(lock());
-    Module& m = modules()[instance];
-    m.table = table;
-    m.icons.clear();
-    m.accelerators.clear();
+    modules()[instance].table = table;
 }
 
 int LoadStringA(HINSTANCE instance, UINT id, char* buffer, int size) {
@@ -83,7 +82,7 @@ HICON LoadIconA(HINSTANCE instance, const char* name) {
     for (int i = 0; table && i < table->iconCount; ++i) {
         const WinIconResource& icon = table->icons[i];
         if (icon.id != id || icon.size <= 0 || icon.size > 256 || !icon.pixel) continue;
-        return &modules()[instance].icons.emplace(id, HICON__{icon}).first->second;
+        return &modules()[instance].icons.emplace(&icon, HICON__{icon}).first->second;
     }
     return nullptr;
 }
@@ -101,7 +100,7 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, const char* name) {
     for (int i = 0; table && i < table->acceleratorCount; ++i) {
         const WinAcceleratorResource& accelerators = table->accelerators[i];
         if (accelerators.id != id || accelerators.count < 0 || (accelerators.count && !accelerators.entries)) continue;
-        return &modules()[instance].accelerators.emplace(id, HACCEL__{accelerators}).first->second;
+        return &modules()[instance].accelerators.emplace(&accelerators, HACCEL__{accelerators}).first->second;
     }
     return nullptr;
 }
