@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ProgramFixture.h"
+#include "game/core/GameMemory.h"
+#include "physics/objects/TPhyManager.h"
 #include "platwin/WinTime.h"
 
 namespace {
@@ -165,6 +167,71 @@ TEST_F(Program, FocusLossPausesEveryClockOnceAndFocusGainResumesThem)
     // They go on from where they stopped, not from the time the focus was away.
     EXPECT_LT(gFrameClock.Elapsed(), frame + 25);
     EXPECT_LT(gTInterfaceMenu->clock.Elapsed(), menu + 25);
+}
+
+// Empties the debug queue without drawing it.
+void DropDebugTexts()
+{
+    for (TDebugText* n = gTEngine->debugTexts.head; n;) {
+        TDebugText* next = n->next;
+        MemFree(n->text);
+        MemFree(n);
+        n = next;
+    }
+    gTEngine->debugTexts = TDebugTextList{};
+}
+
+TEST_F(Program, RaceTicksStepThePhysicsAndQueueTheProfilingText)
+{
+    WriteData("StartInterface 1\r\nDisplayInfo 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    // A race whose track is loaded; without a race camera nothing is drawn, so
+    // the debug lines of the last tick stay queued.
+    int track = 0;
+    gTrack = reinterpret_cast<TTrack*>(&track);
+    gGameState = 2;
+    float expected = gTPhyManager->GetTime();
+    for (int i = 0; i < 3; ++i) {
+        DropDebugTexts();  // each tick's lines alone
+        Ticks(1);
+        expected += gFrameTime;
+        EXPECT_FLOAT_EQ(gTPhyManager->GetTime(), expected);
+    }
+    std::vector<TDebugText> lines;
+    for (TDebugText* n = gTEngine->debugTexts.head; n; n = n->next) lines.push_back(*n);
+    ASSERT_EQ(lines.size(), 19u);
+    EXPECT_NE(std::string(lines[0].text).find(" Fps"), std::string::npos);
+    EXPECT_EQ(lines[0].x, 40);
+    EXPECT_EQ(lines[0].y, 20);
+    EXPECT_EQ(lines[0].colour, 0);
+    const char* prefixes[] = {"total    ", "render   ", "physique ", "ia       ", "manager  ", "sound    ",
+                              "Nb obj ss PVS : ", "Nb obj av PVS : ", "render showraster    ",
+                              "render text          ", "render interfacegame ", "render worldobjet    ",
+                              "render worldrender   ", "render info          ", "render warp          ",
+                              "render SFXupdate     ", "render Sfxdisplay    ", "render beginupdate   "};
+    for (size_t i = 0; i < std::size(prefixes); ++i) {
+        SCOPED_TRACE(prefixes[i]);
+        const TDebugText& line = lines[i + 1];
+        EXPECT_EQ(std::string(line.text).rfind(prefixes[i], 0), 0u);
+        EXPECT_EQ(line.x, 30);
+        EXPECT_EQ(line.y, i < 8 ? 130 + 15 * int(i) : 265 + 15 * int(i - 8));
+        EXPECT_EQ(line.colour, 1);
+    }
+
+    // An in-race popup: once its frames count nothing, the physics stands
+    // still and the frame rate reads 0.
+    doubles::menu.popup = 1;
+    Ticks(2);
+    const float still = gTPhyManager->GetTime();
+    DropDebugTexts();
+    Ticks(1);
+    EXPECT_EQ(gFrameTime, 0);
+    EXPECT_EQ(gTPhyManager->GetTime(), still);
+    ASSERT_NE(gTEngine->debugTexts.head, nullptr);
+    EXPECT_STREQ(gTEngine->debugTexts.head->text, "0 Fps");
+    doubles::menu.popup = 0;
+    gTrack = nullptr;
 }
 
 // Ticks in a state that runs no state work, each with a frame clock that
