@@ -292,7 +292,9 @@ TEST_F(SortedRender, ImagesAreResampledByTheirDepthWithTheirPalette)
         EXPECT_EQ(small->cpPixels[0], 0);
         EXPECT_EQ(small->cpPixels[bytes], 2);
         EXPECT_EQ(small->cpPixels[2 * bytes - 1], 2);
-        if (depth < 32) EXPECT_EQ(small->palette[3].blue, 3);
+        if (depth < 32) {
+            EXPECT_EQ(small->palette[3].blue, 3);
+        }
         RwImageDestroy(small);
     }
 }

@@ -63,11 +63,12 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_EQ(doubles::menu.loadObjs, 0);
 
     // Menu ticks: no logo video exists, each tick loads the page, renders with
-    // the frame-rate line and lasts at least 10 ms.
+    // the frame-rate line and lasts until the millisecond clock has moved on
+    // 10 from its start (more than 9 ms).
     const auto start = std::chrono::steady_clock::now();
     Ticks(5);
     const auto spent = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(spent, std::chrono::milliseconds(50));
+    EXPECT_GE(spent, std::chrono::milliseconds(45));
     EXPECT_EQ(gLogoStep, 6);
     EXPECT_EQ(doubles::menu.loadObjs, 5);
     EXPECT_GT(LitPixels(40, 20, 48, 14), 20);
