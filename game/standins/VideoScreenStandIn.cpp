@@ -1,5 +1,4 @@
-// The full-screen video screen before the presentation has it: no video plays;
-// without a sound manager or player controls the career has no links either.
+// The full-screen video screen before the presentation has it: no video plays.
 #include "game/calls/Presentation.h"
 
 LRESULT HandleVideoMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
@@ -7,4 +6,3 @@ void StopVideo() { gVideoPlaying = 0; }
 int VideoScreenStopRequested() { return 0; }
 VideoPlayer* VideoScreenGetPlayer() { return nullptr; }
 
-TBackupLinks* PresentationBackupLinks() { return nullptr; }
