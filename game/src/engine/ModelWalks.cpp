@@ -95,8 +95,13 @@ RpClump *LoadClumpFile(const char *fileName, const char *folder)
     RpClump *clump = nullptr;
     if (RwStreamFindChunk(stream, rwID_CLUMP, nullptr, nullptr)) clump = RpClumpReadFromStream(stream);
     RwStreamClose(stream, nullptr);
-    if (clump != nullptr) RpClumpForEachAtomic(clump, HideMarker, nullptr);
+    if (clump != nullptr) CheckClumpAtomics(clump);
     return clump;
+}
+
+void CheckClumpAtomics(RpClump *clump)
+{
+    RpClumpForEachAtomic(clump, HideMarker, nullptr);
 }
 
 RpAtomic *GetAtomicByName(RpClump *clump, const char *name)

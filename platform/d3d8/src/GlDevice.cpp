@@ -117,6 +117,8 @@ void GlDevice::applyDisplayMode() {
     if (SDL_GetClosestDisplayMode(int(adapter_), &want, &got)) SDL_SetWindowDisplayMode(window_, &got);
     SDL_SetWindowSize(window_, int(params_.BackBufferWidth), int(params_.BackBufferHeight));
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
+    // Exclusive mode takes the screen with its focus window, shown or not.
+    SDL_ShowWindow(window_);
     // The video layer accepts frames of the depth the screen now shows.
     WinSetDisplayBitsPerPixel(int(bytesPerPixel(params_.BackBufferFormat)) * 8);
 }

@@ -7,15 +7,7 @@
 #include <mutex>
 #include <vector>
 
-// A window handle points at one of these; the handle stays an opaque type.
-// A surfaceless window has no SDL window, only a procedure, its data and a
-// visible flag.
-struct HWND__ {
-    SDL_Window* sdl = nullptr;
-    WNDPROC procedure = nullptr;
-    void* data = nullptr;
-    bool visible = false;
-};
+#include "WindowInternal.h"
 
 namespace {
 
@@ -30,6 +22,7 @@ struct MessageQueue {
     std::mutex lock;
     std::deque<MSG> messages;
     std::vector<Listener> listeners;
+    std::vector<HWND> classWindows;  // windows of registered classes, oldest first
 };
 
 MessageQueue& queue() {
@@ -102,6 +95,10 @@ void pumpEvents(MessageQueue& q) {
             default:
                 break;
             }
+        } else if (e.type == SDL_QUIT) {
+            // A request to end the session (a signal, the last window closed)
+            // asks each window of a registered class to close, as logging off does.
+            for (HWND window : q.classWindows) post(out, window, WM_CLOSE, 0, 0, e.quit.timestamp);
         } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             HWND window = handleOf(SDL_GetWindowFromID(e.key.windowID));
             WPARAM vk = virtualKey(e.key.keysym.sym);
@@ -122,7 +119,9 @@ bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
 
 } // namespace
 
-HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style) {
+namespace winwindow {
+
+HWND CreateSdlWindow(const char* title, int x, int y, int clientWidth, int clientHeight, Uint32 flags) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     // The GL library stays loaded until the display closes, not reloaded with each window.
     if (!glLibraryLoaded()) glLibraryLoaded() = SDL_GL_LoadLibrary(nullptr) == 0;
@@ -130,22 +129,35 @@ HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-    flags |= (style & WS_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
-    SDL_Window* sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       clientWidth, clientHeight, flags);
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
     if (!sdl) return nullptr;
     HWND window = new HWND__{sdl};
     SDL_SetWindowData(sdl, "hwnd", window);
     return window;
 }
 
+void TrackClassWindow(HWND window) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().classWindows.push_back(window);
+}
+
+}  // namespace winwindow
+
+HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style) {
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    flags |= (style & WS_POPUP) ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    return winwindow::CreateSdlWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                                      clientHeight, flags);
+}
+
 BOOL DestroyWindow(HWND window) {
     if (!window) return FALSE;
-    if (!window->sdl) SendMessage(window, WM_DESTROY, 0, 0);
+    // The procedure hears of its end while the window still stands.
+    if (window->procedure) window->procedure(window, WM_DESTROY, 0, 0);
     {
         std::lock_guard<std::mutex> hold(queue().lock);
         std::erase_if(queue().messages, [window](const MSG& m) { return m.hwnd == window; });
+        std::erase(queue().classWindows, window);
     }
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     delete window;
@@ -161,7 +173,7 @@ void* WinGetWindowData(HWND window) {
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!window || window->sdl || !window->procedure) return 0;
+    if (!window || !window->procedure) return 0;
     return window->procedure(window, message, wParam, lParam);
 }
 

@@ -1,10 +1,163 @@
 #pragma once
-// What the game core asks of the presentation library, which defines it.
-#include "RpClump.h"
+// What the game core calls of the presentation: the game camera, the player
+// controls, the menu and race interfaces, the effects and their per-atomic
+// extension, the sound manager, the texts and the full-screen video screen.
+// The presentation library defines these; until it lands the stand-in library
+// gives each the least behaviour (no sound, no texts, menus that do nothing,
+// no video) and the script side's tests bring doubles of their own.
+//
+// The objects reach the game core only as pointers through these calls, so the
+// real classes plug in by defining them.
+#include <cstdint>
 
-struct RpAtomicExtInfos;
+#include "platwin/WinWindow.h"
+#include "rwcore.h"
 
-// Sets (1) or clears (0) the render flag of the atomic's extension record: an
-// atomic whose flag is clear is not drawn. The record, or null when the
-// extension is not attached.
-RpAtomicExtInfos *RpAtomicSetExtInfosRender(RpAtomic *atomic, RwBool on);
+class TCamera;
+class TInputPC;
+class TInterfaceMenu;
+class TInterfaceGame;
+class TSFX;
+class TSFXManager;
+class TSoundManager;
+class TText;
+class TEntity;
+class TEntityManager;
+class TBackupLinks;
+class VideoPlayer;
+struct RpWorld;
+struct RpAtomic;
+struct RpClump;
+struct RpLight;
+
+// The singletons; created and freed by the game core, which defines them.
+extern TInputPC* gTInput;
+extern TSoundManager* gTSoundManager;
+extern TSFXManager* gTSFXManager;
+extern TText* gTText;
+extern TInterfaceMenu* gTInterfaceMenu;
+extern TInterfaceGame* gTInterfaceGame;
+// A full-screen video plays; set and cleared by the video screen.
+extern int32_t gVideoPlaying;
+
+// The game camera: an engine camera on its own frame, tied to the world.
+TCamera* CameraCreate(RpWorld* world, RwRaster* frameBuffer, RwRaster* zBuffer);
+void CameraDestroy(TCamera* camera);
+RwCamera* CameraGetEngineCamera(const TCamera* camera);
+// The entity it follows, or null.
+TEntity* CameraGetEntity(const TCamera* camera);
+void CameraSetEntity(TCamera* camera, TEntity* entity);
+void CameraNextCameraType(TCamera* camera);
+void CameraUpdate(TCamera* camera);
+// A clump of the camera's own, drawn after the objects; null when none.
+RpClump* CameraGetOwnClump(const TCamera* camera);
+
+// The player controls (TInputPC, 54 controls).
+TInputPC* InputCreate();
+void InputDestroy(TInputPC* input);
+void InputUpdate(TInputPC* input);
+void InputResetControls(TInputPC* input);
+// Control n's 16-bit state, non-zero when active this frame.
+int16_t InputGetControl(const TInputPC* input, int control);
+void InputPauseClock(TInputPC* input);
+void InputResumeClock(TInputPC* input);
+
+// The menu interface.
+TInterfaceMenu* InterfaceMenuCreate();
+void InterfaceMenuDestroy(TInterfaceMenu* menu);
+void InterfaceMenuInit(TInterfaceMenu* menu);
+// The page the next LoadObj loads.
+void InterfaceMenuSetObjName(TInterfaceMenu* menu, const char* pageName);
+// Loads a requested page, tears a finished race down and applies a pending
+// video-mode change.
+void InterfaceMenuLoadObj(TInterfaceMenu* menu);
+void InterfaceMenuUpdatePopup(TInterfaceMenu* menu);
+void InterfaceMenuPrintProgressBarOnCamera(TInterfaceMenu* menu, RwCamera* camera);
+// Non-zero while a popup is open.
+int InterfaceMenuHasPopup(const TInterfaceMenu* menu);
+// The page's own entity manager and the open popup's; either may be null.
+TEntityManager* InterfaceMenuGetPageManager(const TInterfaceMenu* menu);
+TEntityManager* InterfaceMenuGetPopupManager(const TInterfaceMenu* menu);
+void InterfaceMenuPauseClock(TInterfaceMenu* menu);
+void InterfaceMenuResumeClock(TInterfaceMenu* menu);
+// Frees the menu's 2D brush and path (before the engine stops).
+void InterfaceMenuReleaseDrawing(TInterfaceMenu* menu);
+// Frees its eight parameter readers, its player list and the menus' two global lists.
+void InterfaceMenuReleaseSettings(TInterfaceMenu* menu);
+// Whether its player list holds a record of that key.
+int InterfaceMenuHasPlayer(const TInterfaceMenu* menu, uint64_t key);
+// Adds the record its constructor builds for "Player1", with those control flags.
+void InterfaceMenuAddDefaultPlayer(TInterfaceMenu* menu, uint32_t controlFlags);
+
+// The race interface.
+void InterfaceGameDestroy(TInterfaceGame* game);
+void InterfaceGameUpdateIG(TInterfaceGame* game);
+void InterfaceGameDisplay(TInterfaceGame* game);
+// A text in 640 x 480 screen units.
+void InterfaceGamePrintTextAt(TInterfaceGame* game, const char* text, float height, float x, float y,
+                              RwRGBA colour);
+// The pod the interface follows (its first field), and the flag that says it changed.
+void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod);
+
+// The effects.
+TSFXManager* SFXManagerCreate();
+void SFXManagerDestroy(TSFXManager* manager);
+void SFXManagerDeleteAll(TSFXManager* manager);
+void SFXManagerUpdate(TSFXManager* manager);
+void SFXManagerRender(TSFXManager* manager, RwCamera* camera);
+// The owner's drawing-state byte.
+void SFXSetDrawingState(TSFX* effect, uint8_t state);
+// Active and visible, and, when it clips by distance, not beyond its clip distance.
+int SFXIsShown(const TSFX* effect);
+// The billboard matrix the effects share.
+const RwMatrix* SFXGetBillboardMatrix();
+// The pods' light table: slot 0 takes the interface ambient light; the count
+// restarts at 1 when the engine starts again.
+void SFXPodLightSetInterfaceAmbient(RpLight* light);
+void SFXPodLightResetCount();
+
+// The game's per-atomic extension.
+struct RpAtomicExtInfos {
+    int32_t renderMode;  // 0 not installed; 1, 2, 4, 8, 16, 17
+    uint32_t flags;      // bit 0 shown, 1 scaled, 2 transparent materials, 3 axis facing
+    int32_t blendKind;
+    int32_t facing;
+    RwVector3 scale;
+    RpAtomic* (*savedRender)(RpAtomic* atomic);
+    TSFX* owner;
+};
+RwBool RpAtomicExtInfosPluginAttach(void);
+// The atomic's record; null before the plugin is attached.
+RpAtomicExtInfos* RpAtomicGetExtInfos(const RpAtomic* atomic);
+// Sets (1) or clears (0) the render flag: an atomic whose flag is clear is not
+// drawn. The record, or null when the extension is not attached.
+RpAtomicExtInfos* RpAtomicSetExtInfosRender(RpAtomic* atomic, RwBool on);
+
+// The game's sound manager.
+TSoundManager* SoundManagerCreate();
+// TSoundManager::InitSoundManager: 0 when no sound can be played.
+int SoundManagerInit(TSoundManager* manager);
+void SoundManagerDestroy(TSoundManager* manager);
+int SoundManagerBeginFrame(TSoundManager* manager);
+int SoundManagerEndFrame(TSoundManager* manager);
+void SoundManagerSetCameraAsListener(TSoundManager* manager);
+
+// The text table and fonts.
+TText* TextCreate();
+void TextDestroy(TText* text);
+void TextLoadTextTable(TText* text);
+void TextInit(TText* text);
+void TextPrintTextOnCamera(TText* text, RwCamera* camera);
+void TextPrintPopupTextOnCamera(TText* text, RwCamera* camera);
+
+// The full-screen video screen.
+LRESULT HandleVideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void StopVideo();
+// The player asked to skip the running video.
+int VideoScreenStopRequested();
+// The video player, or null when there is none.
+VideoPlayer* VideoScreenGetPlayer();
+
+// What the career asks of the sound manager and the player controls; null
+// while there are none.
+TBackupLinks* PresentationBackupLinks();

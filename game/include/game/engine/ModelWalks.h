@@ -9,6 +9,9 @@
 // left so), its markers hidden; null when the path is longer than 255
 // characters or the file holds no readable clump.
 RpClump *LoadClumpFile(const char *fileName, const char *folder);
+// Clears the render flag of the clump's marker atomics (names beginning with
+// "emitter" or "dynalight"), which only place effects.
+void CheckClumpAtomics(RpClump *clump);
 
 // The first atomic, in the clump's order, whose name equals `name`
 // (case-sensitive), or null; and its frame.

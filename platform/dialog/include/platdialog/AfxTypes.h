@@ -26,12 +26,11 @@ constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF
 constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>(value >> 16 & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | static_cast<WPARAM>(high) << 16; }
 
-// Messages (WM_DESTROY comes with the window layer).
+// Messages (WM_DESTROY and WM_COMMAND come with the window layer).
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_COMMAND = 0x0111;
 
 // Notification codes of WM_COMMAND.
 constexpr UINT BN_CLICKED = 0;

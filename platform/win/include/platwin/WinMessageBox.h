@@ -13,6 +13,10 @@ constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONSTOP = MB_ICONERROR;
+constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
+// Modality flags change nothing here: every box is modal to the whole program.
+constexpr UINT MB_SYSTEMMODAL = 0x1000;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

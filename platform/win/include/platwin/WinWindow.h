@@ -24,6 +24,7 @@ struct MSG {
 
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
@@ -35,6 +36,7 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_USER = 0x0400;
 
 // WM_ACTIVATE word parameter.
@@ -78,6 +80,7 @@ constexpr WPARAM VK_F1 = 0x70;
 
 // Creates a shown window whose client area is width x height. Null on failure.
 HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style);
+// A window with a procedure receives WM_DESTROY first.
 BOOL DestroyWindow(HWND window);
 // Client rectangle: left and top are 0, right and bottom the client size.
 BOOL GetClientRect(HWND window, RECT* rect);
@@ -86,7 +89,8 @@ BOOL IsIconic(HWND window);
 BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 // Takes the next pending message of the window (or of any window when null).
 // SDL events become WM_ACTIVATE/WM_SETFOCUS/WM_KILLFOCUS, WM_KEYDOWN/WM_KEYUP,
-// WM_SIZE and WM_CLOSE; a quit request becomes WM_QUIT. The filter range is
+// WM_SIZE and WM_CLOSE; a request to end the session (SIGTERM, SIGINT) becomes
+// WM_CLOSE for every window of a registered class. The filter range is
 // honoured when it is not 0..0.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Queues a WM_QUIT for the pump.
@@ -102,12 +106,11 @@ BOOL IsWindowVisible(HWND window);
 // A window with no surface: other platform layers keep one where their
 // original platform had a helper window (the video renderer's). It starts
 // hidden, is never drawn, and SendMessage calls its procedure directly.
-// DestroyWindow sends it WM_DESTROY first.
 HWND WinCreateSurfacelessWindow(WNDPROC procedure, void* data);
 // The data given at creation, or null.
 void* WinGetWindowData(HWND window);
-// The window procedure's answer for a surfaceless window; 0 for the others,
-// whose messages the game's own procedure takes from the queue.
+// The window procedure's answer for a surfaceless window or a window of a
+// registered class; 0 for windows without a procedure.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Closes the display connection once every window is destroyed: the GL driver's
 // worker threads end here rather than at process exit. A later window opens it again.

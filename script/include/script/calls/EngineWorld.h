@@ -1,7 +1,7 @@
 #pragma once
 // What the script side calls of the engine world that it does not have yet.
 // Defined by the engine world library once it has them; until then by the
-// stand-in library (script/standins) or a test double.
+// stand-in library (game/standins) or a test double.
 #include "RwTypes.h"
 
 struct RwFrame;

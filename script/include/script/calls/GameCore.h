@@ -1,39 +1,20 @@
 #pragma once
 // What the script side calls of the game core's entities, entity managers and
-// track. The game core defines these functions and globals; until its entities
-// exist, the stand-in library (script/standins) gives them the least behaviour
+// track (the game core's own race calls are in game/calls/Race.h). The game core
+// defines these functions and globals; until its entities exist, the stand-in
+// library (game/standins) gives them the least behaviour
 // (no race, nothing found) and the script tests give them a double.
 //
 // Every entity, manager and track reaches the script code only as a pointer
 // through these calls, so the real classes plug in by defining them.
 #include <cstdint>
 
-class TEntity;
-class TEntityManager;
-class TTrack;
+#include "game/calls/Race.h"
+
 class TScriptObject;
-struct TKeyList;
 struct RwFrame;
-struct RpClump;
-
-// The race's entity manager, from the race start to the return to the menus.
-extern TEntityManager* gTEntityManager;
-// The loaded track; none in the menus.
-extern TTrack* gTrack;
-
-// Entity kinds, the entity's type byte.
-enum TEntityKind : uint8_t {
-    kEntityTrackObject = 0,
-    kEntityPod = 1,
-    kEntityPlain = 2,
-    kEntityInterfaceObject = 3,
-    kEntityTrigger = 4,
-    kEntityBonus = 5,
-    kEntityMissile = 6,
-};
 
 const char* EntityGetName(const TEntity* entity);
-uint8_t EntityGetType(const TEntity* entity);
 // None for an entity without a script.
 TScriptObject* EntityGetScriptObject(const TEntity* entity);
 // The manager that holds the entity; may be none.
@@ -57,14 +38,10 @@ int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity);
 int TriggerHasEntityLeft(TEntity* trigger, TEntity* entity);
 int TriggerIsVertexIn(TEntity* trigger, float x, float y, float z);
 
-// An entity manager's keyed lists, walked from the head in creation order;
-// each node's key is the NameKey of the entity's name, its value the entity.
-enum class TEntityList { All, Pods, Objets, Triggers, Bonuses, Missiles };
-TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list);
+// The keys of an entity manager's lists are the NameKey of the entity's name.
 // CURRENT: the entity whose script runs.
 TEntity* EntityManagerGetCurrent(const TEntityManager* manager);
 void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity);
-TEntity* EntityManagerGetPlayer1(const TEntityManager* manager);
 TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager);
 
 // The track's own script object and its global track object ("GlobalTracks");

@@ -1,0 +1,90 @@
+#include "GameDoubles.h"
+
+#include "game/calls/NetPlay.h"
+#include "game/calls/Physics.h"
+#include "game/calls/Presentation.h"
+#include "game/calls/Scripting.h"
+#include "script/calls/Presentation.h"
+
+namespace doubles {
+
+Menu menu;
+Input input;
+uint32_t networkInitialised = 0;
+std::vector<std::string> events;
+
+void Reset()
+{
+    menu = Menu{};
+    input = Input{};
+    networkInitialised = 0;
+    events.clear();
+}
+
+}  // namespace doubles
+
+using doubles::input;
+using doubles::menu;
+
+TInterfaceMenu* InterfaceMenuCreate()
+{
+    ++menu.created;
+    return new TInterfaceMenu;
+}
+void InterfaceMenuDestroy(TInterfaceMenu* m)
+{
+    ++menu.destroyed;
+    menu.scriptHostAtDestroy = gTScriptHost != nullptr;
+    doubles::events.push_back("menu");
+    delete m;
+}
+void InterfaceMenuInit(TInterfaceMenu*) { ++menu.inits; }
+void InterfaceMenuSetObjName(TInterfaceMenu*, const char* name) { menu.objName = name; }
+void InterfaceMenuLoadObj(TInterfaceMenu*) { ++menu.loadObjs; }
+void InterfaceMenuUpdatePopup(TInterfaceMenu*) {}
+void InterfaceMenuPrintProgressBarOnCamera(TInterfaceMenu*, RwCamera*) {}
+int InterfaceMenuHasPopup(const TInterfaceMenu*) { return menu.popup; }
+TEntityManager* InterfaceMenuGetPageManager(const TInterfaceMenu*) { return nullptr; }
+TEntityManager* InterfaceMenuGetPopupManager(const TInterfaceMenu*) { return nullptr; }
+int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu*) { return 1; }
+void InterfaceMenuPauseClock(TInterfaceMenu* m)
+{
+    ++menu.pauses;
+    m->clock.Stop();
+}
+void InterfaceMenuResumeClock(TInterfaceMenu* m)
+{
+    ++menu.resumes;
+    m->clock.Resume();
+}
+void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
+void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
+int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
+void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}
+
+TInputPC* InputCreate() { return new TInputPC; }
+void InputDestroy(TInputPC* i)
+{
+    input.destroyed = true;
+    input.destroyedAfterHostAndPhysics = !gTScriptHost && !gTPhyManager;
+    doubles::events.push_back("input");
+    delete i;
+}
+void InputUpdate(TInputPC*) { ++input.updates; }
+void InputResetControls(TInputPC*) {}
+int16_t InputGetControl(const TInputPC*, int control)
+{
+    return control >= 0 && control < 64 ? input.controls[control] : 0;
+}
+void InputPauseClock(TInputPC* i)
+{
+    ++input.pauses;
+    i->clock.Stop();
+}
+void InputResumeClock(TInputPC* i) { i->clock.Resume(); }
+
+uint32_t NetworkIsInitialized() { return doubles::networkInitialised; }
+void NetworkGameInit() {}
+void NetworkProcessEvents() {}
+int NetworkGetSkipPresent() { return 0; }
+void NetworkClearSkipPresent() {}

@@ -1,0 +1,53 @@
+#pragma once
+// Doubles of the menu interface, the player controls and network play for the
+// program's tests: they record what the game core asks of them and answer as
+// the test sets them up. They stand where the stand-in library's would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/core/TClock.h"
+
+class TInterfaceMenu {
+public:
+    TClock clock;
+};
+
+class TInputPC {
+public:
+    TClock clock;
+};
+
+namespace doubles {
+
+struct Menu {
+    int created = 0;
+    int destroyed = 0;
+    int inits = 0;
+    int loadObjs = 0;
+    int pauses = 0;
+    int resumes = 0;
+    std::string objName;
+    int popup = 0;
+    // Whether the script host was still there when the menu went.
+    bool scriptHostAtDestroy = false;
+};
+
+struct Input {
+    int16_t controls[64] = {};
+    int updates = 0;
+    int pauses = 0;
+    // Whether the script host and the physics were gone when the controls went.
+    bool destroyedAfterHostAndPhysics = false;
+    bool destroyed = false;
+};
+
+extern Menu menu;
+extern Input input;
+extern uint32_t networkInitialised;
+// The order of the shutdown's steps the doubles see.
+extern std::vector<std::string> events;
+
+void Reset();
+
+}  // namespace doubles

@@ -1,0 +1,389 @@
+#include "game/main/GameTick.h"
+
+#include <cstdio>
+
+#include "RpRandom.h"
+#include "game/calls/NetPlay.h"
+#include "game/calls/Physics.h"
+#include "game/calls/Presentation.h"
+#include "game/calls/Race.h"
+#include "game/calls/Scripting.h"
+#include "game/core/TIniFile.h"
+#include "game/core/Timer.h"
+#include "game/core/VideoSwitches.h"
+#include "game/engine/SortedRender.h"
+#include "game/engine/TEngine.h"
+#include "game/main/Startup.h"
+#include "platwin/WinTime.h"
+#include "platwin/WinWindowClass.h"
+
+namespace {
+
+constexpr uint32_t kMenuTickMs = 10;
+constexpr int kMenuState = 1;
+constexpr int kLastLogoStep = 6;
+constexpr uint32_t kFirstPlayerFlag = 1u << 0, kSecondPlayerFlag = 1u << 5, kRemotePlayerFlag = 1u << 6;
+constexpr int kModuleReady = 6;
+
+bool InRacePopupOpen()
+{
+    return gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu) && gGameState != kMenuState;
+}
+
+bool Control(int control) { return gTInput && InputGetControl(gTInput, control) != 0; }
+
+void MeasureFrameTime()
+{
+    gFrameTime = 0;
+    const uint32_t samples = NetworkIsInitialized() && gGameState != kMenuState ? 16 : 2;
+    // A ring of another length starts over, so that stale or empty entries do
+    // not enter the mean.
+    if (samples != gFrameTimeSamples) gFrameTimeFill = 0;
+    gFrameTimeSamples = samples;
+    float sample = 0;
+    if (!InRacePopupOpen()) {
+        sample = static_cast<float>(gFrameClock.Elapsed());
+        gFrameClock.Start();
+    }
+    sample *= 0.001f;
+    const int n = static_cast<int>(samples);
+    if (gFrameTimeFill < n) {
+        gFrameTimeRing[gFrameTimeFill++] = sample;
+        gFrameTime = sample;
+        return;
+    }
+    float sum = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        gFrameTimeRing[i] = gFrameTimeRing[i + 1];
+        sum += gFrameTimeRing[i];
+    }
+    gFrameTimeRing[n - 1] = sample;
+    gFrameTime = (sum + sample) / static_cast<float>(n);
+}
+
+void StartupTick()
+{
+    if (gTEngine) gTEngine->CreateInterfaceWorld();
+    RpRandomSetSeed(static_cast<RwUInt32>(GetTimeMs()));
+    if (gTText) {
+        TextLoadTextTable(gTText);
+        TextInit(gTText);
+    }
+    TIniFile gameIni;
+    gameIni.Load("Game.ini");
+    auto value = [&gameIni](const char* key) {
+        float number = 0;
+        gameIni.GetValue(key, &number, nullptr);
+        return number;
+    };
+    if (value("NoVideo") != 0) gNoVideo = 1;
+    gCheckPodsInSegments = value("Check_PP_In_Segments") != 0;
+    if (value("StartInterface") != 0) {
+        SetGameState(kMenuState, 0);
+    } else {
+        gTInterfaceMenu = InterfaceMenuCreate();
+        if (gTInterfaceMenu) InterfaceMenuInit(gTInterfaceMenu);
+        ScriptFnc::StartModeArcade();
+    }
+    value("CreatPathIA");
+    value("MessageBox");
+    gDisplayInfo = value("DisplayInfo") != 0;
+    gHideGameInterface = value("DrawInterfaceGame") == 0;
+    if (gTInput) InputUpdate(gTInput);
+    if (gFullScreen) ShowCursor(FALSE);
+    if (gTInput) InputResetControls(gTInput);
+}
+
+void CommonWork()
+{
+    if (gTInput) InputUpdate(gTInput);
+    NetworkProcessEvents();
+    if (gTScriptHost) ScriptHostUpdateClocks(gTScriptHost);
+    int fps = 0;
+    if (!InRacePopupOpen()) {
+        const uint32_t elapsed = gFrameRateClock.Elapsed();
+        fps = elapsed ? static_cast<int>(1000.0f / static_cast<float>(elapsed)) : 0;
+        gFrameRateClock.Start();
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%d Fps", fps);
+    if (gTEngine && gDisplayInfo) gTEngine->AddDebugText(text, 40, 20, 0);
+    if (gTGameMode) GameModeUpdate(gTGameMode);
+}
+
+// Starts the next logo video; true when one started. Steps that find their
+// video missing move on to the next at once.
+bool PlayLogos()
+{
+    if (gLogoStep >= kLastLogoStep) return false;
+    ++gLogoStep;
+    for (;;) {
+        switch (gLogoStep) {
+        case 1:
+            if (ScriptFnc::setVideo("logo0", nullptr)) return true;
+            if (ScriptFnc::setVideo("logoquro", nullptr)) {
+                gLogoAltPlayed = 1;
+                return true;
+            }
+            break;
+        case 2:
+            if (!gLogoAltPlayed && ScriptFnc::setVideo("logoquro", nullptr)) return true;
+            break;
+        case 3:
+            if (ScriptFnc::setVideo("enginecinematic640", nullptr)) return true;
+            break;
+        case 4:
+            if (ScriptFnc::setVideo("physicscinematic640", nullptr)) return true;
+            break;
+        case 5:
+            if (ScriptFnc::setVideo("logo1", nullptr)) return true;
+            break;
+        default:
+            return false;
+        }
+        ++gLogoStep;
+    }
+}
+
+void MenuTick(uint32_t tickStart)
+{
+    if (PlayLogos()) return;
+    if (gTInterfaceMenu) InterfaceMenuLoadObj(gTInterfaceMenu);
+    if (gVideoPlaying) return;
+    if (gTInterfaceMenu) {
+        InterfaceMenuUpdatePopup(gTInterfaceMenu);
+        if (TEntityManager* page = InterfaceMenuGetPageManager(gTInterfaceMenu)) EntityManagerUpdate(page, gFrameTime);
+    }
+    if (gTEngine) gTEngine->RenderInterfaceFrame();
+    if (gTSoundManager) SoundManagerEndFrame(gTSoundManager);
+    while (static_cast<uint32_t>(GetTimeMs()) - tickStart < kMenuTickMs) {
+    }
+}
+
+void StartRace()
+{
+    NetworkGameInit();
+    if (gTScriptHost) {
+        ScriptHostClear(gTScriptHost);
+        ScriptHostInit(gTScriptHost);
+    }
+    if (gTGameMode) {
+        GameModeCreateScript(gTGameMode);
+        GameModeStartTrack(gTGameMode);
+    }
+    IaPilotSetPathRecording(0);
+}
+
+// The controls of one local player's pod.
+void PlayerControls(TEntity* pod, bool first)
+{
+    if (Control(first ? kControlBonus1 : kControlBonus2)) PodUseBonus(pod);
+    if (PodGetModuleBlocked(pod)) {
+        PodChangeModule(pod, static_cast<int>(RpRandomNext() % 3));
+    } else {
+        const int base = first ? kControlModule1First : kControlModule2First;
+        if (Control(base))
+            PodChangeModule(pod, 0);
+        else if (Control(base + 1))
+            PodChangeModule(pod, 1);
+        else if (Control(base + 2))
+            PodChangeModule(pod, 2);
+        else if (first && Control(kControlNextModule1))
+            PodChangeModule(pod, (PodGetModule(pod) + 1) % 3);
+    }
+    if (Control(first ? kControlActivate1 : kControlActivate2) && PodGetModuleState(pod) == kModuleReady)
+        PodActivateModule(pod);
+}
+
+void PodWork()
+{
+    const bool countdown = gTGameMode && GameModeIsCountdownActive(gTGameMode);
+    TKeyList* pods = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::Pods) : nullptr;
+    for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
+        auto* pod = static_cast<TEntity*>(node->value);
+        if (EntityIsDead(pod)) continue;
+        const uint32_t flags = EntityGetFlags(pod);
+        const bool local = flags & (kFirstPlayerFlag | kSecondPlayerFlag);
+        if (local && !PodGetRaceStopped(pod) && !countdown && PodGetRespawnState(pod) == 0) {
+            PhyPodUpdate(pod);
+            PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
+        }
+        if (flags & kRemotePlayerFlag) PhyPodUpdate(pod);
+        if (gTrack && TrackHasPathNodes(gTrack) && !IaPilotGetPathRecording() && !countdown) IaPilotUpdate(pod);
+    }
+}
+
+// In a network game whose player-1 pod is dead, the race camera moves on to
+// the next pod of the list.
+void FollowNextPod()
+{
+    TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
+    TKeyList* pods = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::Pods) : nullptr;
+    if (!camera || !pods || !pods->head) return;
+    TEntity* followed = CameraGetEntity(camera);
+    TKeyListNode* node = pods->head;
+    while (node && node->value != followed) node = node->next;
+    TKeyListNode* next = node && node->next ? node->next : pods->head;
+    auto* pod = static_cast<TEntity*>(next->value);
+    CameraSetEntity(camera, pod);
+    if (gTInterfaceGame) InterfaceGameFollowPod(gTInterfaceGame, pod);
+}
+
+void AddProfilingText()
+{
+    auto line = [](const char* format, int y, uint32_t a, uint32_t b = 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, static_cast<int>(a), static_cast<int>(b));
+        gTEngine->AddDebugText(text, 30, y, 1);
+    };
+    const uint32_t first[] = {GameStopwatch[kSwTotal].Elapsed(), GameStopwatch[kSwRender].Elapsed()};
+    line("total    %d", 130, first[0]);
+    line("render   %d", 145, first[1]);
+    line("physique %d  %d", 160, GameStopwatch[kSwFlotation].Elapsed(), GameStopwatch[kSwPhysics].Elapsed());
+    line("ia       %d", 175, GameStopwatch[kSwIa].Elapsed());
+    line("manager  %d", 190, GameStopwatch[kSwManager].Elapsed());
+    line("sound    %d", 205, GameStopwatch[kSwSound].Elapsed());
+    line("Nb obj ss PVS : %d", 220, static_cast<uint32_t>(gSortedRenderCounts[0]));
+    line("Nb obj av PVS : %d", 235, static_cast<uint32_t>(gSortedRenderCounts[1]));
+    const struct {
+        const char* format;
+        int id;
+    } phases[] = {
+        {"render showraster    %d", kSwShowRaster}, {"render text          %d", kSwText},
+        {"render interfacegame %d", kSwInterfaceGame}, {"render worldobjet    %d", kSwWorldObject},
+        {"render worldrender   %d", kSwWorldRender}, {"render info          %d", kSwInfo},
+        {"render warp          %d", kSwWarp}, {"render SFXupdate     %d", kSwSfxUpdate},
+        {"render Sfxdisplay    %d", kSwSfxDisplay}, {"render beginupdate   %d", kSwBeginUpdate},
+    };
+    int y = 265;
+    for (const auto& phase : phases) {
+        line(phase.format, y, GameStopwatch[phase.id].Elapsed());
+        y += 15;
+    }
+}
+
+void RaceFrame()
+{
+    if (Control(kControlPopup)) ScriptFnc::StartPopup("PopupInGame", 1);
+    if (gTInterfaceMenu) InterfaceMenuUpdatePopup(gTInterfaceMenu);
+    TrackUpdateScript(gTrack);
+
+    GameStopwatch[kSwBehaviour].Start();
+    GameStopwatch[kSwBehaviour].Stop();
+    GameStopwatch[kSwIa].Start();
+    const bool popupOpen = gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu);
+    if (gTInterfaceMenu && !popupOpen) PodWork();
+    GameStopwatch[kSwIa].Stop();
+
+    if (Control(kControlNextCamera) && gTEngine && gTEngine->raceCamera) CameraNextCameraType(gTEngine->raceCamera);
+    if (Control(kControlNextPod) && NetworkIsInitialized() && gTEntityManager) {
+        TEntity* player1 = EntityManagerGetPlayer1(gTEntityManager);
+        if (player1 && EntityIsDead(player1)) FollowNextPod();
+    }
+
+    GameStopwatch[kSwFlotation].Start();
+    GameStopwatch[kSwFlotation].Stop();
+    GameStopwatch[kSwPhysics].Start();
+    if (gTPhyManager && !(gTGameMode && GameModeIsCountdownActive(gTGameMode))) {
+        PhyManagerAdvanceTime(gTPhyManager, gFrameTime);
+        PhyManagerStep(gTPhyManager);
+    }
+    GameStopwatch[kSwPhysics].Stop();
+
+    GameStopwatch[kSwManager].Start();
+    if (gTInterfaceMenu && !popupOpen) {
+        if (gTEntityManager) EntityManagerUpdate(gTEntityManager, gFrameTime);
+        if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
+    }
+    GameStopwatch[kSwManager].Stop();
+
+    Sleep(NetworkIsInitialized() ? 2 : 1);
+
+    GameStopwatch[kSwRender].Start();
+    if (gTEngine) gTEngine->RenderGameFrame();
+    GameStopwatch[kSwRender].Stop();
+
+    GameStopwatch[kSwSound].Resume();
+    if (gTSoundManager) SoundManagerEndFrame(gTSoundManager);
+    GameStopwatch[kSwSound].Stop();
+
+    if (IaPilotGetPathRecording()) IaPilotRecordPath();
+    if (gDisplayInfo && gTEngine) AddProfilingText();
+}
+
+}  // namespace
+
+void GameTick()
+{
+    InitTimer();
+    const uint32_t tickStart = static_cast<uint32_t>(GetTimeMs());
+    GameStopwatch[kSwSound].Start();
+    if (gTSoundManager) SoundManagerBeginFrame(gTSoundManager);
+    GameStopwatch[kSwSound].Stop();
+    GameStopwatch[kSwTotal].Start();
+    MeasureFrameTime();
+
+    if (gGameState == 0) {
+        // The start-up block runs on the first tick only: either way it creates
+        // the menu interface, and a state byte that stays 0 afterwards (an
+        // Arcade script that starts no race) runs nothing more.
+        if (!gTInterfaceMenu) StartupTick();
+        return;
+    }
+    if (gGameState >= 128) return;
+    CommonWork();
+    if (gGameState == kMenuState) {
+        MenuTick(tickStart);
+        return;
+    }
+    if (!gTrack) {
+        if (!gVideoPlaying) StartRace();
+        return;
+    }
+    RaceFrame();
+}
+
+int SetGameState(int state, int)
+{
+    gGameState = static_cast<uint8_t>(state);
+    if (state == kMenuState) {
+        // A menu interface that exists already is set up again rather than
+        // replaced and lost.
+        if (!gTInterfaceMenu) gTInterfaceMenu = InterfaceMenuCreate();
+        if (gTInterfaceMenu) {
+            InterfaceMenuInit(gTInterfaceMenu);
+            InterfaceMenuSetObjName(gTInterfaceMenu, "menu_intro");
+        }
+    }
+    return state >= 1 && state <= 4 ? 1 : 0;
+}
+
+void PauseAllTimers()
+{
+    if (gPaused) return;
+    gPaused = 1;
+    gFrameClock.Stop();
+    gFrameRateClock.Stop();
+    if (gTInput) InputPauseClock(gTInput);
+    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
+        auto* entity = static_cast<TEntity*>(node->value);
+        if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodPauseTimers(entity);
+    }
+    if (gTInterfaceMenu) InterfaceMenuPauseClock(gTInterfaceMenu);
+}
+
+void ResumeAllTimers()
+{
+    if (!gPaused) return;
+    gPaused = 0;
+    gFrameClock.Resume();
+    gFrameRateClock.Resume();
+    if (gTInput) InputResumeClock(gTInput);
+    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
+        auto* entity = static_cast<TEntity*>(node->value);
+        if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodResumeTimers(entity);
+    }
+    if (gTInterfaceMenu) InterfaceMenuResumeClock(gTInterfaceMenu);
+}

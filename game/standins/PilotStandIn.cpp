@@ -1,0 +1,15 @@
+// The computer pilot and the pods' physical objects before they exist: no
+// pilot drives, nothing is recorded.
+#include "game/calls/Physics.h"
+
+void PhyPodUpdate(TEntity*) {}
+void IaPilotUpdate(TEntity*) {}
+void IaPilotRecordPath() {}
+int IaPilotRelease() { return 1; }
+
+namespace {
+int gPathRecording = 0;
+}
+
+int IaPilotGetPathRecording() { return gPathRecording; }
+void IaPilotSetPathRecording(int on) { gPathRecording = on; }
