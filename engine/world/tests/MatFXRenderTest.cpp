@@ -131,7 +131,7 @@ protected:
         RwD3D8RenderStateFlush();
         RwCameraEndUpdate(rig.camera);
     }
-    void Setup(Effect effect)
+    void Prepare(Effect effect)
     {
         material = RpMaterialCreate();
         RpMaterialSetTexture(material, Keep(Solid("base", 0xFF808080)));
@@ -207,7 +207,7 @@ TEST_F(MatFXRender, EachCapabilitySetGetsThePassesItsEffectsNeed)
         std::vector<uint64_t> shaders;
         for (const D3D8Call &c : d3d8rec::callsOf("CreatePixelShader")) shaders.push_back(c.args[1]);
         ASSERT_EQ(shaders.size(), row.caps.pixelShaders ? 4u : 0u);
-        Setup(row.effect);
+        Prepare(row.effect);
         MakeObject();
         Draw();
         EXPECT_EQ(d3d8rec::count("DrawIndexedPrimitive"), row.draws);
@@ -241,7 +241,7 @@ TEST_F(MatFXRender, EachCapabilitySetGetsThePassesItsEffectsNeed)
 TEST_F(MatFXRender, ACoefficientOfZeroDrawsTheBaseAlone)
 {
     Start(kShaders);
-    Setup(kBumpEnv);
+    Prepare(kBumpEnv);
     RpMatFXMaterialSetEnvMapCoefficient(material, 0.0f);
     MakeObject();
     Draw();
@@ -254,7 +254,7 @@ TEST_F(MatFXRender, ACoefficientOfZeroDrawsTheBaseAlone)
     material = nullptr;
 
     // An environment map of coefficient 0 draws the plain mesh.
-    Setup(kEnv);
+    Prepare(kEnv);
     RpMatFXMaterialSetEnvMapCoefficient(material, 0.0f);
     MakeObject();
     Draw();
@@ -265,7 +265,7 @@ TEST_F(MatFXRender, ACoefficientOfZeroDrawsTheBaseAlone)
 TEST_F(MatFXRender, AnUnlitObjectWithoutColoursIsDrawnBlackWhateverItsEffects)
 {
     Start(kAll);
-    Setup(kBump);
+    Prepare(kBump);
     MakeObject(rpGEOMETRYTEXTURED);
     Draw();
     EXPECT_EQ(d3d8rec::count("DrawIndexedPrimitive"), 1u);
@@ -279,7 +279,7 @@ TEST_F(MatFXRender, AnUnlitObjectWithoutColoursIsDrawnBlackWhateverItsEffects)
 TEST_F(MatFXRender, WorldSectorsSwitchedToTheEffectPipelineDrawTheirMeshesByEffect)
 {
     Start(kFixed);
-    Setup(kEnv);
+    Prepare(kEnv);
     WorldBuildInput in;
     in.flags = rpWORLDTEXTURED | rpWORLDNORMALS | rpWORLDPRELIT;
     in.maxSectorTriangles = 8;
@@ -327,7 +327,7 @@ protected:
     void SetUp() override
     {
         Start(kFixed);
-        Setup(kBump);
+        Prepare(kBump);
         // Coefficient 2 over a combined texture 4 wide: shifts of half a texture.
         RpMatFXMaterialSetBumpMapCoefficient(material, 2.0f);
         IDirect3DDevice8 *device = RwD3D8GetCurrentD3DDevice();
