@@ -1,10 +1,41 @@
-// Until the track and network play exist: no track is loaded, no network game
-// runs, and a track object's hooks have nothing to do.
+// Until the game core, the presentation, the scripting and network play exist:
+// no entity, no track, no engine world, no player controls, no race interface,
+// no network game; what the physics tell them goes nowhere.
 #include "physics/calls/GameCore.h"
 #include "physics/calls/NetPlay.h"
-#include "physics/track/TPhyTrack.h"
+#include "physics/calls/Presentation.h"
+#include "physics/calls/Scripting.h"
+
+const char* EntityGetName(const TEntity*) { return ""; }
+uint16_t EntityGetFlags(const TEntity*) { return 0; }
+TPhyObject* EntityGetPhysics(const TEntity*) { return nullptr; }
+void EntityNotify(TEntity*, uint32_t, const void*, uint32_t) {}
+TEntity* EntityGetOther(const TEntity*) { return nullptr; }
+void EntitySetOther(TEntity*, TEntity*) {}
+void EntityClearTouching(TEntity*) {}
+uint32_t EntityIsInScriptedJump(const TEntity*) { return 0; }
+uint32_t EntityGetTrackAngle(const TEntity*, float*) { return 0; }
+uint32_t EntityIsWrongWay(const TEntity*) { return 0; }
+const char* EntityGetEventName(const TEntity*) { return nullptr; }
+TEntity* FindEntity(const char*) { return nullptr; }
+void ForEachPodEntity(void (*)(TEntity*, void*), void*) {}
 
 TPhyTrack* CurrentTrackPhysics() { return nullptr; }
+RpWorld* CurrentTrackCollisionWorld() { return nullptr; }
+void TrackNotifyScript(uint32_t, const void*) {}
+const char* LastTriggerName() { return ""; }
+
+RpWorld* EngineWorld() { return nullptr; }
+uint32_t EngineAddDebugText(const char*, int, int, int) { return 0; }
+float FrameTime() { return 0; }
+TClock* FlotationStopwatch() { return nullptr; }
+
+void CameraOnEvent(int32_t, float) {}
+uint32_t PlayerControlsExist() { return 0; }
+int16_t PlayerControlValue(int32_t) { return 0; }
+uint32_t RaceInterfaceExists() { return 0; }
+uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
+
+void SetPhantomEntered(const char*) {}
+
 uint32_t NetworkIsInitialized() { return 0; }
-void TPhyTrack::PreStep() {}
-void TPhyTrack::PostStep() {}
