@@ -691,6 +691,8 @@ void TPhyObject::AppendPartLines(std::vector<RwImm3DVertex>& lines, const TPhyDe
 
 void TPhyObject::DrawLineList(std::vector<RwImm3DVertex>& lines, size_t batch)
 {
+    // Immediate mode draws only inside a camera's update.
+    if (!RWSRCGLOBAL(curCamera)) return;
     batch -= batch % 2;  // a batch never splits a line
     for (size_t at = 0; batch && at < lines.size(); at += batch) {
         auto n = RwUInt32(std::min(batch, lines.size() - at));
