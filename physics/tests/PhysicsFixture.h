@@ -39,9 +39,7 @@ using IniEntries = std::vector<std::pair<std::string, float>>;
 
 inline void WriteIni(const std::string& path, const IniEntries& entries)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path().empty()
-                                            ? std::filesystem::path(".")
-                                            : std::filesystem::path(path).parent_path());
+    if (std::filesystem::path(path).has_parent_path()) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     for (const auto& [key, value] : entries) std::fprintf(f, "%s %.9g\r\n", key.c_str(), double(value));
@@ -61,6 +59,7 @@ inline col::Part Part(const char* name, uint32_t code, uint32_t kind, std::vecto
 
 inline void WriteCol(const std::string& path, std::vector<col::Part> parts)
 {
+    if (std::filesystem::path(path).has_parent_path()) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     col::ColWriter w;
     for (col::Part& p : parts) w.Add(std::move(p));
     ASSERT_TRUE(w.WriteFile(path));
