@@ -316,7 +316,9 @@ TEST_F(PodTest, ShocksStartOnlyWhenTheLastHandledTouchIsOldEnough)
                 EXPECT_EQ(pod->MainCore()->GetRotationDamping().z, 8);
                 EXPECT_EQ(pod->hull->GetCore()->GetRotationDamping().z, 8);
             }
-            if (before && !pod->shockActive) EXPECT_EQ(pod->MainCore()->GetRotationDamping().z, 2);
+            if (before && !pod->shockActive) {
+                EXPECT_EQ(pod->MainCore()->GetRotationDamping().z, 2);
+            }
         }
         EXPECT_EQ(starts, c.starts) << c.chocDuration;
         pods_.clear();

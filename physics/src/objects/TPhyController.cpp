@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "CopyText.h"
+
 using physkit::Matrix;
 using physkit::Vec3;
 
@@ -19,8 +21,7 @@ TPhyController::TPhyController(physkit::Core* core, const physkit::MotionTemplat
 
 void TPhyController::SetName(const char* text)
 {
-    std::strncpy(name, text ? text : "", sizeof name - 1);
-    name[sizeof name - 1] = 0;
+    CopyText(name, text);
 }
 
 bool TPhyController::BodyPose(Matrix* m) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RpWorld.h"
+#include "CopyText.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
 #include "physics/calls/GameCore.h"
@@ -36,12 +37,6 @@ constexpr float kDragAngularDamping = 1.0f;
 constexpr float kDragForcePerKg = 4200;
 constexpr float kDragTorquePerInertia = 100;
 constexpr float kKmh = 3.6f;
-
-void CopyName(char (&out)[256], const char* name)
-{
-    std::strncpy(out, name ? name : "", sizeof out - 1);
-    out[sizeof out - 1] = 0;
-}
 
 physkit::RigidTemplate Template(const TPhyObjectParams& p, physkit::Material* material)
 {
@@ -139,7 +134,7 @@ TPhyObject::TPhyObject(const TPhyObjectParams& p, const char* collisionPath, TPh
             auto* info = new TPhyPartInfo;
             info->code = h.code;
             info->kind = up ? 7 : h.kind;
-            CopyName(info->name, entity ? EntityGetName(entity) : bodyName.c_str());
+            CopyText(info->name, entity ? EntityGetName(entity) : bodyName.c_str());
             info->key = NameKey(0, info->name);
             info->marker = 1;
 
@@ -151,7 +146,7 @@ TPhyObject::TPhyObject(const TPhyObjectParams& p, const char* collisionPath, TPh
             for (int k = 0; k < 6; ++k) holder->box[k] = partBox[k] + holder->position[k / 2];
             holder->radius = physkit::Length(V(h.boxMax) - V(h.boxMin));
             holder->info = info;
-            CopyName(holder->name, bodyName.c_str());
+            CopyText(holder->name, bodyName.c_str());
             holder->surfaceManager = surfaceManager;
             holder->body = body;
             info->holder = holder;
@@ -279,7 +274,7 @@ void TPhyObject::SetParams(const TPhyObjectParams& p)
     SetElasticity(p.Elasticite);
     SetFriction(p.Friction);
     SetMass(p.Masse);
-    if (&p != &params) CopyName(params.name, p.name);
+    if (&p != &params) CopyText(params.name, p.name);
     SetImmobile(p.FlagDImmobilite);
     SetTranslationDamping(p.AmortissementTranslation);
 }
@@ -579,7 +574,7 @@ uint32_t TPhyObject::RepulseNearbyPods(float radius, float force, uint32_t mode)
     return visit.pushed;
 }
 
-TPhyPhantomListener::TPhyPhantomListener(TPhyObject* o, const char* n) : object(o) { CopyName(name, n); }
+TPhyPhantomListener::TPhyPhantomListener(TPhyObject* o, const char* n) : object(o) { CopyText(name, n); }
 
 void TPhyPhantomListener::OnEntered(physkit::Body*, physkit::Body* intruder)
 {

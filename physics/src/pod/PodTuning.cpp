@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "CopyText.h"
 #include "physics/pod/TPhyPod.h"
 
 float TPhyPod::TuningTerm(float v, uint32_t relative, float base)
@@ -150,7 +151,6 @@ uint32_t TPhyPod::CreateHitForceField(const char* name, float magnitude, float s
     if (!AddForceField(name, magnitude, speedScale, mode, x, y, z)) return 0;
     hitFieldStart = clock;
     hitFieldDuration = durationMs;
-    std::strncpy(hitFieldName, name, sizeof hitFieldName - 1);
-    hitFieldName[sizeof hitFieldName - 1] = 0;
+    CopyText(hitFieldName, name);
     return 1;
 }

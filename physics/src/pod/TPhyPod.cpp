@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "CopyText.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
 #include "physics/calls/GameCore.h"
@@ -49,12 +50,6 @@ physkit::RigidTemplate Template(const TPhyObjectParams& p, physkit::Material* ma
     t.rotationDamping = {p.AmortissementRotationX, p.AmortissementRotationY, p.AmortissementRotationZ};
     t.name = name;
     return t;
-}
-
-void CopyName(char (&out)[256], const char* name)
-{
-    std::strncpy(out, name, sizeof out - 1);
-    out[sizeof out - 1] = 0;
 }
 
 RwMatrix* CopyOf(const RwMatrix* m)
@@ -106,7 +101,7 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     if (hull) {
         auto* info = new TPhyPartInfo;
         info->kind = 6;
-        CopyName(info->name, rigid.name.c_str());
+        CopyText(info->name, rigid.name.c_str());
         info->key = NameKey(0, info->name);
         info->marker = 1;
         auto* holder = new TPhyPartHolder;
@@ -117,7 +112,7 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
         for (int k = 0; k < 6; ++k) holder->box[k] = b[k] + holder->position[k / 2];
         holder->radius = physkit::Length(Vec3{W, L, H});
         holder->info = info;
-        CopyName(holder->name, rigid.name.c_str());
+        CopyText(holder->name, rigid.name.c_str());
         std::memcpy(holder->centreOffset, modelOffset, sizeof modelOffset);
         holder->surfaceManager = firstSurface;
         holder->body = hull;
