@@ -48,7 +48,7 @@ Vec3 Ground(int i, int k)
 }
 
 RwFileFunctions gFiles;
-RpWorld* gWorld = nullptr;     // the collision world while the probe path runs
+RpWorld* gWorld = nullptr;  // the collision world while the probe path runs
 TPhyTrack* gTrackObject = nullptr;
 
 void WriteIni(const char* path, const std::vector<std::pair<const char*, float>>& entries)
@@ -260,17 +260,40 @@ private:
         pod.ledges = {col::Box({}, {1, 2, 0.5f})};
         w.Add(pod);
         w.WriteFile("pod.col");
-        WriteIni("pod.ini",
-                 {{"Masse", 100}, {"Friction", 0.5f}, {"AmortissementRotationX", 2}, {"AmortissementRotationY", 2},
-                  {"AmortissementRotationZ", 2}, {"HauteurFlottaison", 1.5f}, {"LongueurRayons", 5},
-                  {"MaxForceAdhesive", 20000}, {"MaxForceRepulsive", 20000}, {"FacteurAmortissement", 0.5f},
-                  {"FacteurRaideur", 0.5f}, {"FlagDirOS", 1}, {"FlagPosOS", 1}, {"RayDirectionZ", -1},
-                  {"EcartementRayons", 0.9f}, {"HauteurAuDepart", 1.5f}, {"VitesseDeHauteurMax", 100},
-                  {"RessortRaideur", 5000}, {"RessortAmmortissement", 200}, {"VitesseMax", 100},
-                  {"StrafeTourneCoef", 2000}, {"StrafeBasculeCoef", 500}, {"AerofreinCoef", 4000},
-                  {"FacteurMax", 0.2f}, {"TempsMax", 500}, {"CoeffDeGrip", 0.3f}, {"CoeffDeDerapage", 0.1f},
-                  {"VitesseDeDerapage", 20}, {"coefAccel", 0.5f}, {"coefDecel", 0.5f}, {"JumpMasse", 100},
-                  {"JumpGraviteDirectionDefautY", -1}, {"JumpCoefAccel", 0.2f}, {"JumpCoefDecel", 0.2f}});
+        WriteIni("pod.ini", {{"Masse", 100},
+                             {"Friction", 0.5f},
+                             {"AmortissementRotationX", 2},
+                             {"AmortissementRotationY", 2},
+                             {"AmortissementRotationZ", 2},
+                             {"HauteurFlottaison", 1.5f},
+                             {"LongueurRayons", 5},
+                             {"MaxForceAdhesive", 20000},
+                             {"MaxForceRepulsive", 20000},
+                             {"FacteurAmortissement", 0.5f},
+                             {"FacteurRaideur", 0.5f},
+                             {"FlagDirOS", 1},
+                             {"FlagPosOS", 1},
+                             {"RayDirectionZ", -1},
+                             {"EcartementRayons", 0.9f},
+                             {"HauteurAuDepart", 1.5f},
+                             {"VitesseDeHauteurMax", 100},
+                             {"RessortRaideur", 5000},
+                             {"RessortAmmortissement", 200},
+                             {"VitesseMax", 100},
+                             {"StrafeTourneCoef", 2000},
+                             {"StrafeBasculeCoef", 500},
+                             {"AerofreinCoef", 4000},
+                             {"FacteurMax", 0.2f},
+                             {"TempsMax", 500},
+                             {"CoeffDeGrip", 0.3f},
+                             {"CoeffDeDerapage", 0.1f},
+                             {"VitesseDeDerapage", 20},
+                             {"coefAccel", 0.5f},
+                             {"coefDecel", 0.5f},
+                             {"JumpMasse", 100},
+                             {"JumpGraviteDirectionDefautY", -1},
+                             {"JumpCoefAccel", 0.2f},
+                             {"JumpCoefDecel", 0.2f}});
     }
 
     std::filesystem::path dir_, old_;

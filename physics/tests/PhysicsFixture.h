@@ -39,14 +39,16 @@ using IniEntries = std::vector<std::pair<std::string, float>>;
 
 inline void WriteIni(const std::string& path, const IniEntries& entries)
 {
-    if (std::filesystem::path(path).has_parent_path()) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (std::filesystem::path(path).has_parent_path())
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     for (const auto& [key, value] : entries) std::fprintf(f, "%s %.9g\r\n", key.c_str(), double(value));
     std::fclose(f);
 }
 
-inline col::Part Part(const char* name, uint32_t code, uint32_t kind, std::vector<col::Ledge> ledges, Vec3 position = {})
+inline col::Part Part(const char* name, uint32_t code, uint32_t kind, std::vector<col::Ledge> ledges,
+                      Vec3 position = {})
 {
     col::Part p;
     p.name = name;
@@ -59,7 +61,8 @@ inline col::Part Part(const char* name, uint32_t code, uint32_t kind, std::vecto
 
 inline void WriteCol(const std::string& path, std::vector<col::Part> parts)
 {
-    if (std::filesystem::path(path).has_parent_path()) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (std::filesystem::path(path).has_parent_path())
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     col::ColWriter w;
     for (col::Part& p : parts) w.Add(std::move(p));
     ASSERT_TRUE(w.WriteFile(path));
@@ -208,7 +211,8 @@ protected:
                                                            {q.x + q.size, q.h, q.z},
                                                            {q.x + q.size, q.h, q.z + q.size},
                                                            {q.x, q.h, q.z + q.size}});
-            auto m = RwInt32(std::find(input.materials.begin(), input.materials.end(), q.material) - input.materials.begin());
+            auto m = RwInt32(std::find(input.materials.begin(), input.materials.end(), q.material) -
+                             input.materials.begin());
             if (m == RwInt32(input.materials.size())) input.materials.push_back(q.material);
             input.triangles.push_back({{first, RwUInt16(first + 2), RwUInt16(first + 1)}, m});
             input.triangles.push_back({{first, RwUInt16(first + 3), RwUInt16(first + 2)}, m});

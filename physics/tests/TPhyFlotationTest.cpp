@@ -68,8 +68,8 @@ TEST_F(FlotationTest, ThePushAndThePullStayWithinTheirLimits)
 {
     MakeRoad();
     struct Case {
-        float y;     // the cube's height over the road
-        float dv;    // its speed after one step from rest
+        float y;   // the cube's height over the road
+        float dv;  // its speed after one step from rest
     } cases[] = {
         {4.5f, -kG * kStep - 100 * kStep / 10},  // far too high: pulled down by the adhesive limit
         {0.6f, -kG * kStep + 300 * kStep / 10},  // far too low: pushed up by the repulsive limit
@@ -117,7 +117,8 @@ TEST_F(FlotationTest, AMissAppliesNothingAndAPartWithoutCodeIsNoGround)
 
 TEST_F(FlotationTest, OverACollisionWorldTheProbeMeasuresAndNeverLessThanACentimetre)
 {
-    MakeTrack({Part("asphalt", 2, 1, {col::Box({0, -1, 0}, {5, 1, 5})}), Part("wall", 0, 0, {col::Box({20, 0, 0}, {1, 1, 1})})});
+    MakeTrack({Part("asphalt", 2, 1, {col::Box({0, -1, 0}, {5, 1, 5})}),
+               Part("wall", 0, 0, {col::Box({20, 0, 0}, {1, 1, 1})})});
     MakeWorld({{-5, -5, 10, NamedMaterial("Asphalt")}});
     auto f = Hover(1.2f);
     cube_->probe = new TPhyTrackProbe(seams::trackWorld);

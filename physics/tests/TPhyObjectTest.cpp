@@ -58,7 +58,10 @@ struct Recording : TPhyObject {
     void SetElasticity(float e) override { Note("elasticity"), TPhyObject::SetElasticity(e); }
     void SetImmobile(int32_t i) override { Note("immobile"), TPhyObject::SetImmobile(i); }
     void SetTranslationDamping(float d) override { Note("translation"), TPhyObject::SetTranslationDamping(d); }
-    void SetRotationDamping(float x, float y, float z) override { Note("rotation"), TPhyObject::SetRotationDamping(x, y, z); }
+    void SetRotationDamping(float x, float y, float z) override
+    {
+        Note("rotation"), TPhyObject::SetRotationDamping(x, y, z);
+    }
 };
 
 TEST_F(ObjectTest, SetParamsAppliesEachSettingInItsOrderAndTheNameBeforeImmobility)
@@ -69,8 +72,8 @@ TEST_F(ObjectTest, SetParamsAppliesEachSettingInItsOrderAndTheNameBeforeImmobili
     p.AmortissementTranslation = 0.5f;
     p.AmortissementRotationX = 1, p.AmortissementRotationY = 2, p.AmortissementRotationZ = 3;
     r.SetParams(p);
-    const std::vector<std::string> order = {"rotation:old", "elasticity:old", "friction:old", "mass:old",
-                                            "immobile:new", "translation:new"};
+    const std::vector<std::string> order = {"rotation:old", "elasticity:old", "friction:old",
+                                            "mass:old",     "immobile:new",   "translation:new"};
     EXPECT_EQ(r.calls, order);
     physkit::Core* c = r.MainCore();
     EXPECT_EQ(c->GetMass(), 5);
@@ -286,8 +289,8 @@ TEST_F(ObjectTest, AMissingOrDamagedCollisionFileEndsTheProgramNamingTheFile)
     FILE* f = std::fopen("bad.col", "wb");
     std::fwrite(bad.data(), 1, bad.size(), f);
     std::fclose(f);
-    EXPECT_EXIT(TPhyObject(ObjectParams("bad", 1), "bad.col", gTPhyManager, 0, nullptr),
-                ::testing::ExitedWithCode(255), "bad.col: cut short");
+    EXPECT_EXIT(TPhyObject(ObjectParams("bad", 1), "bad.col", gTPhyManager, 0, nullptr), ::testing::ExitedWithCode(255),
+                "bad.col: cut short");
 }
 
 struct FakePod : TPhyObject {

@@ -62,8 +62,8 @@ TEST_F(CommandTest, AStrafeRampsFromFacteurMaxToFullOverTempsMax)
         int16_t intensity;
         float turn;
     } steps[] = {
-        {1.0f, 255, 2000 * 0.2f},  {1.25f, 255, 2000 * 0.6f}, {1.5f, 255, 2000}, {1.9f, 255, 2000},
-        {2.0f, 0, 0},              {2.1f, 255, 2000 * 0.2f},  // pressed again: the ramp restarts
+        {1.0f, 255, 2000 * 0.2f}, {1.25f, 255, 2000 * 0.6f}, {1.5f, 255, 2000}, {1.9f, 255, 2000}, {2.0f, 0, 0},
+        {2.1f, 255, 2000 * 0.2f},  // pressed again: the ramp restarts
     };
     for (const Step& s : steps) {
         pod_->clock = s.clock;
@@ -103,7 +103,7 @@ TEST_F(CommandTest, ASideBrakeReleasedAtSpeedCountersAndAtLowSpeedDropsAtOnce)
         float brake;  // of AerofreinCoteCoef
     } fast[] = {
         // Released at 1.0625 s: 1 - 1.5 t / 200 for t ms after, then nothing.
-        {1.0f, 255, 1}, {1.0625f, 0, 1}, {1.1875f, 0, 1 - 1.5f * 125 / 200}, {1.25f, 0, 1 - 1.5f * 187 / 200},
+        {1.0f, 255, 1},  {1.0625f, 0, 1}, {1.1875f, 0, 1 - 1.5f * 125 / 200}, {1.25f, 0, 1 - 1.5f * 187 / 200},
         {1.3125f, 0, 0}, {1.5f, 0, 0},
     };
     for (const Step& s : fast) {
@@ -148,9 +148,9 @@ TEST_F(CommandTest, PitchCommandsActOnAChangeAndTurnTheCoefficients)
 
 TEST_F(CommandTest, ThePlayersControlsGoThroughTheCommandTable)
 {
-    seams::controls[6] = 255;   // accelerate
-    seams::controls[2] = 128;   // strafe left
-    seams::controls[4] = 64;    // left side brake
+    seams::controls[6] = 255;  // accelerate
+    seams::controls[2] = 128;  // strafe left
+    seams::controls[4] = 64;   // left side brake
     EXPECT_EQ(pod_->ApplyPlayerControls(), 1u);
     EXPECT_GT(V(kValStrafeLeftTurn), 0);
     EXPECT_GT(V(kValBrakeLeft), 0);

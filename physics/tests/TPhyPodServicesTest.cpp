@@ -82,10 +82,13 @@ TEST_F(ServiceTest, TuningTermsClampAgainstTheirBaseAndDefinitiveChangesWaitForT
 
     // Inverted commands exchange left and right in both tables.
     pod_->SetInvertedCommands(1);
-    EXPECT_EQ(std::vector<uint32_t>(pod_->normalCommands, pod_->normalCommands + 8), (std::vector<uint32_t>{0, 2, 1, 4, 3, 5, 6, 7}));
-    EXPECT_EQ(std::vector<uint32_t>(pod_->jumpCommands, pod_->jumpCommands + 8), (std::vector<uint32_t>{0, 4, 3, 2, 1, 5, 6, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(pod_->normalCommands, pod_->normalCommands + 8),
+              (std::vector<uint32_t>{0, 2, 1, 4, 3, 5, 6, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(pod_->jumpCommands, pod_->jumpCommands + 8),
+              (std::vector<uint32_t>{0, 4, 3, 2, 1, 5, 6, 7}));
     pod_->SetInvertedCommands(0);
-    EXPECT_EQ(std::vector<uint32_t>(pod_->jumpCommands, pod_->jumpCommands + 8), (std::vector<uint32_t>{0, 3, 4, 1, 2, 5, 6, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(pod_->jumpCommands, pod_->jumpCommands + 8),
+              (std::vector<uint32_t>{0, 3, 4, 1, 2, 5, 6, 7}));
 
     // The damage pull: LifeDamageTurn x speed x amount / VitesseMax.
     pod_->speedKmh = 55;
@@ -133,8 +136,8 @@ TEST_F(ServiceTest, NetworkControlFollowsSoundStatesOnlyAndTakesNoControls)
 
     const float nan = std::nanf(""), inf = INFINITY;
     TPhyNetState bad[] = {
-        {{nan, 0, 0}, {0, 0, 0}, {0, 0, 0, 1}, 0}, {{0, 0, 0}, {0, inf, 0}, {0, 0, 0, 1}, 0},
-        {{0, 0, 0}, {0, 0, 0}, {0, 0, nan, 1}, 0}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, 0},
+        {{nan, 0, 0}, {0, 0, 0}, {0, 0, 0, 1}, 0},  {{0, 0, 0}, {0, inf, 0}, {0, 0, 0, 1}, 0},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, nan, 1}, 0},  {{0, 0, 0}, {0, 0, 0}, {0, 0, 0, 0}, 0},
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0, 1}, -inf},
     };
     for (const TPhyNetState& s : bad) EXPECT_EQ(pod_->ApplyNetworkState(&s), 0u);

@@ -83,7 +83,8 @@ TEST_F(PodTest, ThePodBuildsItsHullSpringsRaysAndValues)
     EXPECT_EQ(p->DampSpeed(-0.1f), 0u);
     EXPECT_EQ(p->hull->GetCore()->GetLinearVelocity().y, 2);
     EXPECT_EQ(p->DampSpeed(1), 1u);
-    for (physkit::Body* b : {p->MainBody(), p->hull, p->ball}) EXPECT_EQ(physkit::Length(b->GetCore()->GetLinearVelocity()), 0);
+    for (physkit::Body* b : {p->MainBody(), p->hull, p->ball})
+        EXPECT_EQ(physkit::Length(b->GetCore()->GetLinearVelocity()), 0);
 
     // The set in force is the pod's file; the forced set starts as a copy of it.
     EXPECT_EQ(r->currentSet, &r->sets[0]);
@@ -209,7 +210,8 @@ TEST_F(PodTest, OffALedgeItJumpsSignalsACrashEveryJumpTimeAndLandsWithItsMass)
 TEST_F(PodTest, TrackTypesPickTheirSetsAndTellTheCamera)
 {
     racer_.flags = kEntityPlayer1;
-    MakeTrack({Part("part12_loop", 1, 4, {col::Box({0, -1, 0}, {20, 1, 20})}), Part("road", 1, kFlatRoad, {col::Box({0, -1, 100}, {20, 1, 20})})});
+    MakeTrack({Part("part12_loop", 1, 4, {col::Box({0, -1, 0}, {20, 1, 20})}),
+               Part("road", 1, kFlatRoad, {col::Box({0, -1, 100}, {20, 1, 20})})});
     TPhyPod* pod = PodAt(racer_, {0, 2, 0});
     physkit::Body* loop = track_->FindPartByName("part12_loop_Object");
     pod->flotation[0]->lastHitBody = loop;
@@ -220,7 +222,7 @@ TEST_F(PodTest, TrackTypesPickTheirSetsAndTellTheCamera)
         int32_t event;  // -1: none
         float value;
     } cases[] = {
-        {-1, 0, 10, 0}, {0, 1, 4, 0}, {1, 2, 11, 0}, {2, 3, 4, 0}, {3, 4, 3, 12},
+        {-1, 0, 10, 0}, {0, 1, 4, 0},  {1, 2, 11, 0},  {2, 3, 4, 0},   {3, 4, 3, 12},
         {4, 5, 9, 12},  {5, 6, 3, 12}, {6, -1, -1, 0}, {7, -1, -1, 0},
     };
     for (const Case& c : cases) {

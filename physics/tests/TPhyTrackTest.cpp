@@ -37,7 +37,10 @@ TEST_F(TrackTest, LapPartsArePassableOnTheirLapAndSolidOnTheOthers)
     struct Case {
         uint32_t lap;
         bool first, secondFourth, third;
-    } cases[] = {{0, false, true, true}, {1, true, false, true}, {2, true, true, false}, {3, true, false, true},
+    } cases[] = {{0, false, true, true},
+                 {1, true, false, true},
+                 {2, true, true, false},
+                 {3, true, false, true},
                  {7, true, true, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(t->ActivateLapParts(c.lap), 1u);
@@ -166,15 +169,16 @@ TEST(Geometry, RaySphereGivesTheEntryOrTheExitWithinTheRay)
     struct Case {
         float ox, oy, dx, scale, expected;
     } cases[] = {
-        {-1.5f, 0, 1, 2, 1},   // entry half a unit away, scaled
-        {-2, 0, 1, 3, 3},      // entry exactly at t = 1
-        {0.5f, 0, 1, 1, 0.5f}, // from inside: the exit
-        {-3, 0, 1, 1, 0},      // entry past t = 1
-        {3, 0, 1, 1, 0},       // outside and moving away
-        {-2, 2, 1, 1, 0},      // passing by
+        {-1.5f, 0, 1, 2, 1},    // entry half a unit away, scaled
+        {-2, 0, 1, 3, 3},       // entry exactly at t = 1
+        {0.5f, 0, 1, 1, 0.5f},  // from inside: the exit
+        {-3, 0, 1, 1, 0},       // entry past t = 1
+        {3, 0, 1, 1, 0},        // outside and moving away
+        {-2, 2, 1, 1, 0},       // passing by
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(RaySphere(0, 0, 0, 1, c.ox, c.oy, 0, c.dx, 0, 0, c.scale), c.expected, 1e-6f) << c.ox << "," << c.oy;
+        EXPECT_NEAR(RaySphere(0, 0, 0, 1, c.ox, c.oy, 0, c.dx, 0, 0, c.scale), c.expected, 1e-6f)
+            << c.ox << "," << c.oy;
 }
 
 TEST_F(TrackTest, PosesTurnIntoMatricesAndBack)

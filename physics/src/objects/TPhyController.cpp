@@ -19,10 +19,7 @@ constexpr float kKmhToMs = 0.2777778f;
 
 TPhyController::TPhyController(physkit::Core* core, const physkit::MotionTemplate& t) : MotionController(core, t) {}
 
-void TPhyController::SetName(const char* text)
-{
-    CopyText(name, text);
-}
+void TPhyController::SetName(const char* text) { CopyText(name, text); }
 
 bool TPhyController::BodyPose(Matrix* m) const
 {

@@ -49,7 +49,10 @@ TPhyFlotationController::TPhyFlotationController(TPhyObject* o, const TPhyFlotat
     Put(worldRayDirection, V(&values.RayDirectionX));
 }
 
-void TPhyFlotationController::SetRayDirection(const float d[3]) { std::memcpy(worldRayDirection, d, sizeof worldRayDirection); }
+void TPhyFlotationController::SetRayDirection(const float d[3])
+{
+    std::memcpy(worldRayDirection, d, sizeof worldRayDirection);
+}
 
 void TPhyFlotationController::GetHitNormal(float out[3]) const
 {
@@ -133,9 +136,9 @@ void TPhyFlotationController::Step(float dt, float)
     physkit::ReactionSolver solver(GetCore(), V(worldRayOrigin), V(worldRayDirection));
     float inverseMass = solver.InverseMass();
     if (!(inverseMass > 0)) return;
-    float raw =
-        ((measuredDistance - targetHeight) * values.FacteurRaideur / dt - solver.RelativeSpeed() * values.FacteurAmortissement) /
-        inverseMass;
+    float raw = ((measuredDistance - targetHeight) * values.FacteurRaideur / dt -
+                 solver.RelativeSpeed() * values.FacteurAmortissement) /
+                inverseMass;
     if (raw / dt > values.MaxForceAdhesive) raw = dt * values.MaxForceAdhesive;
     if (-raw / dt > values.MaxForceRepulsive) raw = -(dt * values.MaxForceRepulsive);
     solver.ExertImpulse(raw);

@@ -127,8 +127,9 @@ TPhyObject::TPhyObject(const TPhyObjectParams& p, const char* collisionPath, TPh
         rigid.name = bodyName;
         const bool up = bodyName.find("_up") != std::string::npos;
         rigid.group = up || bodyName.find("_down") != std::string::npos ? "up" : "";
-        physkit::Body* body =
-            environment && surfaceManager ? environment->CreatePolygonBody(surfaceManager, rigid, q, position) : nullptr;
+        physkit::Body* body = environment && surfaceManager
+                                  ? environment->CreatePolygonBody(surfaceManager, rigid, q, position)
+                                  : nullptr;
 
         if (body) {
             auto* info = new TPhyPartInfo;
@@ -192,7 +193,9 @@ TPhyObject::~TPhyObject()
             b->RemoveCollisionListener(manager->collisionListener);
             manager->registry->RemovePart(b->GetName());
         }
-        delete static_cast<TPhyPartInfo*>(b->GetClientData());
+        auto* info = static_cast<TPhyPartInfo*>(b->GetClientData());
+        b->SetClientData(nullptr);
+        delete info;
         delete b;
     });
     bodies.Clear();
@@ -206,7 +209,10 @@ TPhyObject::~TPhyObject()
     delete probe;
 }
 
-physkit::Body* TPhyObject::MainBody() const { return bodies.head ? static_cast<physkit::Body*>(bodies.head->value) : nullptr; }
+physkit::Body* TPhyObject::MainBody() const
+{
+    return bodies.head ? static_cast<physkit::Body*>(bodies.head->value) : nullptr;
+}
 
 physkit::Core* TPhyObject::MainCore() const
 {
@@ -703,6 +709,7 @@ void TPhyObject::DrawCollision(const char*)
     std::vector<RwImm3DVertex> lines;
     TPtrListNode* body = bodies.head;
     for (uint32_t i = 0; i < surfaces.count && body; ++i, body = body->next)
-        AppendPartLines(lines, PartTriangles(i), debugPartCounts[i], static_cast<physkit::Body*>(body->value), 0, false);
+        AppendPartLines(lines, PartTriangles(i), debugPartCounts[i], static_cast<physkit::Body*>(body->value), 0,
+                        false);
     DrawLineList(lines, rwIM3DMAXVERTICES);
 }

@@ -53,12 +53,15 @@ uint32_t TPhyTrackProbe::Test(const float start[3], const float end[3], TPhyProb
     // The probe's own last triangle goes first; its recent ones make the list.
     gRayWorld = world;
     gRayHitTriangle = last >= 0 ? &recent[last] : nullptr;
-    RwInt32 listed = IntersectSegmentTriangles(start[0], start[1], start[2], end[0], end[1], end[2], recent, RwInt32(count));
+    RwInt32 listed =
+        IntersectSegmentTriangles(start[0], start[1], start[2], end[0], end[1], end[2], recent, RwInt32(count));
     if (!gRayHit || !gRayHitTriangle) return 0;
     const RpCollisionTriangleHit triangle = *gRayHitTriangle;
     const RwInt32 kind = gRayHitKind;
-    RpWorldSector* sector = kind == 2 ? gRayHitSector : kind == 1 && listed >= 0 && listed < kRecent ? sectors[listed]
-                                                       : last >= 0 ? sectors[last] : nullptr;
+    RpWorldSector* sector = kind == 2                                      ? gRayHitSector
+                            : kind == 1 && listed >= 0 && listed < kRecent ? sectors[listed]
+                            : last >= 0                                    ? sectors[last]
+                                                                           : nullptr;
 
     const char* materialName = RpMaterialGetName(PolygonMaterial(world, sector, triangle.index));
     TPhyTrack* track = CurrentTrackPhysics();

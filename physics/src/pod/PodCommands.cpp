@@ -34,29 +34,32 @@ uint32_t TPhyPod::Command(uint32_t command, int16_t intensity, float scale)
     float i = intensity * kPerIntensity;
     const float s = scale != 0 ? scale : SpeedScale();
     switch (command) {
-    case kPodAccelerate: {
-        if (topSpeedCount) i = 1;
-        const float S = drive.VitesseMax + moduleSpeed + bonusSpeed + temporarySpeed;
-        const float C = jumpState == kPodInJump ? currentSet->jumpCoefs.coefAccel : propulsion->baseCoefficient;
-        SetValue(kValAccelerate, C * S * S * i);
-        propulsion->sumMode = uint32_t(int32_t(i));
-        if (i != 0)
-            grip->StartReboost();
-        else
-            grip->StopReboost();
-        return 1;
-    }
-    case kPodStrafeLeft:
-    case kPodStrafeRight: return Strafe(i, s, command == kPodStrafeLeft);
-    case kPodBrakeLeft:
-    case kPodBrakeRight: return SideBrake(i, command == kPodBrakeLeft);
-    case kPodBrakeBoth: {
-        const float b = (drive.AerofreinCoef + moduleBrake + bonusBrake) * i;
-        SetValue(kValBrakeLeft, b);
-        SetValue(kValBrakeRight, b);
-        return 1;
-    }
-    default: return Pitch(i, command == kPodPitchHigh);
+        case kPodAccelerate: {
+            if (topSpeedCount) i = 1;
+            const float S = drive.VitesseMax + moduleSpeed + bonusSpeed + temporarySpeed;
+            const float C = jumpState == kPodInJump ? currentSet->jumpCoefs.coefAccel : propulsion->baseCoefficient;
+            SetValue(kValAccelerate, C * S * S * i);
+            propulsion->sumMode = uint32_t(int32_t(i));
+            if (i != 0)
+                grip->StartReboost();
+            else
+                grip->StopReboost();
+            return 1;
+        }
+        case kPodStrafeLeft:
+        case kPodStrafeRight:
+            return Strafe(i, s, command == kPodStrafeLeft);
+        case kPodBrakeLeft:
+        case kPodBrakeRight:
+            return SideBrake(i, command == kPodBrakeLeft);
+        case kPodBrakeBoth: {
+            const float b = (drive.AerofreinCoef + moduleBrake + bonusBrake) * i;
+            SetValue(kValBrakeLeft, b);
+            SetValue(kValBrakeRight, b);
+            return 1;
+        }
+        default:
+            return Pitch(i, command == kPodPitchHigh);
     }
 }
 

@@ -87,50 +87,51 @@ uint32_t TPhyPod::SetJumpState(uint32_t state)
     const uint16_t flags = entity ? EntityGetFlags(entity) : 0;
     TPhyTrack* track = CurrentTrackPhysics();
     switch (state) {
-    case kPodInJump: {
-        float d[3] = {jumpGravityDir[0], jumpGravityDir[1], jumpGravityDir[2]};
-        if (!jumpGravityOn && GetHullZAxis(d)) d[0] = -d[0], d[1] = -d[1], d[2] = -d[2];
-        std::copy(d, d + 3, jumpThrust->direction);
-        jumpThrust->force = jumpGravity;
-        jumpThrust->on = 1;
-        SetDriveValues(set.jumpDrive);
-        commandTable = jumpCommands;
-        EnableFlotation(0);
-        grip->gripCoefficient = set.JumpCoeffDeGrip;
-        grip->gripSpeed = set.JumpVitesseDeDerapage;
-        hullGrip->enabled = 0;
-        coefGroup = &currentSet->jumpCoefs;
-        propulsion->baseCoefficient = set.jumpCoefs.coefAccel;
-        propulsion->fixedCoefficient = set.jumpCoefs.coefDecel;
-        SetValue(kValAccelerate, 0);
-        SetMass(set.JumpMasse);
-        SetSprings(set.JumpRessortRaideur, set.JumpRessortLongueur, set.JumpRessortAmmortissement);
-        if (flags & kEntityPlayer1) {
-            CameraOnEvent(5, 0);
-            if (track) track->markAllTouched = 1;
+        case kPodInJump: {
+            float d[3] = {jumpGravityDir[0], jumpGravityDir[1], jumpGravityDir[2]};
+            if (!jumpGravityOn && GetHullZAxis(d)) d[0] = -d[0], d[1] = -d[1], d[2] = -d[2];
+            std::copy(d, d + 3, jumpThrust->direction);
+            jumpThrust->force = jumpGravity;
+            jumpThrust->on = 1;
+            SetDriveValues(set.jumpDrive);
+            commandTable = jumpCommands;
+            EnableFlotation(0);
+            grip->gripCoefficient = set.JumpCoeffDeGrip;
+            grip->gripSpeed = set.JumpVitesseDeDerapage;
+            hullGrip->enabled = 0;
+            coefGroup = &currentSet->jumpCoefs;
+            propulsion->baseCoefficient = set.jumpCoefs.coefAccel;
+            propulsion->fixedCoefficient = set.jumpCoefs.coefDecel;
+            SetValue(kValAccelerate, 0);
+            SetMass(set.JumpMasse);
+            SetSprings(set.JumpRessortRaideur, set.JumpRessortLongueur, set.JumpRessortAmmortissement);
+            if (flags & kEntityPlayer1) {
+                CameraOnEvent(5, 0);
+                if (track) track->markAllTouched = 1;
+            }
+            return 1;
         }
-        return 1;
-    }
-    case kPodOnGround:
-        hullGrip->enabled = 0;
-        jumpThrust->on = 0;
-        SetDriveValues(set.drive);
-        commandTable = normalCommands;
-        EnableFlotation(1);
-        grip->gripCoefficient = set.CoeffDeGrip;
-        grip->gripSpeed = set.VitesseDeDerapage;
-        coefGroup = &currentSet->coefs;
-        propulsion->baseCoefficient = set.coefs.coefAccel;
-        propulsion->fixedCoefficient = set.coefs.coefDecel;
-        SetMass(set.object.Masse);
-        SetSprings(set.RessortRaideur, set.RessortLongueur, set.RessortAmmortissement);
-        if ((flags & kEntityPlayer1) && track) track->markAllTouched = 0;
-        return 1;
-    case kPodCrashRequested:
-        jumpState = kPodOnGround;
-        SetJumpState(kPodOnGround);
-        return 0;
-    default: return 0;
+        case kPodOnGround:
+            hullGrip->enabled = 0;
+            jumpThrust->on = 0;
+            SetDriveValues(set.drive);
+            commandTable = normalCommands;
+            EnableFlotation(1);
+            grip->gripCoefficient = set.CoeffDeGrip;
+            grip->gripSpeed = set.VitesseDeDerapage;
+            coefGroup = &currentSet->coefs;
+            propulsion->baseCoefficient = set.coefs.coefAccel;
+            propulsion->fixedCoefficient = set.coefs.coefDecel;
+            SetMass(set.object.Masse);
+            SetSprings(set.RessortRaideur, set.RessortLongueur, set.RessortAmmortissement);
+            if ((flags & kEntityPlayer1) && track) track->markAllTouched = 0;
+            return 1;
+        case kPodCrashRequested:
+            jumpState = kPodOnGround;
+            SetJumpState(kPodOnGround);
+            return 0;
+        default:
+            return 0;
     }
 }
 

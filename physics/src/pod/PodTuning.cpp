@@ -20,7 +20,10 @@ void TPhyPod::AddModuleAcceleration(float v, uint32_t relative)
 {
     propulsion->moduleTerm = TuningTerm(v, relative, propulsion->baseCoefficient);
 }
-void TPhyPod::AddModuleGrip(float v, uint32_t relative) { grip->moduleGripSpeed = TuningTerm(v, relative, grip->gripSpeed); }
+void TPhyPod::AddModuleGrip(float v, uint32_t relative)
+{
+    grip->moduleGripSpeed = TuningTerm(v, relative, grip->gripSpeed);
+}
 void TPhyPod::AddModuleBrake(float v, uint32_t relative) { moduleBrake = TuningTerm(v, relative, drive.AerofreinCoef); }
 void TPhyPod::AddModuleSideBrake(float v, uint32_t relative)
 {
@@ -31,13 +34,19 @@ void TPhyPod::AddBonusAcceleration(float v, uint32_t relative)
 {
     propulsion->bonusTerm = TuningTerm(v, relative, propulsion->baseCoefficient);
 }
-void TPhyPod::AddBonusGrip(float v, uint32_t relative) { grip->bonusGripSpeed = TuningTerm(v, relative, grip->gripSpeed); }
+void TPhyPod::AddBonusGrip(float v, uint32_t relative)
+{
+    grip->bonusGripSpeed = TuningTerm(v, relative, grip->gripSpeed);
+}
 void TPhyPod::AddBonusBrake(float v, uint32_t relative) { bonusBrake = TuningTerm(v, relative, drive.AerofreinCoef); }
 void TPhyPod::AddBonusSideBrake(float v, uint32_t relative)
 {
     bonusSideBrake = TuningTerm(v, relative, drive.AerofreinCoteCoef);
 }
-void TPhyPod::AddTemporarySpeed(float v, uint32_t relative) { temporarySpeed = TuningTerm(v, relative, drive.VitesseMax); }
+void TPhyPod::AddTemporarySpeed(float v, uint32_t relative)
+{
+    temporarySpeed = TuningTerm(v, relative, drive.VitesseMax);
+}
 void TPhyPod::AddTemporaryAcceleration(float v, uint32_t relative)
 {
     propulsion->temporaryTerm = TuningTerm(v, relative, propulsion->baseCoefficient);

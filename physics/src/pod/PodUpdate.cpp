@@ -22,8 +22,8 @@ constexpr float kRespawnNearTakeOff = 5;
 constexpr int16_t kFlightBrake = 50;
 
 // The debug labels of track types -1 to 5.
-constexpr const char* kTrackTypeLabels[7] = {"Route Plate ",       "Tube Interieur ",  "Tube Exterieur ",
-                                             "Tube Ouvert ",       "Looping Interieur ", "Looping Inverse ",
+constexpr const char* kTrackTypeLabels[7] = {"Route Plate ",      "Tube Interieur ",    "Tube Exterieur ",
+                                             "Tube Ouvert ",      "Looping Interieur ", "Looping Inverse ",
                                              "Looping Exterieur "};
 
 float Ms(float now, float then) { return std::trunc((now - then) * 1000); }
@@ -76,7 +76,8 @@ uint32_t TPhyPod::RunUpdate(bool pilot)
                 shockStart = clock;
                 Vec3 d = MainCore()->GetRotationDamping();
                 savedRotDampZ = d.z;
-                for (physkit::Body* b : {MainBody(), hull}) b->GetCore()->SetRotationDamping({d.x, d.y, currentSet->ChocNewDampCoef});
+                for (physkit::Body* b : {MainBody(), hull})
+                    b->GetCore()->SetRotationDamping({d.x, d.y, currentSet->ChocNewDampCoef});
             }
             shockPending = 0;
             lastShockSignal = clock;

@@ -23,7 +23,7 @@ namespace {
 constexpr float kBallRadius = 0.9f;
 
 constexpr const char* kValuePrefixes[kPodValueCount] = {
-    "kv_AccelerateValue_",      "kv_StrafeLeftTurnValue_",  "kv_StrafeLeftDownValue_", "kv_StrafeLeftDownValue2_",
+    "kv_AccelerateValue_",      "kv_StrafeLeftTurnValue_",  "kv_StrafeLeftDownValue_",   "kv_StrafeLeftDownValue2_",
     "kv_StrafeRightTurnValue_", "kv_StrafeRightDownValue_", "kv_StrafeRightDownValue2_", "kv_BrakeLeftValue_",
     "kv_BrakeRightValue_",      "kv_UpHeadValue_",          "kv_UpBackValue_",           "kv_DownHeadValue_",
     "kv_DownBackValue_",        "kv_ReactLeftInterValue_",  "kv_ReactLeftValue_",        "kv_ReactRightInterValue_",
@@ -35,9 +35,12 @@ struct Difference {
     int value, a, b;
 };
 constexpr Difference kDifferences[6] = {
-    {kValReactLeftInter, kValAccelerate, kValStrafeLeftTurn}, {kValReactLeft, kValReactLeftInter, kValBrakeLeft},
-    {kValReactRightInter, kValAccelerate, kValStrafeRightTurn}, {kValReactRight, kValReactRightInter, kValBrakeRight},
-    {kValReactFront, kValDownHead, kValUpHead}, {kValReactRear, kValUpBack, kValDownBack},
+    {kValReactLeftInter, kValAccelerate, kValStrafeLeftTurn},
+    {kValReactLeft, kValReactLeftInter, kValBrakeLeft},
+    {kValReactRightInter, kValAccelerate, kValStrafeRightTurn},
+    {kValReactRight, kValReactRightInter, kValBrakeRight},
+    {kValReactFront, kValDownHead, kValUpHead},
+    {kValReactRear, kValUpBack, kValDownBack},
 };
 
 physkit::RigidTemplate Template(const TPhyObjectParams& p, physkit::Material* material, const char* name)
@@ -81,10 +84,11 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     const physkit::RigidTemplate rigid = Template(s0.object, mainMaterial, params.name);
     const Quat q = matrix ? MatrixQuat(matrix) : Quat{};
     const Vec3 p = matrix ? MatrixPos(matrix) : Vec3{};
-    auto* firstSurface = surfaceManagers.head ? static_cast<physkit::SurfaceManager*>(surfaceManagers.head->value) : nullptr;
+    auto* firstSurface =
+        surfaceManagers.head ? static_cast<physkit::SurfaceManager*>(surfaceManagers.head->value) : nullptr;
     if (environment && firstSurface) hull = environment->CreatePolygonBody(firstSurface, rigid, q, p);
-    const float b[6] = {box ? box[0] : 0, box ? box[1] : 0, box ? box[2] : 0, box ? box[3] : 0, box ? box[4] : 0,
-                        box ? box[5] : 0};
+    const float b[6] = {box ? box[0] : 0, box ? box[1] : 0, box ? box[2] : 0,
+                        box ? box[3] : 0, box ? box[4] : 0, box ? box[5] : 0};
     const float W = b[1] - b[0], L = b[3] - b[2], H = b[5] - b[4];
 
     if ((flags & kEntityPlayer1) && environment && hull) {
@@ -128,7 +132,8 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     }
 
     // The junctions: a ball joint at the hull's origin, a spring at each bottom corner.
-    const Vec3 corners[4] = {{-W / 2, -L / 2, -H / 2}, {W / 2, -L / 2, -H / 2}, {-W / 2, L / 2, -H / 2}, {W / 2, L / 2, -H / 2}};
+    const Vec3 corners[4] = {
+        {-W / 2, -L / 2, -H / 2}, {W / 2, -L / 2, -H / 2}, {-W / 2, L / 2, -H / 2}, {W / 2, L / 2, -H / 2}};
     bool junctions = hull && MainBody();
     if (junctions) {
         physkit::ConstraintTemplate joint;
@@ -162,7 +167,8 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
 
     // Flotation: one ray per bottom corner, spread by EcartementRayons.
     const float A = W * s0.flotation.EcartementRayons, B = L * s0.flotation.EcartementRayons;
-    const Vec3 rays[4] = {{-A / 2, -B / 2, -H / 2}, {A / 2, -B / 2, -H / 2}, {-A / 2, B / 2, -H / 2}, {A / 2, B / 2, -H / 2}};
+    const Vec3 rays[4] = {
+        {-A / 2, -B / 2, -H / 2}, {A / 2, -B / 2, -H / 2}, {-A / 2, B / 2, -H / 2}, {A / 2, B / 2, -H / 2}};
     for (int i = 0; i < 4; ++i) {
         TPhyFlotationParams values = s0.flotation;
         values.rayOrigin[0] = rays[i].x, values.rayOrigin[1] = rays[i].y, values.rayOrigin[2] = rays[i].z;
@@ -180,8 +186,9 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
         std::string name = std::string(kValuePrefixes[v]) + params.name;
         const Difference* d = std::find_if(std::begin(kDifferences), std::end(kDifferences),
                                            [v](const Difference& x) { return x.value == v; });
-        values[v] = d == std::end(kDifferences) ? new physkit::ActiveFloat(name.c_str())
-                                                : new physkit::ActiveFloatDiff(name.c_str(), values[d->a], values[d->b]);
+        values[v] = d == std::end(kDifferences)
+                        ? new physkit::ActiveFloat(name.c_str())
+                        : new physkit::ActiveFloatDiff(name.c_str(), values[d->a], values[d->b]);
         if (environment) environment->GetValueManager().Install(values[v]);
     }
     struct Actuator {
@@ -236,12 +243,14 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     jumpThrust->kind = 2;
     ResetJumpGravity();
 
-    if (flags & kEntityPlayer1)
-        manager->collisionListener->watchedKey = NameKey(0, EntityGetName(entity));
-    else if (flags & kEntityPlayer2)
-        manager->collisionListener->secondKey = NameKey(0, EntityGetName(entity));
-    if (hull) hull->AddCollisionListener(manager->collisionListener);
-    if (ball) ball->AddCollisionListener(manager->collisionListener);
+    if (TPhyCollisionListener* listener = manager ? manager->collisionListener : nullptr) {
+        if (flags & kEntityPlayer1)
+            listener->watchedKey = NameKey(0, EntityGetName(entity));
+        else if (flags & kEntityPlayer2)
+            listener->secondKey = NameKey(0, EntityGetName(entity));
+        if (hull) hull->AddCollisionListener(listener);
+        if (ball) ball->AddCollisionListener(listener);
+    }
 
     respawnPoseA = CopyOf(matrix);
     respawnPoseB = CopyOf(matrix);

@@ -138,6 +138,7 @@ RwInt32 IntersectSegmentTriangles(RwReal sx, RwReal sy, RwReal sz, RwReal ex, Rw
         gRayHitFraction = search.best;
         gRayHitSector = search.sector;
     }
-    gRayHitPoint = {sx + gRayHitFraction * (ex - sx), sy + gRayHitFraction * (ey - sy), sz + gRayHitFraction * (ez - sz)};
+    gRayHitPoint = {sx + gRayHitFraction * (ex - sx), sy + gRayHitFraction * (ey - sy),
+                    sz + gRayHitFraction * (ez - sz)};
     return index;
 }

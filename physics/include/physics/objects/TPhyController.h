@@ -91,8 +91,8 @@ public:
     float moduleGripSpeed = 0;
     float bonusGripSpeed = 0;
     float temporaryGripSpeed = 0;
-    float startDelay = 0;   // ms
-    double startTime = 0;   // s, the core's simulated time
+    float startDelay = 0;               // ms
+    double startTime = 0;               // s, the core's simulated time
     float lateralAxis[3] = {-1, 0, 0};  // body axes
 };
 

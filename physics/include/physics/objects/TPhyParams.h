@@ -115,7 +115,7 @@ struct TPhyPodParams {
     float LifeDamageVibrationFrequency;
     float LifeDamageVibrationDuration;
     float LifeDamageTurn;
-    float ChocDuration;        // ms
+    float ChocDuration;  // ms
     float ChocNewDampCoef;
     float ChocFrottiDuration;  // ms
     float StopTurnMaxSpeed;
@@ -140,8 +140,8 @@ struct TPhyMissileParams {
     float VitesseMax;
     float VitesseMaxVerticale;
     uint32_t unread103[4];
-    float TempsDAttenteLock;   // ms
-    float TempsDeVieMaximum;   // ms
+    float TempsDAttenteLock;  // ms
+    float TempsDeVieMaximum;  // ms
     float Portee;
     float DeflagIntensite;
     float DeflagRayonDAction;
@@ -169,7 +169,8 @@ static_assert(offsetof(TPhyMissileParams, marker) == 95 * 4);
 static_assert(sizeof(TPhyMissileParams) == 119 * 4);
 
 // The suffixes of a pod's six track-type files, in the order of dynamics sets 1 to 6.
-constexpr const char* kPodTrackTypeSuffixes[6] = {"_TubeInt", "_TubeExt", "_TubeOuv", "_LoopInt", "_LoopInv", "_LoopExt"};
+constexpr const char* kPodTrackTypeSuffixes[6] = {"_TubeInt", "_TubeExt", "_TubeOuv",
+                                                  "_LoopInt", "_LoopInv", "_LoopExt"};
 // What a pod's `JumpTimeMax` always becomes, in seconds.
 constexpr float kPodJumpTimeMax = 0.7f;
 

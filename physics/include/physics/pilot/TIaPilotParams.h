@@ -4,10 +4,10 @@
 // reads the file.
 
 struct TIaPilotParams {
-    float FacteurDeCouple = 0.9f;       // torque factor of the steering controllers
-    float FacteurDeForce = 0.9f;        // their force factor
-    float CoupleMax = 100;              // their maximum torque factor
-    float ForceTranslationMax = 6;     // their maximum translation force factor
+    float FacteurDeCouple = 0.9f;   // torque factor of the steering controllers
+    float FacteurDeForce = 0.9f;    // their force factor
+    float CoupleMax = 100;          // their maximum torque factor
+    float ForceTranslationMax = 6;  // their maximum translation force factor
 };
 
 extern TIaPilotParams gIaPilotParams;

@@ -183,7 +183,8 @@ public:
                                  float z, float durationMs);
 
     // ---- network, vibration and services (4.115)
-    void Vibrate(float amplitude1, float frequency1, float amplitude2, float frequency2, float durationMs, uint8_t mode);
+    void Vibrate(float amplitude1, float frequency1, float amplitude2, float frequency2, float durationMs,
+                 uint8_t mode);
     void StartDamageVibration();
     void UpdateVibration();
     uint32_t CreatePilotDrags();
