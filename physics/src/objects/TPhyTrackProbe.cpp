@@ -55,9 +55,12 @@ uint32_t TPhyTrackProbe::Test(const float start[3], const float end[3], TPhyProb
     gRayHitTriangle = last >= 0 ? &recent[last] : nullptr;
     RwInt32 listed =
         IntersectSegmentTriangles(start[0], start[1], start[2], end[0], end[1], end[2], recent, RwInt32(count));
-    if (!gRayHit || !gRayHitTriangle) return 0;
-    const RpCollisionTriangleHit triangle = *gRayHitTriangle;
+    const bool hit = gRayHit && gRayHitTriangle;
+    const RpCollisionTriangleHit triangle = hit ? *gRayHitTriangle : RpCollisionTriangleHit{};
     const RwInt32 kind = gRayHitKind;
+    // The shared record never keeps pointing into this probe, which may go first.
+    gRayHitTriangle = nullptr;
+    if (!hit) return 0;
     RpWorldSector* sector = kind == 2                                      ? gRayHitSector
                             : kind == 1 && listed >= 0 && listed < kRecent ? sectors[listed]
                             : last >= 0                                    ? sectors[last]
