@@ -1,7 +1,6 @@
 // The race objects before the game mode, track, entity and pod code exists: no
 // race starts, no entity is found, and whatever asks for one gets none.
 #include "game/calls/Race.h"
-#include "physics/calls/GameCore.h"
 #include "script/calls/GameCore.h"
 
 void GameModeDestroy(TGameMode*) {}
@@ -14,7 +13,6 @@ void TrackDestroy(TTrack*) {}
 void TrackUpdateScript(TTrack*) {}
 RpClump* TrackGetBackgroundClump(const TTrack*) { return nullptr; }
 int TrackHasPathNodes(const TTrack*) { return 0; }
-TPhyTrack* CurrentTrackPhysics() { return nullptr; }
 TScriptObject* TrackGetScriptObject(const TTrack*) { return nullptr; }
 TScriptObject* TrackGetGlobalScriptObject(const TTrack*) { return nullptr; }
 

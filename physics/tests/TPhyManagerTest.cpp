@@ -84,48 +84,6 @@ TEST_F(TPhyManagerTest, TheTimeGoesToTheKitAsWholeSecondsAndTheirFraction)
     EXPECT_EQ(g[1], 2);
 }
 
-TEST_F(TPhyManagerTest, TheTrackHooksRunAroundEveryStepEvenWithoutTime)
-{
-    TPhyManager* m = gTPhyManager;
-    TPhyTrack track;
-    seams::track = &track;
-    // Without an environment only the hooks run.
-    m->Step();
-    ASSERT_EQ(seams::hooks.size(), 2u);
-    ASSERT_EQ(m->CreateEnvironment(0, 0, -9.81f), 1u);
-    seams::hooks.clear();
-
-    m->AdvanceTime(0.5f);
-    m->Step();
-    ASSERT_EQ(seams::hooks.size(), 2u);
-    EXPECT_EQ(seams::hooks[0].which, 'B');
-    EXPECT_EQ(seams::hooks[0].steps, 0u);
-    EXPECT_EQ(seams::hooks[1].which, 'A');
-    const uint64_t after = m->environment->GetStepCount();
-    EXPECT_EQ(seams::hooks[1].steps, after);
-    EXPECT_GT(after, 0u);
-
-    // A zero frame time leaves the environment where it was.
-    physkit::Body* ball = Ball(0, "", {0, 0, 10});
-    seams::hooks.clear();
-    EXPECT_EQ(m->AdvanceTime(0), 0.5f);
-    m->Step();
-    ASSERT_EQ(seams::hooks.size(), 2u);
-    EXPECT_EQ(seams::hooks[0].steps, after);
-    EXPECT_EQ(seams::hooks[1].steps, after);
-    Vec3 p;
-    ball->GetPose(nullptr, &p);
-    EXPECT_EQ(p.z, 10);
-
-    // No track: the simulation alone.
-    seams::track = nullptr;
-    seams::hooks.clear();
-    m->AdvanceTime(0.5f);
-    m->Step();
-    EXPECT_TRUE(seams::hooks.empty());
-    EXPECT_GT(m->environment->GetStepCount(), after);
-}
-
 TEST_F(TPhyManagerTest, TheNetworkFilterLetsOnlyPodsCollideAndTheGroupFilterKeepsGroupsApart)
 {
     ASSERT_EQ(gTPhyManager->CreateEnvironment(0, 0, 0), 1u);

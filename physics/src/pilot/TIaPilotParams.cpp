@@ -1,0 +1,3 @@
+#include "physics/pilot/TIaPilotParams.h"
+
+TIaPilotParams gIaPilotParams;
