@@ -18,6 +18,8 @@
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
 #include "game/engine/NamePlugins.h"
+#include "game/engine/RayQuery.h"
+#include "game/engine/Trigonometry.h"
 #include "game/pack/PackFileFunctions.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/NetPlay.h"
@@ -76,8 +78,10 @@ public:
         RpWorldPluginAttach();
         RpCollisionPluginAttach();
         RpMaterialNamePluginAttach();
+        RpWorldRayQueryPluginAttach();
         RwEngineOpen(&open);
         RwEngineStart();
+        BuildCosineTable();
 
         gTPhyManager = new TPhyManager;
         gTPhyManager->CreateEnvironment(0, -9.81f, 0);
@@ -340,7 +344,7 @@ BENCHMARK(BM_PlainBoxes)->Unit(benchmark::kMicrosecond);
 // The game core and its neighbours as a race needs them: no entities, the
 // benchmark's track and, on the probe path, its collision world.
 const char* EntityGetName(const TEntity*) { return ""; }
-uint16_t EntityGetFlags(const TEntity*) { return 0; }
+uint32_t EntityGetFlags(const TEntity*) { return 0; }
 TPhyObject* EntityGetPhysics(const TEntity*) { return nullptr; }
 void EntityNotify(TEntity*, uint32_t, const void*, uint32_t) {}
 TEntity* EntityGetOther(const TEntity*) { return nullptr; }
