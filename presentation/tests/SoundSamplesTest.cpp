@@ -100,4 +100,154 @@ TEST_F(SoundManagerTest, MissingOrDamagedSamplesStayUnloaded)
     EXPECT_EQ(sm->sounds.count, 0u);
 }
 
+TEST_F(SoundManagerTest, NamedInstancesAreFoundAgainAndUnnamedOnesPlayUntracked)
+{
+    Sample("beep", ToneSamples(kHz, 4410));  // 0.2 s
+    NewManager();
+    TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, soundworld::Pose({0, 0, 0}));
+
+    // Unnamed: nothing to address later, but it plays.
+    EXPECT_EQ(sm->Play2DSound("beep", nullptr, 0, -1), nullptr);
+    EXPECT_EQ(sm->noInstances.count, 1u);
+    EXPECT_GT(Rms(RenderFrames(1000), 0), 0.1);
+
+    TSound* beep = sm->Play2DSound("beep", "a", 0, -1);
+    ASSERT_NE(beep, nullptr);
+    EXPECT_EQ(sm->Play2DSound("beep", "a", 0, -1), beep);  // already playing: nothing new starts
+    EXPECT_EQ(beep->instances.count, 1u);
+    EXPECT_EQ(sm->GetSoundInst("beep", "a"), beep->instances.head);
+
+    // A name belongs to a 2D or a 3D instance, not both.
+    EXPECT_EQ(sm->Play3DSound("beep", "a", pod, nullptr, 0, -1), nullptr);
+    EXPECT_EQ(sm->Play3DSound("beep", nullptr, pod, nullptr, 0, -1), beep);  // named after the entity
+    EXPECT_EQ(sm->Play2DSound("beep", "pod", 0, -1), nullptr);
+    soundworld::gCurrentEntity = pod;
+    EXPECT_EQ(sm->GetSoundInst("beep", "CURRENT"), sm->GetSoundInst("beep", "pod"));
+    EXPECT_EQ(beep->instances.count, 2u);
+
+    // Ended instances are released by the update, named and unnamed alike.
+    Run(8820);
+    EXPECT_EQ(beep->instances.count, 0u);
+    EXPECT_EQ(sm->noInstances.count, 0u);
+    EXPECT_EQ(Rms(RenderFrames(1000), 0), 0.0);
+    EXPECT_EQ(sm->Play2DSound("beep", "a", 0, -1), beep);
+    EXPECT_EQ(beep->instances.count, 1u);
+    EXPECT_GT(Rms(RenderFrames(1000), 0), 0.1);
+}
+
+TEST_F(SoundManagerTest, PauseAndContinueKeepAnInstanceUntilItEnds)
+{
+    Sample("beep", ToneSamples(kHz, 4410));
+    NewManager();
+    TSound* beep = sm->Play2DSound("beep", "a", 1, -1);
+    ASSERT_NE(beep, nullptr);
+    TSoundInstance* a = beep->instances.head;
+    EXPECT_EQ(sm->PauseSound(a), 1);
+    EXPECT_EQ(sm->IsSoundInstStopped(a), 0);
+    Run(4410);
+    EXPECT_EQ(beep->instances.count, 1u);  // paused, not ended
+    EXPECT_EQ(Rms(RenderFrames(1000), 0), 0.0);
+    EXPECT_EQ(sm->Play2DSound("beep", "a", 1, -1), nullptr);  // a paused instance is not restarted
+    EXPECT_EQ(sm->ContinueSound(a), 1);
+    EXPECT_GT(Rms(Settled(), 0), 0.1);
+    EXPECT_EQ(sm->StopSound(a), 1);
+    EXPECT_EQ(sm->IsSoundInstStopped(a), 1);
+    EXPECT_EQ(sm->PauseSound(a), 0);  // not playing
+    sm->Update();
+    EXPECT_EQ(beep->instances.count, 0u);
+}
+
+TEST_F(SoundManagerTest, SamplesNotLoadedPlayOnlyWhenLoadingOnDemandIsAllowed)
+{
+    Sample("later", ToneSamples(kHz, 4410));
+    NewManager();
+    sm->noLoadingOnDemand = 1;
+    EXPECT_EQ(sm->Play2DSound("later", "a", 0, -1), nullptr);
+    EXPECT_EQ(sm->sounds.count, 0u);
+    sm->noLoadingOnDemand = 0;
+    EXPECT_NE(sm->Play2DSound("later", "a", 0, -1), nullptr);
+    EXPECT_EQ(sm->sounds.count, 1u);
+}
+
+TEST_F(SoundManagerTest, ATimeRescalesTheRateWhileItCanAndKeepsItOtherwise)
+{
+    Sample("second", ToneSamples(kHz, kRate));  // one second long
+    NewManager();
+    struct Case {
+        int time;
+        double hz;
+    };
+    // 50: half the length, twice the rate; 1 would need 2205000 Hz, 0 no
+    // length at all: both keep the sample's rate.
+    for (const Case c : {Case{50, 2 * kHz}, Case{200, kHz / 2}, Case{-1, kHz}, Case{1, kHz}, Case{0, kHz}}) {
+        ASSERT_NE(sm->Play2DSound("second", "a", 1, c.time), nullptr) << c.time;
+        EXPECT_NEAR(CrossingRate(Settled(), 0) / 2, c.hz, c.hz * 0.02) << c.time;
+        sm->StopSound(sm->GetSoundInst("second", "a"));
+        sm->Update();
+    }
+}
+
+TEST_F(SoundManagerTest, VolumesScaleThePlayingSamples)
+{
+    Sample("full", ToneSamples(kHz, 4410));
+    Sample("half", ToneSamples(kHz, 4410), "Volume 50\r\n");
+    NewManager();
+    ASSERT_NE(sm->Play2DSound("full", "a", 1, -1), nullptr);
+    const double full = Rms(Settled(), 0);
+    EXPECT_NEAR(full, SineRms(0.5), 0.01);
+    EXPECT_EQ(sm->SetSoundVolume(101), 0);
+    EXPECT_EQ(sm->SetSoundVolume(-1), 0);
+    EXPECT_EQ(sm->SetSoundVolume(50), 1);
+    EXPECT_EQ(sm->GetSoundVolume(), 50);
+    EXPECT_NEAR(Rms(Settled(), 0), full / 2, 0.01);
+    sm->StopSound(sm->GetSoundInst("full", "a"));
+    // A new instance takes the sample's own level and the player's.
+    ASSERT_NE(sm->Play2DSound("half", "a", 1, -1), nullptr);
+    EXPECT_NEAR(Rms(Settled(), 0), full / 4, 0.01);
+}
+
+TEST_F(SoundManagerTest, SwitchingSoundOffReleasesNamedInstancesWhileUnnamedOnesPlayOut)
+{
+    Sample("beep", ToneSamples(kHz, 4410));
+    NewManager();
+    TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, soundworld::Pose({0, 0, 0}));
+    TSound* beep = sm->Play2DSound("beep", "loop", 1, -1);
+    ASSERT_NE(beep, nullptr);
+    ASSERT_NE(sm->Play3DSound("beep", nullptr, pod, nullptr, 1, -1), nullptr);
+    sm->PauseSound(sm->GetSoundInst("beep", "pod"));
+    EXPECT_EQ(sm->Play2DSound("beep", nullptr, 0, -1), nullptr);
+
+    EXPECT_EQ(sm->SetSoundOn(0), 0);
+    EXPECT_EQ(sm->IsSoundOn(), 0);
+    EXPECT_EQ(sm->Play2DSound("beep", "other", 0, -1), nullptr);
+    EXPECT_EQ(sm->StopSound(beep->instances.head), 1);  // reported done without acting
+    EXPECT_EQ(beep->instances.count, 2u);
+    sm->Update();
+    EXPECT_EQ(beep->instances.count, 0u);  // the paused one too
+    EXPECT_EQ(sm->noInstances.count, 1u);
+    EXPECT_GT(Rms(RenderFrames(2000), 0), 0.1);  // the unnamed instance plays to its end
+    Run(4410);
+    EXPECT_EQ(sm->noInstances.count, 0u);
+    EXPECT_EQ(Rms(RenderFrames(1000), 0), 0.0);
+    EXPECT_EQ(sm->SetSoundOn(256), 1);
+    EXPECT_EQ(sm->IsSoundOn(), 1);
+}
+
+TEST_F(SoundManagerTest, ThePlayersSettingsSurviveTheManager)
+{
+    NewManager();
+    sm->soundVolume = 30;
+    sm->musicVolume = 40;
+    sm->musicOff = sm->soundOff = sm->voiceOff = 1;
+    delete sm;
+    sm = new TSoundManager;
+    EXPECT_EQ(sm->soundVolume, 100);
+    ASSERT_EQ(sm->InitSoundManager(), 1);
+    EXPECT_EQ(sm->soundVolume, 30);
+    EXPECT_EQ(sm->musicVolume, 40);
+    EXPECT_EQ(sm->musicOff, 1);
+    EXPECT_EQ(sm->soundOff, 1);
+    EXPECT_EQ(sm->voiceOff, 1);
+}
+
 }  // namespace
