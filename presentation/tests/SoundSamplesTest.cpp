@@ -32,8 +32,11 @@ TEST_F(SoundManagerTest, GameIniDecidesWhetherTheGameHasSound)
         TSoundManager* manager = SoundManagerCreate();
         ASSERT_NE(manager, nullptr);
         const int init = SoundManagerInit(manager);
-        EXPECT_EQ(init, c.init) << (c.gameIni ? c.gameIni : "no Game.ini");
-        if (init) EXPECT_EQ(manager->noLoadingOnDemand, c.noLoadingOnDemand) << c.gameIni;
+        const char* label = c.gameIni ? c.gameIni : "no Game.ini";
+        EXPECT_EQ(init, c.init) << label;
+        if (init) {
+            EXPECT_EQ(manager->noLoadingOnDemand, c.noLoadingOnDemand) << label;
+        }
         SoundManagerDestroy(manager);
     }
 }
