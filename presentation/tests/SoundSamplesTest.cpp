@@ -3,6 +3,7 @@
 // the surviving settings.
 #include "SoundManagerFixture.h"
 #include "presentation/sound/SoundManagerCalls.h"
+#include "wavwriter/WavWriter.h"
 
 namespace {
 
@@ -91,16 +92,26 @@ TEST_F(SoundManagerTest, ParameterFilesFallBackAndOutOfRangeValuesTakeTheirDefau
     EXPECT_EQ(sm->sounds.count, 5u);
 }
 
-TEST_F(SoundManagerTest, MissingOrDamagedSamplesStayUnloaded)
+TEST_F(SoundManagerTest, SamplesLoadFromApcElseWavAndDamagedOnesStayUnloaded)
 {
     NewManager();
+    // Without an APC file the WAV file of the folder serves.
+    std::vector<uint8_t> pcm(4410 * 2);
+    const std::vector<int16_t> tone = ToneSamples(kHz, 4410);
+    std::memcpy(pcm.data(), tone.data(), pcm.size());
+    ASSERT_TRUE(wav::Save("VOICES\\spoken.wav", wav::Build(wav::Format{}, pcm)));
+    ASSERT_NE(sm->LoadSound("spoken", 1), nullptr);
+    ASSERT_NE(sm->Play2DSound("spoken", "a", 1, -1), nullptr);
+    EXPECT_NEAR(Rms(Settled(), 0), SineRms(0.5), 0.01);
+    EXPECT_EQ(sm->LoadSound("spoken", 0), sm->LoadSound("spoken", 1));  // one sample of a name
+
     const std::string apc = ApcFile(ToneSamples(kHz, 2205));
     Write("SONS/cut.apc", apc.substr(0, apc.size() / 2));  // fewer codes than its header says
     Write("SONS/junk.apc", "QURO_APC1.20 but nothing after");
     Write("SONS/junk.wav", "RIFF\x04\0\0\0WAVE");
     for (const char* name : {"none", "cut", "junk"}) EXPECT_EQ(sm->LoadSound(name, 0), nullptr) << name;
     EXPECT_EQ(sm->LoadSound(nullptr, 0), nullptr);
-    EXPECT_EQ(sm->sounds.count, 0u);
+    EXPECT_EQ(sm->sounds.count, 1u);
 }
 
 TEST_F(SoundManagerTest, NamedInstancesAreFoundAgainAndUnnamedOnesPlayUntracked)
