@@ -199,6 +199,8 @@ TSound* TSoundManager::Play2DSound(const char* soundName, const char* instName, 
                 return nullptr;
             }
         }
+        // A record that never started may come from a 3D play: from now on it is 2D.
+        inst->entity = nullptr;
     }
 
     const int32_t frequency = sound->HasFrequencyRange() ? WholePart(sound->Min_freq) : 0;
