@@ -2,7 +2,7 @@
 // instances named and unnamed, the duration rescaling, the sound switch and
 // the surviving settings.
 #include "SoundManagerFixture.h"
-#include "presentation/sound/SoundManagerCalls.h"
+#include "game/calls/Presentation.h"
 #include "wavwriter/WavWriter.h"
 
 namespace {

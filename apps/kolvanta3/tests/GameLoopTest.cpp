@@ -37,7 +37,8 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     WriteData("StartInterface 1\r\nDisplayInfo 1\r\nDrawInterfaceGame 1\r\nNoVideo 1\r\n");
     TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
-    // The singletons of the initialisation; no sound device, so no sound manager.
+    // The singletons of the initialisation; the sound manager plays on
+    // OpenAL's null device.
     EXPECT_NE(gTEngine, nullptr);
     EXPECT_NE(gTScriptHost, nullptr);
     EXPECT_NE(gTPhyManager, nullptr);
@@ -45,7 +46,7 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_NE(gTSFXManager, nullptr);
     EXPECT_NE(gTText, nullptr);
     EXPECT_NE(gTBackup, nullptr);
-    EXPECT_EQ(gTSoundManager, nullptr);
+    EXPECT_NE(gTSoundManager, nullptr);
     EXPECT_EQ(gFileInterface, RwEngineGetFileFunctions());
     EXPECT_TRUE(std::filesystem::is_directory("Save"));
     EXPECT_EQ(gFullScreen, 0);

@@ -13,7 +13,7 @@
 #include "presentation/calls/Camera.h"
 #include "presentation/calls/GameCore.h"
 #include "presentation/calls/Physics.h"
-#include "presentation/sound/SoundManagerCalls.h"
+#include "game/calls/Presentation.h"
 #include "presentation/sound/ZandorComments.h"
 #include "rpworld.h"
 
