@@ -7,18 +7,17 @@
 #include <filesystem>
 
 #include "BackBufferReadback.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "RtPNG.h"
-#include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kW = 96, kH = 64;
 
-class PngRenderTest : public ::testing::Test {
+class PngRenderTest : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
@@ -27,41 +26,25 @@ protected:
         dir = pattern;
         previous = fs::current_path();
         fs::current_path(dir);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        ASSERT_TRUE(OpenWindow("png", kW, kH));
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        window = WinCreateWindow("png", kW, kH, 0);
-        ASSERT_NE(window, nullptr);
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, frame);
+        ASSERT_TRUE(CreateCamera(kW, kH));
     }
     void TearDown() override
     {
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (frame != nullptr) RwFrameDestroy(frame);
+        DestroyCamera();
         RwEngineStop();
         RwEngineClose();
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        if (window != nullptr) DestroyWindow(window);
+        CloseWindow();
         fs::current_path(previous);
         fs::remove_all(dir);
     }
     fs::path dir, previous;
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
 };
 
 TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
@@ -80,17 +63,15 @@ TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
     ASSERT_NE(texture, nullptr);
     texture->filterMode = rwFILTERNEAREST;
 
-    RwRGBA black{0, 0, 0, 255};
-    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-    ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
-    RwImm2DVertex quad[4] = {{16, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0},
-                             {16, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 1},
-                             {80, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 0},
-                             {80, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 1}};
-    ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
-    RwD3D8SetTexture(nullptr, 0);
-    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    DrawFrame([&] {
+        ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
+        RwImm2DVertex quad[4] = {{16, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0},
+                                 {16, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 1},
+                                 {80, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 0},
+                                 {80, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 1}};
+        ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
+        RwD3D8SetTexture(nullptr, 0);
+    });
 
     ExpectBackBufferPixel(24, 16, 0xFF0000);
     ExpectBackBufferPixel(72, 16, 0x00FF00);
