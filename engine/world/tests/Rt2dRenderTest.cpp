@@ -2,16 +2,16 @@
 // 640 x 480 view mapped one unit a pixel; pixels are read back from the back
 // buffer and compared with the colours the test works out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 
 #include "BackBufferReadback.h"
 #include "OpenGLWindow.h"
-#include "ViewCamera.h"
 #include "Rt2d.h"
 #include "RtPNG.h"
+#include "TestDir.h"
+#include "ViewCamera.h"
 #include "metwriter/MetWriter.h"
 
 namespace {
@@ -23,11 +23,6 @@ class Rt2dRenderTest : public ::testing::Test, protected OpenGLWindow, protected
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rt2drenderXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         fs::create_directory("fonts");
         ASSERT_TRUE(OpenWindow("2d", kW, kH));
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
@@ -52,8 +47,6 @@ protected:
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         CloseWindow();
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     // Starts a frame on black, with the view one unit a pixel, the origin at the bottom left.
     void Begin()
@@ -93,7 +86,7 @@ protected:
         return Rt2dFontLoad("solid");
     }
 
-    fs::path dir, previous;
+    TestDir scratch;
     Rt2dBrush *brush = nullptr;
     Rt2dFont *font = nullptr;
 };

@@ -1,16 +1,16 @@
 // A texture loaded by name from a PNG file along the image path is drawn on
 // screen through the Direct3D 8 driver over OpenGL and read back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "BackBufferReadback.h"
 #include "OpenGLWindow.h"
-#include "ViewCamera.h"
 #include "RtPNG.h"
 #include "RwD3D8RenderState.h"
+#include "TestDir.h"
+#include "ViewCamera.h"
 
 namespace {
 
@@ -21,11 +21,6 @@ class PngRenderTest : public ::testing::Test, protected OpenGLWindow, protected 
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rtpngXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         ASSERT_TRUE(OpenWindow("png", kW, kH));
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         RwEngineOpenParams params{window};
@@ -41,10 +36,8 @@ protected:
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         CloseWindow();
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
-    fs::path dir, previous;
+    TestDir scratch;
 };
 
 TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "RtPNG.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -53,11 +53,6 @@ class PngTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rtpngXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         static int window = 0;
         RwEngineOpenParams params{&window};
         // Images need no display: the null device.
@@ -69,8 +64,6 @@ protected:
         RwEngineStop();
         RwEngineClose();
         RwEngineTerm();
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     static void Save(const std::string &name, const std::vector<RwUInt8> &bytes)
     {
@@ -89,7 +82,7 @@ protected:
         return e;
     }
     static const RwUInt8 *Row(const RwImage *image, RwInt32 y) { return image->cpPixels + y * image->stride; }
-    fs::path dir, previous;
+    TestDir scratch;
 };
 
 struct DecodeCase {
