@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BackBufferReadback.h"
+#include "EngineFixture.h"
 #include "OpenGLWindow.h"
 #include "ViewCamera.h"
 #include "RtCharset.h"
@@ -60,13 +61,6 @@ struct RecordingDevice {
         return &device;
     }
 };
-
-RwError TakeError()
-{
-    RwError e;
-    RwErrorGet(&e);
-    return e;
-}
 
 const RwRGBA kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255};
 

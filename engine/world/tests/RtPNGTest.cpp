@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "RtPNG.h"
 #include "TestDir.h"
 
@@ -49,22 +50,9 @@ struct RawPng {
     }
 };
 
-class PngTest : public ::testing::Test {
+// Images need no display: the null device.
+class PngTest : public StartedEngine {
 protected:
-    void SetUp() override
-    {
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        // Images need no display: the null device.
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    }
-    void TearDown() override
-    {
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-    }
     static void Save(const std::string &name, const std::vector<RwUInt8> &bytes)
     {
         fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
@@ -74,12 +62,6 @@ protected:
     {
         std::ifstream in(name, std::ios::binary);
         return std::vector<RwUInt8>(std::istreambuf_iterator<char>(in), {});
-    }
-    static RwError TakeError()
-    {
-        RwError e;
-        RwErrorGet(&e);
-        return e;
     }
     static const RwUInt8 *Row(const RwImage *image, RwInt32 y) { return image->cpPixels + y * image->stride; }
     TestDir scratch;

@@ -7,18 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "rpworld.h"
 
 namespace wt {
 
-using Bytes = std::vector<RwUInt8>;
+using ::TakeError;
 
-inline RwError TakeError()
-{
-    RwError e;
-    RwErrorGet(&e);
-    return e;
-}
+using Bytes = std::vector<RwUInt8>;
 
 // What a writer puts in a memory stream.
 template <class F> Bytes Written(F write)
@@ -98,13 +94,7 @@ inline bool StartWorldEngine(RwDeviceGetFunction device = RwNullGetDevice, void 
            RwEngineOpen(&params) && RwEngineStart();
 }
 
-inline void StopWorldEngine()
-{
-    if (RwEngineInstanceCurrent && RWSRCGLOBAL(engineStatus) == rwENGINESTATESTARTED) RwEngineStop();
-    if (RwEngineGetOpenCount() > 0) RwEngineClose();
-    RwEngineTerm();
-    RwEngineSetDeviceGetFunction(RwNullGetDevice);
-}
+inline void StopWorldEngine() { ResetEngine(); }
 
 class WorldEngine : public ::testing::Test {
 protected:
