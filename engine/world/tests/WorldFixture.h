@@ -8,25 +8,15 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "WrittenBytes.h"
 #include "rpworld.h"
 
 namespace wt {
 
 using ::TakeError;
+using ::Written;
 
 using Bytes = std::vector<RwUInt8>;
-
-// What a writer puts in a memory stream.
-template <class F> Bytes Written(F write)
-{
-    RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-    write(s);
-    RwMemory m{};
-    RwStreamClose(s, &m);
-    Bytes bytes(m.start, m.start + m.length);
-    RwFree(m.start);
-    return bytes;
-}
 
 // A memory stream over bytes, positioned after the first chunk header of `type`.
 class Reader {
