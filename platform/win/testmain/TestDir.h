@@ -1,11 +1,12 @@
 #pragma once
-// Runs a test inside a fresh temporary directory (the game's paths are relative
-// to the current directory) and removes it afterwards.
+// Runs a test inside a fresh temporary directory (the game's and the engine's
+// paths are relative to the current directory) and removes it afterwards.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ public:
     TestDir()
     {
         old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/kv_game_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        char tmpl[] = "/tmp/kv_test_XXXXXX";
+        if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary directory");
+        dir_ = tmpl;
         std::filesystem::current_path(dir_);
     }
     ~TestDir()
