@@ -12,3 +12,4 @@ void SoundManagerDestroy(TSoundManager* manager) { delete manager; }
 int SoundManagerBeginFrame(TSoundManager*) { return 1; }
 int SoundManagerEndFrame(TSoundManager*) { return 1; }
 void SoundManagerSetCameraAsListener(TSoundManager*) {}
+float SoundManagerGetProbability(const TSoundManager*, const char*) { return 1.0f; }
