@@ -2,7 +2,6 @@
 // path nodes.
 #include "game/calls/Physics.h"
 
-TIaPathGraph* PathGraphCreate() { return nullptr; }
 void PathGraphDestroy(TIaPathGraph*) {}
 uint32_t PathGraphNodeCount(const TIaPathGraph*) { return 0; }
 void PathGraphForEachNode(TIaPathGraph*, void (*)(TIaPathNode*, void*), void*) {}

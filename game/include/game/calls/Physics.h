@@ -116,9 +116,9 @@ TPhyObject* PhyTrackGetObject(TPhyTrack* track);
 uint32_t PhyManagerCreateEnvironment(TPhyManager* manager, float gx, float gy, float gz);
 void PhyManagerSetTime(TPhyManager* manager, float time);
 
-// The computer pilot's path graph, kept by the track and filled by the pilot
-// (TIaPilot::LoadPaths). Labels are path distances from the start node.
-TIaPathGraph* PathGraphCreate();
+// The computer pilot's path graph, made and filled by the pilot
+// (TIaPilot::LoadPaths) and kept by the track. Labels are path distances from
+// the start node. Every call takes a null graph as an empty one.
 // Frees every node with its links, then the graph.
 void PathGraphDestroy(TIaPathGraph* graph);
 uint32_t PathGraphNodeCount(const TIaPathGraph* graph);
