@@ -134,6 +134,19 @@ protected:
         std::strcpy(slot, name);
     }
 
+    static std::vector<RpAtomic*> AtomicsOf(RpClump* clump)
+    {
+        std::vector<RpAtomic*> out;
+        RpClumpForEachAtomic(
+            clump,
+            [](RpAtomic* a, void* d) {
+                static_cast<std::vector<RpAtomic*>*>(d)->push_back(a);
+                return a;
+            },
+            &out);
+        return out;
+    }
+
     static Bytes ClumpBytes(RpClump* clump)
     {
         RwStream* stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
