@@ -48,6 +48,10 @@ protected:
         gUsedMissileTypes.clear();
         gGameState = 0;
         doubles::Reset();
+        for (TPackArchive*& a : gTPackFileSystem->baseArchives) {
+            delete a;
+            a = nullptr;
+        }
         gt::EngineTest::TearDown();
     }
 
@@ -175,8 +179,11 @@ protected:
                            {origin.x + half, origin.y, origin.z - half},
                            {origin.x + half, origin.y, origin.z + half},
                            {origin.x - half, origin.y, origin.z + half}};
-        input.triangles = {{{0, 2, 1}, -1}, {{0, 3, 2}, -1}};
+        input.triangles = {{{0, 2, 1}, 0}, {{0, 3, 2}, 0}};
+        RpMaterial* material = RpMaterialCreate();
+        input.materials = {material};
         RpWorld* world = WorldBuildCreate(input);
+        RpMaterialDestroy(material);
         world->worldOrigin = origin;
         RwStream* stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
         RpWorldStreamWrite(world, stream);
