@@ -225,13 +225,7 @@ void TTrack::LoadSegments(const char* segmentPath)
     game.Load("Game.ini");
     if (Setting(game, "DrawSegment") != 0 && gTEngine->trackWorld) RpWorldAddClump(gTEngine->trackWorld, segmentClump);
     RwFrameTranslate(RpClumpGetFrame(segmentClump), &gTEngine->trackOrigin, rwCOMBINEPOSTCONCAT);
-    RpClumpForEachAtomic(segmentClump, AddSegmentNode, this);
-    for (TKeyListNode* node = segmentGraph.head; node; node = node->next) {
-        auto* graphNode = static_cast<TSegmentNode*>(node->value);
-        graphNode->next.Clear();
-        graphNode->previous.Clear();
-    }
-    RpClumpForEachAtomic(segmentClump, LinkSegmentNode, this);
+    BuildSegmentGraph();
 }
 
 void TTrack::CreateScripts(const char* trackName)

@@ -53,6 +53,18 @@ bool IsToleranceText(const char* text)
     return false;
 }
 
+void TTrack::BuildSegmentGraph()
+{
+    if (!segmentClump) return;
+    RpClumpForEachAtomic(segmentClump, AddSegmentNode, this);
+    for (TKeyListNode* node = segmentGraph.head; node; node = node->next) {
+        auto* graphNode = static_cast<TSegmentNode*>(node->value);
+        graphNode->next.Clear();
+        graphNode->previous.Clear();
+    }
+    RpClumpForEachAtomic(segmentClump, LinkSegmentNode, this);
+}
+
 RpAtomic* TTrack::AddSegmentNode(RpAtomic* atomic, void* data)
 {
     auto* track = static_cast<TTrack*>(data);

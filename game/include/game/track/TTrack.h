@@ -62,6 +62,9 @@ public:
     int InitZones();
     int InitPodStats();
 
+    // Builds the segment graph from the segment clump: one node per named
+    // atomic, then the links and tolerances of their frames' user data.
+    void BuildSegmentGraph();
     // The two passes over the segment clump's atomics that build the graph;
     // `track` is the TTrack.
     static RpAtomic* AddSegmentNode(RpAtomic* atomic, void* track);
