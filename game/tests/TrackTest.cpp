@@ -70,7 +70,12 @@ TEST_F(Tracks, AFixtureTrackLoadsItsFilesFromAnArchive)
     start.startNumber = 1;
     TMgrRecord check = mgr::Record(kMgrTrigger, 0, "check_1", {5, 0, 0});
     check.size[0] = check.size[1] = check.size[2] = 4;
-    pack.Add("CIRCUITS\\T1\\T1mgrA.MGR", mgr::ListBytes({start, check}));
+    TMgrRecord bonus = mgr::Record(kMgrBonus, 8, "mines1", {0, 0, 4});
+    TMgrRecord rock = mgr::Record(kMgrObject, 0, "rock1", {0, 0, 8});
+    std::strcpy(rock.model, "rock");
+    pack.Add("BONUS\\mines.dff", ClumpBytes(MakeClump({{"body", {0, 0, 0}, 0.5f, {}, false}})));
+    pack.Add("OBJETS3D\\T1\\rock.dff", ClumpBytes(MakeClump({{"body", {0, 0, 0}, 1, {}, false}})));
+    pack.Add("CIRCUITS\\T1\\T1mgrA.MGR", mgr::ListBytes({start, check, bonus, rock}));
     doubles::gravity[1] = -9.81f;
     Mount(pack);
 
@@ -136,6 +141,15 @@ TEST_F(Tracks, AFixtureTrackLoadsItsFilesFromAnArchive)
     ASSERT_EQ(track->startPositions.count, 1u);
     EXPECT_EQ(static_cast<RwMatrix*>(track->startPositions.head->value)->pos.y, 2 + 2.5f - 0.5f);
     EXPECT_EQ(Manager().GetEntity("check_1")->position[0].x, 6);
+    auto* mines = static_cast<TEntityBonus*>(Manager().GetEntity("mines1"));
+    ASSERT_NE(mines, nullptr);
+    EXPECT_EQ(mines->kind, 7);
+    EXPECT_EQ(mines->position[0].y, 2 + 2.5f - 0.5f);
+    TEntity* rock1 = Manager().GetObjet("rock1");
+    ASSERT_NE(rock1, nullptr);
+    ASSERT_NE(rock1->clump, nullptr);
+    EXPECT_EQ(RpAtomicGetWorld(AtomicsOf(rock1->clump)[0]), gTEngine->objectWorld);
+    EXPECT_EQ(RwFrameGetMatrix(RpClumpGetFrame(rock1->clump))->pos.z, 3 + 8);
     EXPECT_EQ(Manager().CreateEntity(kEntityPod, "pod", nullptr, nullptr, 0)->type, kEntityPod);
     EXPECT_EQ(track->podEntitiesCreated, 1u);
 }
