@@ -94,7 +94,7 @@ protected:
 
     // One atomic of a clump: its name, where its frame sits and the user-data
     // texts of its frame (one array per inner list).
-    struct AtomicSpec {
+    struct AtomicDesc {
         std::string name;
         RwVector3 position{};
         float half = 1;
@@ -103,16 +103,16 @@ protected:
     };
 
     // A clump of boxes, each atomic on its own child frame.
-    static RpClump* MakeClump(const std::vector<AtomicSpec>& atomics)
+    static RpClump* MakeClump(const std::vector<AtomicDesc>& atomics)
     {
         RpClump* clump = RpClumpCreate();
         RwFrame* root = RwFrameCreate();
         RpClumpSetFrame(clump, root);
-        for (const AtomicSpec& spec : atomics) {
+        for (const AtomicDesc& desc : atomics) {
             RwFrame* frame = RwFrameCreate();
-            RwFrameTranslate(frame, &spec.position, rwCOMBINEREPLACE);
+            RwFrameTranslate(frame, &desc.position, rwCOMBINEREPLACE);
             RwFrameAddChild(root, frame);
-            for (const auto& texts : spec.userData) {
+            for (const auto& texts : desc.userData) {
                 const RwInt32 index =
                     RpUserDataFrameAddArray(frame, "links", rpSTRINGUSERDATA, static_cast<RwInt32>(texts.size()));
                 RpUserDataArray* array = RpUserDataFrameGetArray(frame, index);
@@ -120,11 +120,11 @@ protected:
                     RpUserDataArraySetString(array, static_cast<RwInt32>(i), texts[i].c_str());
             }
             RpAtomic* atomic = RpAtomicCreate();
-            RpGeometry* geometry = BoxGeometry(spec.half, spec.inwards);
+            RpGeometry* geometry = BoxGeometry(desc.half, desc.inwards);
             RpAtomicSetGeometry(atomic, geometry, 0);
             RpGeometryDestroy(geometry);
             RpAtomicSetFrame(atomic, frame);
-            if (!spec.name.empty()) NameAtomic(atomic, spec.name.c_str());
+            if (!desc.name.empty()) NameAtomic(atomic, desc.name.c_str());
             RpClumpAddAtomic(clump, atomic);
         }
         return clump;

@@ -273,8 +273,8 @@ TEST_F(Tracks, TrackEventsReachCallBackTrackOfBothScripts)
         std::snprintf(text, sizeof text, (std::string(name) + notify).c_str(), name, tag, name);
         return std::string(text);
     };
-    pack.Add("CIRCUITS\\T1\\T1lua.lua", script("T1lua", "T"));
-    pack.Add("CIRCUITS\\GlobalTracks.lua", script("GlobalTracks", "G"));
+    pack.Add("CIRCUITS\\T1\\T1lua.lua", script("T1lua", "t"));
+    pack.Add("CIRCUITS\\GlobalTracks.lua", script("GlobalTracks", "g"));
     Mount(pack);
     TTrack* track = LoadT1();
     ASSERT_NE(track, nullptr);
@@ -286,7 +286,7 @@ TEST_F(Tracks, TrackEventsReachCallBackTrackOfBothScripts)
         EXPECT_EQ(track->NotifyScript(event, nullptr), 1);
     EXPECT_EQ(track->NotifyScript(5, nullptr), 0);
     EXPECT_EQ(Lua("return log"),
-              "T0=Player183;G0=Player183;T1=Mine3;G1=Mine3;T2=nil;G2=nil;T3=nil;G3=nil;T4=nil;G4=nil;");
+              "t0=Player183;g0=Player183;t1=Mine3;g1=Mine3;t2=nil;g2=nil;t3=nil;g3=nil;t4=nil;g4=nil;");
 
     Lua("log = ''");
     gGameState = 2;
