@@ -98,7 +98,9 @@ TEST(OverlappedSocketTest, PendingAndImmediateReceptionsCompleteThroughTheEvent)
     // A datagram already waiting completes the call at once, and still sets the event.
     ASSERT_EQ(SendTo(a, portB, "again!", 6), 0);
     Pending immediate;
-    if (immediate.Receive(b, 64) != 0) ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);  // still in flight
+    if (immediate.Receive(b, 64) != 0) {
+        ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);  // still in flight
+    }
     ASSERT_TRUE(immediate.Result(b, &transferred));
     EXPECT_EQ(transferred, 6u);
 
