@@ -3,6 +3,7 @@
 // port, reassembly of messages that arrive in parts, and delivery of every
 // complete message to its handler, on a "DispatchManager" thread of its own
 // when threaded.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -66,6 +67,8 @@ private:
     std::unique_ptr<EventHandler> m_pEventHandler;
     Event* m_pMessageEvent = nullptr;
     Event* m_pStopEvent = nullptr;
+    // Set before the stop event: the handler is not called again.
+    std::atomic<bool> m_bStopping{false};
     // The messages under reassembly, one per source, so that the parts of two
     // peers never mix.
     std::map<uint64_t, Message*> m_mapReassembly;

@@ -29,6 +29,10 @@ public:
     // datagram's destination and the out port its source port; otherwise both
     // are left untouched.
     uint32_t OnReceive(InetAddress& oUnreachable, uint16_t& usSourcePort);
+    // Reads one ICMP message as received (IP header first); true, with the
+    // out values set, for a port-unreachable report on a UDP datagram.
+    static bool ParseReport(const uint8_t* pucReport, uint32_t ulSize, InetAddress& oUnreachable,
+                            uint16_t& usSourcePort);
 
 private:
     InetAddress m_oSourceAddress;

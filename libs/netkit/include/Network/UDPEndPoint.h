@@ -96,8 +96,8 @@ private:
     std::atomic<uint8_t> m_ucPeerCongested{0};
     PerfCounterFreq<uint32_t> m_oRetransmissions;
     // A retransmitted packet gives no round-trip sample: while none arrives,
-    // later packets start from the backed-off time, so that a link slower than
-    // the starting time-out still gets sampled.
+    // no packet waits less than the longest back-off since, so that a link
+    // slower than the starting time-out still gets sampled.
     uint32_t m_ulBackedOffRTO = 0;
     // The random byte of the peer's CONNECT: another one means the peer began
     // anew, and this side's sequence state no longer matches it.

@@ -36,6 +36,7 @@ Channel::~Channel()
 {
     NK_TRACE(kChannelLifeTraces, "Deleting Channel %x, Id %d", ToTraceWord(this), static_cast<int>(m_usNumber));
     if (m_bThreaded) {
+        m_bStopping = true;
         m_pStopEvent->Set();
         m_pThread->Wait(INFINITE);
         m_pThread.reset();
@@ -193,7 +194,8 @@ void Channel::DispatchLoop(uint32_t)
             Message* pMessage;
             {
                 ScopedCS lock(m_csQueue, "Channel::DispatchLoop");
-                if (m_oQueue.empty()) break;
+                // A channel being deleted deletes what is still queued.
+                if (m_oQueue.empty() || m_bStopping) break;
                 pMessage = m_oQueue.front();
             }
             const bool bDelete = !m_pHandler || m_pHandler->HandleMessage(pMessage);

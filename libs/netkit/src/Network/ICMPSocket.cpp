@@ -41,12 +41,18 @@ uint32_t ICMPSocket::OnReceive(InetAddress& oUnreachable, uint16_t& usSourcePort
     m_bRecvPending = false;
     if (ulResult != 0) return ulResult;
     m_pBuffer->SetContentSize(ulTransferred);
+    ParseReport(m_pBuffer->GetData(), ulTransferred, oUnreachable, usSourcePort);
+    return 0;
+}
+
+bool ICMPSocket::ParseReport(const uint8_t* pucReport, uint32_t ulSize, InetAddress& oUnreachable,
+                             uint16_t& usSourcePort)
+{
     // Reports come from the network: only a whole one, whose two IP headers have
     // no options, is read.
-    const uint8_t* pucReport = m_pBuffer->GetData();
-    if (ulTransferred < MIN_REPORT_SIZE || pucReport[0] != 0x45 || pucReport[28] != 0x45) return 0;
-    if (pucReport[20] != TYPE_UNREACHABLE || pucReport[21] != CODE_PORT_UNREACHABLE) return 0;
-    if (pucReport[28 + 9] != PROTOCOL_QUOTED_UDP) return 0;
+    if (ulSize < MIN_REPORT_SIZE || pucReport[0] != 0x45 || pucReport[28] != 0x45) return false;
+    if (pucReport[20] != TYPE_UNREACHABLE || pucReport[21] != CODE_PORT_UNREACHABLE) return false;
+    if (pucReport[28 + 9] != PROTOCOL_QUOTED_UDP) return false;
     uint32_t ulAddress;
     uint16_t usSource, usPort;
     std::memcpy(&ulAddress, pucReport + 44, sizeof ulAddress);
@@ -55,7 +61,7 @@ uint32_t ICMPSocket::OnReceive(InetAddress& oUnreachable, uint16_t& usSourcePort
     oUnreachable.SetRawAddress(ulAddress);
     oUnreachable.GetSockAddr()->sin_port = usPort;
     usSourcePort = platsock::ntohs(usSource);
-    return 0;
+    return true;
 }
 
 }  // namespace netkit

@@ -127,17 +127,20 @@ void UDPEndPoint::SendFromWindow()
 void UDPEndPoint::Transmit(PacketOut* pPacket)
 {
     m_tLastSendTime = LocalClock::Now();
-    const uint32_t ulRTO = std::max(m_oRoundTripEstimator.GetRTO(), m_ulBackedOffRTO);
-    if (!UDPWindow::PrepareTransmission(*pPacket, ulRTO)) {
+    const uint32_t ulEstimated = m_oRoundTripEstimator.GetRTO();
+    if (!UDPWindow::PrepareTransmission(*pPacket, ulEstimated)) {
         Fault(FAULT_TIMEOUT);
         return;
     }
+    UDPTimeout* pTimer = pPacket->GetTimer();
+    if (static_cast<int64_t>(m_ulBackedOffRTO) > pTimer->GetDelay()) pTimer->SetDelay(static_cast<int32_t>(m_ulBackedOffRTO));
     if (pPacket->GetSendCount() > 1) {
         m_oRetransmissions.Add(1);
         m_pTransport->CountRetransmission();
         // Bounded so that the longest back-off stays within the timer's range.
         const uint32_t ulLimit = UDPTimeout::MAX_DELAY / std::max<uint32_t>(1, NetworkSubsystem::GetMaxRetransmissions());
-        m_ulBackedOffRTO = std::min(std::max<uint32_t>(m_ulBackedOffRTO, ulRTO * pPacket->GetSendCount()), ulLimit);
+        m_ulBackedOffRTO =
+            std::min(std::max<uint32_t>(m_ulBackedOffRTO, ulEstimated * pPacket->GetSendCount()), ulLimit);
     }
     QueuePacket(pPacket);
 }
