@@ -146,10 +146,11 @@ void Channel::Dispatch(Buffer& oBuffer, const InetAddress* pSource, Time tTime, 
             m_mapReassembly[ui64Source] = pMessage;
             return;
         }
-    } else if (!pMessage->IsComplete()) {
+    } else if (pMessage->IsComplete()) {
+        m_mapReassembly.erase(ui64Source);
+    } else {
         return;
     }
-    m_mapReassembly.erase(ui64Source);
     Deliver(pMessage);
 }
 
