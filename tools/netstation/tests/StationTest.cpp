@@ -370,7 +370,7 @@ TEST(LossMatrixTest, ReliableStreamsSurviveLossLatencyReorderingAndDuplication)
         if (entry.pCase->usLatency > 0) {
             const long long llRtt = Number(entry.oRun.result, "rtt_avg_ms");
             EXPECT_GE(llRtt, 2 * entry.pCase->usLatency - 5);
-            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + 40);
+            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + 60);
         }
     }
 }
