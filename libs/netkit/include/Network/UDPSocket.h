@@ -30,6 +30,8 @@ public:
     void OnSendComplete();
     void StartReceive();
     void OnReceiveComplete();
+    // Files a datagram as received from the source.
+    void DatagramReceived(Buffer* pBuffer, const InetAddress& oSource) { m_pDevice->DatagramReceived(pBuffer, oSource); }
     // The next received packet, with a reference for the caller, or null.
     PacketIn* TakeReceived() { return m_pDevice->GetReceivedPacket(); }
     // These two may be asked from any thread: they read what the socket's

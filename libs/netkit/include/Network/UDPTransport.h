@@ -43,6 +43,9 @@ public:
     Connection* CreateConnection(const InetAddress& oAddress) override;
     void DeleteConnection(Connection* pConnection) override;
     uint32_t GetConnectedCount();
+    // Handles a datagram as though the listening socket had just received it
+    // from the source; false without such a socket.
+    bool HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource);
 
     // Used by the endpoints, on the transport's thread.
     void ScheduleTimeout(UDPTimeout* pTimeout);

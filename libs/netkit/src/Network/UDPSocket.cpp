@@ -128,7 +128,7 @@ void UDPSocket::OnReceiveComplete()
         if (NetworkSubsystem::IsEmulationEnabled())
             if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
                 bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
-        if (!bLost) m_pDevice->DatagramReceived(pBuffer, oContext.oAddress);
+        if (!bLost) DatagramReceived(pBuffer, oContext.oAddress);
     }
     StartReceive();
     pBuffer->Release();

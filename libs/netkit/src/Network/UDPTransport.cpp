@@ -232,6 +232,18 @@ bool UDPTransport::Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable)
     return bSent;
 }
 
+bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource)
+{
+    bool bHandled = false;
+    Post([&] {
+        if (ucSocketIndex >= m_ucSocketCount) return;
+        m_apSocket[ucSocketIndex]->DatagramReceived(pDatagram, oSource);
+        ProcessReceived(ucSocketIndex);
+        bHandled = true;
+    });
+    return bHandled;
+}
+
 uint32_t UDPTransport::GetConnectedCount()
 {
     uint32_t ulCount = 0;
