@@ -204,29 +204,42 @@ bool Parse(int argc, char** argv, Options& oOptions)
     return true;
 }
 
-// Latencies in 10 µs steps up to 2 s, and the longest.
+// Latencies in 10 µs steps up to 100 ms, then in 1 ms steps up to a minute.
 class Histogram {
 public:
-    static constexpr int64_t STEP_US = 10;
-    static constexpr size_t SIZE = 200000;
     void Add(int64_t i64Us)
     {
-        ++m_vCounts[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(i64Us, 0) / STEP_US), SIZE - 1)];
+        ++m_vCounts[Bucket(std::max<int64_t>(i64Us, 0))];
         ++m_ui64Total;
         m_i64Maximum = std::max(m_i64Maximum, i64Us);
     }
+    // The lower bound of the bucket that holds the share.
     int64_t Percentile(double dShare) const
     {
         if (m_ui64Total == 0) return 0;
         const uint64_t ui64Rank = static_cast<uint64_t>(dShare * static_cast<double>(m_ui64Total - 1)) + 1;
         uint64_t ui64Seen = 0;
         for (size_t i = 0; i < SIZE; ++i)
-            if ((ui64Seen += m_vCounts[i]) >= ui64Rank) return static_cast<int64_t>(i) * STEP_US;
+            if ((ui64Seen += m_vCounts[i]) >= ui64Rank) return LowerBound(i);
         return m_i64Maximum;
     }
     int64_t Maximum() const { return m_i64Maximum; }
 
 private:
+    static constexpr int64_t FINE_LIMIT_US = 100000;
+    static constexpr size_t FINE_BUCKETS = FINE_LIMIT_US / 10;
+    static constexpr size_t SIZE = FINE_BUCKETS + 60000;
+    static size_t Bucket(int64_t i64Us)
+    {
+        if (i64Us < FINE_LIMIT_US) return static_cast<size_t>(i64Us / 10);
+        return std::min(SIZE - 1, FINE_BUCKETS + static_cast<size_t>((i64Us - FINE_LIMIT_US) / 1000));
+    }
+    static int64_t LowerBound(size_t i)
+    {
+        return i < FINE_BUCKETS ? static_cast<int64_t>(i) * 10
+                                : FINE_LIMIT_US + static_cast<int64_t>(i - FINE_BUCKETS) * 1000;
+    }
+
     std::vector<uint64_t> m_vCounts = std::vector<uint64_t>(SIZE);
     uint64_t m_ui64Total = 0;
     int64_t m_i64Maximum = 0;
