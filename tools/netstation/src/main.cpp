@@ -57,6 +57,7 @@ const char kHelp[] =
     "  --unreliable N       connect: then send N unreliable 64-byte messages, numbered\n"
     "                       from 0x80000001, which the listening station counts\n"
     "  --timeout SECONDS    connect: give up waiting for echoes (default 600)\n"
+    "  --linger SECONDS     connect: stay connected and idle so long after reporting\n"
     "  --encoder KIND       1 LZSS, 2 run-and-match, 3 splay tree (default 1)\n"
     "  --no-compression     send datagrams uncompressed\n"
     "  --no-encryption      send datagrams in clear\n"
@@ -115,6 +116,7 @@ struct Options {
     uint32_t ulPeers = 0;
     uint32_t ulUnreliable = 0;
     uint32_t ulTimeout = 600;
+    uint32_t ulLinger = 0;
     uint32_t ulTrace = 0;
     bool bEmulate = false;
     double dLoss = 0;
@@ -172,6 +174,7 @@ bool Parse(int argc, char** argv, Options& oOptions)
         else if (option == "--peers") oOptions.ulPeers = static_cast<uint32_t>(number());
         else if (option == "--unreliable") oOptions.ulUnreliable = static_cast<uint32_t>(number());
         else if (option == "--timeout") oOptions.ulTimeout = static_cast<uint32_t>(number());
+        else if (option == "--linger") oOptions.ulLinger = static_cast<uint32_t>(number());
         else if (option == "--trace") oOptions.ulTrace = static_cast<uint32_t>(number());
         else if (option == "--encoder") bOk = NetworkSubsystem::SetEncoderKind(static_cast<uint32_t>(number()));
         else if (option == "--window") bOk = NetworkSubsystem::SetWindowSize(static_cast<uint16_t>(number()));
@@ -385,6 +388,8 @@ public:
                         lRssEnd, lPeakStart, lPeakEnd, m_oOptions.ulSeed);
             std::fflush(stdout);
         }
+        for (uint32_t ulSecond = 0; ulSecond < m_oOptions.ulLinger && !gStop; ++ulSecond)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         oStation.GetChannel().Disconnect(pConnection);
         return bGood ? 0 : 1;
     }

@@ -380,14 +380,16 @@ TEST(MultiProcessTest, AKilledStationIsSeenAsSilenceOrAnUnreachablePort)
     struct Case {
         const char* szName;
         std::vector<std::string> settings;
+        bool bIdle;
         long long llAtLeastMs;
         long long llAtMostMs;
     };
-    // Without ICMP reports the peer's silence ends it: 1500 ms, checked every
-    // 200 ms. With them, the first datagram to the dead port does.
+    // An idle peer killed without ICMP reports is ended by its silence: 1500 ms,
+    // checked every 200 ms. A busy one with them is ended by the first report on
+    // a datagram to its dead port.
     const Case cases[] = {
-        {"silence", {"--no-icmp", "--silence", "1500", "--keepalive", "200"}, 1200, 1500 + 200 + 2000},
-        {"unreachable port", {"--silence", "1500", "--keepalive", "200"}, 0, 1200},
+        {"silence", {"--no-icmp", "--silence", "1500", "--keepalive", "200"}, true, 1500 - 200, 1500 + 200 + 1500},
+        {"unreachable port", {"--silence", "1500", "--keepalive", "200"}, false, 0, 1200},
     };
     for (const Case& oCase : cases) {
         SCOPED_TRACE(oCase.szName);
@@ -396,18 +398,22 @@ TEST(MultiProcessTest, AKilledStationIsSeenAsSilenceOrAnUnreachablePort)
         StationProcess listener(listenArguments);
         const uint16_t usPort = listener.ListeningPort();
         ASSERT_NE(usPort, 0);
-        StationRun oRun{9, 100000000, {64, 64}, nullptr, {}};
+        StationRun oRun{9, oCase.bIdle ? 5u : 100000000u, {64, 64}, nullptr, {}};
         std::vector<std::string> extra = oCase.settings;
-        extra.insert(extra.end(), {"--inflight", "4"});
+        extra.insert(extra.end(), {"--inflight", "4", "--linger", "600"});
         oRun.pProcess = std::make_unique<StationProcess>(ConnectArguments(usPort, oRun, extra));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // messages flow by now
+        if (oCase.bIdle)
+            ASSERT_FALSE(oRun.pProcess->WaitLine("result", std::chrono::seconds(60)).empty());
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // messages flow by now
+        const auto killed = Clock::now();
         oRun.pProcess->Kill();
         const std::string line = listener.WaitLine("peer", std::chrono::seconds(30));
+        const long long llSeen = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
         ASSERT_FALSE(line.empty());
-        const Fields peer = ParseFields(line);
-        EXPECT_GT(Number(peer, "received"), 0);
-        EXPECT_GE(Number(peer, "silence_ms"), oCase.llAtLeastMs) << line;
-        EXPECT_LE(Number(peer, "silence_ms"), oCase.llAtMostMs) << line;
+        EXPECT_GT(Number(ParseFields(line), "received"), 0);
+        EXPECT_GE(llSeen, oCase.llAtLeastMs) << line;
+        EXPECT_LE(llSeen, oCase.llAtMostMs) << line;
         EXPECT_EQ(listener.Wait(std::chrono::seconds(30)), 0);
     }
 }
