@@ -345,3 +345,51 @@ TEST_F(TransportTest, ReliableStreamsSurviveEmulatedLossLatencyAndJitter)
     EXPECT_GT(a.transport->GetRetransmissionCount(), 0u);
     a.transport->DeleteConnection(pAB);
 }
+
+TEST_F(TransportTest, SocketsShutDownAtOnceAndBroadcastOnEveryBroadcastInterface)
+{
+    for (bool bLimited : {false, true}) {
+        SCOPED_TRACE(bLimited ? "limited broadcast" : "interface broadcasts");
+        if (bLimited) {
+            ASSERT_TRUE(NetworkSubsystem::UseLimitedBroadcast());
+        }
+        Start();
+        Socket oReceiver(Socket::PROTOCOL_UDP);
+        ASSERT_TRUE(oReceiver.Create());
+        oReceiver.Create();  // traced, and a new socket all the same
+        EXPECT_EQ(oReceiver.GetState(), Socket::OPEN);
+        InetAddress oAny;
+        ASSERT_TRUE(oReceiver.Bind(oAny));
+        EventHandler oEvents(2);
+        AsyncIOContext oReceive, oSend;
+        oReceive.SetEvent(oEvents.AddEvent(0));
+        oSend.SetEvent(oEvents.AddEvent(1));
+        Buffer oIn(Buffer::MESSAGE_CAPACITY);
+        InetAddress oSource;
+        uint32_t ulBytes = 0, ulError = 0;
+        ASSERT_EQ(oReceiver.RecvFrom(oIn, oSource, ulBytes, oReceive), 0u);
+
+        Socket oSender(Socket::PROTOCOL_UDP);
+        ASSERT_TRUE(oSender.Create());
+        Buffer oOut(16);
+        oOut.Write("beacon", 6);
+        InterfaceInfo aInterfaces[Socket::MAX_INTERFACES];
+        uint32_t ulCount = Socket::MAX_INTERFACES;
+        ASSERT_TRUE(oSender.GetInterfaceList(aInterfaces, ulCount));
+        bool bBroadcasting = bLimited;
+        for (uint32_t i = 0; i < ulCount; ++i) bBroadcasting |= (aInterfaces[i].GetFlags() & InterfaceInfo::FLAG_BROADCAST) != 0;
+        const uint32_t ulSendError = bBroadcasting ? oSender.Broadcast(oOut, oAny.GetPort(), ulBytes, oSend) : 1;
+        if (ulSendError == 0) {
+            ASSERT_TRUE(oReceiver.Wait(oReceive, 2000, ulError));
+            EXPECT_EQ(ulError, 0u);
+            EXPECT_EQ(oReceive.GetBytes(), 6u);
+        } else {
+            std::printf("no route for broadcasts here: not checked\n");
+        }
+        oSender.Shutdown(platsock::SD_SEND);  // never connected: done at once
+        EXPECT_EQ(oSender.GetState(), Socket::SHUT);
+        oReceiver.Close();
+        m_pSubsystem.reset();
+        NetworkSubsystem::ResetSettings();
+    }
+}

@@ -224,6 +224,7 @@ bool UDPEndPoint::Receive(PacketIn* pPacket)
             Sample(static_cast<uint32_t>(pPacket->GetIOTime() - m_pPingPacket->GetIOTime()));
         return false;
     default:
+        NK_TRACE(kPacketTraces, "Ignoring a packet of type %d", static_cast<int>(pPacket->GetType()));
         return false;
     }
 }
