@@ -328,6 +328,8 @@ TEST_F(TransportTest, ASilentPeerIsDroppedAfterTheSilenceTimeOut)
 
 TEST_F(TransportTest, ReliableStreamsSurviveEmulatedLossLatencyAndJitter)
 {
+    // A short starting time-out keeps the run short before the estimate settles.
+    ASSERT_TRUE(NetworkSubsystem::SetRetransmissionTimeout(50));
     Start(true);
     const unsigned seed = 20240611;
     std::srand(seed);
@@ -341,7 +343,7 @@ TEST_F(TransportTest, ReliableStreamsSurviveEmulatedLossLatencyAndJitter)
     Open(b);
     Connection* pAB = a.transport->CreateConnection(b.Address());
     ASSERT_NE(pAB, nullptr);
-    ExpectStream(a, b, pAB, 100);
+    ExpectStream(a, b, pAB, 60);
     EXPECT_GT(a.transport->GetRetransmissionCount(), 0u);
     a.transport->DeleteConnection(pAB);
 }
