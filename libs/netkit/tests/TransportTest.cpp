@@ -58,6 +58,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_nStarted;
     }
+    size_t Ended()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nEnded;
+    }
 
 private:
     void Count(size_t& nCounter)
@@ -394,4 +399,29 @@ TEST_F(TransportTest, SocketsShutDownAtOnceAndBroadcastOnEveryBroadcastInterface
         m_pSubsystem.reset();
         NetworkSubsystem::ResetSettings();
     }
+}
+
+TEST_F(TransportTest, AnEndPointNobodyConnectsBackToExpiresAfterTheSilenceTimeOut)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetSilenceTimeout(300));
+    Start();
+    Station a;
+    Open(a);
+    Stranger stranger;
+    PacketOut oConnect(CONNECT);
+    oConnect.SetFlags(RELIABLE | ACK_REQUESTED);
+    oConnect.SetSeqId(1);
+    stranger.Send(oConnect, a.usPort);
+    PacketIn* pAck = stranger.Receive(5000);  // the endpoint answers as it is made
+    ASSERT_NE(pAck, nullptr);
+    EXPECT_TRUE(pAck->TestFlags(ACK));
+    pAck->Release();
+    EXPECT_EQ(a.recorder.Started(), 1u);
+    for (int i = 0; i < 300 && a.recorder.Ended() == 0; ++i) Sleep(10);
+    EXPECT_EQ(a.recorder.Ended(), 1u);
+    stranger.Send(oConnect, a.usPort);  // the same peer again gets a new endpoint
+    pAck = stranger.Receive(5000);
+    ASSERT_NE(pAck, nullptr);
+    pAck->Release();
+    EXPECT_EQ(a.recorder.Started(), 2u);
 }
