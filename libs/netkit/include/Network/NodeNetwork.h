@@ -35,8 +35,6 @@ public:
 
     // What the channels' transports receive, from their threads.
     void CountReception(uint32_t ulBytes);
-    uint32_t GetBytesReceived() const;
-    uint32_t GetPacketsReceived() const;
 
 private:
     std::unique_ptr<TraceCounter> m_pBytesReceived;
@@ -44,7 +42,7 @@ private:
     uint32_t m_ulNbChannels = 0;
     Channel* m_apChannels[NB_CHANNEL_SLOTS] = {};
     std::unique_ptr<NetworkRef> m_pNetworkRef;
-    mutable CriticalSection m_csCounters;
+    CriticalSection m_csCounters;
 };
 
 }  // namespace netkit

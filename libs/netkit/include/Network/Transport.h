@@ -42,7 +42,6 @@ public:
     // Raised by the endpoints as their handshakes complete.
     void AddEstablishedConnection() { ++m_ulNbConnections; }
     uint32_t GetEstablishedConnections() const { return m_ulNbConnections; }
-    TransportOwner* GetOwner() const { return m_pOwner; }
 
 protected:
     TransportOwner* m_pOwner;

@@ -81,16 +81,4 @@ void NodeNetwork::CountReception(uint32_t ulBytes)
     m_pPacketsReceived->Increment();
 }
 
-uint32_t NodeNetwork::GetBytesReceived() const
-{
-    ScopedCS lock(m_csCounters, "NodeNetwork::GetBytesReceived");
-    return m_pBytesReceived ? m_pBytesReceived->GetValue() : 0;
-}
-
-uint32_t NodeNetwork::GetPacketsReceived() const
-{
-    ScopedCS lock(m_csCounters, "NodeNetwork::GetPacketsReceived");
-    return m_pPacketsReceived ? m_pPacketsReceived->GetValue() : 0;
-}
-
 }  // namespace netkit
