@@ -335,6 +335,7 @@ public:
         oPeer.SetPort(0, m_oOptions.usPort);
         Connection* pConnection = oStation.GetChannel().Connect(oPeer);
         if (!pConnection) return Fail("could not connect");
+        pConnection->SetDisconnectCallback(&Sender::OnDisconnect, this);
         const auto [lRssStart, lPeakStart] = Memory();
         const int64_t i64Start = NowUs();
         const int64_t i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
@@ -343,7 +344,9 @@ public:
         while ((m_oOptions.ulSend ? ulSent < m_oOptions.ulSend : NowUs() < i64End) && !gStop) {
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return ulSent - m_ulEchoed < m_oOptions.ulInflight; });
+                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop)
+                    m_changed.wait_for(lock, std::chrono::milliseconds(100));
+                if (m_bFailed || gStop) break;
                 m_vSendTimes[(ulSent + 1) % m_vSendTimes.size()] = NowUs();
             }
             const std::vector<uint8_t> body = MakeBody(m_oOptions.ulSeed, ulSent + 1, m_oOptions.oSizes);
@@ -357,7 +360,8 @@ public:
         }
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout), [&] { return m_ulEchoed >= ulSent; });
+            m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout),
+                               [&] { return m_ulEchoed >= ulSent || m_bFailed; });
         }
         const double dSeconds = static_cast<double>(NowUs() - i64Start) / 1e6;
         for (uint32_t i = 1; i <= m_oOptions.ulUnreliable && !bSendFailed; ++i) {
@@ -373,12 +377,13 @@ public:
         bool bGood;
         {
             std::lock_guard lock(m_mutex);
-            bGood = !bSendFailed && m_ulEchoed == ulSent && m_ulCrcErrors + m_ulOrderErrors + m_ulContentErrors == 0;
-            std::printf("result role=connect ok=%d sent=%u echoed=%u crc_errors=%u order_errors=%u content_errors=%u "
+            bGood = !bSendFailed && !m_bFailed && m_ulEchoed == ulSent &&
+                    m_ulCrcErrors + m_ulOrderErrors + m_ulContentErrors == 0;
+            std::printf("result role=connect ok=%d failed=%d sent=%u echoed=%u crc_errors=%u order_errors=%u content_errors=%u "
                         "digest=%08x seconds=%.3f msgs_per_s=%.1f p50_us=%lld p99_us=%lld max_us=%lld rtt_avg_ms=%u "
                         "rtt_dev_ms=%u rtt_last_ms=%u retransmissions=%llu rss_start_kb=%ld rss_end_kb=%ld "
                         "peak_start_kb=%ld peak_end_kb=%ld seed=%u\n",
-                        bGood ? 1 : 0, ulSent, m_ulEchoed, m_ulCrcErrors, m_ulOrderErrors, m_ulContentErrors,
+                        bGood ? 1 : 0, m_bFailed ? 1 : 0, ulSent, m_ulEchoed, m_ulCrcErrors, m_ulOrderErrors, m_ulContentErrors,
                         m_ulDigest, dSeconds, dSeconds > 0 ? m_ulEchoed / dSeconds : 0.0,
                         static_cast<long long>(m_oLatencies.Percentile(0.5)),
                         static_cast<long long>(m_oLatencies.Percentile(0.99)),
@@ -395,6 +400,16 @@ public:
     }
 
 private:
+    // On the transport's thread: the connection has ended.
+    static uint32_t OnDisconnect(void*, void* pContext)
+    {
+        auto* pThis = static_cast<Sender*>(pContext);
+        std::lock_guard lock(pThis->m_mutex);
+        pThis->m_bFailed = true;
+        pThis->m_changed.notify_all();
+        return 0;
+    }
+
     static int Fail(const char* szWhy)
     {
         std::printf("result role=connect ok=0 error=\"%s\"\n", szWhy);
@@ -407,6 +422,7 @@ private:
     std::condition_variable m_changed;
     std::vector<int64_t> m_vSendTimes;
     uint32_t m_ulEchoed = 0;
+    bool m_bFailed = false;
     uint32_t m_ulCrcErrors = 0;
     uint32_t m_ulOrderErrors = 0;
     uint32_t m_ulContentErrors = 0;

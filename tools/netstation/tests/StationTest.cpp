@@ -120,6 +120,8 @@ public:
         return static_cast<uint16_t>(Number(ParseFields(line), "port"));
     }
     void Kill() { ::kill(m_pid, SIGKILL); }
+    void Pause() { ::kill(m_pid, SIGSTOP); }
+    void Resume() { ::kill(m_pid, SIGCONT); }
     void Terminate() { ::kill(m_pid, SIGTERM); }
     // The exit code, or -1 when it did not end in time (it is then killed).
     int Wait(std::chrono::seconds timeout)
@@ -416,6 +418,25 @@ TEST(MultiProcessTest, AKilledStationIsSeenAsSilenceOrAnUnreachablePort)
         EXPECT_LE(llSeen, oCase.llAtMostMs) << line;
         EXPECT_EQ(listener.Wait(std::chrono::seconds(30)), 0);
     }
+}
+
+// A pause shorter than the silence time-out (a stalled machine, say) costs
+// retransmissions, not the connection, however fast the link.
+TEST(MultiProcessTest, APausedStationKeepsItsConnection)
+{
+    StationProcess listener({"listen", "0", "--peers", "1"});
+    const uint16_t usPort = listener.ListeningPort();
+    ASSERT_NE(usPort, 0);
+    StationProcess connector({"connect", "127.0.0.1:" + std::to_string(usPort), "--duration", "3", "--inflight", "8"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    listener.Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    listener.Resume();
+    const Fields result = ParseFields(connector.WaitLine("result", std::chrono::seconds(60)));
+    EXPECT_EQ(result.count("ok") ? result.at("ok") : "", "1");
+    EXPECT_EQ(Number(result, "echoed"), Number(result, "sent"));
+    EXPECT_EQ(connector.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(listener.Wait(std::chrono::seconds(30)), 0);
 }
 
 // Four stations for KV_SOAK_SECONDS (the soak label sets 30 minutes) at 5 %
