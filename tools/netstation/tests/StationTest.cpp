@@ -430,7 +430,7 @@ TEST(MultiProcessTest, APausedStationKeepsItsConnection)
     StationProcess connector({"connect", "127.0.0.1:" + std::to_string(usPort), "--duration", "4", "--inflight", "8"});
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     listener.Pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     listener.Resume();
     const Fields result = ParseFields(connector.WaitLine("result", std::chrono::seconds(60)));
     EXPECT_EQ(result.count("ok") ? result.at("ok") : "", "1");

@@ -35,8 +35,8 @@ public:
     // Unreliable ids counted lost per packet at most, so that a wild id cannot
     // flag every connection of the process congested.
     static constexpr int32_t MAX_LOST_STEP = 0xFFFF;
-    // The shortest retransmission time-out, in timer periods.
-    static constexpr uint32_t MIN_RTO_TICKS = 2;
+    // The shortest retransmission time-out, in timer periods: the tick.
+    static constexpr uint32_t MIN_RTO_TICKS = 1;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
     ~UDPEndPoint() override;

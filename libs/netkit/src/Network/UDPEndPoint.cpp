@@ -128,8 +128,8 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
 {
     m_tLastSendTime = LocalClock::Now();
     // Timers fire on the transport's tick: a shorter time-out cannot be kept,
-    // and on a fast link would spend every transmission of a packet within a
-    // fraction of a second, so that a short pause of the peer ends the connection.
+    // and on a fast link it would spend all the transmissions of a packet within
+    // a fraction of a second, so that a short pause of the peer ended the connection.
     const uint32_t ulEstimated =
         std::max(m_oRoundTripEstimator.GetRTO(), MIN_RTO_TICKS * NetworkSubsystem::GetTimerPeriod());
     if (!UDPWindow::PrepareTransmission(*pPacket, ulEstimated)) {
