@@ -1,32 +1,9 @@
-// Until the game core's entities and track, the presentation and the scripting
-// answer the physics: no entity, no track world, no player controls, no race
-// interface; what the physics tell them goes nowhere. (The game core's and
-// network play's own calls, such as the current track object and whether a
-// network game runs, are in game_standins.)
-#include "physics/calls/GameCore.h"
+// Until the presentation and the scripting answer the physics: no race camera
+// reacts, no player controls, no race interface, and the name of an entered
+// phantom goes nowhere. (Whether a network game runs is network play's, in
+// NetPlayStandIn.cpp; a pod's wrong-way state the pods', in RaceStandIn.cpp.)
 #include "physics/calls/Presentation.h"
 #include "physics/calls/Scripting.h"
-
-TPhyObject* EntityGetPhysics(const TEntity*) { return nullptr; }
-void EntityNotify(TEntity*, uint32_t, const void*, uint32_t) {}
-TEntity* EntityGetOther(const TEntity*) { return nullptr; }
-void EntitySetOther(TEntity*, TEntity*) {}
-void EntityClearTouching(TEntity*) {}
-uint32_t EntityIsInScriptedJump(const TEntity*) { return 0; }
-uint32_t EntityGetTrackAngle(const TEntity*, float*) { return 0; }
-uint32_t EntityIsWrongWay(const TEntity*) { return 0; }
-const char* EntityGetEventName(const TEntity*) { return nullptr; }
-TEntity* FindEntity(const char*) { return nullptr; }
-void ForEachPodEntity(void (*)(TEntity*, void*), void*) {}
-
-RpWorld* CurrentTrackCollisionWorld() { return nullptr; }
-void TrackNotifyScript(uint32_t, const void*) {}
-const char* LastTriggerName() { return ""; }
-
-RpWorld* EngineWorld() { return nullptr; }
-uint32_t EngineAddDebugText(const char*, int, int, int) { return 0; }
-float FrameTime() { return 0; }
-TClock* FlotationStopwatch() { return nullptr; }
 
 void CameraOnEvent(int32_t, float) {}
 uint32_t PlayerControlsExist() { return 0; }

@@ -1,7 +1,8 @@
 #pragma once
 // What the physics ask of the game core: its entities and their manager, the
-// current track, the engine wrapper and the frame. The game core defines these;
-// until it does, physics_standin gives each its least behaviour.
+// current track, the engine wrapper and the frame. The game core defines these
+// (a pod's wrong-way state comes with the pods; the stand-in library answers 0
+// until then).
 #include <cstdint>
 
 #include "game/calls/Race.h"
