@@ -14,6 +14,7 @@
 #include "game/core/Trace.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/Scripting.h"
+#include "physics/events/TEventObject.h"
 #include "physics/objects/CollisionFile.h"
 #include "physics/objects/TPhyCollisionListener.h"
 #include "physics/objects/TPhyFlotationController.h"
@@ -601,8 +602,8 @@ void TPhyPhantomListener::OnEntered(physkit::Body*, physkit::Body* intruder)
 
 void TPhyObject::ConvertToPhantom()
 {
-    const char* event = entity ? EntityGetEventName(entity) : nullptr;
-    auto* listener = new TPhyPhantomListener(this, event ? event : params.name);
+    const TEventObject* event = entity ? EntityGetEvent(entity) : nullptr;
+    auto* listener = new TPhyPhantomListener(this, event ? event->name : params.name);
     ForEachValue<physkit::Body>(bodies, [listener](physkit::Body* b) {
         if (b) b->ConvertToPhantom(physkit::PhantomTemplate{}, listener);
     });
