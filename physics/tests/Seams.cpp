@@ -74,6 +74,11 @@ TPhyObject* EntityGetPhysics(const TEntity* e) { return e->physics; }
 void EntityNotify(TEntity* e, uint32_t code, const void* value, uint32_t extra)
 {
     e->notes.push_back({code, value, extra, e->other});
+    if (code == kNotifyCrash && value) {
+        const auto* pose = static_cast<const RwMatrix*>(value);
+        e->crashed = true;
+        e->crashPosition[0] = pose->pos.x, e->crashPosition[1] = pose->pos.y, e->crashPosition[2] = pose->pos.z;
+    }
 }
 TEntity* EntityGetOther(const TEntity* e) { return e->other; }
 void EntitySetOther(TEntity* e, TEntity* other) { e->other = other; }

@@ -64,6 +64,9 @@ public:
     uint32_t isStatic = 1;
     RpClump* clump = nullptr;
     std::unique_ptr<TPhyObject> ownPhysics;  // of entities the manager double creates
+    // The pose of the last crash notification (its value lives only during the call).
+    bool crashed = false;
+    float crashPosition[3] = {};
 
     // Notes of one code, in order.
     std::vector<Note> NotesOf(uint32_t code) const;
