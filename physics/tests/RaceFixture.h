@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "PodFixture.h"
+#include "game/core/Timer.h"
 #include "physics/events/TEventObject.h"
 #include "physics/missile/TPhyMissile.h"
 
@@ -33,12 +35,16 @@ protected:
     void SetUp() override
     {
         PodFixture::SetUp();
+        InitTimer();
         // Every entity the manager creates gets the object of its model's
-        // collision file, named after the entity.
-        seams::onCreate = [](TEntity& e) {
+        // collision file, named after the entity: 10 kg, or immobile for the
+        // models the test lists.
+        seams::onCreate = [this](TEntity& e) {
             const std::string path = e.model + ".col";
             if (e.model.empty() || !std::filesystem::exists(path)) return;
-            TPhyObjectParams p = ObjectParams(e.name.c_str(), 10);
+            const bool still = immobileModels_.count(e.model) != 0;
+            TPhyObjectParams p = ObjectParams(e.name.c_str(), still ? 0 : 10);
+            p.FlagDImmobilite = still;
             e.ownPhysics = std::make_unique<TPhyObject>(p, path.c_str(), gTPhyManager, 0, &e);
         };
     }
@@ -64,10 +70,13 @@ protected:
         return e;
     }
 
-    // An object entity of type `type` whose one box part is centred at `at`.
+    // An object entity of type `type` whose one box part is centred at `at`;
+    // its model is its name, whose collision file copies are made from.
     TEntity& BoxEntity(const char* name, Vec3 half, Vec3 at, float mass = 10, uint8_t type = kEntityTrackObject)
     {
         TEntity& e = NewEntity(name, type);
+        e.model = name;
+        if (mass == 0) immobileModels_.insert(name);
         TPhyObjectParams p = ObjectParams(name, mass);
         p.FlagDImmobilite = mass == 0;
         e.physics = MakeObject(p, {col::Box({}, half)}, at, &e);
@@ -139,6 +148,7 @@ protected:
     std::vector<std::unique_ptr<TEntity>> entities_;
     std::vector<std::unique_ptr<TPhyMissile>> missiles_;
     std::vector<std::unique_ptr<TEventObject>> events_;
+    std::set<std::string> immobileModels_;
 };
 
 }  // namespace phytest
