@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/calls/Presentation.h"
 #include "game/core/NameKey.h"
 #include "physics/calls/NetPlay.h"
 #include "physics/calls/Presentation.h"
@@ -275,3 +276,7 @@ uint32_t NetworkHoldsFlag() { return seams::flagGame.holdsFlag; }
 void NetworkSetHoldsFlag(uint32_t holds) { seams::flagGame.holdsFlag = holds; }
 void NetworkSetFlagHolder(int32_t station) { seams::flagGame.holder = station; }
 void NetworkPauseFlagClock() { ++seams::flagGame.clockPauses; }
+
+// The game core's model walks (a pichnette's reference atomic) call the
+// presentation's per-atomic rendering switch; no test renders.
+RpAtomicExtInfos* RpAtomicSetExtInfosRender(RpAtomic*, RwBool) { return nullptr; }
