@@ -153,7 +153,7 @@ const char* EntityGetSecondName(const TEntity* e) { return e->second.c_str(); }
 uint32_t EntityIsVisible(const TEntity* e) { return e->visible ? 1 : 0; }
 void EntityGetPosition(const TEntity* e, float out[3])
 {
-    if (e->physics)
+    if (e->physics && e->livePosition)
         e->physics->GetPosition(out);
     else
         std::copy(e->position, e->position + 3, out);

@@ -46,7 +46,10 @@ public:
     std::string model, second;
     bool visible = true;
     bool dead = false;
-    float position[3] = {};  // used when the entity has no physical object
+    // The current world position: its physical object's, or `position` without
+    // one or when the owner refreshes it itself as the entity manager does.
+    float position[3] = {};
+    bool livePosition = true;
     int32_t impactFactor = 0, impactConstant = 0;
     int32_t damage = 0, damageMult = 1;
     TEventObject* event = nullptr;
