@@ -108,7 +108,9 @@ TEST_F(AlternateTest, ModesDecideThePunishment)
         }
         ASSERT_EQ(a_->notes.size(), 1u);
         EXPECT_EQ(a_->notes[0].code, c.code);
-        if (c.code == kNotifyImpact) EXPECT_EQ(a_->notes[0].number, c.impact);
+        if (c.code == kNotifyImpact) {
+            EXPECT_EQ(a_->notes[0].number, c.impact);
+        }
         EXPECT_EQ(ev->waiting.count, 0u);
     }
 }

@@ -15,6 +15,9 @@
 #include "RpSpline.h"
 #include "game/core/NameKey.h"
 #include "game/core/TKeyList.h"
+#include "physics/events/TEventAlternateCollision.h"
+#include "physics/events/TEventFallingObjects.h"
+#include "physics/events/TEventForceField.h"
 #include "physics/events/TEventJumper.h"
 
 namespace {
@@ -197,6 +200,40 @@ TEST_F(JumperTest, EventsAreRenamedDestroyedAndTornDownAsTheScriptsExpect)
     DestroyEvents(&registry);
     EXPECT_EQ(registry.count, 0u);
     EXPECT_EQ(pad_->event, nullptr);
+}
+
+TEST_F(JumperTest, NamesBuiltFromLongNamesAreCutToTheirFields)
+{
+    // A copy's name cut to 255 characters can be its original's own: refused.
+    TEntity& door = NewEntity(std::string(255, 'd').c_str(), kEntityTrackObject);
+    door.model = "door";
+    door.physics = MakeObject("door", {col::Box({}, {1, 1, 1})}, 10, {0, 2, 10}, &door);
+    auto* doors = Own(new TEventAlternateCollision("doors", pad_, 0));
+    EXPECT_EQ(doors->AttachEntity(&door), 0u);
+
+    // The falling copies of a long-named template all get the same cut name.
+    TEntity& rock = NewEntity(std::string(250, 'r').c_str(), kEntityTrackObject);
+    rock.model = "rock";
+    rock.physics = MakeObject("rock", {col::Box({}, {0.5f, 0.5f, 0.5f})}, 10, {50, 1, 50}, &rock);
+    const float down[3] = {0, -1, 0};
+    auto* rain = Own(new TEventFallingObjects("rain", pad_, &rock, nullptr, DefaultFallingLaunchProperties(),
+                                              DefaultFallingTouchProperties(), down, 1, 3));
+    ASSERT_EQ(rain->objects.count, 1u);
+    auto* record = static_cast<TEventFallingObjects::Record*>(rain->objects.head->value);
+    EXPECT_EQ(record->entity->name.size(), 255u);
+    for (const TEntity* e : seams::entities) EXPECT_LE(e->name.size(), 255u);
+
+    // A field named longer than a controller's name still finds its controllers.
+    const std::string fieldName(200, 'w');
+    auto* field = Own(new TEventForceField(fieldName.c_str(), pad_, 10, 0, 0, 1, 0, 0, 4));
+    ASSERT_EQ(field->InsertEntity(car_), 1u);
+    ASSERT_EQ(field->InsertEntity(car_), 1u);
+    EXPECT_NE(car_->physics->FindController(fieldName.c_str()), nullptr);
+    field->Stop();
+    EXPECT_EQ(static_cast<TPhyForceFieldController*>(car_->physics->FindController(fieldName.c_str()))->active, 0u);
+    EXPECT_EQ(car_->physics->controllers.count, 1u);
+    field->RemoveEntity(car_);
+    EXPECT_EQ(car_->physics->controllers.count, 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BuiltName.h"
 #include "WholeNumber.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyObject.h"
@@ -42,7 +43,7 @@ void TEventAlternateCollision::ReInit()
 uint32_t TEventAlternateCollision::AttachEntity(TEntity* entity)
 {
     if (!entity) return 0;
-    const std::string copyName = std::string(EntityGetName(entity)) + "_Phantom";
+    const std::string copyName = BuiltName(std::string(EntityGetName(entity)) + "_Phantom");
     TEntity* copy = CreateRaceEntity(EntityGetType(entity), copyName.c_str(), EntityGetModelName(entity),
                                      EntityGetSecondName(entity), EntityGetFlags(entity));
     TPhyObject* copyPhysics = copy ? EntityGetPhysics(copy) : nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "BuiltName.h"
 #include "RpRandom.h"
 #include "WholeNumber.h"
 #include "physics/calls/GameCore.h"
@@ -75,7 +76,7 @@ TEventFallingObjects::TEventFallingObjects(const char* n, TEntity* o, TEntity* t
     for (uint16_t i = 0; i < count; ++i) {
         const std::string index = "FallingObjects_" + std::to_string(i);
         TEntity* object =
-            CreateRaceEntity(EntityGetType(templateEntity), (templateName + index).c_str(),
+            CreateRaceEntity(EntityGetType(templateEntity), BuiltName(templateName + index).c_str(),
                              EntityGetModelName(templateEntity), EntityGetSecondName(templateEntity),
                              EntityGetFlags(templateEntity));
         if (!object) continue;
@@ -83,7 +84,7 @@ TEventFallingObjects::TEventFallingObjects(const char* n, TEntity* o, TEntity* t
             if (physkit::Body* b = p->MainBody()) b->SetGroup("falling");
         TEntity* areaCopy = nullptr;
         if (area) {
-            areaCopy = CreateRaceEntity(EntityGetType(area), (std::string(EntityGetName(area)) + index).c_str(),
+            areaCopy = CreateRaceEntity(EntityGetType(area), BuiltName(EntityGetName(area) + index).c_str(),
                                         nullptr, EntityGetSecondName(area), EntityGetFlags(area));
             if (areaCopy) {
                 TriggerInit(areaCopy, TriggerGetKind(area), size, &restPose);
