@@ -35,3 +35,42 @@ uint32_t RaceInterfaceExists() { return 0; }
 uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 
 void SetPhantomEntered(const char*) {}
+
+// ======== the computer pilot's calls: no entity has a frame or a path node, no
+// pod has pilot fields, and no track has a path graph, segments or checkpoints.
+RwFrame* EntityGetFrame(TEntity*) { return nullptr; }
+int EntityIsVisible(const TEntity*) { return 0; }
+void EntitySetFlags(TEntity*, uint32_t) {}
+TIaPathNode* EntityGetPathNode(const TEntity*) { return nullptr; }
+void EntitySetPathNode(TEntity*, TIaPathNode*) {}
+float EntityGetPathDistance(const TEntity*) { return 0; }
+void EntitySetPathDistance(TEntity*, float) {}
+float EntityGetPathAngle(const TEntity*) { return 0; }
+void EntitySetPathAngle(TEntity*, float) {}
+uint8_t EntityGetPathSide(const TEntity*) { return 0; }
+void EntitySetPathSide(TEntity*, uint8_t) {}
+void EntityNotifyNumber(TEntity*, uint32_t, int32_t) {}
+void ForEachEntity(void (*)(TEntity*, void*), void*) {}
+
+TIaPodState* PodGetPilotState(TEntity*) { return nullptr; }
+int16_t PodGetLaps(const TEntity*) { return 0; }
+void PodSetRaceStopped(TEntity*, int) {}
+uint32_t PodGetRaceClockMs(const TEntity*) { return 0; }
+uint32_t PodGetLastLapTimeMs(const TEntity*) { return 0; }
+TComportement* PodGetBehaviour(const TEntity*) { return nullptr; }
+
+TIaPathGraph* TrackGetPathGraph() { return nullptr; }
+TIaPathTables* TrackGetPathTables() { return nullptr; }
+TIaPathNode* TrackGetStartNode() { return nullptr; }
+TKeyList* TrackGetSegmentGraph() { return nullptr; }
+uint64_t SegmentNodeGetKey(const TSegmentNode*) { return 0; }
+uint8_t SegmentNodeGetTolerance(const TSegmentNode*) { return 10; }
+const char* SegmentNodeGetName(const TSegmentNode*) { return ""; }
+RpAtomic* SegmentNodeGetAtomic(const TSegmentNode*) { return nullptr; }
+uint32_t TrackGetCheckpointCount() { return 0; }
+TEntity* TrackGetCheckpointTrigger(int32_t) { return nullptr; }
+TPtrList* TrackGetEndTriggers() { return nullptr; }
+uint16_t TrackGetPodCount() { return 0; }
+uint16_t TrackGetLapCount() { return 0; }
+
+TEntity* RaceInterfaceFollowedPod() { return nullptr; }

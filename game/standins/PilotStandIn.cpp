@@ -1,15 +1,4 @@
-// The computer pilot and the pods' physical objects before they exist: no
-// pilot drives, nothing is recorded.
+// The pods' physical objects before the pod entity drives them: nothing moves.
 #include "game/calls/Physics.h"
 
 void PhyPodUpdate(TEntity*) {}
-void IaPilotUpdate(TEntity*) {}
-void IaPilotRecordPath() {}
-int IaPilotRelease() { return 1; }
-
-namespace {
-int gPathRecording = 0;
-}
-
-int IaPilotGetPathRecording() { return gPathRecording; }
-void IaPilotSetPathRecording(int on) { gPathRecording = on; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "RpCollision.h"
+#include "RpRandom.h"
 #include "Seams.h"
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
@@ -111,8 +112,8 @@ protected:
         RwEngineOpenParams open{&window};
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpCollisionPluginAttach() &&
-                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RwEngineOpen(&open) &&
-                    RwEngineStart());
+                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpRandomPluginAttach() &&
+                    RwEngineOpen(&open) && RwEngineStart());
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;

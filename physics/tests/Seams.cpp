@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/engine/FrameHelpers.h"
 #include "physics/calls/NetPlay.h"
 #include "physics/calls/Presentation.h"
 #include "physics/calls/Scripting.h"
@@ -24,6 +25,25 @@ std::vector<std::string> debugTexts;
 std::vector<uint32_t> trackScriptEvents;
 std::string phantomEntered;
 std::string lastTrigger;
+TIaPathGraph pathGraph;
+TIaPathTables pathTables;
+TIaPathNode* startNode = nullptr;
+TKeyList segments;
+std::vector<std::pair<int32_t, TEntity*>> checkpoints;
+TPtrList endTriggers;
+uint16_t podCount = 0;
+uint16_t lapCount = 0;
+TEntity* followedPod = nullptr;
+std::vector<EndRecord> endRecords;
+
+void EntityPosition(const TEntity* e, float out[3])
+{
+    if (const RwMatrix* m = GetFrameLTM(e->frame)) {
+        out[0] = m->pos.x, out[1] = m->pos.y, out[2] = m->pos.z;
+    } else {
+        for (int k = 0; k < 3; ++k) out[k] = e->position[k];
+    }
+}
 
 void Reset()
 {
@@ -41,6 +61,15 @@ void Reset()
     trackScriptEvents.clear();
     phantomEntered.clear();
     lastTrigger.clear();
+    pathGraph.Empty();
+    pathTables.Free();
+    startNode = nullptr;
+    segments.Clear();
+    checkpoints.clear();
+    endTriggers.Clear();
+    podCount = lapCount = 0;
+    followedPod = nullptr;
+    endRecords.clear();
 }
 
 }  // namespace seams
@@ -81,7 +110,14 @@ void ForEachPodEntity(void (*visit)(TEntity*, void*), void* data)
 
 TPhyTrack* CurrentTrackPhysics() { return seams::track; }
 RpWorld* CurrentTrackCollisionWorld() { return seams::trackWorld; }
-void TrackNotifyScript(uint32_t event, const void*) { seams::trackScriptEvents.push_back(event); }
+void TrackNotifyScript(uint32_t event, const void* record)
+{
+    seams::trackScriptEvents.push_back(event);
+    if (event == 0 && record) {
+        const auto* end = static_cast<const TTrackEndRecord*>(record);
+        seams::endRecords.push_back({end->podName, end->seconds});
+    }
+}
 const char* LastTriggerName() { return seams::lastTrigger.c_str(); }
 
 RpWorld* EngineWorld() { return seams::engineWorld; }
@@ -102,3 +138,63 @@ uint32_t RaceInterfaceAllowsWrongWay() { return seams::wrongWayAllowed; }
 void SetPhantomEntered(const char* name) { seams::phantomEntered = name; }
 
 uint32_t NetworkIsInitialized() { return seams::network; }
+
+// ---- the computer pilot's calls
+RwFrame* EntityGetFrame(TEntity* e) { return e->frame; }
+int EntityIsVisible(const TEntity* e) { return e->visible; }
+void EntitySetFlags(TEntity* e, uint32_t flags) { e->flags = uint16_t(flags); }
+TIaPathNode* EntityGetPathNode(const TEntity* e) { return e->pathNode; }
+void EntitySetPathNode(TEntity* e, TIaPathNode* node) { e->pathNode = node; }
+float EntityGetPathDistance(const TEntity* e) { return e->pathDistance; }
+void EntitySetPathDistance(TEntity* e, float distance) { e->pathDistance = distance; }
+float EntityGetPathAngle(const TEntity* e) { return e->pathAngle; }
+void EntitySetPathAngle(TEntity* e, float degrees) { e->pathAngle = degrees; }
+uint8_t EntityGetPathSide(const TEntity* e) { return e->pathSide; }
+void EntitySetPathSide(TEntity* e, uint8_t side) { e->pathSide = side; }
+void EntityNotifyNumber(TEntity* e, uint32_t code, int32_t value)
+{
+    e->numberNotes.push_back({code, value});
+    if (code == 2) ++e->laps;
+}
+void ForEachEntity(void (*visit)(TEntity*, void*), void* data)
+{
+    for (TEntity* e : seams::entities) visit(e, data);
+}
+int TriggerIsEntityInside(TEntity* trigger, TEntity* e, int)
+{
+    float p[3];
+    seams::EntityPosition(e, p);
+    for (int k = 0; k < 3; ++k)
+        if (p[k] < trigger->boxMin[k] || p[k] > trigger->boxMax[k]) return 0;
+    return 1;
+}
+
+TIaPodState* PodGetPilotState(TEntity* pod) { return pod->flags & kEntityFlagPod ? &pod->pilot : nullptr; }
+int16_t PodGetLaps(const TEntity* pod) { return pod->laps; }
+int PodGetRaceStopped(const TEntity* pod) { return pod->raceStopped; }
+void PodSetRaceStopped(TEntity* pod, int stopped) { pod->raceStopped = stopped; }
+int PodGetRespawnState(const TEntity* pod) { return pod->respawnState; }
+uint32_t PodGetRaceClockMs(const TEntity* pod) { return pod->raceClockMs; }
+uint32_t PodGetLastLapTimeMs(const TEntity* pod) { return pod->lastLapMs; }
+TComportement* PodGetBehaviour(const TEntity* pod) { return pod->behaviour; }
+
+TIaPathGraph* TrackGetPathGraph() { return &seams::pathGraph; }
+TIaPathTables* TrackGetPathTables() { return &seams::pathTables; }
+TIaPathNode* TrackGetStartNode() { return seams::startNode; }
+TKeyList* TrackGetSegmentGraph() { return &seams::segments; }
+uint64_t SegmentNodeGetKey(const TSegmentNode* n) { return n->key; }
+uint8_t SegmentNodeGetTolerance(const TSegmentNode* n) { return n->tolerance; }
+const char* SegmentNodeGetName(const TSegmentNode* n) { return n->name.c_str(); }
+RpAtomic* SegmentNodeGetAtomic(const TSegmentNode* n) { return n->atomic; }
+uint32_t TrackGetCheckpointCount() { return uint32_t(seams::checkpoints.size()); }
+TEntity* TrackGetCheckpointTrigger(int32_t number)
+{
+    for (const auto& [n, trigger] : seams::checkpoints)
+        if (n == number) return trigger;
+    return nullptr;
+}
+TPtrList* TrackGetEndTriggers() { return &seams::endTriggers; }
+uint16_t TrackGetPodCount() { return seams::podCount; }
+uint16_t TrackGetLapCount() { return seams::lapCount; }
+
+TEntity* RaceInterfaceFollowedPod() { return seams::followedPod; }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/calls/Pilot.h"
+#include "game/core/TKeyList.h"
 #include "physics/calls/GameCore.h"
 
 struct RpWorld;
@@ -30,6 +32,38 @@ public:
     uint32_t wrongWay = 0;
     std::string eventName;
     std::vector<Note> notes;
+
+    // ---- what the computer pilot reads and keeps
+    struct NumberNote {
+        uint32_t code;
+        int32_t value;
+    };
+    RwFrame* frame = nullptr;  // null: the entity's position is `position`
+    float position[3] = {};
+    int visible = 1;
+    TIaPathNode* pathNode = nullptr;
+    float pathDistance = 0;
+    float pathAngle = 0;
+    uint8_t pathSide = 0;
+    TIaPodState pilot;
+    int16_t laps = 0;  // a lap event adds one
+    int raceStopped = 0;
+    int respawnState = 0;
+    uint32_t raceClockMs = 60000;
+    uint32_t lastLapMs = 0;
+    TComportement* behaviour = nullptr;
+    std::vector<NumberNote> numberNotes;
+    // A trigger holds what lies in its world box.
+    float boxMin[3] = {};
+    float boxMax[3] = {};
+};
+
+// A node of the track's segment graph.
+struct TSegmentNode {
+    uint64_t key = 0;
+    uint8_t tolerance = 10;
+    std::string name;
+    RpAtomic* atomic = nullptr;
 };
 
 namespace seams {
@@ -55,6 +89,24 @@ extern std::vector<std::string> debugTexts;
 extern std::vector<uint32_t> trackScriptEvents;
 extern std::string phantomEntered;
 extern std::string lastTrigger;
+
+// ---- the track as the computer pilot sees it
+extern TIaPathGraph pathGraph;
+extern TIaPathTables pathTables;
+extern TIaPathNode* startNode;
+extern TKeyList segments;  // TSegmentNode*
+extern std::vector<std::pair<int32_t, TEntity*>> checkpoints;
+extern TPtrList endTriggers;  // TEntity*
+extern uint16_t podCount;
+extern uint16_t lapCount;
+extern TEntity* followedPod;
+struct EndRecord {
+    std::string pod;
+    uint32_t seconds;
+};
+extern std::vector<EndRecord> endRecords;
+// The entity's world position: its frame's, else its own.
+void EntityPosition(const TEntity* entity, float out[3]);
 
 void Reset();
 

@@ -66,3 +66,75 @@ uint32_t EngineAddDebugText(const char* text, int x, int y, int colour);
 float FrameTime();
 // The stopwatch the flotation rays add their time to, or null.
 TClock* FlotationStopwatch();
+
+// ======== what the computer pilot asks of the game core
+struct RwFrame;
+struct RpAtomic;
+struct TKeyList;
+struct TPtrList;
+struct TIaPathGraph;
+struct TIaPathTables;
+struct TIaPathNode;
+struct TIaPodState;
+struct TSegmentNode;
+class TComportement;
+
+// ---- entities
+// The entity's frame (a trigger's own, else its clump's), or null.
+RwFrame* EntityGetFrame(TEntity* entity);
+int EntityIsVisible(const TEntity* entity);
+void EntitySetFlags(TEntity* entity, uint32_t flags);
+// The entity's place on the path graph: its path node, its distance from the
+// path, the angle between its heading and the path, and its side of the path
+// (1 the negative lateral side, 2 the positive one, 0 not yet known).
+TIaPathNode* EntityGetPathNode(const TEntity* entity);
+void EntitySetPathNode(TEntity* entity, TIaPathNode* node);
+float EntityGetPathDistance(const TEntity* entity);
+void EntitySetPathDistance(TEntity* entity, float distance);
+float EntityGetPathAngle(const TEntity* entity);
+void EntitySetPathAngle(TEntity* entity, float degrees);
+uint8_t EntityGetPathSide(const TEntity* entity);
+void EntitySetPathSide(TEntity* entity, uint8_t side);
+// The entity's notify slot with a whole-number value (1: checkpoint passed,
+// value its number; 2: lap completed).
+void EntityNotifyNumber(TEntity* entity, uint32_t code, int32_t value);
+// Calls `visit` for every entity of the race, in the list of all entities' order.
+void ForEachEntity(void (*visit)(TEntity* entity, void* data), void* data);
+// 1 when the entity's current position lies inside the trigger (position 0).
+int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position);
+
+// ---- pod entities
+// The pilot's fields of a pod entity; null for an entity that is no pod.
+TIaPodState* PodGetPilotState(TEntity* pod);
+int16_t PodGetLaps(const TEntity* pod);
+// (PodGetRaceStopped and PodGetRespawnState: the race objects.)
+void PodSetRaceStopped(TEntity* pod, int stopped);
+// The race clock in milliseconds, restarted when the race starts.
+uint32_t PodGetRaceClockMs(const TEntity* pod);
+uint32_t PodGetLastLapTimeMs(const TEntity* pod);
+TComportement* PodGetBehaviour(const TEntity* pod);
+
+// ---- the current track (null or 0 without one)
+TIaPathGraph* TrackGetPathGraph();
+TIaPathTables* TrackGetPathTables();
+// The path node nearest to the start, set when the track is loaded.
+TIaPathNode* TrackGetStartNode();
+// The segment graph: a keyed list whose values are TSegmentNode*, in the track's order.
+TKeyList* TrackGetSegmentGraph();
+uint64_t SegmentNodeGetKey(const TSegmentNode* node);
+// Lateral tolerance in units (10 unless the segment's data gives another).
+uint8_t SegmentNodeGetTolerance(const TSegmentNode* node);
+const char* SegmentNodeGetName(const TSegmentNode* node);
+RpAtomic* SegmentNodeGetAtomic(const TSegmentNode* node);
+uint32_t TrackGetCheckpointCount();
+// The trigger entity of the checkpoint with that number, or null.
+TEntity* TrackGetCheckpointTrigger(int32_t number);
+// The end-of-track triggers (TEntity*), or null.
+TPtrList* TrackGetEndTriggers();
+uint16_t TrackGetPodCount();
+uint16_t TrackGetLapCount();
+// The record of the end-of-race notification (track script event 0).
+struct TTrackEndRecord {
+    const char* podName;
+    uint32_t seconds;
+};

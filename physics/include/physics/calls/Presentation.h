@@ -15,3 +15,8 @@ int16_t PlayerControlValue(int32_t control);
 uint32_t RaceInterfaceExists();
 // Its wrong-way authorisation: 1 lets pods drive the wrong way.
 uint32_t RaceInterfaceAllowsWrongWay();
+
+// ======== what the computer pilot asks of the presentation
+class TEntity;
+// The pod the race interface follows, or null.
+TEntity* RaceInterfaceFollowedPod();
