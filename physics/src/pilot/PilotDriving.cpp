@@ -277,6 +277,9 @@ void Drive(TEntity* pod)
     float local[3];
     phy->GetLocalSpeedKmh(local);
     const float k = 1 / (std::fabs(local[1] * kSpeedScale) * phy->drive.FacteurDeVitesse + 1);
+    // The side brakes share the air brakes' values: released after them they
+    // would cancel every braking the throttle asks for.
+    ReleaseSideCommands(phy, k);
     if (phy->airborne) {
         phy->Command(kPodAccelerate, 255, k);
         phy->Command(kPodBrakeBoth, 0, k);
@@ -288,7 +291,6 @@ void Drive(TEntity* pod)
         const float over = speed - float(wanted);
         phy->Command(kPodBrakeBoth, over > 30 ? int16_t(std::min(60, int32_t(over))) : 0, k);
     }
-    ReleaseSideCommands(phy, k);
     if (finished || respawn) {
         ReleaseSideCommands(phy, k);
         phy->Command(kPodAccelerate, 0, k);
