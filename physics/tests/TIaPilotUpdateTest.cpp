@@ -113,6 +113,42 @@ TEST_F(PilotUpdateTest, TheCurrentNodeIsKeptSoughtNearbyOrSoughtEverywhere)
     EXPECT_EQ(Ids(pod.pilot.lookahead), (std::vector<uint32_t>{8, 9, 10}));
 }
 
+TEST_F(PilotUpdateTest, WithFourPodsEachTakesItsDecisionStepEveryFourthFrame)
+{
+    Chain(1, 10, 0, 0);
+    seams::podCount = 4;
+    TEntity pods[4];
+    int behaviour = 0;
+    for (int n = 0; n < 4; ++n) {
+        Pod(pods[n], kEntityFlagComputer, {float(n), 0, 5});
+        pods[n].behaviour = reinterpret_cast<TComportement*>(&behaviour);
+    }
+    // A decision step is timed on the behaviours' stopwatch, which it leaves paused.
+    TClock& watch = GameStopwatch[kSwBehaviour];
+    std::vector<int> frames[4];
+    for (int frame = 0; frame < 12; ++frame)
+        for (int n = 0; n < 4; ++n) {
+            watch.Start();
+            Update(&pods[n]);
+            if (watch.paused) frames[n].push_back(frame);
+        }
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_EQ(frames[n].size(), 3u) << n;
+        EXPECT_EQ(frames[n][1] - frames[n][0], 4) << n;
+        EXPECT_EQ(frames[n][2] - frames[n][1], 4) << n;
+    }
+    // A finished pod lets its turn go by.
+    pods[0].raceStopped = 1;
+    int steps = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        watch.Start();
+        Update(&pods[0]);
+        steps += watch.paused ? 1 : 0;
+        for (int n = 1; n < 4; ++n) Update(&pods[n]);
+    }
+    EXPECT_EQ(steps, 0);
+}
+
 TEST_F(PilotUpdateTest, TheLookAheadPicksABranchOnceAndKeepsIt)
 {
     Chain(1, 5, 0, 0);
