@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "PilotShared.h"
+#include "game/core/TKeyList.h"
 #include "game/core/Trace.h"
 #include "game/engine/BoundingHelpers.h"
 #include "physics/calls/GameCore.h"
@@ -21,15 +22,17 @@ constexpr float kJoinDistance = 10;
 // Samples taken after the finish of a point-to-point track before the pod goes back to its start.
 constexpr int32_t kSamplesAfterFinish = 25;
 
-// The recorder's state lives for the whole run, across races.
-TIaPathPointList gRecentSamples;
-float gLastSample[3] = {};
-int32_t gFinishCounter = 0;
-uint32_t gBranchOpen = 1;
-int32_t gStepsSinceJunction = 0;
-int32_t gNextId = 0;
-TSegmentNode* gLastSegment = nullptr;
 bool gReleaseRegistered = false;
+TIaRecorderState& gState = gIaRecorder;
+
+// The last segment outlives its track; once the track is gone it is forgotten.
+void ForgetStaleSegment()
+{
+    TKeyList* segments = TrackGetSegmentGraph();
+    for (const TKeyListNode* n = segments ? segments->head : nullptr; n; n = n->next)
+        if (n->value == gState.lastSegment) return;
+    gState.lastSegment = nullptr;
+}
 
 float Distance(const float a[3], const float b[3])
 {
@@ -64,22 +67,23 @@ void SendPlayer1Back()
 
 TSegmentNode* SampleSegment(const float p[3])
 {
+    ForgetStaleSegment();
     const RwVector3 v{p[0], p[1], p[2]};
-    if (gLastSegment && IsPointInsideAtomic(SegmentNodeGetAtomic(gLastSegment), &v)) {
-        TraceInfo("on est dans %s", SegmentNodeGetName(gLastSegment));
-        return gLastSegment;
+    if (gState.lastSegment && IsPointInsideAtomic(SegmentNodeGetAtomic(gState.lastSegment), &v)) {
+        TraceInfo("on est dans %s", SegmentNodeGetName(gState.lastSegment));
+        return gState.lastSegment;
     }
     if (TSegmentNode* found = TIaPilot::FindSegmentAt(p)) {
         TraceInfo("on est dans %s", SegmentNodeGetName(found));
-        gLastSegment = found;
+        gState.lastSegment = found;
     }
-    return gLastSegment;
+    return gState.lastSegment;
 }
 
 // A node for the sample after the node of `after`, with the next id.
 void AddAfter(TIaPathGraph* graph, const TIaPathPoint& sample, uint32_t after)
 {
-    graph->AddNodeAfter(uint32_t(++gNextId), sample, after);
+    graph->AddNodeAfter(uint32_t(++gState.nextId), sample, after);
 }
 
 // The branch meets a recorded node: join it when it is long enough, else
@@ -87,7 +91,7 @@ void AddAfter(TIaPathGraph* graph, const TIaPathPoint& sample, uint32_t after)
 void Join(TIaPathGraph* graph, TIaPathNode* met)
 {
     TIaPathNode* last = graph->lastAdded;
-    if (gStepsSinceJunction > 9) {
+    if (gState.stepsSinceJunction > 9) {
         TraceInfo("On raccorde");
         TIaPathNode* target = met->next.head ? Node(met->next.head) : met;
         if (last && target != last) {
@@ -109,8 +113,8 @@ void Join(TIaPathGraph* graph, TIaPathNode* met)
         }
     }
     TIaPilot::BuildPathTable();
-    gBranchOpen = 0;
-    gStepsSinceJunction = 0;
+    gState.branchOpen = 0;
+    gState.stepsSinceJunction = 0;
 }
 
 // A new branch from the recorded node nearest to one of the recent samples.
@@ -120,7 +124,7 @@ void OpenBranch(TIaPathGraph* graph)
     const TIaPathPointEntry* bestSample = nullptr;
     TIaPathNode* bestNode = nullptr;
     float best = 1e9f;
-    for (const TIaPathPointEntry* s = gRecentSamples.head; s; s = s->next)
+    for (const TIaPathPointEntry* s = gState.recentSamples.head; s; s = s->next)
         for (TIaPathIndexEntry* e = graph->index.head; e; e = e->next) {
             if (e->node->point.segment != s->point.segment) continue;
             const float d = Distance(s->point.position, e->node->point.position);
@@ -140,12 +144,14 @@ void OpenBranch(TIaPathGraph* graph)
             if (graph->lastAdded) AddAfter(graph, s->point, graph->lastAdded->id);
         TIaPilot::BuildPathTable();
     }
-    gBranchOpen = 1;
+    gState.branchOpen = 1;
 }
 
 }  // namespace
 
-void ReleaseRecordSamples() { gRecentSamples.Clear(); }
+TIaRecorderState gIaRecorder;
+
+void ReleaseRecordSamples() { gState.recentSamples.Clear(); }
 
 namespace TIaPilot {
 
@@ -166,25 +172,25 @@ void RecordPath()
     const float p[3] = {m->pos.x, m->pos.y, m->pos.z};
 
     const TPtrList* ends = TrackGetEndTriggers();
-    if (ends && ends->count && gFinishCounter == 0 && InsideAnyEndTrigger(pod)) gFinishCounter = 1;
-    if (Distance(p, gLastSample) <= kSampleSpacing) return;
-    if (gFinishCounter > 0 && ++gFinishCounter > kSamplesAfterFinish) {
-        gFinishCounter = 0;
-        gBranchOpen = 0;
+    if (ends && ends->count && gState.finishCounter == 0 && InsideAnyEndTrigger(pod)) gState.finishCounter = 1;
+    if (Distance(p, gState.lastSample) <= kSampleSpacing) return;
+    if (gState.finishCounter > 0 && ++gState.finishCounter > kSamplesAfterFinish) {
+        gState.finishCounter = 0;
+        gState.branchOpen = 0;
         SendPlayer1Back();
     }
 
-    for (int k = 0; k < 3; ++k) gLastSample[k] = p[k];
+    for (int k = 0; k < 3; ++k) gState.lastSample[k] = p[k];
     TIaPathPoint sample{};
     for (int k = 0; k < 3; ++k) sample.position[k] = p[k];
     phy->GetHullZAxis(sample.up);
     sample.speed = uint16_t(phy->GetSpeedKmh());
     sample.segment = SampleSegment(p);
     sample.label = -1;
-    if (gRecentSamples.count >= kRecentSamples) gRecentSamples.Remove(gRecentSamples.head);
-    gRecentSamples.Append(sample);
+    if (gState.recentSamples.count >= kRecentSamples) gState.recentSamples.Remove(gState.recentSamples.head);
+    gState.recentSamples.Append(sample);
 
-    if (gBranchOpen && graph->index.count) {
+    if (gState.branchOpen && graph->index.count) {
         for (TIaPathIndexEntry* e = graph->index.head; e && e != graph->index.tail; e = e->next)
             if (e->node->point.segment == sample.segment && Distance(e->node->point.position, p) < kJoinDistance) {
                 Join(graph, e->node);
@@ -194,10 +200,10 @@ void RecordPath()
 
     uint32_t inSegment = 0;
     for (TIaPathIndexEntry* e = graph->index.head; e; e = e->next) inSegment += e->node->point.segment == sample.segment;
-    if (gBranchOpen) {
-        ++gStepsSinceJunction;
+    if (gState.branchOpen) {
+        ++gState.stepsSinceJunction;
         if (!graph->index.count)
-            graph->AddFirstNode(uint32_t(++gNextId), sample);
+            graph->AddFirstNode(uint32_t(++gState.nextId), sample);
         else if (graph->lastAdded)
             AddAfter(graph, sample, graph->lastAdded->id);
         BuildPathTable();

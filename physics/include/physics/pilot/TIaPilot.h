@@ -75,6 +75,18 @@ extern int gPathRecording;
 
 }  // namespace TIaPilot
 
+// The path recorder's state: it lives for the whole run, across races.
+struct TIaRecorderState {
+    TIaPathPointList recentSamples;  // the last samples, at most 10, oldest first
+    float lastSample[3] = {};        // where the last sample was taken
+    int32_t finishCounter = 0;       // 0 before the finish; then samples taken since
+    uint32_t branchOpen = 1;         // 1: every new sample becomes a node
+    int32_t stepsSinceJunction = 0;  // nodes added since the branch opened or joined
+    int32_t nextId = 0;              // the last node id given
+    TSegmentNode* lastSegment = nullptr;
+};
+extern TIaRecorderState gIaRecorder;
+
 // Appends the nodes reachable from `node` within `depth` links (successors when
 // `forward` is nonzero, else predecessors) in depth-first pre-order, repeats
 // included.
