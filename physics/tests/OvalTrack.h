@@ -9,6 +9,7 @@
 
 #include "colwriter/ColWriter.h"
 #include "game/calls/Pilot.h"
+#include "rwcore.h"
 
 namespace phytest {
 
@@ -49,14 +50,15 @@ struct OvalTrack {
     // The road's left across the heading (up x heading).
     static physkit::Vec3 Across(physkit::Vec3 dir) { return {dir.z, 0, -dir.x}; }
 
-    // The road: one slab a node spacing long, two units thick, its top at y = 0,
-    // the pieces meeting edge to edge on the curves.
-    col::Part Road() const
+    // The road: slabs of 12 triangles, two units thick, their tops at y = 0,
+    // meeting edge to edge on the curves; one a node spacing long unless the
+    // number of pieces is given.
+    col::Part Road(int pieces = 0) const
     {
         col::Part road;
         road.name = "road";
         road.kind = 0xFFFFFFFFu;  // the flat road
-        const int pieces = int(std::lround(Length() / nodeSpacing));
+        if (pieces <= 0) pieces = int(std::lround(Length() / nodeSpacing));
         const float step = Length() / float(pieces);
         for (int k = 0; k < pieces; ++k) {
             col::Ledge slab = col::Box({}, {1, 1, 1});
@@ -69,6 +71,44 @@ struct OvalTrack {
             road.ledges.push_back(std::move(slab));
         }
         return road;
+    }
+
+    // A level pose facing along the lap at distance s, `lateral` to the left
+    // and `height` above the road (pods face their -y axis, their z is up).
+    RwMatrix PodPose(float s, float lateral, float height) const
+    {
+        physkit::Vec3 p, dir;
+        At(s, &p, &dir);
+        const physkit::Vec3 left = Across(dir), at = p + left * lateral;
+        RwMatrix m{};
+        m.right = {left.x, left.y, left.z};
+        m.up = {-dir.x, -dir.y, -dir.z};
+        m.at = {0, 1, 0};
+        m.pos = {at.x, height, at.z};
+        m.flags = rwMATRIXTYPEORTHOGONAL;
+        return m;
+    }
+    // The distance a pod starting at s drives before its first lap counts: the
+    // lap counts at the start line once the three checkpoints, at a quarter, a
+    // half and three quarters of the lap, are passed in order.
+    float FirstLapDistance(float s) const
+    {
+        s = Wrap(s);
+        return s < Length() / 4 ? Length() - s : 2 * Length() - s;
+    }
+
+    // The four segments: the east and west straights, the north and south curves.
+    struct SegmentBox {
+        const char* name;
+        RwVector3 min, max;
+    };
+    std::vector<SegmentBox> Segments() const
+    {
+        const float r = radius, h = straight / 2, m = halfWidth + 5;
+        return {{"east", {r - m, -10, -h}, {r + m, 10, h}},
+                {"north", {-r - m, -10, h}, {r + m, 10, h + r + m}},
+                {"west", {-r - m, -10, -h}, {-r + m, 10, h}},
+                {"south", {-r - m, -10, -h - r - m}, {r + m, 10, -h}}};
     }
 
     // The centre line's nodes 1, 2, ... a node spacing apart, the last linked

@@ -35,11 +35,10 @@ protected:
         std::vector<col::Part> parts{oval_.Road()};
         for (col::Part& p : extra) parts.push_back(std::move(p));
         MakeTrack(std::move(parts));
-        const float r = oval_.radius, h = oval_.straight / 2, m = 15;
-        AddSegment("east", {r - m, -10, -h}, {r + m, 10, h}, 5);
-        AddSegment("north", {-r - m, -10, h}, {r + m, 10, h + r + m}, 5);
-        west_ = AddSegment("west", {-r - m, -10, -h}, {-r + m, 10, h}, 5);
-        AddSegment("south", {-r - m, -10, -h - r - m}, {r + m, 10, -h}, 5);
+        for (const OvalTrack::SegmentBox& b : oval_.Segments()) {
+            TSegmentNode* segment = AddSegment(b.name, b.min, b.max, 5);
+            if (std::string(b.name) == "west") west_ = segment;
+        }
 
         oval_.BuildGraph(&Graph());
         std::filesystem::create_directories("CIRCUITS/oval");
@@ -61,12 +60,13 @@ protected:
             }
             seams::checkpoints.push_back({k + 1, &cp});
         }
-        const float start[3] = {r, 1.5f, 0};
+        const float start[3] = {oval_.radius, 1.5f, 0};
         seams::startNode = FindNearestPathNode(start);
         seams::lapCount = 99;
     }
 
-    // Pods on a grid behind the start, two abreast, facing along the lap.
+    // Pods spread evenly round the lap, the first just past the start line,
+    // so that pods of equal speeds keep their distances.
     void StartPods(int count)
     {
         WriteIni("IA/Deplacement.ini", {{"DistanceDetectCol", detect_}, {"FacteurDeCouple", couple_}, {"FacteurDeForce", 0.9f},
@@ -76,13 +76,12 @@ protected:
         for (int n = 0; n < count; ++n) {
             entities_.push_back(std::make_unique<TEntity>());
             TEntity& e = *entities_.back();
-            char name[16];
-            std::snprintf(name, sizeof name, "IA%d", n);
-            e.name = name;
+            e.name = "IA" + std::to_string(n);
             e.flags = kEntityFlagComputer;
-            const Vec3 at{oval_.radius + (n % 2 ? -3.0f : 3.0f), 2, -4.0f - 7.0f * float(n / 2)};
-            PodAt(e, at);
-            PlaceAt(e, at);
+            starts_.push_back(oval_.Length() * float(n) / float(count) + 2);
+            const RwMatrix m = oval_.PodPose(starts_.back(), 0, 2);
+            MakePod(e, &m);
+            Place(e, m);
             e.raceClockMs = 0;
         }
         seams::podCount = uint16_t(count);
@@ -135,10 +134,14 @@ protected:
         seams::followedPod = nullptr;
     }
 
-    // The laps a pod must complete in the time: those at the reference speeds, less the margin.
-    int ExpectedLaps(float seconds, float margin) const
+    // The laps a pod must complete in the time: those at the reference speeds
+    // from its start, less the margin.
+    int ExpectedLaps(size_t pod, float seconds, float margin) const
     {
-        return int(seconds / OvalTrack::ReferenceLapTime(seams::pathGraph) * (1 - margin));
+        const float length = oval_.Length();
+        const float distance = seconds / OvalTrack::ReferenceLapTime(seams::pathGraph) * length * (1 - margin);
+        const float first = oval_.FirstLapDistance(starts_[pod]);
+        return distance < first ? 0 : int((distance - first) / length) + 1;
     }
 
     void CheckRace()
@@ -147,7 +150,7 @@ protected:
         for (size_t n = 0; n < entities_.size(); ++n) {
             const TEntity& e = *entities_[n];
             const PodStats& s = stats_[n];
-            const int laps = ExpectedLaps(float(s.frames) * kFrame, margin);
+            const int laps = ExpectedLaps(n, float(s.frames) * kFrame, margin);
             ASSERT_GE(laps, 1);
             // All four flotation rays off the road less than 3% of the time; on
             // no node longer than 3 s.
@@ -163,6 +166,7 @@ protected:
     TSegmentNode* west_ = nullptr;
     TEntity checkpoints_[3];
     std::vector<std::unique_ptr<TEntity>> entities_;
+    std::vector<float> starts_;  // where each pod starts along the lap
     std::vector<PodStats> stats_;
 };
 
