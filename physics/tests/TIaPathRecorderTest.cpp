@@ -111,7 +111,9 @@ TEST_F(PathRecorderTest, ALapDrivenByCommandsBecomesAChainJoinedOnItself)
         ASSERT_EQ(e->id, id);
         const TIaPathPoint& point = e->node->point;
         EXPECT_NE(point.segment, nullptr);
-        if (id > 3) EXPECT_NEAR(point.speed, 40, 6) << id;
+        if (id > 3) {
+            EXPECT_NEAR(point.speed, 40, 6) << id;
+        }
         EXPECT_NEAR(point.up[1], 1, 0.01f) << id;
         if (id == 1) continue;
         EXPECT_EQ(Ids(e->node->previous)[0], id - 1);

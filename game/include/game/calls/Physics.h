@@ -31,3 +31,21 @@ int IaPilotRelease();
 // The computer pilot's path-recording flag.
 int IaPilotGetPathRecording();
 void IaPilotSetPathRecording(int on);
+
+// ======== the computer pilot's path graph and settings, as the race start,
+// the track, the respawn and the missiles use them (defined by the pilot).
+struct TIaPathNode;
+struct TPtrList;
+// TIaPilot::LoadPaths: reads CIRCUITS\<stem>.che into the track's graph; 0
+// when the file cannot be opened.
+unsigned IaPilotLoadPaths(const char* stem);
+// TIaPilot::LoadParameters: IA\Deplacement.ini; 0 when it cannot be read.
+unsigned IaPilotLoadParameters();
+// TIaPilot::FindNearestPathNode; null only for a track without nodes.
+TIaPathNode* IaPilotFindNearestPathNode(const float position[3]);
+// TIaPilot::FindReachablePathNode: direction 1 forwards, -1 backwards, 0 both.
+TIaPathNode* IaPilotFindReachablePathNode(const float position[3], TIaPathNode* start, unsigned short depth,
+                                          short direction);
+// The nodes within `depth` links of `node`, forwards when `forward` is nonzero,
+// in depth-first pre-order with repeats.
+void CollectPathNodes(TIaPathNode* node, int forward, unsigned short depth, TPtrList* out);
