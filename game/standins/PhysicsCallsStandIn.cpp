@@ -54,3 +54,11 @@ void ForEachEntityIn(TEntityList, void (*)(TEntity*, void*), void*) {}
 const char* CurrentTrackName() { return nullptr; }
 float TrackRestartHeight() { return 0; }
 void CameraSetJumpFlag(uint8_t) {}
+
+// ---- the computer pilot's calls of pods and the race interface
+int16_t PodGetLaps(const TEntity*) { return 0; }
+void PodSetRaceStopped(TEntity*, int) {}
+uint32_t PodGetRaceClockMs(const TEntity*) { return 0; }
+uint32_t PodGetLastLapTimeMs(const TEntity*) { return 0; }
+TComportement* PodGetBehaviour(const TEntity*) { return nullptr; }
+TEntity* RaceInterfaceFollowedPod() { return nullptr; }

@@ -19,6 +19,7 @@
 
 #include "RpCollision.h"
 #include "RpRandom.h"
+#include "PodIni.h"
 #include "RpSpline.h"
 #include "Seams.h"
 #include "WorldBuild.h"
@@ -38,8 +39,6 @@ namespace phytest {
 
 using physkit::Quat;
 using physkit::Vec3;
-
-using IniEntries = std::vector<std::pair<std::string, float>>;
 
 inline void WriteIni(const std::string& path, const IniEntries& entries)
 {
