@@ -129,6 +129,14 @@ public:
     TEntity* other = nullptr;
     uint8_t touching = 0;
     int32_t scriptedJump = 0;
+    // What a contact with the entity costs a pod: impactFactor x speed (km/h)
+    // + impactConstant, read by the collision listener.
+    int32_t impactFactor = 0;
+    int32_t impactConstant = 0;
+    // Set while the track event in `trackEvent` has taken the entity in.
+    int32_t inEvent = 0;
+    // While set, missiles test their path against the entity's physical object.
+    int32_t testsMissileHits = 0;
     // The computer pilot's fields of a pod (its look-ahead, next checkpoint,
     // respawn node, lateral plan and destination path); unused by other kinds.
     TIaPodState pilot;

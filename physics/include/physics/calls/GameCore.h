@@ -1,8 +1,9 @@
 #pragma once
 // What the physics ask of the game core: its entities and their manager, the
 // current track, the engine wrapper and the frame. The game core defines these
-// (a pod's wrong-way state comes with the pods; the stand-in library answers 0
-// until then).
+// (what only pod and missile entities hold, a pod's module, laps, race clock,
+// behaviour and wrong-way state, a missile's script and launched-missile entry,
+// comes with them; the stand-in library answers until then).
 #include <cstdint>
 
 #include "game/calls/Race.h"
