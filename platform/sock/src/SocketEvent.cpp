@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "TcpNative.h"
+#include "NativeSocket.h"
 #include "platsock/WinSockStartup.h"
 #include "platsock/WinSockTcp.h"
 
@@ -170,7 +170,7 @@ DWORD WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll
         if (waitMs == 0 && ties.empty()) return WSA_WAIT_TIMEOUT;
         polled = true;
         lock.unlock();
-        const int ready = native::PollFor(entries, waitMs);
+        const int ready = native::Poll(entries, waitMs);
         lock.lock();
         if (ready < 0) {
             WSASetLastError(native::ToWinSockError(-ready));

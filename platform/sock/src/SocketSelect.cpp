@@ -2,8 +2,8 @@
 #include <climits>
 #include <map>
 
+#include "NativeSocket.h"
 #include "SocketEvent.h"
-#include "TcpNative.h"
 #include "platsock/WinSockStartup.h"
 #include "platsock/WinSockTcp.h"
 
@@ -96,7 +96,7 @@ int SelectWithEvent(fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const 
         entries.push_back({event->fd, true, false});
     }
     lock.unlock();
-    const int ready = native::PollFor(entries, ToMilliseconds(timeout));
+    const int ready = native::Poll(entries, ToMilliseconds(timeout));
     lock.lock();
     if (ready < 0) return Failed(native::ToWinSockError(-ready));
     Clear(readSet), Clear(writeSet), Clear(exceptSet);

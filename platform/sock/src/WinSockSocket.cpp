@@ -4,7 +4,6 @@
 
 #include "NativeSocket.h"
 #include "SocketTable.h"
-#include "TcpNative.h"
 #include "platsock/WinSockStartup.h"
 #include "platwin/WinSync.h"
 

@@ -14,10 +14,6 @@
 
 namespace platsock {
 
-constexpr int WSAEINPROGRESS = 10036;
-constexpr int WSAEALREADY = 10037;
-constexpr int WSAECONNABORTED = 10053;
-constexpr int WSAEISCONN = 10056;
 constexpr int SOMAXCONN = 0x7FFFFFFF;
 
 int connect(SOCKET s, const SOCKADDR* name, int nameLength);

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "NativeSocket.h"
 #include "SocketEvent.h"
-#include "TcpNative.h"
 #include "platsock/WinSockStartup.h"
 #include "platsock/WinSockTcp.h"
 
@@ -18,14 +18,18 @@ int Failed(int error)
     return SOCKET_ERROR;
 }
 
-int FailedStream(long result) { return Failed(native::ToStreamError(static_cast<int>(-result))); }
+// A refusal reads as a reset on a datagram socket, as a refusal on a stream.
+int FailedNative(long result, const SocketObject& object)
+{
+    return Failed(native::ToWinSockError(static_cast<int>(-result), !object.stream));
+}
 
 // Waits, without the table's mutex, until the socket can read or write.
 void WaitFor(std::unique_lock<std::mutex>& lock, int fd, bool write)
 {
     std::vector<native::PollEntry> entry{{fd, !write, write}};
     lock.unlock();
-    native::PollFor(entry, -1);
+    native::Poll(entry, -1);
     lock.lock();
 }
 
@@ -45,7 +49,7 @@ int connect(SOCKET s, const SOCKADDR* name, int nameLength)
     if (object->connecting) return Failed(WSAEALREADY);
     const int result = native::Connect(object->fd, peer.sin_addr.s_addr, peer.sin_port);
     if (result == 0) return 0;
-    if (result != -EINPROGRESS || !object->stream) return FailedStream(result);
+    if (result != -EINPROGRESS || !object->stream) return FailedNative(result, *object);
     object->connecting = true;
     if (!object->blocking) return Failed(WSAEWOULDBLOCK);
     WaitFor(lock, object->fd, true);
@@ -54,7 +58,7 @@ int connect(SOCKET s, const SOCKADDR* name, int nameLength)
     if (!object->connecting) return 0;
     object->connecting = false;
     const int error = native::TakeSocketError(object->fd);
-    return error == 0 ? 0 : Failed(native::ToStreamError(error < 0 ? -error : error));
+    return error == 0 ? 0 : Failed(native::ToWinSockError(error < 0 ? -error : error));
 }
 
 int listen(SOCKET s, int backlog)
@@ -65,7 +69,7 @@ int listen(SOCKET s, int backlog)
     if (!object) return Failed(WSAENOTSOCK);
     if (!object->stream) return Failed(WSAEOPNOTSUPP);
     if (!object->bound) return Failed(WSAEINVAL);
-    if (const int result = native::Listen(object->fd, backlog < 0 ? 0 : backlog); result < 0) return FailedStream(result);
+    if (const int result = native::Listen(object->fd, backlog < 0 ? 0 : backlog); result < 0) return FailedNative(result, *object);
     object->listening = true;
     return 0;
 }
@@ -96,7 +100,7 @@ SOCKET accept(SOCKET s, SOCKADDR* address, int* addressLength)
             continue;
         }
         if (fd < 0) {
-            WSASetLastError(native::ToStreamError(-fd));
+            WSASetLastError(native::ToWinSockError(-fd));
             return INVALID_SOCKET;
         }
         auto object = std::make_shared<SocketObject>();
@@ -135,7 +139,7 @@ int send(SOCKET s, const char* data, int length, int flags)
             if (!object->stream || !object->blocking || sent == size) return static_cast<int>(sent);
             continue;
         }
-        if (result != -EAGAIN) return FailedStream(result);
+        if (result != -EAGAIN) return FailedNative(result, *object);
         if (!object->stream || !object->blocking) {
             // FD_WRITE is due again once the socket can send.
             object->writeArmed = true;
@@ -158,7 +162,7 @@ int recv(SOCKET s, char* data, int length, int flags)
     for (;;) {
         const long result = native::Receive(object->fd, data, static_cast<size_t>(length));
         if (result >= 0) return static_cast<int>(result);
-        if (result != -EAGAIN) return FailedStream(result);
+        if (result != -EAGAIN) return FailedNative(result, *object);
         if (!object->stream || !object->blocking) return Failed(WSAEWOULDBLOCK);
         WaitFor(lock, object->fd, false);
         if (table.Find(s) != object) return Failed(WSAENOTSOCK);
