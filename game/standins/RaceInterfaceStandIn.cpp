@@ -9,5 +9,5 @@ void InterfaceGamePrintTextAt(TInterfaceGame*, const char*, float, float, float,
 void InterfaceGameFollowPod(TInterfaceGame*, TEntity*) {}
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame*, int32_t) {}
 void InterfaceGameSetWrongWayDisplay(TInterfaceGame*, int32_t) {}
-bool RaceCameraGetPosition(RwVector3*) { return false; }
+
 void InterfaceGameSetMalusIcon(TInterfaceGame*, TMalusIconSlot, RwTexture*) {}

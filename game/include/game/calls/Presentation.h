@@ -136,6 +136,7 @@ struct RpAtomicExtInfos {
     int32_t facing;
     RwVector3 scale;
     RpAtomic* (*savedRender)(RpAtomic* atomic);
+    RwVector2 uvOffset;  // kept by the texture-coordinate modifier, not drawn
     TSFX* owner;
 };
 RwBool RpAtomicExtInfosPluginAttach(void);

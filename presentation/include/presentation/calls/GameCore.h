@@ -11,10 +11,13 @@ class TCamera;
 class TEntity;
 class TTrack;
 class TPhyObject;
+class TScriptObject;
 struct RpClump;
 
 // 0 start-up, 1 menus, 2 and above the mode of the running race.
 extern uint8_t gGameState;
+// The frame time in seconds.
+extern float gFrameTime;
 // The program's main window, the owner of the sound device.
 extern HWND gMainWindow;
 // The loaded track; none in the menus.
@@ -38,3 +41,5 @@ RpClump* EntityGetClump(const TEntity* entity);
 int32_t EntityGetStaticMark(const TEntity* entity);
 // The entity's physical object; none for entities without one.
 TPhyObject* EntityGetPhysics(const TEntity* entity);
+// The entity's script object; none for entities without a script.
+TScriptObject* EntityGetScriptObject(const TEntity* entity);
