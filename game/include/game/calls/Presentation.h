@@ -99,6 +99,8 @@ void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu);
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu);
 
 // The race interface.
+TInterfaceGame* InterfaceGameCreate();
+int InterfaceGameCreateRatSFX(TInterfaceGame* game);
 void InterfaceGameDestroy(TInterfaceGame* game);
 void InterfaceGameUpdateIG(TInterfaceGame* game);
 void InterfaceGameDisplay(TInterfaceGame* game);

@@ -12,6 +12,7 @@ class TEntity;
 class TTrack;
 class TPhyObject;
 class TScriptObject;
+struct RwCamera;
 struct RpClump;
 
 // 0 start-up, 1 menus, 2 and above the mode of the running race.
@@ -43,3 +44,8 @@ int32_t EntityGetStaticMark(const TEntity* entity);
 TPhyObject* EntityGetPhysics(const TEntity* entity);
 // The entity's script object; none for entities without a script.
 TScriptObject* EntityGetScriptObject(const TEntity* entity);
+// TEntity::ComputeScreenBox: {left, bottom, width, height} as fractions of the
+// screen; null when the entity cannot be seen.
+float* EntityComputeScreenBox(TEntity* entity, RwCamera* camera, float* rectangle);
+// TEngine::SetRenderState: the engine wrapper's cached render state.
+void EngineSetRenderState(int32_t state, uint32_t value);
