@@ -33,3 +33,47 @@ bool RaceCameraGetPosition(RwVector3* position)
     *position = RwFrameGetWorldMatrix(camera->frame)->pos;
     return true;
 }
+
+TCamera* RaceCamera() { return EngineGetRaceCamera(); }
+
+void CameraAimAtPair(TCamera* camera, TEntity* first, TEntity* second)
+{
+    camera->SetEntityPair(first, second);
+    camera->type = 3;
+    camera->LoadView();
+}
+
+void CameraSetViewField(TCamera* camera, int field, float x, float y, float z, int roll, int event, int type)
+{
+    switch (field) {
+    case 0:
+        camera->SetPositionOnEventInMode(x, y, z, event, type);
+        break;
+    case 1:
+        camera->SetTargetOnEventInMode(x, y, z, event, type);
+        break;
+    case 2:
+        camera->SetAmortiOnEventInMode(x, event, type);
+        break;
+    default:
+        camera->SetRollOnEventInMode(roll, event, type);
+        break;
+    }
+}
+
+void CameraCloneConfig(TCamera* camera, int fromEvent, int toEvent) { camera->CloneCameraConfig(fromEvent, toEvent); }
+
+void CameraSetShake(TCamera* camera, int request, float amplitude)
+{
+    camera->shakeRequest = request;
+    camera->shakeAmplitude = amplitude;
+}
+
+void CameraSetTurbo(TCamera* camera, float rise, float fall, float stretch)
+{
+    camera->turboRise = rise;
+    camera->turboFall = fall;
+    camera->turboStretch = stretch;
+}
+
+void CameraAddTurboEffect(TCamera* camera, int value) { camera->turboEffect |= value; }

@@ -22,3 +22,9 @@ void InterfaceGameSetMalusIcon(TInterfaceGame* game, TMalusIconSlot slot, RwText
 }
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame* game, int32_t flag) { game->wrongWayAllowed = flag; }
 void InterfaceGameSetWrongWayDisplay(TInterfaceGame* game, int32_t flag) { game->wrongWayDisplayOn = flag; }
+
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game->shownPod; }
+void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count)
+{
+    if (kind >= 0 && kind < 6) game->ShowBonusNeg(game->malusTextures[kind], count);
+}

@@ -1,0 +1,158 @@
+// The game camera placed frame by frame against what its view table says.
+#include <cmath>
+
+#include "ViewFixture.h"
+#include "presentation/camera/TCamera.h"
+
+namespace {
+
+class CameraTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        camera = new TCamera(nullptr, nullptr, nullptr);
+        TCamera::lastLength = TCamera::previousLength = 0;
+    }
+    void TearDown() override
+    {
+        delete camera;
+        ViewTest::TearDown();
+    }
+    RwVector3 Position() const { return RwFrameGetWorldMatrix(camera->frame)->pos; }
+    TCamera* camera = nullptr;
+};
+
+void ExpectNear(const RwVector3& a, const RwVector3& b, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST_F(CameraTest, ConstructionSetsTheViewAndTheTable)
+{
+    EXPECT_FLOAT_EQ(camera->camera->viewWindow.x, 0.7f);
+    EXPECT_FLOAT_EQ(camera->camera->viewWindow.y, 0.525f);
+    EXPECT_FLOAT_EQ(camera->camera->farPlane, 250.0f);
+    EXPECT_EQ(camera->type, 1);
+    EXPECT_EQ(camera->table[31].damping, 0.9f);
+    EXPECT_EQ(camera->table[31].roll, 1);
+}
+
+TEST_F(CameraTest, RigidCameraSitsAtTheOffsetInThePodsSpaceAndIgnoresEvents)
+{
+    // A pod turned a quarter round the y axis: its at axis is world +x.
+    TEntity* pod = Entity("pod", Pose({10, 0, 0}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}));
+    camera->type = 0;
+    camera->SetPositionInMode(0, 2, -5, 0);
+    camera->SetTargetInMode(0, 0, 3, 0);
+    camera->SetEntity(pod);
+    ExpectNear(Position(), {15, 5, 5});
+    camera->Update();
+    ExpectNear(Position(), {5, 2, 0});  // (0, 2, -5) carried by the pod frame
+    const RwMatrix* m = RwFrameGetWorldMatrix(camera->frame);
+    // Type 0 adds the rotated aim offset twice: the aim point is (16, 0, 0).
+    const RwVector3 toAim = {16 - 5, -2, 0};
+    const float length = std::sqrt(toAim.x * toAim.x + toAim.y * toAim.y);
+    EXPECT_NEAR(m->at.x, toAim.x / length, 1e-3f);
+    EXPECT_NEAR(m->at.y, toAim.y / length, 1e-3f);
+    camera->OnEvent(1, 0);
+    EXPECT_EQ(camera->shakeRequest, 0);
+}
+
+TEST_F(CameraTest, FollowCameraDampsTowardTheOffsetAndSmoothsLengths)
+{
+    TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+    camera->SetPositionInMode(0, 0, -4, 1);
+    camera->SetAmortiInMode(0.5f, 1);
+    camera->SetEntity(pod);
+    // Follow frames computed as the view table says: v = (C - P) + k (D - C).
+    RwVector3 c = {5, 5, 5};
+    float l1 = 0, l2 = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        const RwVector3 d = {0, 0, -4};
+        RwVector3 v = {c.x + 0.5f * (d.x - c.x), c.y + 0.5f * (d.y - c.y), c.z + 0.5f * (d.z - c.z)};
+        float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        v = {v.x / len, v.y / len, v.z / len};
+        len = std::min(len, 4 * 1.2f);
+        if (l1 != 0 && l2 != 0) len = (l1 * 0.5f + l2 * 0.25f + len) * 0.5714286f;
+        l2 = l1;
+        l1 = len;
+        c = {v.x * len, v.y * len, v.z * len};
+        camera->Update();
+        ExpectNear(Position(), c);
+    }
+}
+
+TEST_F(CameraTest, ShakesStayWithinTheAmplitudeForOneFrame)
+{
+    TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+    camera->SetPositionInMode(0, 0, -4, 1);
+    camera->SetEntity(pod);
+    camera->shakeRequest = 1;
+    camera->shakeAmplitude = 2.0f;
+    camera->Update();
+    for (float axis : {camera->shakeOffset.x, camera->shakeOffset.y, camera->shakeOffset.z}) {
+        EXPECT_GE(axis, 0.0f);
+        EXPECT_LE(axis, 2.0f);
+    }
+    EXPECT_EQ(camera->shakeRequest, 0);
+    EXPECT_FLOAT_EQ(camera->shakeAmplitude, 0.1f);
+}
+
+TEST_F(CameraTest, EventsSwitchViewsAndTheTurboStretchesTheDistance)
+{
+    camera->SetAmortiOnEventInMode(0.3f, 6, 1);
+    camera->OnEvent(6, 0);
+    EXPECT_EQ(camera->view, 6);
+    EXPECT_FLOAT_EQ(camera->damping, 0.3f);
+    camera->OnEvent(2, 3.0f);
+    EXPECT_EQ(camera->view, 2);
+    camera->OnEvent(9, 0);
+    EXPECT_EQ(camera->view, 2);
+
+    TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+    camera->SetEntity(pod);
+    camera->turboEffect = 1;
+    camera->OnEvent(7, 0);
+    EXPECT_EQ(camera->turboActive, 1);
+    EXPECT_FLOAT_EQ(camera->turboClock, -1.0f);
+    camera->OnEvent(1, 0);  // ignored while the turbo runs
+    EXPECT_EQ(camera->shakeRequest, 0);
+    gFrameTime = 0.5f;
+    camera->Update();  // t = -1: (1 - 1) / 1 * 0.8 + 1.2
+    EXPECT_FLOAT_EQ(camera->distanceFactor, 1.2f);
+    camera->Update();  // t = -0.5
+    EXPECT_FLOAT_EQ(camera->distanceFactor, 1.6f);
+    EXPECT_FLOAT_EQ(camera->damping, 0.5f / 3.0f * 0.7f + 0.1f);
+    camera->OnEvent(8, 0);
+    EXPECT_EQ(camera->turboActive, 0);
+    EXPECT_EQ(camera->view, 0);
+    EXPECT_FLOAT_EQ(camera->damping, 0.9f);
+}
+
+TEST_F(CameraTest, TypesCycleAndSettersRefuseOutOfRangeIndexes)
+{
+    camera->type = 3;
+    camera->NextCameraType();
+    EXPECT_EQ(camera->type, 1);
+    camera->NextCameraType();
+    camera->NextCameraType();
+    EXPECT_EQ(camera->type, 0);
+    const TCameraView before = camera->table[0];
+    camera->SetPositionOnEventInMode(1, 2, 3, 8, 0);
+    camera->SetPositionOnEventInMode(1, 2, 3, 0, 4);
+    camera->SetAmortiOnEventInMode(0.1f, -1, 0);
+    EXPECT_EQ(camera->table[0].damping, before.damping);
+    for (const TCameraView& v : camera->table) EXPECT_EQ(v.position.x, 0.0f);
+    camera->SetRollOnEventInMode(0, 3, 3);
+    camera->SetTargetOnEventInMode(1, 1, 1, 2, 0);
+    camera->CloneCameraConfig(2, 3);
+    EXPECT_EQ(camera->View(0, 3)->target.x, 1.0f);
+    EXPECT_EQ(camera->View(3, 3)->roll, 0);  // type 3 left alone
+    EXPECT_EQ(camera->SetWideScreen(1), 1);
+    EXPECT_FLOAT_EQ(camera->aspect, 1.7777778f);
+}
+
+}  // namespace
