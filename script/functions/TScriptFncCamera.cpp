@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "RtLine.h"
 #include "game/calls/Scripting.h"
 #include "game/core/Trace.h"
 #include "script/calls/GameCore.h"
@@ -22,14 +21,23 @@ float Distance(const RwVector3& a, const RwVector3& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The segment from p to q passes within r of b: the nearest point of the
+// segment to b lies in the sphere.
+bool SegmentMeetsSphere(const RwVector3& p, const RwVector3& q, const RwVector3& b, float r)
+{
+    const RwVector3 d = {q.x - p.x, q.y - p.y, q.z - p.z};
+    const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+    float t = dd > 0 ? ((b.x - p.x) * d.x + (b.y - p.y) * d.y + (b.z - p.z) * d.z) / dd : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return Distance({p.x + t * d.x, p.y + t * d.y, p.z + t * d.z}, b) <= r;
+}
+
 // The pod touched the sphere of centre b and radius r during its last move.
 bool TouchedDuringMove(const TEntity* pod, const RwVector3& b, float r)
 {
     const RwVector3 previous = EntityGetPosition(pod, 1), current = EntityGetPosition(pod, 0);
     if (Distance(previous, b) <= r || Distance(current, b) <= r) return true;
-    const RwLine line = {previous, current};
-    const RwSphere sphere = {b, r};
-    return RtLineIntersectSphere(&line, &sphere) >= 0;
+    return SegmentMeetsSphere(previous, current, b, r);
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ TSpeedParts FormatSpeed(float speed)
 {
     if (speed > 1000.0f) speed = 999.99f;
     const int whole = static_cast<int>(speed);
-    const int hundredths = static_cast<int>((speed - static_cast<float>(whole)) * 100.0f);
+    // A thousandth of a hundredth absorbs the float's representation error, so
+    // that 999.99 reads 999.99 and not 999.98.
+    const int hundredths = static_cast<int>((static_cast<double>(speed) - whole) * 100.0 + 0.001);
     char text[32];
     std::snprintf(text, sizeof text, hundredths < 10 ? "%d.0%d" : "%d.%d", whole, hundredths);
     const char* dot = std::strchr(text, '.');
