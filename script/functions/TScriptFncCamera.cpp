@@ -35,7 +35,7 @@ bool SegmentMeetsSphere(const RwVector3& p, const RwVector3& q, const RwVector3&
 // The pod touched the sphere of centre b and radius r during its last move.
 bool TouchedDuringMove(const TEntity* pod, const RwVector3& b, float r)
 {
-    const RwVector3 previous = EntityGetPosition(pod, 1), current = EntityGetPosition(pod, 0);
+    const RwVector3 previous = EntityGetPositionAt(pod, 1), current = EntityGetPositionAt(pod, 0);
     if (Distance(previous, b) <= r || Distance(current, b) <= r) return true;
     return SegmentMeetsSphere(previous, current, b, r);
 }
@@ -65,7 +65,7 @@ int SelectPodInBonus(const char* bonusName, const char*)
         return 0;
     }
     ClearSelection();
-    const RwVector3 b = EntityGetPosition(bonus, 0);
+    const RwVector3 b = EntityGetPositionAt(bonus, 0);
     const uint64_t bonusSegment = EntityGetSegmentKey(bonus);
     TKeyList* pods = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::Pods) : nullptr;
     for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {

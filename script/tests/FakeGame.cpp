@@ -204,7 +204,7 @@ bool EntityGetSphereRadius(const TEntity* entity, float* radius)
     *radius = entity->sphereRadius;
     return true;
 }
-RwVector3 EntityGetPosition(const TEntity* entity, int which) { return which == 1 ? entity->before : entity->now; }
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which) { return which == 1 ? entity->before : entity->now; }
 uint64_t EntityGetSegmentKey(const TEntity* entity) { return entity->segment; }
 float EntityGetHalfSize(const TEntity* entity) { return entity->halfSize; }
 TEntity* EntityManagerGetPodUser(const TEntityManager*) { return fake::podUser; }

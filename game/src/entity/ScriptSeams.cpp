@@ -89,7 +89,7 @@ bool EntityGetSphereRadius(const TEntity* entity, float* radius)
     return true;
 }
 
-RwVector3 EntityGetPosition(const TEntity* entity, int which) { return entity->position[which == 1 ? 1 : 0]; }
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which) { return entity->position[which == 1 ? 1 : 0]; }
 
 uint64_t EntityGetSegmentKey(const TEntity* entity)
 {

@@ -14,8 +14,13 @@
 
 namespace {
 
-// Moves a clock back as if `ms` had passed.
-void Age(TClock& clock, uint32_t ms) { clock.start -= ms; }
+// Holds a clock still `ms` later than it reads now: the code under test then
+// sees exactly that time whatever the test's own pace.
+void Age(TClock& clock, uint32_t ms)
+{
+    clock.elapsed = clock.Elapsed() + ms;
+    clock.paused = 1;
+}
 
 TEST(InterfaceFormat, SpeedsSplitIntoHundredsMiddleAndDecimals)
 {

@@ -59,7 +59,7 @@ void BonusTakeOff(TEntity* bonus);
 // The bonus's bounding-sphere radius; false when it has no sphere.
 bool EntityGetSphereRadius(const TEntity* entity, float* radius);
 // The entity's current (0) and previous (1) positions.
-RwVector3 EntityGetPosition(const TEntity* entity, int which);
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which);
 // The segment key of the entity's current path node; 0 without one.
 uint64_t EntityGetSegmentKey(const TEntity* entity);
 // Half the larger of the x and y extents of its physical object.
