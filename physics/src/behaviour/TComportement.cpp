@@ -53,6 +53,14 @@ bool TComportement::ReadProperties(const char* file)
 {
     std::vector<TBehaviourTokens> groups;
     const bool read = file && LoadBehaviourGroups(file, &groups);
+    ReadPropertyGroups(groups);
+    // The switches are made also without a file, so that every step finds them.
+    CreateSwitches();
+    return read;
+}
+
+void TComportement::ReadPropertyGroups(const std::vector<TBehaviourTokens>& groups)
+{
     for (const TBehaviourTokens& group : groups) {
         TBehaviourTokenReader r{group};
         if (r.TakeIf("interval")) {
@@ -90,9 +98,6 @@ bool TComportement::ReadProperties(const char* file)
             properties.push_back(new TBehaviourValueProperty(&tactical, std::atoi(id->c_str()), shape));
         }
     }
-    // The switches are made also without a file, so that every step finds them.
-    CreateSwitches();
-    return read;
 }
 
 void TComportement::CreateSwitches()

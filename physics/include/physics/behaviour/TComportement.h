@@ -23,6 +23,8 @@ public:
     // The shapes and value properties of the property file, then the fixed
     // switches (also when the file cannot be read); false when it cannot.
     bool ReadProperties(const char* file);
+    // The shapes and value properties of property-file groups already read.
+    void ReadPropertyGroups(const std::vector<TBehaviourTokens>& groups);
     // The first value property with the id, or null.
     TBehaviourValueProperty* FindProperty(int32_t id) const;
     void Perceive(int32_t lifePercent, int32_t energyPercent, int32_t bonusDistance2, int32_t bonusDistance1,
