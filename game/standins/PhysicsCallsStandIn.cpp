@@ -74,3 +74,22 @@ uint16_t TrackGetPodCount() { return 0; }
 uint16_t TrackGetLapCount() { return 0; }
 
 TEntity* RaceInterfaceFollowedPod() { return nullptr; }
+
+// ---- the computer pilot's tactics: no player 1, no entity in any list, no
+// pod stores a bonus or has life, energy, malus or rank, and the track has no
+// length and no zones; the race interface shows no selection.
+TEntity* Player1Entity() { return nullptr; }
+void ForEachEntityIn(TEntityList, void (*)(TEntity*, void*), void*) {}
+uint8_t BonusGetKind(const TEntity*) { return 0; }
+TEntity* PodGetStoredBonus(const TEntity*, int) { return nullptr; }
+uint8_t PodGetRacePosition(const TEntity*) { return 1; }
+uint64_t PodGetRankingScore(const TEntity*) { return 0; }
+float PodGetLife(const TEntity*) { return 0; }
+float PodGetMaxLife(const TEntity*) { return 0; }
+float PodGetEnergy(const TEntity*) { return 0; }
+float PodGetMaxEnergy(const TEntity*) { return 0; }
+int PodHasMalus(const TEntity*) { return 0; }
+float TrackGetLength() { return 0; }
+TPtrList* TrackGetSmokeZones() { return nullptr; }
+TPtrList* TrackGetMineZones() { return nullptr; }
+void RaceInterfaceSetBehaviourSelection(int32_t, int32_t) {}

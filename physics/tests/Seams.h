@@ -53,6 +53,21 @@ public:
     uint32_t lastLapMs = 0;
     TComportement* behaviour = nullptr;
     std::vector<NumberNote> numberNotes;
+    // ---- what the pilot's tactics read and do
+    uint8_t bonusKind = 0;  // nonzero: a bonus entity of that kind
+    bool missile = false;   // in the missile list
+    int dead = 0;
+    TEntity* stored[3] = {};  // the bonus store
+    uint8_t racePosition = 1;
+    uint64_t rankingScore = 0;
+    float life = 100, maxLife = 100, energy = 100, maxEnergy = 100;
+    int malus = 0;
+    int module = 0;
+    int moduleState = 6;
+    int moduleBlocked = 0;
+    std::vector<int> moduleRequests;       // every PodChangeModule
+    std::vector<uint8_t> firedBonuses;     // the kinds PodUseBonus fired
+    int activations = 0;                   // PodActivateModule calls
     // A trigger holds what lies in its world box.
     float boxMin[3] = {};
     float boxMax[3] = {};
@@ -100,6 +115,14 @@ extern TPtrList endTriggers;  // TEntity*
 extern uint16_t podCount;
 extern uint16_t lapCount;
 extern TEntity* followedPod;
+extern TEntity* player1;
+extern float trackLength;
+extern TPtrList smokeZones;  // TEntity*
+extern TPtrList mineZones;
+struct Selection {
+    int32_t code, bits;
+};
+extern std::vector<Selection> shownSelections;
 struct EndRecord {
     std::string pod;
     uint32_t seconds;

@@ -20,3 +20,5 @@ uint32_t RaceInterfaceAllowsWrongWay();
 class TEntity;
 // The pod the race interface follows, or null.
 TEntity* RaceInterfaceFollowedPod();
+// Shows the behaviour's last selection of the followed pod.
+void RaceInterfaceSetBehaviourSelection(int32_t moduleCode, int32_t actionBits);
