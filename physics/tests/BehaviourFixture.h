@@ -14,6 +14,13 @@
 
 namespace phytest {
 
+// Writes IA/<name> with CR LF line ends; the game's path for it.
+inline std::string WriteBehaviour(const std::string& name, const std::string& text)
+{
+    EXPECT_TRUE(bhv::SaveBehaviourText("IA/" + name, text));
+    return "IA\\" + name;
+}
+
 class BehaviourFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,12 +40,7 @@ protected:
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
-    // Writes IA/<name> with CR LF line ends; the game's path for it.
-    static std::string Write(const std::string& name, const std::string& text)
-    {
-        EXPECT_TRUE(bhv::SaveBehaviourText("IA/" + name, text));
-        return "IA\\" + name;
-    }
+    static std::string Write(const std::string& name, const std::string& text) { return WriteBehaviour(name, text); }
 
     RwFileFunctions files_{};
     std::filesystem::path old_;

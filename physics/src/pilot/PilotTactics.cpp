@@ -188,7 +188,7 @@ void Perceive(TEntity* pod)
             }
             if (n) {
                 if (other == player1) s->catchUpState = 0;
-                gapAhead = std::min(int32_t(float(n) * 10 * 0.8333333f), 100);
+                gapAhead = std::min(int32_t(n * 10 * 0.8333333), 100);
                 s->podAhead = other;
             }
 
