@@ -169,7 +169,7 @@ void TComportement::Perceive(int32_t lifePercent, int32_t energyPercent, int32_t
         }
     }
     const bool zoneB = inZoneB != 0 || (float(t.p2) <= raceProgress && raceProgress < float(t.p3) &&
-                                        rank < (podCount ? podCount / 2 : 0) && heldBonus7 != 0);
+                                        rank < podCount / 2 && heldBonus7 != 0);
     if (raceProgress > 90.0f && gapBehind >= 70) gapAhead = gapBehind = 0;
 
     SetBound(18, gapAhead);

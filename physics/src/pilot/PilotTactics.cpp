@@ -169,7 +169,7 @@ void Perceive(TEntity* pod)
                 mine = m;
                 break;
             }
-        if (mine != s->mineAhead) s->mineAhead = mine;
+        s->mineAhead = mine;
 
         TIaPathNode* current = EntityGetPathNode(pod);
         for (TEntity* other : ListOf(TEntityList::Pods)) {
