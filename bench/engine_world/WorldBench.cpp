@@ -8,21 +8,11 @@
 
 #include "BenchEngine.h"
 #include "WorldBuild.h"
+#include "WrittenBytes.h"
 
 namespace {
 
 using Bytes = std::vector<RwUInt8>;
-
-template <class F> Bytes Written(F write)
-{
-    RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-    write(s);
-    RwMemory m{};
-    RwStreamClose(s, &m);
-    Bytes bytes(m.start, m.start + m.length);
-    RwFree(m.start);
-    return bytes;
-}
 
 // A grid of cells x cells quads facing the camera at depth 2, filling the view.
 RpGeometry *Grid(int cells, RwUInt32 format, RpMaterial *material)

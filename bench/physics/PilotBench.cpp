@@ -82,7 +82,7 @@ public:
         clump_ = RpClumpCreate();
         RpClumpSetFrame(clump_, RwFrameCreate());
         for (const OvalTrack::SegmentBox& b : oval_.Segments()) {
-            auto node = std::make_unique<TSegmentNode>();
+            auto node = std::make_unique<SegmentDouble>();
             node->key = NameKey(0, b.name);
             node->name = b.name;
             node->tolerance = 5;
@@ -132,6 +132,7 @@ public:
         for (int k = 0; k < 15; ++k) {
             auto b = std::make_unique<TEntity>();
             b->name = "bonus" + std::to_string(k);
+            b->type = kEntityBonus;
             b->bonusKind = uint8_t(k + 1);
             b->frame = RwFrameCreate();
             const RwMatrix m = oval_.PodPose(oval_.Length() * float(k) / 15 + 20, 4, 1.5f);
@@ -150,10 +151,12 @@ public:
 
     ~PilotRace()
     {
-        for (auto& b : bonuses_) RwFrameDestroy(b->frame);
         bonuses_.clear();
         behaviours_.clear();
-        for (auto& e : entities_) RwFrameDestroy(e->frame);
+        for (auto& e : entities_) {
+            RwFrameDestroy(e->frame);
+            e->frame = nullptr;
+        }
         entities_.clear();
         pods_.clear();
         seams::Reset();
@@ -305,7 +308,7 @@ private:
     OvalTrack oval_;
     std::unique_ptr<TPhyTrack> track_;
     RpClump* clump_ = nullptr;
-    std::vector<std::unique_ptr<TSegmentNode>> segments_;
+    std::vector<std::unique_ptr<SegmentDouble>> segments_;
     TEntity checkpoints_[3];
     std::vector<std::unique_ptr<TEntity>> entities_;
     std::vector<std::unique_ptr<TPhyPod>> pods_;

@@ -8,17 +8,11 @@
 #include "MemoryFiles.h"
 #include "Rt2d.h"
 #include "RtPNG.h"
-#include "RwD3D8.h"
-#include "d3d8/D3D8Backend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool started = [] {
-        D3D8SelectBackend(D3D8Backend::Recording);
-        D3D8FakeAdapter adapter = d3d8rec::defaultAdapter();
-        adapter.caps.MaxTextureWidth = adapter.caps.MaxTextureHeight = 256;
-        d3d8rec::setAdapters({adapter});
-        if (!fuzzengine::Start(RwD3D8GetDevice)) return false;
+        if (!fuzzengine::StartRecordedSmallTextures()) return false;
         memfiles::Install();
         RwImageRegisterFormat("png", RtPNGImageLoad, nullptr);
         Rt2dOpen(nullptr);

@@ -4,6 +4,8 @@
 // the fuzzer's memory limit.
 #include <cstdlib>
 
+#include "RwD3D8.h"
+#include "d3d8/D3D8Backend.h"
 #include "rwcore.h"
 
 namespace fuzzengine {
@@ -25,6 +27,17 @@ inline bool Start(RwDeviceGetFunction device = RwNullGetDevice, RwBool (*attach)
     RwEngineOpenParams params{device == RwNullGetDevice ? &window : nullptr};
     RwEngineSetDeviceGetFunction(device);
     return RwEngineInit(&memory, 0) && (attach == nullptr || attach()) && RwEngineOpen(&params) && RwEngineStart();
+}
+
+// The engine on the Direct3D 8 driver's recording back end. Small textures
+// keep each run quick; sizes beyond them are refused or fitted.
+inline bool StartRecordedSmallTextures()
+{
+    D3D8SelectBackend(D3D8Backend::Recording);
+    D3D8FakeAdapter adapter = d3d8rec::defaultAdapter();
+    adapter.caps.MaxTextureWidth = adapter.caps.MaxTextureHeight = 256;
+    d3d8rec::setAdapters({adapter});
+    return Start(RwD3D8GetDevice);
 }
 
 }  // namespace fuzzengine

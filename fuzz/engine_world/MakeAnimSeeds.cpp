@@ -7,19 +7,9 @@
 #include "AnimBuild.h"
 #include "AnimFuzz.h"
 #include "SkinnedBar.h"
+#include "WrittenBytes.h"
 
 namespace {
-
-template <class F> std::vector<uint8_t> Written(F write)
-{
-    RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-    write(s);
-    RwMemory m{};
-    RwStreamClose(s, &m);
-    std::vector<uint8_t> bytes(m.start, m.start + m.length);
-    RwFree(m.start);
-    return bytes;
-}
 
 bool Save(const std::string &path, const std::vector<uint8_t> &head, const std::vector<uint8_t> &body)
 {

@@ -5,11 +5,10 @@
 
 #include "BackBufferReadback.h"
 #include "GameEngineFixture.h"
-#include "RwD3D8.h"
-#include "d3d8/D3D8Backend.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "game/engine/BoundingHelpers.h"
 #include "game/engine/FrameHelpers.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -163,20 +162,13 @@ TEST_F(Bounding, TheClumpSphereSurroundsTheWorldSpheresOfItsMorphTargets)
 
 constexpr int kSize = 128;
 
-class WireRender : public GameEngine {
+class WireRender : public GameEngine, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-        window = WinCreateWindow("wire", kSize, kSize, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("wire", kSize, kSize));
         ASSERT_TRUE(Start(RwD3D8GetDevice, window));
-        camera = RwCameraCreate();
-        cameraFrame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, cameraFrame);
+        ASSERT_TRUE(CreateCamera(kSize, kSize));
         RwCameraSetNearClipPlane(camera, 0.5f);
         RwCameraSetFarClipPlane(camera, 20.0f);
         RwMatrixSetIdentity(&place);
@@ -185,23 +177,9 @@ protected:
     }
     void TearDown() override
     {
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (cameraFrame) RwFrameDestroy(cameraFrame);
+        DestroyCamera();
         Stop();
-        if (window != nullptr) DestroyWindow(window);
-    }
-    template <class F>
-    void Render(F draw)
-    {
-        RwRGBA black{0, 0, 0, 255};
-        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-        draw();
-        ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+        CloseWindow();
     }
     static bool Yellow(DWORD p) { return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) < 60; }
     // Whether the pixels within one of where a world point shows are yellow
@@ -223,16 +201,13 @@ protected:
         return all;
     }
 
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *cameraFrame = nullptr;
     RwMatrix place; // 5 ahead of the camera
 };
 
 TEST_F(WireRender, TheBoxShowsItsEdgesInYellowAndNothingInside)
 {
     const RwBBox box{{1, 1, 1}, {-1, -1, -1}};
-    Render([&] { EXPECT_EQ(DrawBBox(&box, &place), 1); });
+    DrawFrame([&] { EXPECT_EQ(DrawBBox(&box, &place), 1); });
     // The middles of the near face's edges, and of one edge going away.
     for (RwVector3 edge : {RwVector3{0, 1, 4}, RwVector3{0, -1, 4}, RwVector3{1, 0, 4}, RwVector3{-1, 0, 4},
                            RwVector3{1, 1, 5}, RwVector3{-1, -0.98f, 6}})
@@ -245,7 +220,7 @@ TEST_F(WireRender, TheBoxShowsItsEdgesInYellowAndNothingInside)
 TEST_F(WireRender, TheSphereIsDrawnInBandsAndSegments)
 {
     const RwSphere sphere{{0, 0, 0}, 1};
-    Render([&] { EXPECT_EQ(DrawSphere(&sphere, 8, 8, &place), 1); });
+    DrawFrame([&] { EXPECT_EQ(DrawSphere(&sphere, 8, 8, &place), 1); });
     // Points of the equator and the poles' cap edges are corners of facets.
     for (RwVector3 corner : {RwVector3{1, 0, 5}, RwVector3{-1, 0, 5}, RwVector3{0, 1, 5}, RwVector3{0, -1, 5}})
         EXPECT_TRUE(YellowNear(corner)) << corner.x << "," << corner.y;

@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "WrittenBytes.h"
 #include "game/engine/NamePlugins.h"
 #include "rpworld.h"
 
 namespace {
 
 using Bytes = std::vector<RwUInt8>;
-
-template <class F> Bytes Written(F write)
-{
-    RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-    write(s);
-    RwMemory m{};
-    RwStreamClose(s, &m);
-    Bytes bytes(m.start, m.start + m.length);
-    RwFree(m.start);
-    return bytes;
-}
 
 RwUInt32 Word(const Bytes &b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (RwUInt32)b[at + 3] << 24; }
 

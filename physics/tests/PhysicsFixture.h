@@ -20,6 +20,7 @@
 #include "RpCollision.h"
 #include "RpRandom.h"
 #include "PodIni.h"
+#include "RpSpline.h"
 #include "Seams.h"
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
@@ -111,8 +112,8 @@ protected:
         RwEngineOpenParams open{&window};
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpCollisionPluginAttach() &&
-                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpRandomPluginAttach() &&
-                    RwEngineOpen(&open) && RwEngineStart());
+                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpSplinePluginAttach() &&
+                    RpRandomPluginAttach() && RwEngineOpen(&open) && RwEngineStart());
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;
@@ -211,10 +212,10 @@ protected:
         input.flags = 0;
         for (const Quad& q : quads) {
             const auto first = RwUInt16(input.positions.size());
-            input.positions.insert(input.positions.end(), {{q.x, q.h, q.z},
-                                                           {q.x + q.size, q.h, q.z},
-                                                           {q.x + q.size, q.h, q.z + q.size},
-                                                           {q.x, q.h, q.z + q.size}});
+            // One by one: GCC 12 warns falsely on the range insert at -O2.
+            const RwVector3 corners[4] = {
+                {q.x, q.h, q.z}, {q.x + q.size, q.h, q.z}, {q.x + q.size, q.h, q.z + q.size}, {q.x, q.h, q.z + q.size}};
+            for (const RwVector3& c : corners) input.positions.push_back(c);
             auto m = RwInt32(std::find(input.materials.begin(), input.materials.end(), q.material) -
                              input.materials.begin());
             if (m == RwInt32(input.materials.size())) input.materials.push_back(q.material);

@@ -81,14 +81,14 @@ protected:
     TSegmentNode* AddSegment(const char* name, RwVector3 min, RwVector3 max, uint8_t tolerance = 10)
     {
         RpAtomic* atomic = SegmentBox(clump_, min, max);
-        auto node = std::make_unique<TSegmentNode>();
+        auto node = std::make_unique<SegmentDouble>();
         node->key = NameKey(0, name);
         node->name = name;
         node->tolerance = tolerance;
         node->atomic = atomic;
         seams::segments.Add(node->key, node.get());
         segmentNodes_.push_back(std::move(node));
-        return segmentNodes_.back().get();
+        return segmentNodes_.back()->AsNode();
     }
 
     // Gives the entity a frame at the matrix; it joins the race's entities.
@@ -117,7 +117,7 @@ protected:
     }
 
     RpClump* clump_ = nullptr;
-    std::vector<std::unique_ptr<TSegmentNode>> segmentNodes_;
+    std::vector<std::unique_ptr<SegmentDouble>> segmentNodes_;
 };
 
 }  // namespace phytest

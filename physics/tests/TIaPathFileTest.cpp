@@ -263,7 +263,7 @@ TEST_F(PathFileTest, SegmentsComeFromTheKeysOrFromThePositions)
     TSegmentNode* left = AddSegment("left", {-100, -10, -10}, {0, 10, 10});
     TSegmentNode* right = AddSegment("right", {0, -10, -10}, {100, 10, 10});
     RawFile f;
-    f.U32(3).Node(1, -5, 50, right->key).Node(2, 5, 50, NameKey(0, "gone")).Node(3, 500, 50, left->key);
+    f.U32(3).Node(1, -5, 50, Segment(right)->key).Node(2, 5, 50, NameKey(0, "gone")).Node(3, 500, 50, Segment(left)->key);
     Write(f.Links(1, {}, {}).Links(2, {}, {}).Links(3, {}, {}).Trailer().bytes);
 
     gCheckPodsInSegments = 0;

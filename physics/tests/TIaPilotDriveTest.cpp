@@ -259,7 +259,7 @@ TEST_F(PilotDriveTest, ANewWanderIsDrawnWithinTheToleranceAfterThreeQuietSeconds
 {
     TIaPodState& s = racer_.pilot;
     seams::frameTime = 0.1f;
-    road_->tolerance = 20;
+    Segment(road_)->tolerance = 20;
     std::set<int> offsets;
     for (int k = 0; k < 40; ++k) {
         s.wanderRepickArmed = 1;
@@ -280,7 +280,7 @@ TEST_F(PilotDriveTest, ANewWanderIsDrawnWithinTheToleranceAfterThreeQuietSeconds
     DriveAt(100);
     EXPECT_EQ(s.wanderRepickArmed, 1u);
     // A tolerance of 0 gives no wander.
-    road_->tolerance = 0;
+    Segment(road_)->tolerance = 0;
     s.timeSinceEvent = 3.05f;
     DriveAt(100);
     EXPECT_EQ(s.wanderOffset, 0);

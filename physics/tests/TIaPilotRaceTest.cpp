@@ -192,7 +192,7 @@ TEST_P(OvalWallTest, TheWallProbeSteersRoundAWallAcrossHalfTheRoad)
     const float r = oval_.radius;
     col::Part wall = Part("wall", 0, 0, {col::Box({-r + 4.5f, 2, 0}, {5.5f, 2, 0.25f})});
     BuildOval({wall});
-    west_->tolerance = 0;
+    Segment(west_)->tolerance = 0;
     // The pod slows down to 30 km/h over the 30 units before the wall and sees it 20 units ahead.
     for (const TIaPathIndexEntry* e = Graph().index.head; e; e = e->next) {
         const float* p = e->node->point.position;
@@ -240,6 +240,7 @@ TEST_F(OvalRaceTest, ABehaviourSeekingALifeBonusFetchesItOffTheLine)
     // 40 units on; the behaviour seeks life bonuses at every step.
     TEntity bonus;
     bonus.name = "life";
+    bonus.type = kEntityBonus;
     bonus.bonusKind = 1;
     const float bonusS = 42;
     Place(bonus, oval_.PodPose(bonusS, 8.5f, 1.5f));
@@ -276,7 +277,5 @@ TEST_F(OvalRaceTest, ABehaviourSeekingALifeBonusFetchesItOffTheLine)
     EXPECT_EQ(pod.pilot.destinationMode, nullptr);
     Race(5);
     pod.behaviour = nullptr;
-    seams::entities.erase(std::find(seams::entities.begin(), seams::entities.end(), &bonus));
-    RwFrameDestroy(bonus.frame);
 }
 }  // namespace

@@ -92,6 +92,24 @@ TEST_F(PilotTacticsTest, TheLaterPodOfTheListAndCatchUp)
     EXPECT_EQ(me.pilot.podAhead, nullptr);
 }
 
+TEST_F(PilotTacticsTest, TheFirstVisibleMineOnTheLookAhead)
+{
+    TEntity& me = PodOn(20, 80);
+    Behave(me, 0);
+    TEntity& behind = MineOn(15);
+    TEntity& far = MineOn(29);
+    TEntity& near = MineOn(24);
+    Perceive(&me);
+    EXPECT_EQ(me.pilot.mineAhead, &far);  // the first of the list
+    far.visible = false;
+    Perceive(&me);
+    EXPECT_EQ(me.pilot.mineAhead, &near);
+    static_cast<TPhyMissile*>(near.physics)->flags &= ~TPhyMissile::kIsMine;  // a missile, no mine
+    Perceive(&me);
+    EXPECT_EQ(me.pilot.mineAhead, nullptr);
+    (void)behind;
+}
+
 TEST_F(PilotTacticsTest, WantedBonusesAndTheBehavioursInputs)
 {
     TEntity& me = PodOn(20, 80);

@@ -101,6 +101,7 @@ TEST_F(PilotUpdateTest, TheCurrentNodeIsKeptSoughtNearbyOrSoughtEverywhere)
         EXPECT_EQ(pod.pilot.lookahead.count, 5u) << c.what;
         seams::entities.clear();
         RwFrameDestroy(pod.frame);
+        pod.frame = nullptr;
     }
 
     // Behind its node the pod takes the node before; past nodes it moves on.
@@ -222,10 +223,10 @@ TEST_F(PilotUpdateTest, LapsCountWithEveryCheckpointPassedAndTheEndOfTrackFinish
     lap(3);
     EXPECT_EQ(pod.laps, 1);
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);
-    ASSERT_EQ(pod.numberNotes.size(), 4u);
-    EXPECT_EQ(pod.numberNotes[2].code, 1u);
-    EXPECT_EQ(pod.numberNotes[2].value, 3);
-    EXPECT_EQ(pod.numberNotes[3].code, 2u);
+    ASSERT_EQ(pod.notes.size(), 4u);
+    EXPECT_EQ(pod.notes[2].code, 1u);
+    EXPECT_EQ(pod.notes[2].number, 3);
+    EXPECT_EQ(pod.notes[3].code, 2u);
     lap(2);  // checkpoint 3 missed: the counter at 3 only resets
     EXPECT_EQ(pod.laps, 1);
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);

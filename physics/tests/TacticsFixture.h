@@ -9,6 +9,7 @@
 #include "BehaviourFixture.h"
 #include "OvalTrack.h"
 #include "PilotFixture.h"
+#include "RaceFixture.h"
 #include "physics/behaviour/TComportement.h"
 
 namespace phytest {
@@ -23,12 +24,14 @@ protected:
         std::filesystem::create_directories("IA");
         seams::podCount = 8;
     }
+    // The entities go first: their frames belong to the engine.
     void TearDown() override
     {
-        for (auto& e : entities_) e->pilot.destinationPath.Clear();
+        entities_.clear();
+        held_.clear();
+        missiles_.clear();
         behaviours_.clear();
         PilotFixture::TearDown();
-        entities_.clear();
     }
 
     TIaPathNode* N(uint32_t id) { return Graph().FindNode(id); }
@@ -60,6 +63,7 @@ protected:
         entities_.push_back(std::make_unique<TEntity>());
         TEntity& e = *entities_.back();
         e.name = "bonus" + std::to_string(entities_.size());
+        e.type = kEntityBonus;
         e.bonusKind = kind;
         // Level, its at axis up, as pods stand.
         Place(e, oval_.PodPose(NodeS(id), lateral, oval_.nodeHeight));
@@ -67,10 +71,29 @@ protected:
         e.pathDistance = std::fabs(lateral);
         return e;
     }
+    // A mine lying on the node.
+    TEntity& MineOn(uint32_t id)
+    {
+        if (missiles_.empty()) {
+            WriteIni("MISSILES/mine.ini", MissileIni());
+            WriteCol("MISSILES/mine.col", {Part("mine", 1, 0, {col::Box({}, {0.5f, 0.5f, 0.5f})})});
+        }
+        entities_.push_back(std::make_unique<TEntity>());
+        TEntity& e = *entities_.back();
+        e.name = "mine" + std::to_string(entities_.size());
+        e.type = kEntityMissile;
+        missiles_.emplace_back(LoadMissile("mine.dff", gTPhyManager, &e));
+        missiles_.back()->flags |= TPhyMissile::kIsMine;
+        e.physics = missiles_.back().get();
+        Place(e, oval_.PodPose(NodeS(id), 0, 0.5f));
+        e.pathNode = N(id);
+        return e;
+    }
     // A bonus entity held in a store, in no list.
     TEntity* Held(uint8_t kind)
     {
         held_.push_back(std::make_unique<TEntity>());
+        held_.back()->type = kEntityBonus;
         held_.back()->bonusKind = kind;
         return held_.back().get();
     }
@@ -101,6 +124,7 @@ protected:
     OvalTrack oval_;
     std::vector<std::unique_ptr<TEntity>> entities_;
     std::vector<std::unique_ptr<TEntity>> held_;
+    std::vector<std::unique_ptr<TPhyMissile>> missiles_;
     std::vector<std::unique_ptr<TComportement>> behaviours_;
 };
 

@@ -119,11 +119,11 @@ TEST_F(InputFixture, DevicesOutsideTheListOrNotCreatedGiveTheFailureValues)
     ASSERT_EQ(input_->CreateDevice(keyboard, 1, 1, 1, 1), keyboard);
     EXPECT_FALSE(input_->IsKeyDown(keyboard, 256));
     EXPECT_FALSE(input_->IsKeyDown(keyboard, -1));
-    // Creating again replaces the device object: one entry in the map.
-    IDirectInputDevice7* first = input_->GetDeviceInterface(keyboard);
+    // Creating again replaces the device object: one entry in the map, so one
+    // release frees it. (The allocator may hand the new object the old one's
+    // address, so addresses tell nothing.)
     ASSERT_EQ(input_->CreateDevice(keyboard, 1, 1, 1, 1), keyboard);
     EXPECT_NE(input_->GetDeviceInterface(keyboard), nullptr);
-    EXPECT_NE(input_->GetDeviceInterface(keyboard), first);
     EXPECT_TRUE(input_->ReleaseDevice(keyboard));
     EXPECT_FALSE(input_->IsDeviceCreated(keyboard));
     EXPECT_FALSE(input_->ReleaseDevice(keyboard));

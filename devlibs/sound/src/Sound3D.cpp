@@ -312,15 +312,7 @@ int SoundManager::Play3D(SoundSample* sample, Sound3DParams* params, uint32_t pl
     ApplyBuffer3DParams(b, params);
     CommitListener();
     // Emulation keeps the pan and volume it has just computed.
-    if (!StartBuffer(b, playFlags, emulated ? 3 : 0)) {
-        b->flags &= ~SOUND_BUFFER_HELD;  // no instance was handed out
-        return 0;
-    }
-    const int32_t index = GetPoolIndex(b);
-    m_lastInstance = InstanceNumber(index);
-    Log("Playing DS 3D sound buffer at %x. Sound instance=%d",
-        static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->buffer)), index);
-    return 1;
+    return StartInstance(b, playFlags, emulated ? 3 : 0, "3D");
 }
 
 int SoundManager::Create3DInstance(SoundSample* sample, Sound3DParams* params, uint32_t playFlags,

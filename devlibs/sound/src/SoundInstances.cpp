@@ -335,14 +335,18 @@ int SoundManager::Play2D(SoundSample* sample, uint32_t playFlags)
     if (!ValidSample(sample)) return Fail(SOUND_ERR_PARAM, 1);
     Log("Playing 2D sound %s", sample->name);
     SoundBuffer* b = AcquireBuffer(sample, SOUND_KIND_2D);
-    if (!b) return 0;
-    if (!StartBuffer(b, playFlags, 0)) {
+    return b && StartInstance(b, playFlags, 0, "2D");
+}
+
+int SoundManager::StartInstance(SoundBuffer* b, uint32_t playFlags, uint32_t keepFlags, const char* kind)
+{
+    if (!StartBuffer(b, playFlags, keepFlags)) {
         b->flags &= ~SOUND_BUFFER_HELD;  // no instance was handed out
         return 0;
     }
     const int32_t index = GetPoolIndex(b);
     m_lastInstance = InstanceNumber(index);
-    Log("Playing DS 2D sound buffer at %x. Sound instance=%d",
+    Log("Playing DS %s sound buffer at %x. Sound instance=%d", kind,
         static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->buffer)), index);
     return 1;
 }

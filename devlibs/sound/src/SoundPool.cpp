@@ -146,7 +146,7 @@ int SoundManager::Is3DCapable(SoundBuffer* buffer)
     return buffer->buffer3D != nullptr || (buffer->flags & SOUND_BUFFER_EMULATED_3D) != 0;
 }
 
-SoundBuffer* SoundManager::FindInstanceOfKind(SoundSample* sample, uint32_t kind)
+SoundBuffer* SoundManager::FindInstance(SoundSample* sample, uint32_t kind, bool idle)
 {
     ClearError();
     if (!m_opened) return Fail(SOUND_ERR_NOT_OPENED), nullptr;
@@ -156,27 +156,21 @@ SoundBuffer* SoundManager::FindInstanceOfKind(SoundSample* sample, uint32_t kind
         const int32_t index = sample->instances[i];
         if (index < 0 || index >= GetPoolSize()) continue;
         SoundBuffer* b = m_pool[static_cast<size_t>(index)];
-        if (!b || !b->buffer || (b->flags & (SOUND_BUFFER_HELD_BIT | SOUND_BUFFER_PAUSED))) continue;
-        if (KindMatches(b, kind)) return b;
+        if (!Available(b) || !KindMatches(b, kind)) continue;
+        if (!idle || IsBufferIdle(b)) return b;
     }
+    ClearError();  // left by a status query that failed
     return nullptr;
+}
+
+SoundBuffer* SoundManager::FindInstanceOfKind(SoundSample* sample, uint32_t kind)
+{
+    return FindInstance(sample, kind, false);
 }
 
 SoundBuffer* SoundManager::FindIdleInstanceOfKind(SoundSample* sample, uint32_t kind)
 {
-    ClearError();
-    if (!m_opened) return Fail(SOUND_ERR_NOT_OPENED), nullptr;
-    if (!ValidSample(sample)) return Fail(SOUND_ERR_PARAM, 1), nullptr;
-    if (!ValidKind(kind)) return Fail(SOUND_ERR_PARAM, 2), nullptr;
-    for (int32_t i = 0; i < sample->instanceSlots; ++i) {
-        const int32_t index = sample->instances[i];
-        if (index < 0 || index >= GetPoolSize()) continue;
-        SoundBuffer* b = m_pool[static_cast<size_t>(index)];
-        if (!b || !b->buffer || (b->flags & (SOUND_BUFFER_HELD_BIT | SOUND_BUFFER_PAUSED)) || !KindMatches(b, kind)) continue;
-        if (IsBufferIdle(b)) return b;
-    }
-    ClearError();
-    return nullptr;
+    return FindInstance(sample, kind, true);
 }
 
 SoundBuffer* SoundManager::FindOldestIdleBuffer()
@@ -187,8 +181,7 @@ SoundBuffer* SoundManager::FindOldestIdleBuffer()
     SoundBuffer* best = nullptr;
     uint32_t bestAge = 0;
     for (SoundBuffer* b : m_pool) {
-        if (!b || !b->buffer || (b->flags & (SOUND_BUFFER_HELD_BIT | SOUND_BUFFER_PAUSED))) continue;
-        if (!IsBufferIdle(b)) continue;
+        if (!Available(b) || !IsBufferIdle(b)) continue;
         const uint32_t age = now - b->lastStart;
         if (age > bestAge) {
             bestAge = age;

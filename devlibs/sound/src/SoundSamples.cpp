@@ -8,12 +8,17 @@ namespace {
 
 constexpr size_t kDataSpare = 16;  // bytes allocated after a sample's data
 
-char* CopyName(const char* name)
+// Empties the record of a loader's sample and gives it a copy of the name;
+// false, the record left invalid, when there is no memory for the copy.
+bool StartRecord(SoundSample* sample, const char* name)
 {
+    *sample = SoundSample{};
     const size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy) std::memcpy(copy, name, n);
-    return copy;
+    sample->name = static_cast<char*>(std::malloc(n));
+    if (!sample->name) return false;
+    std::memcpy(sample->name, name, n);
+    sample->size = SOUND_SAMPLE_SIZE;
+    return true;
 }
 
 // The buffer flags of every sample: static, with frequency, pan and volume
@@ -67,13 +72,7 @@ int SoundManager::LoadSoundUser(const char* name, SoundSample* sample, SoundInfo
     if (!info) return Fail(SOUND_ERR_PARAM, 3);
     if (!read) return Fail(SOUND_ERR_PARAM, 4);
     if (!close) return Fail(SOUND_ERR_PARAM, 5);
-    *sample = SoundSample{};
-    sample->size = SOUND_SAMPLE_SIZE;
-    sample->name = CopyName(name);
-    if (!sample->name) {
-        sample->size = 0;
-        return Fail(SOUND_ERR_MEMORY, 2);
-    }
+    if (!StartRecord(sample, name)) return Fail(SOUND_ERR_MEMORY, 2);
     sample->info = info;
     sample->read = read;
     sample->close = close;
@@ -140,13 +139,7 @@ int SoundManager::LoadSoundUserDecoded(const char* name, SoundSample* sample, So
     if (!read) return Fail(SOUND_ERR_PARAM, 4);
     if (!close) return Fail(SOUND_ERR_PARAM, 5);
     if (!decode) return Fail(SOUND_ERR_PARAM, 6);
-    *sample = SoundSample{};
-    sample->size = SOUND_SAMPLE_SIZE;
-    sample->name = CopyName(name);
-    if (!sample->name) {
-        sample->size = 0;
-        return Fail(SOUND_ERR_MEMORY, 2);
-    }
+    if (!StartRecord(sample, name)) return Fail(SOUND_ERR_MEMORY, 2);
     sample->decodedInfo = info;
     sample->decodedRead = read;
     sample->decodedClose = close;

@@ -2,11 +2,10 @@
 // through the "QBFM" procedure, compound names, and files that lie.
 #include "StreamSource.h"
 
+#include "TestDir.h"
 #include "bigfile/BigFile.h"
 #include "bigfile/BigFileWriter.h"
 #include "wavwriter/WavWriter.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,10 +18,6 @@ class SoundWav : public SoundTest {
 protected:
     void SetUp() override
     {
-        m_old = std::filesystem::current_path();
-        char tmpl[] = "/tmp/kv_sound_XXXXXX";
-        m_dir = mkdtemp(tmpl);
-        std::filesystem::current_path(m_dir);
         SoundTest::SetUp();
     }
     void TearDown() override
@@ -30,8 +25,6 @@ protected:
         SoundTest::TearDown();
         sm.SetArchive(nullptr);
         if (m_archive) BigFile_Destroy(m_archive);
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
     }
 
     // An archive holding `files`, opened and set as the library's.
@@ -59,8 +52,7 @@ protected:
         return 0;
     }
 
-    std::filesystem::path m_old;
-    std::string m_dir;
+    TestDir m_dir;
     BigFileArchive* m_archive = nullptr;
 };
 

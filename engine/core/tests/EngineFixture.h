@@ -9,9 +9,9 @@
 
 // A device that behaves as the null driver except for the requests it refuses.
 struct RefusingDriver {
-    static std::set<RwInt32> refused;
-    static RwInt32 renderStateSets;
-    static RwDevice device;
+    static inline std::set<RwInt32> refused;
+    static inline RwInt32 renderStateSets = 0;
+    static inline RwDevice device;
 
     static RwBool System(RwInt32 request, void *out, void *inOut, RwInt32 in)
     {

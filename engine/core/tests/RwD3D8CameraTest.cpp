@@ -7,37 +7,28 @@
 #include "RwD3D8RenderState.h"
 #include "RwD3D8Transform.h"
 #include "RwRaster.h"
+#include "ViewCamera.h"
 #include "d3d8/D3D8Backend.h"
 #include "platwin/WinWindow.h"
 
 namespace {
 
-class D3D8CameraTest : public D3D8Driver {
+class D3D8CameraTest : public D3D8Driver, protected ViewCamera {
 protected:
     void SetUp() override
     {
         D3D8Driver::SetUp();
         ASSERT_NO_FATAL_FAILURE(StartRecorded());
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+        ASSERT_TRUE(CreateCamera(320, 240));
         RwVector3 back{0, 0, -5};
         RwFrameTranslate(frame, &back, rwCOMBINEREPLACE);
-        RwObjectSetFrame(&camera->object, frame);
         d3d8rec::clearCalls();
     }
     void TearDown() override
     {
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(frame);
+        DestroyCamera();
         D3D8Driver::TearDown();
     }
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
 };
 
 TEST_F(D3D8CameraTest, UpdateSetsViewProjectionAndViewportInsideAScene)
@@ -109,7 +100,7 @@ TEST_F(D3D8CameraTest, ACameraOnItsOwnWindowDrawsIntoItsSwapChain)
 
 // A camera of the main window: loss and resize are noticed and mended at its
 // begin update.
-class D3D8MainWindowCameraTest : public ::testing::Test {
+class D3D8MainWindowCameraTest : public ::testing::Test, protected ViewCamera {
 protected:
     void SetUp() override
     {
@@ -121,27 +112,17 @@ protected:
         ASSERT_NE(window, nullptr);
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        RwObjectSetFrame(&camera->object, frame);
-        camera->frameBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPEZBUFFER); // the device's own depth surface
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+        ASSERT_TRUE(CreateCamera(320, 240)); // its depth raster the device's own depth surface
     }
     void TearDown() override
     {
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(frame);
+        DestroyCamera();
         ResetEngine();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         D3D8SelectBackend(D3D8Backend::OpenGL);
         DestroyWindow(window);
     }
     HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
 };
 
 TEST_F(D3D8MainWindowCameraTest, ALostDeviceIsResetAtTheNextBeginUpdate)

@@ -6,26 +6,23 @@
 #include "BackBufferReadback.h"
 #include "DxtNativeTexture.h"
 #include "EngineFixture.h"
+#include "OpenGLWindow.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
 #include "RwTexture.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
 constexpr int kW = 96, kH = 64;
 constexpr RwUInt32 kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 
-class TextureRender : public ::testing::Test {
+class TextureRender : public ::testing::Test, protected OpenGLWindow {
 protected:
     void SetUp() override
     {
         ResetEngine();
-        D3D8SelectBackend(D3D8Backend::OpenGL);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        window = WinCreateWindow("textures", kW, kH, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("textures", kW, kH));
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
         camera = NewCamera(RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA), kW, kH);
@@ -43,7 +40,7 @@ protected:
         }
         ResetEngine();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        DestroyWindow(window);
+        CloseWindow();
     }
     // A camera on `raster` with a z raster of its own; both go with the camera.
     static RwCamera *NewCamera(RwRaster *raster, int w, int h)
@@ -85,7 +82,6 @@ protected:
         ExpectBackBufferPixel(72, 48, bottomRight);
         ExpectBackBufferPixel(8, 4, outside);
     }
-    HWND window = nullptr;
     RwCamera *camera = nullptr;
     RwCamera *target = nullptr;
 };

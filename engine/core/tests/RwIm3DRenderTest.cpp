@@ -5,43 +5,32 @@
 
 #include "BackBufferReadback.h"
 #include "EngineFixture.h"
-#include "RwD3D8.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 
 namespace {
 
 constexpr int kW = 96, kH = 64;
 
-class Im3DRender : public ::testing::Test {
+class Im3DRender : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
         ResetEngine();
-        D3D8SelectBackend(D3D8Backend::OpenGL);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        window = WinCreateWindow("render", kW, kH, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("render", kW, kH));
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0));
         ASSERT_TRUE(RwEngineOpen(&params));
         ASSERT_TRUE(RwEngineStart());
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, frame);
+        ASSERT_TRUE(CreateCamera(kW, kH));
     }
     void TearDown() override
     {
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(frame);
+        DestroyCamera();
         ResetEngine();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        DestroyWindow(window);
+        CloseWindow();
     }
     // A vertex at depth z that lands on screen pixel (sx, sy).
     static RwImm3DVertex At(RwReal sx, RwReal sy, RwReal z, RwUInt32 colour)
@@ -56,9 +45,6 @@ protected:
         ASSERT_TRUE(RwImm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, tri, 3));
         RwImm3DEnd();
     }
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
 };
 
 TEST_F(Im3DRender, TrianglesWithDepthTestBlendingAndScreenSpaceDrawing)

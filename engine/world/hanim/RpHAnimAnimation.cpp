@@ -117,9 +117,5 @@ RpHAnimAnimation *RpHAnimAnimationLoad(const RwChar *fileName)
 
 RwBool RpHAnimAnimationSave(RpHAnimAnimation *animation, const RwChar *fileName)
 {
-    RwStream *stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMWRITE, fileName);
-    if (stream == nullptr) return FALSE;
-    const RwBool written = RpHAnimAnimationWriteToStream(animation, stream);
-    const RwBool closed = RwStreamClose(stream, nullptr);
-    return written && closed;
+    return rpWriteFile(fileName, [animation](RwStream *stream) { return RpHAnimAnimationWriteToStream(animation, stream); });
 }

@@ -164,11 +164,7 @@ RpSkinAnim *RpSkinAnimLoad(const RwChar *fileName)
 
 RwBool RpSkinAnimSave(RpSkinAnim *animation, const RwChar *fileName)
 {
-    RwStream *stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMWRITE, fileName);
-    if (stream == nullptr) return FALSE;
-    const RwBool written = RpSkinAnimWriteToStream(animation, stream);
-    const RwBool closed = RwStreamClose(stream, nullptr);
-    return written && closed;
+    return rpWriteFile(fileName, [animation](RwStream *stream) { return RpSkinAnimWriteToStream(animation, stream); });
 }
 
 RpSkinAnimState *RpSkinAnimStateCreate(RwInt32 numBones)

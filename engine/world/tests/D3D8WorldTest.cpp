@@ -5,6 +5,7 @@
 
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
+#include "ViewCamera.h"
 #include "WorldFixture.h"
 #include "d3d8/D3D8Backend.h"
 
@@ -15,20 +16,16 @@ using namespace wt;
 constexpr RwUInt32 kFormat36 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr RwUInt32 kFormat20 = D3DFVF_XYZ | D3DFVF_TEX1;
 
-class D3D8World : public ::testing::Test {
+class D3D8World : public ::testing::Test, protected ViewCamera {
 protected:
     void SetUp() override
     {
         D3D8SelectBackend(D3D8Backend::Recording);
         d3d8rec::reset();
         ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice));
-        camera = RwCameraCreate();
-        cameraFrame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(320, 240, 0, rwRASTERTYPEZBUFFER);
+        CreateCamera(320, 240);
         const RwVector3 back{0, 0, -20};
-        RwFrameTranslate(cameraFrame, &back, rwCOMBINEREPLACE);
-        RwObjectSetFrame(&camera->object, cameraFrame);
+        RwFrameTranslate(frame, &back, rwCOMBINEREPLACE);
         RwCameraSetFarClipPlane(camera, 100.0f);
         const RwBBox box{{50, 50, 50}, {-50, -50, -50}};
         world = RpWorldCreate(&box);
@@ -53,10 +50,7 @@ protected:
         RpMaterialDestroy(material);
         RpWorldRemoveCamera(world, camera);
         RpWorldDestroy(world);
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(cameraFrame);
+        DestroyCamera();
         StopWorldEngine();
         D3D8SelectBackend(D3D8Backend::OpenGL);
     }
@@ -105,8 +99,6 @@ protected:
         m.vertexBuffer->Unlock();
         return (T *)(void *)p;
     }
-    RwCamera *camera = nullptr;
-    RwFrame *cameraFrame = nullptr;
     RpWorld *world = nullptr;
     RpMaterial *material = nullptr;
     std::vector<std::pair<RpAtomic *, RwFrame *>> atomics;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "BackBufferReadback.h"
-#include "RwD3D8Transform.h"
 #include "MatFXFixture.h"
-#include "platwin/WinWindow.h"
+#include "OpenGLWindow.h"
+#include "RwD3D8Transform.h"
 
 namespace {
 
@@ -28,13 +28,11 @@ RwUInt32 Pack(Rgb c)
     return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
-class EffectsDraw : public ::testing::Test {
+class EffectsDraw : public ::testing::Test, protected OpenGLWindow {
 protected:
     void SetUp() override
     {
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-        window = WinCreateWindow("effects", kSize, kSize, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("effects", kSize, kSize));
         ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice, window, AttachEffects));
         rig.Create(kSize, 10.0f);
         material = RpMaterialCreate();
@@ -56,7 +54,7 @@ protected:
         }
         rig.Destroy();
         StopWorldEngine();
-        if (window != nullptr) DestroyWindow(window);
+        CloseWindow();
     }
     RwTexture *Keep(RwTexture *t)
     {
@@ -72,11 +70,7 @@ protected:
     }
     void Draw(RpAtomic *atomic)
     {
-        RwRGBA clear{0x40, 0x40, 0x40, 255};
-        ASSERT_EQ(RwCameraClear(rig.camera, &clear, 3), rig.camera);
-        ASSERT_EQ(RwCameraBeginUpdate(rig.camera), rig.camera);
-        EXPECT_EQ(atomic->renderCallBack(atomic), atomic);
-        ASSERT_EQ(RwCameraEndUpdate(rig.camera), rig.camera);
+        rig.DrawFrame([&] { EXPECT_EQ(atomic->renderCallBack(atomic), atomic); }, RwRGBA{0x40, 0x40, 0x40, 255});
     }
     void ExpectPixel(int x, int y, RwUInt32 want, int tolerance, const std::string &what)
     {
@@ -85,7 +79,6 @@ protected:
             EXPECT_NEAR((int)(got >> shift & 0xFF), (int)(want >> shift & 0xFF), tolerance)
                 << what << " at " << x << "," << y << ": " << std::hex << got << " for " << want;
     }
-    HWND window = nullptr;
     CameraRig rig;
     RpMaterial *material = nullptr;
     Placed placed;

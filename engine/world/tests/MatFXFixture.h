@@ -11,6 +11,7 @@
 #include "RpRandom.h"
 #include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
+#include "ViewCamera.h"
 #include "WorldFixture.h"
 #include "d3d8/D3D8Backend.h"
 
@@ -111,31 +112,16 @@ inline RpGeometry *Quad(RpMaterial *material, RwUInt32 format, RwReal depth = 0.
 }
 
 // A camera at (0, 0, -distance) looking along +z at a square raster.
-struct CameraRig {
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
-
+struct CameraRig : ViewCamera {
     void Create(RwInt32 size, RwReal distance)
     {
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(size, size, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(size, size, 0, rwRASTERTYPEZBUFFER);
+        CreateCamera(size, size);
         const RwVector3 back{0, 0, -distance};
         RwFrameTranslate(frame, &back, rwCOMBINEREPLACE);
-        RwObjectSetFrame(&camera->object, frame);
         RwCameraSetNearClipPlane(camera, 0.5f);
         RwCameraSetFarClipPlane(camera, 100.0f);
     }
-    void Destroy()
-    {
-        if (camera == nullptr) return;
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(frame);
-        camera = nullptr;
-    }
+    void Destroy() { DestroyCamera(); }
     // The raster pixel a world point falls on.
     void Project(const RwVector3 &p, int *x, int *y) const
     {

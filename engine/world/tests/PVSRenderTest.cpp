@@ -2,12 +2,11 @@
 // sector render callback asks the plugin, and the sectors hidden from the
 // view position's cell read back as background.
 #include "BackBufferReadback.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "PvsBuild.h"
-#include "RwD3D8.h"
 #include "WorldBuild.h"
 #include "WorldPluginsFixture.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -21,20 +20,13 @@ RpWorldSector *RenderIfVisible(RpWorldSector *sector)
     return RpPVSWorldSectorIsVisible(sector) ? RpWorldSectorRenderDefault(sector) : nullptr;
 }
 
-class PVSRender : public ::testing::Test {
+class PVSRender : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-        window = WinCreateWindow("pvs", kSize, kSize, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("pvs", kSize, kSize));
         ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice, window, AttachWorldPlugins));
-        camera = RwCameraCreate();
-        cameraFrame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, cameraFrame);
+        ASSERT_TRUE(CreateCamera(kSize, kSize));
         RwCameraSetFarClipPlane(camera, 50.0f);
         RwCameraSetNearClipPlane(camera, 1.0f);
         material = RpMaterialCreate();
@@ -79,24 +71,12 @@ protected:
             RpWorldDestroy(world);
         }
         if (material) RpMaterialDestroy(material);
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (cameraFrame) RwFrameDestroy(cameraFrame);
+        DestroyCamera();
         StopWorldEngine();
-        if (window != nullptr) DestroyWindow(window);
+        CloseWindow();
     }
 
-    void Render()
-    {
-        RwRGBA black{0, 0, 0, 255};
-        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-        RpWorldRender(world);
-        ASSERT_EQ(RwCameraEndUpdate(camera), camera);
-    }
+    void Render() { DrawFrame([&] { RpWorldRender(world); }); }
 
     // Points of each sector, inside its box, read back as white or as background.
     void ExpectSectors(const std::vector<bool> &shown)
@@ -116,9 +96,6 @@ protected:
         }
     }
 
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *cameraFrame = nullptr;
     RpMaterial *material = nullptr;
     RpWorld *world = nullptr;
 };

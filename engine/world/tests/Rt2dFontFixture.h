@@ -2,14 +2,13 @@
 // The 2D toolkit fixture in a scratch folder with a "Fonts" folder, where
 // tests write metric files with the .met writer and page images with the PNG
 // writer.
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "Rt2dFixture.h"
 #include "RtPNG.h"
+#include "TestDir.h"
 #include "metwriter/MetWriter.h"
 
 namespace fs = std::filesystem;
@@ -20,11 +19,6 @@ class Rt2dFontFiles : public Rt2dTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rt2dfontXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         fs::create_directory("Fonts");
         Rt2dTest::SetUp();
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
@@ -33,8 +27,6 @@ protected:
     {
         Rt2dFontDestroy(font);
         Rt2dTest::TearDown();
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     // A 32-bit page image, each pixel from `colour`, written under Fonts/.
     static void Page(const std::string &name, RwInt32 w, RwInt32 h,
@@ -62,6 +54,6 @@ protected:
     {
         return RwTextureDictionaryFindNamedTexture(f->dict, name);
     }
-    fs::path dir, previous;
+    TestDir scratch;
     Rt2dFont *font = nullptr;
 };

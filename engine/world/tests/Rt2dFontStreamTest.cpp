@@ -1,7 +1,6 @@
 // The font chunk of a bitmap font with its texture dictionary of native
 // textures, on the Direct3D 8 driver's recording back end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "Rt2d.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
+#include "TestDir.h"
 #include "d3d8/D3D8Backend.h"
 #include "metwriter/MetWriter.h"
 
@@ -21,11 +21,6 @@ class Rt2dFontStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rt2dchunkXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         fs::create_directories("fonts");
         D3D8SelectBackend(D3D8Backend::Recording);
         d3d8rec::reset();
@@ -46,8 +41,6 @@ protected:
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         D3D8SelectBackend(D3D8Backend::OpenGL);
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     static void Png(const std::string &name, RwImage *image)
     {
@@ -95,7 +88,7 @@ protected:
         std::memcpy(&v, &b[at], 4);
         return v;
     }
-    fs::path dir, previous;
+    TestDir scratch;
     Rt2dFont *font = nullptr;
 };
 

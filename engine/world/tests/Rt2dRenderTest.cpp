@@ -2,50 +2,36 @@
 // 640 x 480 view mapped one unit a pixel; pixels are read back from the back
 // buffer and compared with the colours the test works out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 
 #include "BackBufferReadback.h"
+#include "OpenGLWindow.h"
 #include "Rt2d.h"
 #include "RtPNG.h"
-#include "RwD3D8.h"
-#include "d3d8/D3D8Backend.h"
+#include "TestDir.h"
+#include "ViewCamera.h"
 #include "metwriter/MetWriter.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kW = 640, kH = 480;
 
-class Rt2dRenderTest : public ::testing::Test {
+class Rt2dRenderTest : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rt2drenderXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         fs::create_directory("fonts");
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        ASSERT_TRUE(OpenWindow("2d", kW, kH));
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        window = WinCreateWindow("2d", kW, kH, 0);
-        ASSERT_NE(window, nullptr);
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
+        ASSERT_TRUE(CreateCamera(kW, kH));
         const RwVector2 view = {0.5f, 0.375f};
         RwCameraSetViewWindow(camera, &view);
-        RwObjectSetFrame(&camera->object, frame);
         ASSERT_TRUE(Rt2dOpen(camera));
         brush = Rt2dBrushCreate();
         ASSERT_NE(brush, nullptr);
@@ -55,17 +41,12 @@ protected:
         Rt2dFontDestroy(font);
         Rt2dBrushDestroy(brush);
         Rt2dClose();
-        RwRasterDestroy(camera->frameBuffer);
-        RwRasterDestroy(camera->zBuffer);
-        RwCameraDestroy(camera);
-        RwFrameDestroy(frame);
+        DestroyCamera();
         RwEngineStop();
         RwEngineClose();
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        DestroyWindow(window);
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        CloseWindow();
     }
     // Starts a frame on black, with the view one unit a pixel, the origin at the bottom left.
     void Begin()
@@ -105,10 +86,7 @@ protected:
         return Rt2dFontLoad("solid");
     }
 
-    fs::path dir, previous;
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
+    TestDir scratch;
     Rt2dBrush *brush = nullptr;
     Rt2dFont *font = nullptr;
 };

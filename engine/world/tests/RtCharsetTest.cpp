@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "BackBufferReadback.h"
+#include "EngineFixture.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "RtCharset.h"
-#include "RwD3D8.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -61,13 +61,6 @@ struct RecordingDevice {
         return &device;
     }
 };
-
-RwError TakeError()
-{
-    RwError e;
-    RwErrorGet(&e);
-    return e;
-}
 
 const RwRGBA kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255};
 
@@ -233,29 +226,25 @@ TEST_F(CharsetTest, TheBufferGathersPrintsOfOneSet)
 // Prints every glyph on screen and finds each one's own pattern where it was drawn.
 TEST(CharsetRender, APrintedLineShowsEachGlyphsPattern)
 {
-    D3D8SelectBackend(D3D8Backend::OpenGL);
+    OpenGLWindow gl;
+    ViewCamera view;
+    ASSERT_TRUE(gl.OpenWindow("charset", kW, kH));
     RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-    HWND window = WinCreateWindow("charset", kW, kH, 0);
-    ASSERT_NE(window, nullptr);
-    RwEngineOpenParams params{window};
+    RwEngineOpenParams params{gl.window};
     ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    RwCamera *camera = RwCameraCreate();
-    RwFrame *frame = RwFrameCreate();
-    camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
-    camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
-    RwObjectSetFrame(&camera->object, frame);
+    view.CreateCamera(kW, kH);
     RtCharset *charset = RtCharsetCreate(&kWhite, &kBlack);
     ASSERT_NE(charset, nullptr);
 
     std::string first, second;
     for (int c = 32; c < 78; ++c) first += (char)c;
     for (int c = 78; c <= 122; ++c) second += (char)c;
-    RwRGBA grey{40, 40, 40, 255};
-    ASSERT_EQ(RwCameraClear(camera, &grey, 3), camera);
-    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-    ASSERT_EQ(RtCharsetPrint(charset, first.c_str(), 16, 16), charset);
-    ASSERT_EQ(RtCharsetPrint(charset, second.c_str(), 16, 48), charset);
-    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    view.DrawFrame(
+        [&] {
+            ASSERT_EQ(RtCharsetPrint(charset, first.c_str(), 16, 16), charset);
+            ASSERT_EQ(RtCharsetPrint(charset, second.c_str(), 16, 48), charset);
+        },
+        RwRGBA{40, 40, 40, 255});
 
     // The whole back buffer at once, as 0x00RRGGBB.
     std::vector<DWORD> screen((size_t)kW * kH);
@@ -298,15 +287,12 @@ TEST(CharsetRender, APrintedLineShowsEachGlyphsPattern)
     EXPECT_EQ(screen[8 * kW + 8], 0x282828u);
 
     RtCharsetDestroy(charset);
-    RwRasterDestroy(camera->frameBuffer);
-    RwRasterDestroy(camera->zBuffer);
-    RwCameraDestroy(camera);
-    RwFrameDestroy(frame);
+    view.DestroyCamera();
     RwEngineStop();
     RwEngineClose();
     RwEngineTerm();
     RwEngineSetDeviceGetFunction(RwNullGetDevice);
-    DestroyWindow(window);
+    gl.CloseWindow();
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <random>
 
+#include "EngineFixture.h"
 #include "RtIntersection.h"
-#include "rwcore.h"
 
 namespace {
 
@@ -75,21 +75,8 @@ double BoxTriangleGap(const RwBBox &box, const D3 (&t)[3])
     return gap;
 }
 
-class IntersectionTest : public ::testing::Test {
+class IntersectionTest : public StartedEngine {
 protected:
-    void SetUp() override
-    {
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    }
-    void TearDown() override
-    {
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-    }
     std::mt19937 random{12345};
     RwVector3 Point(RwReal range)
     {

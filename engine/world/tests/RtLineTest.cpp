@@ -3,27 +3,12 @@
 
 #include <cmath>
 
+#include "EngineFixture.h"
 #include "RtLine.h"
-#include "rwcore.h"
 
 namespace {
 
-class LineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    }
-    void TearDown() override
-    {
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-    }
-};
+class LineTest : public StartedEngine {};
 
 TEST_F(LineTest, SpheresGiveTheParameterNearestTheirCentre)
 {

@@ -1,67 +1,43 @@
 // A texture loaded by name from a PNG file along the image path is drawn on
 // screen through the Direct3D 8 driver over OpenGL and read back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "BackBufferReadback.h"
+#include "OpenGLWindow.h"
 #include "RtPNG.h"
-#include "RwD3D8.h"
 #include "RwD3D8RenderState.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
+#include "TestDir.h"
+#include "ViewCamera.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kW = 96, kH = 64;
 
-class PngRenderTest : public ::testing::Test {
+class PngRenderTest : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rtpngXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-        D3D8SelectBackend(D3D8Backend::OpenGL);
+        ASSERT_TRUE(OpenWindow("png", kW, kH));
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        window = WinCreateWindow("png", kW, kH, 0);
-        ASSERT_NE(window, nullptr);
         RwEngineOpenParams params{window};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
         RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
-        camera = RwCameraCreate();
-        frame = RwFrameCreate();
-        ASSERT_TRUE(camera && frame);
-        camera->frameBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kW, kH, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, frame);
+        ASSERT_TRUE(CreateCamera(kW, kH));
     }
     void TearDown() override
     {
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (frame != nullptr) RwFrameDestroy(frame);
+        DestroyCamera();
         RwEngineStop();
         RwEngineClose();
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        if (window != nullptr) DestroyWindow(window);
-        fs::current_path(previous);
-        fs::remove_all(dir);
+        CloseWindow();
     }
-    fs::path dir, previous;
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *frame = nullptr;
+    TestDir scratch;
 };
 
 TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
@@ -80,17 +56,15 @@ TEST_F(PngRenderTest, ATextureFoundByItsLowerCaseNameIsDrawnOnScreen)
     ASSERT_NE(texture, nullptr);
     texture->filterMode = rwFILTERNEAREST;
 
-    RwRGBA black{0, 0, 0, 255};
-    ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-    ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-    ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
-    RwImm2DVertex quad[4] = {{16, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0},
-                             {16, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 1},
-                             {80, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 0},
-                             {80, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 1}};
-    ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
-    RwD3D8SetTexture(nullptr, 0);
-    ASSERT_EQ(RwCameraEndUpdate(camera), camera);
+    DrawFrame([&] {
+        ASSERT_TRUE(RwD3D8SetTexture(texture, 0));
+        RwImm2DVertex quad[4] = {{16, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 0},
+                                 {16, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 0, 1},
+                                 {80, 8, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 0},
+                                 {80, 56, 0.01f, 1.0f, 0xFFFFFFFFu, 1, 1}};
+        ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
+        RwD3D8SetTexture(nullptr, 0);
+    });
 
     ExpectBackBufferPixel(24, 16, 0xFF0000);
     ExpectBackBufferPixel(72, 16, 0x00FF00);

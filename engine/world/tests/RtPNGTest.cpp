@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -10,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "RtPNG.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -49,29 +50,9 @@ struct RawPng {
     }
 };
 
-class PngTest : public ::testing::Test {
+// Images need no display: the null device.
+class PngTest : public StartedEngine {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/rtpngXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        // Images need no display: the null device.
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    }
-    void TearDown() override
-    {
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
     static void Save(const std::string &name, const std::vector<RwUInt8> &bytes)
     {
         fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
@@ -82,14 +63,8 @@ protected:
         std::ifstream in(name, std::ios::binary);
         return std::vector<RwUInt8>(std::istreambuf_iterator<char>(in), {});
     }
-    static RwError TakeError()
-    {
-        RwError e;
-        RwErrorGet(&e);
-        return e;
-    }
     static const RwUInt8 *Row(const RwImage *image, RwInt32 y) { return image->cpPixels + y * image->stride; }
-    fs::path dir, previous;
+    TestDir scratch;
 };
 
 struct DecodeCase {

@@ -1,13 +1,13 @@
 // Textures loaded by name from PNG files through the default loaders, on the
 // Direct3D 8 driver's recording back end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "RtPNG.h"
 #include "RwD3D8.h"
+#include "TestDir.h"
 #include "d3d8/D3D8Backend.h"
 
 namespace {
@@ -18,11 +18,6 @@ class PngTextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/rttexXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        fs::current_path(dir);
         fs::create_directories("TEXTURES");
         D3D8SelectBackend(D3D8Backend::Recording);
         d3d8rec::reset();
@@ -39,8 +34,6 @@ protected:
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         D3D8SelectBackend(D3D8Backend::OpenGL);
-        fs::current_path(previous);
-        fs::remove_all(dir);
     }
     // A solid w x h PNG written by the engine's writer.
     static void Solid(const char *file, RwInt32 w, RwInt32 h, RwRGBA colour)
@@ -75,7 +68,7 @@ protected:
         std::memcpy(&w, bytes.data() + 4 * pixel, 4);
         return w;
     }
-    fs::path dir, previous;
+    TestDir scratch;
 };
 
 TEST_F(PngTextureTest, MaskedTextureLoadsFromAnUpperCaseFolder)

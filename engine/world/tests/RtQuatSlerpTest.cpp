@@ -4,27 +4,14 @@
 #include <cmath>
 #include <random>
 
+#include "EngineFixture.h"
 #include "RtQuat.h"
 #include "RtSlerp.h"
-#include "rwcore.h"
 
 namespace {
 
-class QuatTest : public ::testing::Test {
+class QuatTest : public StartedEngine {
 protected:
-    void SetUp() override
-    {
-        static int window = 0;
-        RwEngineOpenParams params{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RwEngineOpen(&params) && RwEngineStart());
-    }
-    void TearDown() override
-    {
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-    }
     static RwMatrix Rows(RwVector3 right, RwVector3 up, RwVector3 at)
     {
         RwMatrix m{};
@@ -32,12 +19,6 @@ protected:
         m.up = up;
         m.at = at;
         return m;
-    }
-    static RwError TakeError()
-    {
-        RwError e;
-        RwErrorGet(&e);
-        return e;
     }
 };
 

@@ -2,10 +2,9 @@
 // pipeline: bent by an animation as the game plays it, the pixels where the
 // bent half lies are covered and those where the straight bar lay are not.
 #include "BackBufferReadback.h"
-#include "RwD3D8.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "SkinFixture.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -14,20 +13,13 @@ using namespace at;
 constexpr int kSize = 256;
 constexpr RwReal kWidth = 0.4f;
 
-class SkinRender : public ::testing::Test {
+class SkinRender : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-        window = WinCreateWindow("skin", kSize, kSize, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("skin", kSize, kSize));
         ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice, window, AttachAnimation));
-        camera = RwCameraCreate();
-        cameraFrame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, cameraFrame);
+        ASSERT_TRUE(CreateCamera(kSize, kSize));
         RwCameraSetNearClipPlane(camera, 0.5f);
         RwCameraSetFarClipPlane(camera, 20.0f);
         material = RpMaterialCreate();
@@ -44,23 +36,11 @@ protected:
         if (bar.clump) RpClumpDestroy(bar.clump);
         if (animation) RpHAnimAnimationDestroy(animation);
         if (material) RpMaterialDestroy(material);
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (cameraFrame) RwFrameDestroy(cameraFrame);
+        DestroyCamera();
         StopWorldEngine();
-        if (window != nullptr) DestroyWindow(window);
+        CloseWindow();
     }
-    void Render()
-    {
-        RwRGBA black{0, 0, 0, 255};
-        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-        RpClumpRender(bar.clump);
-        ASSERT_EQ(RwCameraEndUpdate(camera), camera);
-    }
+    void Render() { DrawFrame([&] { RpClumpRender(bar.clump); }); }
     // Whether the pixel showing a point of the bar's own space is covered.
     bool Covered(RwVector3 local)
     {
@@ -76,9 +56,6 @@ protected:
         return green > 128;
     }
 
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *cameraFrame = nullptr;
     RpMaterial *material = nullptr;
     SkinnedBar bar;
     RpHAnimAnimation *animation = nullptr;

@@ -7,30 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "EngineFixture.h"
+#include "WrittenBytes.h"
 #include "rpworld.h"
 
 namespace wt {
 
+using ::TakeError;
+using ::Written;
+
 using Bytes = std::vector<RwUInt8>;
-
-inline RwError TakeError()
-{
-    RwError e;
-    RwErrorGet(&e);
-    return e;
-}
-
-// What a writer puts in a memory stream.
-template <class F> Bytes Written(F write)
-{
-    RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
-    write(s);
-    RwMemory m{};
-    RwStreamClose(s, &m);
-    Bytes bytes(m.start, m.start + m.length);
-    RwFree(m.start);
-    return bytes;
-}
 
 // A memory stream over bytes, positioned after the first chunk header of `type`.
 class Reader {
@@ -98,13 +84,7 @@ inline bool StartWorldEngine(RwDeviceGetFunction device = RwNullGetDevice, void 
            RwEngineOpen(&params) && RwEngineStart();
 }
 
-inline void StopWorldEngine()
-{
-    if (RwEngineInstanceCurrent && RWSRCGLOBAL(engineStatus) == rwENGINESTATESTARTED) RwEngineStop();
-    if (RwEngineGetOpenCount() > 0) RwEngineClose();
-    RwEngineTerm();
-    RwEngineSetDeviceGetFunction(RwNullGetDevice);
-}
+inline void StopWorldEngine() { ResetEngine(); }
 
 class WorldEngine : public ::testing::Test {
 protected:

@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "BackBufferReadback.h"
-#include "RwD3D8.h"
+#include "OpenGLWindow.h"
+#include "ViewCamera.h"
 #include "WorldBuild.h"
 #include "WorldFixture.h"
-#include "d3d8/D3D8Backend.h"
-#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -91,20 +90,13 @@ RwVector3 HardwareLit(RwVector3 p, RwVector3 n)
     return {std::min(c.x, 255.0f), std::min(c.y, 255.0f), std::min(c.z, 255.0f)};
 }
 
-class WorldRender : public ::testing::Test {
+class WorldRender : public ::testing::Test, protected OpenGLWindow, protected ViewCamera {
 protected:
     void SetUp() override
     {
-        D3D8SelectBackend(D3D8Backend::OpenGL);
-        window = WinCreateWindow("world", kSize, kSize, 0);
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(OpenWindow("world", kSize, kSize));
         ASSERT_TRUE(StartWorldEngine(RwD3D8GetDevice, window));
-        camera = RwCameraCreate();
-        cameraFrame = RwFrameCreate();
-        camera->frameBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPECAMERA);
-        camera->zBuffer = RwRasterCreate(kSize, kSize, 0, rwRASTERTYPEZBUFFER);
-        ASSERT_TRUE(camera->frameBuffer && camera->zBuffer);
-        RwObjectSetFrame(&camera->object, cameraFrame);
+        ASSERT_TRUE(CreateCamera(kSize, kSize));
         RwCameraSetFarClipPlane(camera, 50.0f);
         RwCameraSetNearClipPlane(camera, 1.0f);
         material = RpMaterialCreate();
@@ -128,14 +120,9 @@ protected:
             RpWorldDestroy(world);
         }
         if (material) RpMaterialDestroy(material);
-        if (camera != nullptr) {
-            RwRasterDestroy(camera->frameBuffer);
-            RwRasterDestroy(camera->zBuffer);
-            RwCameraDestroy(camera);
-        }
-        if (cameraFrame) RwFrameDestroy(cameraFrame);
+        DestroyCamera();
         StopWorldEngine();
-        if (window != nullptr) DestroyWindow(window);
+        CloseWindow();
     }
 
     // The floor: a grid at z = 10 facing the camera, in sectors of 256 triangles.
@@ -208,14 +195,7 @@ protected:
         lights.push_back(light);
     }
 
-    void Render()
-    {
-        RwRGBA black{0, 0, 0, 255};
-        ASSERT_EQ(RwCameraClear(camera, &black, 3), camera);
-        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
-        RpWorldRender(world);
-        ASSERT_EQ(RwCameraEndUpdate(camera), camera);
-    }
+    void Render() { DrawFrame([&] { RpWorldRender(world); }); }
 
     // The colour of the centre of the grid cell whose corners are p and p + (cell, cell):
     // on a plane facing the camera, the mean of the two corners on its diagonal.
@@ -246,9 +226,6 @@ protected:
             for (RwReal x : {-1.0f, 0.0f, 0.75f}) ExpectCell(RwVector3{x, y, 9.0f}, 0.25f, hardware);
     }
 
-    HWND window = nullptr;
-    RwCamera *camera = nullptr;
-    RwFrame *cameraFrame = nullptr;
     RpMaterial *material = nullptr;
     RpWorld *world = nullptr;
     RpClump *clump = nullptr;

@@ -232,53 +232,39 @@ void *RpLightWorldCopy(void *dst, const void *src, RwInt32, RwInt32)
     return dst;
 }
 
-// The stream hooks of the mesh data of geometries and sectors.
-RwStream *GeometryMeshRead(RwStream *stream, RwInt32, void *object, RwInt32, RwInt32)
+// The stream hooks of the mesh data of geometries and sectors, whose meshes
+// index the geometry's own materials and the sector's world's.
+const RpMaterialTable *MeshMaterials(const RpGeometry *g) { return &g->matList; }
+
+const RpMaterialTable *MeshMaterials(const RpWorldSector *s)
 {
-    auto *g = (RpGeometry *)object;
-    RpMeshHeader *header = RpBinMeshReadFromStream(stream, g, &g->matList);
+    const RpWorld *world = RpWorldSectorGetWorld(s);
+    return world != nullptr ? &world->matList : nullptr;
+}
+
+template <class T> RwStream *MeshRead(RwStream *stream, RwInt32, void *object, RwInt32, RwInt32)
+{
+    auto *o = (T *)object;
+    const RpMaterialTable *materials = MeshMaterials(o);
+    if (materials == nullptr) return nullptr;
+    RpMeshHeader *header = RpBinMeshReadFromStream(stream, o, materials);
     if (header == nullptr) return nullptr;
-    if (g->mesh != nullptr) RpMeshHeaderDestroy(g->mesh);
-    g->mesh = header;
+    if (o->mesh != nullptr) RpMeshHeaderDestroy(o->mesh);
+    o->mesh = header;
     return stream;
 }
 
-RwStream *GeometryMeshWrite(RwStream *stream, RwInt32, const void *object, RwInt32, RwInt32)
+template <class T> RwStream *MeshWrite(RwStream *stream, RwInt32, const void *object, RwInt32, RwInt32)
 {
-    const auto *g = (const RpGeometry *)object;
-    return RpBinMeshStreamWrite(g->mesh, g, stream, &g->matList);
+    const auto *o = (const T *)object;
+    const RpMaterialTable *materials = MeshMaterials(o);
+    return materials != nullptr ? RpBinMeshStreamWrite(o->mesh, o, stream, materials) : nullptr;
 }
 
-RwInt32 GeometryMeshSize(const void *object, RwInt32, RwInt32)
+template <class T> RwInt32 MeshSize(const void *object, RwInt32, RwInt32)
 {
-    const auto *g = (const RpGeometry *)object;
-    return g->mesh != nullptr ? RpBinMeshStreamGetSize(g->mesh) : 0;
-}
-
-RwStream *SectorMeshRead(RwStream *stream, RwInt32, void *object, RwInt32, RwInt32)
-{
-    auto *s = (RpWorldSector *)object;
-    RpWorld *world = RpWorldSectorGetWorld(s);
-    if (world == nullptr) return nullptr;
-    RpMeshHeader *header = RpBinMeshReadFromStream(stream, s, &world->matList);
-    if (header == nullptr) return nullptr;
-    if (s->mesh != nullptr) RpMeshHeaderDestroy(s->mesh);
-    s->mesh = header;
-    return stream;
-}
-
-RwStream *SectorMeshWrite(RwStream *stream, RwInt32, const void *object, RwInt32, RwInt32)
-{
-    const auto *s = (const RpWorldSector *)object;
-    RpWorld *world = RpWorldSectorGetWorld(s);
-    if (world == nullptr) return nullptr;
-    return RpBinMeshStreamWrite(s->mesh, s, stream, &world->matList);
-}
-
-RwInt32 SectorMeshSize(const void *object, RwInt32, RwInt32)
-{
-    const auto *s = (const RpWorldSector *)object;
-    return s->mesh != nullptr ? RpBinMeshStreamGetSize(s->mesh) : 0;
+    const auto *o = (const T *)object;
+    return o->mesh != nullptr ? RpBinMeshStreamGetSize(o->mesh) : 0;
 }
 
 RwStream *NativeRead(RwStream *stream, RwInt32, void *object, RwInt32, RwInt32)
@@ -318,9 +304,11 @@ RwBool RpWorldObjectPluginAttach(void)
     if (gLightOffset < 0) return FALSE;
     const bool ok =
         RpGeometryRegisterPlugin(0, rwID_BINMESHPLUGIN, nullptr, nullptr, nullptr) >= 0 &&
-        RpGeometryRegisterPluginStream(rwID_BINMESHPLUGIN, GeometryMeshRead, GeometryMeshWrite, GeometryMeshSize) >= 0 &&
+        RpGeometryRegisterPluginStream(rwID_BINMESHPLUGIN, MeshRead<RpGeometry>, MeshWrite<RpGeometry>,
+                                       MeshSize<RpGeometry>) >= 0 &&
         RpWorldSectorRegisterPlugin(0, rwID_BINMESHPLUGIN, nullptr, nullptr, nullptr) >= 0 &&
-        RpWorldSectorRegisterPluginStream(rwID_BINMESHPLUGIN, SectorMeshRead, SectorMeshWrite, SectorMeshSize) >= 0 &&
+        RpWorldSectorRegisterPluginStream(rwID_BINMESHPLUGIN, MeshRead<RpWorldSector>, MeshWrite<RpWorldSector>,
+                                          MeshSize<RpWorldSector>) >= 0 &&
         RpGeometryRegisterPlugin(0, rwID_NATIVEDATAPLUGIN, nullptr, nullptr, nullptr) >= 0 &&
         RpGeometryRegisterPluginStream(rwID_NATIVEDATAPLUGIN, NativeRead, NativeWrite, NativeSize) >= 0 &&
         RpAtomicRegisterPlugin(0, rwID_RIGHTTORENDER, nullptr, nullptr, nullptr) >= 0 &&

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "EntityWalk.h"
 #include "PilotShared.h"
 #include "game/core/TKeyList.h"
 #include "game/core/Trace.h"
@@ -38,12 +39,6 @@ float Distance(const float a[3], const float b[3])
 {
     const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
     return std::sqrt(x * x + y * y + z * z);
-}
-
-void FindPlayer1(TEntity* entity, void* data)
-{
-    auto* found = static_cast<TEntity**>(data);
-    if (!*found && EntityGetFlags(entity) & kEntityFlagPlayer1) *found = entity;
 }
 
 bool InsideAnyEndTrigger(TEntity* pod)
@@ -165,7 +160,9 @@ void RecordPath()
     }
     TIaPathGraph* graph = TrackGetPathGraph();
     TEntity* pod = nullptr;
-    ForEachEntity(FindPlayer1, &pod);
+    ForEachEntity(TEntityList::All, [&pod](TEntity* e) {
+        if (!pod && EntityGetFlags(e) & kEntityFlagPlayer1) pod = e;
+    });
     const RwMatrix* m = EntityMatrix(pod);
     TPhyPod* phy = PodPhysics(pod);
     if (!graph || !m || !phy) return;

@@ -11,6 +11,7 @@
 #include "physics/behaviour/TComportement.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/Presentation.h"
+#include "physics/missile/TPhyMissile.h"
 #include "physics/pilot/TIaPilot.h"
 #include "physics/pilot/TIaPilotParams.h"
 #include "physics/pod/TPhyPod.h"
@@ -65,7 +66,7 @@ bool InLookahead(const TPtrList& ahead, const TIaPathNode* node)
 bool IsMine(TEntity* entity)
 {
     TPhyObject* object = EntityGetPhysics(entity);
-    return object && object->IsMissile();
+    return object && object->IsMissile() && (static_cast<TPhyMissile*>(object)->flags & TPhyMissile::kIsMine);
 }
 
 float SpeedOf(TEntity* pod)

@@ -175,7 +175,7 @@ void UpdateLaps(TEntity* pod)
     if (second && (current == start || current == second || current == third)) {
         const uint32_t checkpoints = TrackGetCheckpointCount();
         if (checkpoints && s->checkpointCounter == int64_t(checkpoints) + 1) {
-            EntityNotifyNumber(pod, 2, 0);
+            EntityNotifyValue(pod, 2, 0, 0);
             if (int(PodGetLaps(pod)) == int(TrackGetLapCount())) PodSetRaceStopped(pod, 1);
         }
         s->checkpointCounter = 1;
@@ -183,7 +183,7 @@ void UpdateLaps(TEntity* pod)
 
     if (TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
         next && TriggerIsEntityInside(next, pod, 0)) {
-        EntityNotifyNumber(pod, 1, s->checkpointCounter);
+        EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
         ++s->checkpointCounter;
     }
 
@@ -199,7 +199,7 @@ void UpdateLaps(TEntity* pod)
         EntitySetFlags(pod, flags | kEntityFlagComputer);
         PodSetRaceStopped(pod, 1);
         const TTrackEndRecord record{EntityGetName(pod), PodGetLastLapTimeMs(pod) / 1000};
-        if (PodGetLaps(pod) == 0) EntityNotifyNumber(pod, 2, 0);
+        if (PodGetLaps(pod) == 0) EntityNotifyValue(pod, 2, 0, 0);
         TrackNotifyScript(0, &record);
         break;
     }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "TestDir.h"
 #include "platwin/FileAccess.h"
 #include "platwin/FileReplace.h"
 #include "platwin/FindFile.h"
@@ -14,25 +14,13 @@ namespace fs = std::filesystem;
 
 class FileServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/kv_files_XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        old_ = fs::current_path();
-        fs::current_path(root_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(old_);
-        fs::remove_all(root_);
-    }
     static void Write(const char* path, const char* text) { std::ofstream(path) << text; }
     static std::string Read(const char* path)
     {
         std::ifstream in(path);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    fs::path root_, old_;
+    TestDir dir_;
 };
 
 TEST_F(FileServicesTest, MkdirAndAccessResolveWindowsPaths)

@@ -287,6 +287,16 @@ private:
     static void FreeOwnedUser(void* user);
 
     bool KindMatches(const SoundBuffer* buffer, uint32_t kind) const;
+    // A record with a buffer that is neither held nor paused.
+    static bool Available(const SoundBuffer* b)
+    {
+        return b && b->buffer && !(b->flags & (SOUND_BUFFER_HELD_BIT | SOUND_BUFFER_PAUSED));
+    }
+    // The first available instance of the sample of the kind, or of those the first idle one.
+    SoundBuffer* FindInstance(SoundSample* sample, uint32_t kind, bool idle);
+    // Starts a buffer acquired for a new instance and makes it the last
+    // instance; one that does not start is given back.
+    int StartInstance(SoundBuffer* b, uint32_t playFlags, uint32_t keepFlags, const char* kind);
     int32_t InstanceNumber(int32_t index) const;
     // The record an instance number addresses, or null with the error set
     // (or null without an error for an empty slot). `release` applies the

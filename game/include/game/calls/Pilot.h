@@ -10,7 +10,7 @@
 #include "rwcore.h"
 
 class TEntity;
-struct TSegmentNode;
+class TSegmentNode;
 
 // A point of the path graph, of a destination path or of the path recorder.
 struct TIaPathPoint {

@@ -16,6 +16,10 @@ uint32_t RaceInterfaceExists();
 // Its wrong-way authorisation: 1 lets pods drive the wrong way.
 uint32_t RaceInterfaceAllowsWrongWay();
 
+// ---- track events
+// The race camera's jump flag: its up direction adapts slowly while it is set.
+void CameraSetJumpFlag(uint8_t flag);
+
 // ======== what the computer pilot asks of the presentation
 class TEntity;
 // The pod the race interface follows, or null.

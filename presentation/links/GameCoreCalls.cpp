@@ -1,0 +1,7 @@
+// What the sound manager asks of the engine wrapper, answered by it. The
+// program links these; the tests bring a small game of their own instead.
+#include "game/engine/TEngine.h"
+#include "presentation/calls/GameCore.h"
+
+TCamera* EngineGetRaceCamera() { return gTEngine ? gTEngine->raceCamera : nullptr; }
+TCamera* EngineGetInterfaceCamera() { return gTEngine ? gTEngine->interfaceCamera : nullptr; }
