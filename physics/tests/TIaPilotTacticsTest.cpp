@@ -147,16 +147,24 @@ TEST_F(PilotTacticsTest, WantedBonusesAndTheBehavioursInputs)
 
 TEST_F(PilotTacticsTest, ZonesProgressAndMalus)
 {
+    // Holding smoke inside a smoke zone leaves only the smoke action enabled.
     TEntity& me = PodOn(20, 80);
-    Behave(me, 0);
+    Behave(me, 2);
     TEntity zone;
     float p[3];
     seams::EntityPosition(&me, p);
     for (int a = 0; a < 3; ++a) zone.boxMin[a] = p[a] - 5, zone.boxMax[a] = p[a] + 5;
-    seams::smokeZones.Append(&zone);
     me.stored[0] = Held(10);
     Perceive(&me);
     EXPECT_EQ(me.behaviour->FindSwitch(34)->value, 1);
+    EXPECT_EQ(me.behaviour->tactical.actions[0]->enabled, 1);
+    seams::smokeZones.Append(&zone);
+    Perceive(&me);
+    EXPECT_EQ(me.behaviour->tactical.actions[0]->enabled, 0);
+    seams::smokeZones.Clear();
+    seams::mineZones.Append(&zone);  // a mine zone while holding no mines
+    Perceive(&me);
+    EXPECT_EQ(me.behaviour->tactical.actions[0]->enabled, 1);
     // Progress: 100 x score / (length x laps), clamped.
     seams::trackLength = 400, seams::lapCount = 2;
     me.rankingScore = 200;
