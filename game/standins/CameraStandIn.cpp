@@ -62,3 +62,6 @@ void CameraSetLockOnPhantom(TCamera* camera, int32_t value)
 {
     if (camera) camera->lockOnPhantom = value;
 }
+void CameraOnEvent(TCamera*, int32_t, float) {}
+void CameraSetLock(TCamera*, int32_t) {}
+void CameraCreateCameraSFX(TCamera*) {}

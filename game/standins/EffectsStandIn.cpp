@@ -19,3 +19,5 @@ const RwMatrix* SFXGetBillboardMatrix()
 }
 void SFXPodLightSetInterfaceAmbient(RpLight*) {}
 void SFXPodLightResetCount() {}
+TSFX* SFXManagerFind(TSFXManager*, const char*) { return nullptr; }
+int SFXIsActive(const TSFX*) { return 0; }

@@ -37,7 +37,6 @@ void PodSetHitSide(TEntity*, uint8_t) {}
 TEntity* MissileGetHitEntity(const TEntity*) { return nullptr; }
 void MissileSetHitEntity(TEntity*, TEntity*) {}
 void MissileRunScriptFnc1(TEntity*) {}
-void LaunchedMissileRemove(uint64_t) {}
 uint8_t TriggerGetKind(const TEntity*) { return 0; }
 void TriggerGetBox(const TEntity*, float min[3], float max[3])
 {

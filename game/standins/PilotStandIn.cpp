@@ -11,3 +11,8 @@ int gPathRecording = 0;
 
 int IaPilotGetPathRecording() { return gPathRecording; }
 void IaPilotSetPathRecording(int on) { gPathRecording = on; }
+
+// A track without paths: nothing to read, no settings file, no pilot values.
+unsigned IaPilotLoadPaths(const char*) { return 0; }
+unsigned IaPilotLoadParameters() { return 0; }
+void IaPilotSetPodOffsets(TEntity*, float, float) {}
