@@ -239,3 +239,57 @@ int NetworkBonusesAllowed() { return doubles::networkBonuses; }
 void NetworkClearPendingEntries() {}
 void NetworkEndGame() { ++doubles::networkEnded; }
 void NetworkSendRaceResults() {}
+
+// ---- what the pods and the missiles ask of their physical objects
+float PhyObjectGetSpeedKmh(TPhyObject* object) { return object ? Of(object)->speedKmh : 0; }
+float PhyPodGetBaseTopSpeed(TPhyObject*) { return 0; }
+void PhyObjectGetLocalSpeedKmh(TPhyObject* object, float out[3])
+{
+    for (int i = 0; i < 3; ++i) out[i] = Of(object)->localSpeedKmh[i];
+}
+void PhyObjectDampSpeed(TPhyObject* object, float f)
+{
+    Of(object)->speedKmh *= 1 - f;
+    Of(object)->calls.push_back("damp");
+}
+int PhyObjectIsPod(TPhyObject* object) { return Of(object)->kind == doubles::Body::Pod; }
+void PhyObjectStartNetworkControl(TPhyObject* object, float time) { Of(object)->networkControl = time; }
+void PhyPodCommand(TPhyObject* pod, uint32_t command, int16_t intensity, float)
+{
+    Of(pod)->calls.push_back("command " + std::to_string(command) + " " + std::to_string(intensity));
+}
+float PhyPodGetBrakeFactor(TPhyObject*) { return 1; }
+bool PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix)
+{
+    *matrix = Of(pod)->matrix;
+    return true;
+}
+float PhyPodGetFloatingHeight(TPhyObject* pod) { return Of(pod)->floatingHeight; }
+int32_t PhyPodGetTrackType(TPhyObject* pod) { return Of(pod)->trackType; }
+int PhyPodIsAirborne(TPhyObject* pod) { return Of(pod)->airborne; }
+int PhyPodIsVibrating(TPhyObject* pod) { return Of(pod)->vibrating; }
+void PhyPodStartDamageVibration(TPhyObject* pod) { Of(pod)->vibrating = 1; }
+void PhyPodSetModuleForce(TPhyObject* pod, int side, float force)
+{
+    if (side >= 1 && side <= 2) Of(pod)->moduleForce[side] = force;
+}
+void PhyPodRestoreModuleDynamic(TPhyObject* pod) { Of(pod)->calls.push_back("restore dynamic"); }
+void PhyPodStartFreezing(TPhyObject* pod, float seconds) { Of(pod)->frozenFor = seconds; }
+void PhyPodGetRespawnMatrix(TPhyObject* pod, RwMatrix* matrix) { *matrix = Of(pod)->matrix; }
+void PhyTrackActivateLapParts(TPhyTrack*, int32_t) {}
+
+void PhyMissileUpdate(TPhyObject* missile) { Of(missile)->calls.push_back("update"); }
+uint32_t PhyMissileGetState(TPhyObject* missile) { return Of(missile)->missileState; }
+uint16_t PhyMissileGetFlags(TPhyObject* missile) { return Of(missile)->missileFlags; }
+TEntity* PhyMissileGetTarget(TPhyObject* missile) { return Of(missile)->target; }
+void PhyMissileSetTarget(TPhyObject* missile, TEntity* target) { Of(missile)->target = target; }
+void PhyMissileSetLauncher(TPhyObject* missile, TEntity* launcher) { Of(missile)->launcher = launcher; }
+TEntity* PhyMissileGetLauncher(TPhyObject* missile) { return Of(missile)->launcher; }
+float PhyMissileGetFloatHeight(TPhyObject*) { return 1; }
+uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVector3*, float speedKmh, float)
+{
+    Of(missile)->matrix = *pose;
+    Of(missile)->launchSpeedKmh = speedKmh;
+    Of(missile)->missileState = kMissileFlying;
+    return 1;
+}

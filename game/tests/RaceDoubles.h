@@ -8,6 +8,7 @@
 
 #include "game/calls/NetPlay.h"
 #include "game/calls/Physics.h"
+#include "game/calls/PodPhysics.h"
 #include "game/core/TPtrList.h"
 
 struct TIaPathGraph {
@@ -37,6 +38,24 @@ struct Body {
     std::vector<std::string> setFiles[kPodParamSets];
     std::string setNames[kPodParamSets];
     float strafeTourneCoef[kPodParamSets] = {};
+    // What the pods and missiles read and drive: the speed the test sets, the
+    // commands and calls they make.
+    float speedKmh = 0;
+    float localSpeedKmh[3] = {};
+    float floatingHeight = 0;
+    int32_t trackType = 0;
+    int airborne = 0;
+    int vibrating = 0;
+    float moduleForce[3] = {};
+    float frozenFor = 0;
+    float networkControl = -1;
+    std::vector<std::string> calls;
+    // Missiles: flight state and flags, target and launcher, and the launch.
+    uint32_t missileState = 0;
+    uint16_t missileFlags = 0;
+    TEntity* target = nullptr;
+    TEntity* launcher = nullptr;
+    float launchSpeedKmh = 0;
 };
 
 // The body of an entity's physical object (null for none).
