@@ -24,19 +24,12 @@ int32_t EntityGetImpactFactor(const TEntity*) { return 0; }
 int32_t EntityGetImpactConstant(const TEntity*) { return 0; }
 int32_t EntityGetDamage(const TEntity*) { return 0; }
 int32_t EntityGetDamageMult(const TEntity*) { return 1; }
-void EntityNotifyValue(TEntity*, uint32_t, int32_t, uint32_t) {}
 TEventObject* EntityGetEvent(const TEntity*) { return nullptr; }
 void EntitySetEvent(TEntity*, TEventObject*) {}
 uint32_t EntityIsInEvent(const TEntity*) { return 0; }
 uint8_t EntitySetTouching(TEntity*) { return 0; }
 void EntitySetScriptedJump(TEntity*, uint32_t) {}
 uint32_t EntityTestsMissileHits(const TEntity*) { return 0; }
-uint32_t PodIsModuleActive(const TEntity*) { return 0; }
-void PodCancelModule(TEntity*) {}
-void PodSetHitSide(TEntity*, uint8_t) {}
-TEntity* MissileGetHitEntity(const TEntity*) { return nullptr; }
-void MissileSetHitEntity(TEntity*, TEntity*) {}
-void MissileRunScriptFnc1(TEntity*) {}
 uint8_t TriggerGetKind(const TEntity*) { return 0; }
 void TriggerGetBox(const TEntity*, float min[3], float max[3])
 {

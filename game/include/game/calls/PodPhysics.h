@@ -1,8 +1,8 @@
 #pragma once
 // What the pods, the missiles and the race start ask of the physical objects
 // and the computer pilot, beside the calls of Physics.h. The physics define
-// these; the stand-in library answers for the physical missile (no flight)
-// and for a pilot without paths until they land.
+// these; the stand-in library answers for a pilot without paths until it
+// lands.
 #include <cstdint>
 
 #include "rwcore.h"
