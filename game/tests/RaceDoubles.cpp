@@ -1,7 +1,12 @@
 #include "RaceDoubles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
+#include "game/calls/Presentation.h"
+#include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
 
@@ -37,6 +42,10 @@ int32_t networkKind = 0;
 int networkBonuses = 0;
 std::vector<TNetGameEvent> networkEvents;
 int networkEnded = 0;
+int16_t controls[kControlCount] = {};
+std::vector<std::string> traces;
+
+bool Traced(const std::string& text) { return std::find(traces.begin(), traces.end(), text) != traces.end(); }
 
 Body* BodyOf(TPhyObject* object) { return Of(object); }
 
@@ -51,6 +60,8 @@ void Reset()
     networkBonuses = 0;
     networkEvents.clear();
     networkEnded = 0;
+    std::fill(std::begin(controls), std::end(controls), int16_t{0});
+    traces.clear();
 }
 
 TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
@@ -293,3 +304,43 @@ uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVec
     Of(missile)->missileState = kMissileFlying;
     return 1;
 }
+
+// ---- the player controls: the ones the test presses
+class TInputPC {};
+TInputPC* InputCreate() { return new TInputPC; }
+void InputDestroy(TInputPC* input) { delete input; }
+void InputUpdate(TInputPC*) {}
+void InputResetControls(TInputPC*) { std::fill(std::begin(doubles::controls), std::end(doubles::controls), int16_t{0}); }
+int16_t InputGetControl(const TInputPC*, int control)
+{
+    return control >= 0 && control < doubles::kControlCount ? doubles::controls[control] : 0;
+}
+void InputPauseClock(TInputPC*) {}
+void InputResumeClock(TInputPC*) {}
+
+// ---- traces, recorded
+namespace {
+void Record(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    doubles::traces.emplace_back(text);
+}
+}  // namespace
+void TraceOpen() {}
+void TraceError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Record(format, args);
+    va_end(args);
+}
+void TraceInfo(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Record(format, args);
+    va_end(args);
+}
+void TraceMessage(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }
+void TraceAlert(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }

@@ -81,6 +81,13 @@ extern int networkBonuses;
 extern std::vector<TNetGameEvent> networkEvents;
 extern int networkEnded;
 
+// The player controls the test presses (gTInput answers them), and every
+// trace of the game as "caption: text" or the formatted message.
+constexpr int kControlCount = 54;
+extern int16_t controls[kControlCount];
+extern std::vector<std::string> traces;
+bool Traced(const std::string& text);
+
 // Frees the bodies the test left and every recorded call.
 void Reset();
 
