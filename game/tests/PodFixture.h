@@ -20,7 +20,9 @@ protected:
         RaceTest::SetUp();
         gTInput = InputCreate();
         gModuleChargeStart = 1;
-        Host("log = ''");
+        Host("log = ''\nTS_POD_NEWLAP = {}\nTS_ENTITY_MORT = {}\n"
+             "function InitPodNewLap(name, time) TS_POD_NEWLAP.name = name TS_POD_NEWLAP.time = time end\n"
+             "function InitEntityMort(name) TS_ENTITY_MORT.name = name end\n");
         for (const char* name : {"Att", "Def", "Vit", "Att_sfx"}) Script("PODS\\MODULES\\", name);
     }
     void TearDown() override

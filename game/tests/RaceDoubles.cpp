@@ -42,6 +42,10 @@ int32_t networkKind = 0;
 int networkBonuses = 0;
 std::vector<TNetGameEvent> networkEvents;
 int networkEnded = 0;
+int32_t networkStations = 1;
+int32_t localPlayer = 1;
+std::vector<std::pair<int32_t, std::string>> userMessages;
+std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 std::vector<std::string> traces;
 
@@ -62,6 +66,10 @@ void Reset()
     networkEnded = 0;
     std::fill(std::begin(controls), std::end(controls), int16_t{0});
     traces.clear();
+    networkStations = 1;
+    localPlayer = 1;
+    userMessages.clear();
+    networkDesigns.clear();
 }
 
 TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
@@ -344,3 +352,32 @@ void TraceInfo(const char* format, ...)
 }
 void TraceMessage(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }
 void TraceAlert(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }
+
+// ---- network play as the pods and the race start reach it
+int32_t NetworkGetNbStations() { return doubles::networkStations; }
+void NetworkReadyToPlay(int) {}
+void NetworkSetStationRecordReady(int32_t) {}
+void NetworkResetStart() {}
+void NetworkRequestSkipPresent() {}
+int32_t NetworkGetGameFamily() { return 1; }
+int32_t NetworkGetLocalPlayer() { return doubles::localPlayer; }
+int NetworkIsLocalRaceOver() { return 0; }
+void NetworkMarkLocalPlayerDead() {}
+int NetworkReleaseHeldFlag() { return 0; }
+void NetworkBroadcastUserMessage(uint32_t length, const void* text)
+{
+    doubles::userMessages.emplace_back(0, std::string(static_cast<const char*>(text), length));
+}
+void NetworkSendUserMessage(int32_t station, uint32_t length, const void* text)
+{
+    doubles::userMessages.emplace_back(station, std::string(static_cast<const char*>(text), length));
+}
+int32_t NetworkGetPlayerStation(int32_t player) { return 100 + player; }
+uint64_t NetworkClusterTimeMs() { return 0; }
+int NetworkFlagHeldWord() { return 0; }
+int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design)
+{
+    if (player < 1 || player > static_cast<int32_t>(doubles::networkDesigns.size())) return 0;
+    *design = doubles::networkDesigns[static_cast<size_t>(player - 1)];
+    return 1;
+}

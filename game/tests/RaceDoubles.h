@@ -4,6 +4,7 @@
 // files that count as read when they exist, a path graph built in the test,
 // and network play that records its events.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/calls/NetPlay.h"
@@ -80,6 +81,13 @@ extern int32_t networkKind;
 extern int networkBonuses;
 extern std::vector<TNetGameEvent> networkEvents;
 extern int networkEnded;
+// What the pods and the race start send and ask: the stations, the local
+// player, the user messages as (station, text) - a player n sits on station
+// 100 + n - and the designs other stations sent (by player number).
+extern int32_t networkStations;
+extern int32_t localPlayer;
+extern std::vector<std::pair<int32_t, std::string>> userMessages;
+extern std::vector<TNetPodDesign> networkDesigns;
 
 // The player controls the test presses (gTInput answers them), and every
 // trace of the game as "caption: text" or the formatted message.

@@ -84,7 +84,11 @@ int32_t TEntityPod::notify(int32_t event, int32_t value, int32_t extra, const TE
     case kPodEnergyRegen: energyRegen += static_cast<float>(value); break;
     case kPodLifeRegen: lifeRegen += static_cast<float>(value); break;
     case kEventDeath: Death(); break;
-    case kPodCrash: Crash(objects ? objects->pose : nullptr); break;
+    // A pose or an attacker comes in the event's objects; a number can only
+    // stand for none (a script's or a peer's 0), any other is ignored.
+    case kPodCrash:
+        if (objects || value == 0) Crash(objects ? objects->pose : nullptr);
+        break;
     case kPodImpact: Impact(value, extra); break;
     case kPodMissileHit: MissileHit(value, extra); break;
     case kPodTimeChgtModule: timeChgtModule += static_cast<float>(value) * 0.001f; break;
@@ -105,7 +109,9 @@ int32_t TEntityPod::notify(int32_t event, int32_t value, int32_t extra, const TE
     case kPodNoMoreLifeRatio: noMoreLifeRatio = static_cast<float>(value) * 0.01f; break;
     case kPodNoMoreEnergieRatio: noMoreEnergieRatio = static_cast<float>(value) * 0.01f; break;
     case kPodScriptNotify3: ScriptNotify(script, 3); break;
-    case kPodAttacker: lastAttacker = objects ? objects->entity : nullptr; break;
+    case kPodAttacker:
+        if (objects || value == 0) lastAttacker = objects ? objects->entity : nullptr;
+        break;
     case kEventKill:
         ++stat.kills;
         if (stat.killSeriesStart < 0) {
