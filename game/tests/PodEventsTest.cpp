@@ -14,17 +14,6 @@ protected:
         doubles::networkGame = 0;
         PodTest::TearDown();
     }
-    // Track T1 whose script logs its events as "t<event>=<name><time>;".
-    TTrack* Track()
-    {
-        bfz::BfzWriter pack;
-        TrackFiles(pack, "", false);
-        pack.Add("CIRCUITS\\T1\\T1lua.lua", "T1lua = {}\nfunction T1lua.Notify(o, event, param)\n"
-                                            "  log = log .. 't' .. event .. '=' .. (param and ((param.name or '') .."
-                                            " (param.time or '')) or 'nil') .. ';'\nend\n");
-        Mount(pack);
-        return CreateRaceTrack("T1");
-    }
     static void Attack(TEntityPod* pod, TEntity* attacker)
     {
         const TEventObjects objects = {nullptr, attacker};
