@@ -38,12 +38,16 @@ protected:
     TTrack* Track()
     {
         bfz::BfzWriter pack;
+        TrackPack(pack);
+        Mount(pack);
+        return CreateRaceTrack("T1");
+    }
+    void TrackPack(bfz::BfzWriter& pack)
+    {
         TrackFiles(pack, "", false);
         pack.Add("CIRCUITS\\T1\\T1lua.lua", "T1lua = {}\nfunction T1lua.Notify(o, event, param)\n"
                                             "  log = log .. 't' .. event .. '=' .. (param and ((param.name or '') .."
                                             " (param.time or '')) or 'nil') .. ';'\nend\n");
-        Mount(pack);
-        return CreateRaceTrack("T1");
     }
     // A class whose hooks append "<class>.<hook>;" to `log`.
     void Script(const std::string& folder, const std::string& name)

@@ -47,6 +47,7 @@ int32_t localPlayer = 1;
 std::vector<std::pair<int32_t, std::string>> userMessages;
 std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
+TPlayerDefList playerDefs;
 std::vector<std::string> traces;
 
 bool Traced(const std::string& text) { return std::find(traces.begin(), traces.end(), text) != traces.end(); }
@@ -70,6 +71,7 @@ void Reset()
     localPlayer = 1;
     userMessages.clear();
     networkDesigns.clear();
+    playerDefs.Clear();
 }
 
 TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
@@ -381,3 +383,24 @@ int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design)
     *design = doubles::networkDesigns[static_cast<size_t>(player - 1)];
     return 1;
 }
+
+// ---- what a race asks of the menus: the player list the test fills
+void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return &doubles::playerDefs; }
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
+int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
+void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+
+// ---- the physics manager: a clock that steps nothing, since no body of the
+// doubles simulates
+namespace {
+struct Manager {
+    float time = 0;
+};
+}  // namespace
+TPhyManager* PhyManagerCreate() { return reinterpret_cast<TPhyManager*>(new Manager); }
+void PhyManagerDestroy(TPhyManager* manager) { delete reinterpret_cast<Manager*>(manager); }
+float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret_cast<Manager*>(manager)->time += dt; }
+void PhyManagerStep(TPhyManager*) {}
+void PhyPodUpdate(TEntity*) {}

@@ -11,6 +11,7 @@
 #include "game/calls/Physics.h"
 #include "game/calls/PodPhysics.h"
 #include "game/core/TPtrList.h"
+#include "game/track/TrackLists.h"
 
 struct TIaPathGraph {
     std::vector<TIaPathNode*> nodes;
@@ -95,6 +96,9 @@ constexpr int kControlCount = 54;
 extern int16_t controls[kControlCount];
 extern std::vector<std::string> traces;
 bool Traced(const std::string& text);
+
+// The menus' player list of the next race.
+extern TPlayerDefList playerDefs;
 
 // Frees the bodies the test left and every recorded call.
 void Reset();

@@ -26,7 +26,7 @@ class RaceTest : public gt::EngineTest, protected RaceData {
 protected:
     void SetUp() override
     {
-        StartEngine(gt::Device::Null);
+        StartEngine(device_);
         doubles::Reset();
         gTPhyManager = PhyManagerCreate();
         gTEntityManager = new TEntityManager;
@@ -112,4 +112,6 @@ protected:
     }
 
     TestDir dir_;
+    // A race that renders frames needs a device that draws.
+    gt::Device device_ = gt::Device::Null;
 };

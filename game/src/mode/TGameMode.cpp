@@ -288,6 +288,8 @@ int TGameMode::StartTrack()
 
 void TGameMode::CreatePods()
 {
+    // Each race starts from the plain name, whatever a network race made of it.
+    std::snprintf(gPlayer1Name, sizeof gPlayer1Name, "Player1");
     if (NetworkIsInitialized()) {
         const int32_t stations = NetworkGetNbStations();
         const int32_t local = NetworkGetLocalStation();
@@ -303,9 +305,10 @@ void TGameMode::CreatePods()
                 continue;
             }
             std::snprintf(name, sizeof name, "Player%d", static_cast<int>(n));
+            // The first player's name designates the local pod from now on.
+            std::snprintf(gPlayer1Name, sizeof gPlayer1Name, "%s", name);
             TEntityPod* pod = PodCreators::CreatePodPlayer(name, "vul.dff", "vul", position, "Module01", "Module02",
                                                            "Module03");
-            // "Player1" names the local pod from now on.
             gTEntityManager->player1 = pod;
             TraceInfo("player %s created", name);
         }
@@ -333,7 +336,7 @@ void TGameMode::CreateMenuPods()
             if (!local) continue;
             // A player's pod that the computer pilot drives.
             if (pod) pod->flags |= kEntityPlayer1;
-            gTEntityManager->player1 = gTEntityManager->GetEntity("Player1");
+            gTEntityManager->player1 = gTEntityManager->GetEntity(gPlayer1Name);
             gTEntityManager->localPlayer2 = gTEntityManager->GetEntity("PlayerLocal2");
             if (pod && gTInterfaceGame) InterfaceGameFollowPod(gTInterfaceGame, pod);
             for (int32_t slot = kModuleAttack; slot <= kModuleSpeed; ++slot)

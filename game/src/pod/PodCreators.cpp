@@ -15,6 +15,8 @@
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
 
+char gPlayer1Name[kPlayer1NameBytes] = "Player1";
+
 namespace {
 
 constexpr const char* kSecondPlayerName = "PlayerLocal2";
@@ -28,7 +30,7 @@ TEntityPod* NewPod(const char* name, const char* model, const char* script, uint
     if (!gTEntityManager || !name) return nullptr;
     if (gTEntityManager->GetEntity(name)) gTEntityManager->DeleteEntity(name);
     TEntityPod* pod = AsPod(gTEntityManager->CreateEntity(kEntityPod, name, model, script, flags));
-    gTEntityManager->player1 = gTEntityManager->GetEntity("Player1");
+    gTEntityManager->player1 = gTEntityManager->GetEntity(gPlayer1Name);
     gTEntityManager->localPlayer2 = gTEntityManager->GetEntity(kSecondPlayerName);
     return pod;
 }

@@ -6,6 +6,11 @@
 
 class TEntityPod;
 
+// The name that designates the first local player's pod: "Player1", or in a
+// network game the local pod's "Player<station>".
+constexpr int kPlayer1NameBytes = 16;
+extern char gPlayer1Name[kPlayer1NameBytes];
+
 namespace PodCreators {
 
 // Replaces any entity of that name with a pod of the first local player (the
