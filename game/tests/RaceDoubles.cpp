@@ -84,7 +84,13 @@ TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position)
     return node;
 }
 
-void LinkPathNodes(TIaPathNode* from, TIaPathNode* to) { from->next.Append(to); }
+void LinkPathNodes(TIaPathNode* from, TIaPathNode* to)
+{
+    from->next.Append(to);
+    to->previous.Append(from);
+    from->direction = {to->position.x - from->position.x, to->position.y - from->position.y,
+                       to->position.z - from->position.z};
+}
 
 }  // namespace doubles
 
@@ -404,3 +410,25 @@ void PhyManagerDestroy(TPhyManager* manager) { delete reinterpret_cast<Manager*>
 float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret_cast<Manager*>(manager)->time += dt; }
 void PhyManagerStep(TPhyManager*) {}
 void PhyPodUpdate(TEntity*) {}
+
+// ---- the walks of the pods and missiles over the path graph
+// The reachable node is the graph's nearest to the position.
+TIaPathNode* IaPilotFindReachablePathNode(const float* position, TIaPathNode*, unsigned short, short)
+{
+    const RwVector3 at = {position[0], position[1], position[2]};
+    return IaPilotFindNearestPathNode(&at);
+}
+void CollectPathNodes(TIaPathNode* node, int forward, unsigned short depth, TPtrList* out)
+{
+    if (!node || depth == 0) return;
+    const TPtrList& links = forward ? node->next : node->previous;
+    for (const TPtrListNode* link = links.head; link; link = link->next) {
+        auto* linked = static_cast<TIaPathNode*>(link->value);
+        out->Append(linked);
+        CollectPathNodes(linked, forward, static_cast<unsigned short>(depth - 1), out);
+    }
+}
+void PathNodeGetPosition(const TIaPathNode* node, RwVector3* out) { *out = node->position; }
+void PathNodeGetDirection(const TIaPathNode* node, RwVector3* out) { *out = node->direction; }
+void PathNodeGetUp(const TIaPathNode* node, RwVector3* out) { *out = node->up; }
+const TPtrList* PathNodeGetPrevious(const TIaPathNode* node) { return &node->previous; }

@@ -22,6 +22,9 @@ struct TIaPathNode {
     int32_t label = -1;
     TSegmentNode* segment = nullptr;
     TPtrList next;
+    TPtrList previous;
+    RwVector3 direction{};
+    RwVector3 up{0, 0, 1};
 };
 
 namespace doubles {
@@ -74,6 +77,7 @@ extern int environmentsCreated;
 // order, links appended to the successor lists.
 TIaPathGraph* NewPathGraph();
 TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position);
+// Links both ways: `to` follows `from`, and the direction of `from` points at `to`.
 void LinkPathNodes(TIaPathNode* from, TIaPathNode* to);
 
 // Network play: whether a game runs, its kind and bonus option, and the events queued.
