@@ -143,11 +143,13 @@ TEST_F(GameModes, AnArcadeStartPutsThePlayersOnTheGridAndCountsDown)
         EXPECT_EQ(mode.countdownActive, s.active) << s.ms;
     }
     EXPECT_EQ(Log(), "Arcade.Update;Arcade.Update;Arcade.Update;Arcade.Update;Arcade.Update;");
+    EXPECT_EQ(doubles::fadeTexts, (std::vector<std::string>{"402@0", "401@0", "400@0"}));
     Age(mode, 3600);
     mode.Update();
     EXPECT_EQ(mode.countdownStep, 4);
     EXPECT_EQ(mode.countdownActive, 0);
     EXPECT_EQ(Log(), "t2=nil;Arcade.Update;");
+    EXPECT_EQ(doubles::fadeTexts.back(), "403@1000");
     EXPECT_FALSE(player->raceClock.paused);
     EXPECT_FALSE(computer->raceClock.paused);
     mode.Update();
@@ -162,6 +164,7 @@ TEST_F(GameModes, ALateTickSkipsTheTextsItMissedAndNoCountdownStartsAtOnce)
     Age(mode, 1700);
     mode.Update();
     EXPECT_EQ(mode.countdownStep, 2);
+    EXPECT_EQ(doubles::fadeTexts, std::vector<std::string>{"401@0"});
 
     // The race ends: its entities and track go.
     delete mode_;
@@ -192,7 +195,7 @@ TEST_F(GameModes, TwoPodsOnOneStartPositionAreOnlyReported)
     EXPECT_AT(PodAt("IA1"), StartAt(3));
 }
 
-TEST_F(GameModes, AStartWithoutItsTrackFailsAndTheNextTickStartsOver)
+TEST_F(GameModes, AFailedStartLeavesNoTrackAndTheNextTickStartsOver)
 {
     File("Game.ini", "CompteARebourd 1\r\n");
     TGameMode& mode = Mode(kModeArcade);
@@ -201,6 +204,11 @@ TEST_F(GameModes, AStartWithoutItsTrackFailsAndTheNextTickStartsOver)
     EXPECT_TRUE(doubles::Traced("Pb dans TTrack(T1)"));
     ArcadeTrack();
     Player("Player1", 1, 1);
+    // The race interface's effects fail: the start is undone as well.
+    doubles::raceEffectsFail = true;
+    EXPECT_EQ(mode.StartTrack(), 0);
+    EXPECT_EQ(gTrack, nullptr);
+    doubles::raceEffectsFail = false;
     EXPECT_EQ(mode.StartTrack(), 1);
     EXPECT_NE(gTrack, nullptr);
     EXPECT_NE(Manager().GetEntity("Player1"), nullptr);
@@ -222,6 +230,9 @@ TEST_F(GameModes, ANetworkStartNamesThePodsByStation)
     design.startPosition = 8;
     doubles::networkDesigns = {design, design, design};
     doubles::networkDesigns[2].startPosition = 6;
+    // A peer's names that would reach outside their folders are not taken.
+    std::strcpy(doubles::networkDesigns[2].model, "..\\..\\x.dff");
+    std::strcpy(doubles::networkDesigns[2].modules[1], "A/B");
     Player("Ignored", 1, 1);
     TGameMode& mode = Mode(kModeNetwork);
     ASSERT_EQ(mode.StartTrack(), 1);
@@ -237,6 +248,10 @@ TEST_F(GameModes, ANetworkStartNamesThePodsByStation)
     }
     EXPECT_AT(PodAt("POD_NET1"), StartAt(8));
     EXPECT_AT(PodAt("POD_NET3"), StartAt(6));
+    TEntityPod* third = AsPod(Manager().GetEntity("POD_NET3"));
+    EXPECT_STREQ(third->modelFile, "vul.dff");
+    EXPECT_STREQ(third->modules[kModuleDefence]->name, "Module02");
+    EXPECT_STREQ(third->modules[kModuleSpeed]->name, "Vit");
     EXPECT_EQ(Manager().GetEntity("Ignored"), nullptr) << "the menus' list is emptied";
     EXPECT_TRUE(doubles::Traced("player Player2 created"));
 }

@@ -48,6 +48,9 @@ std::vector<std::pair<int32_t, std::string>> userMessages;
 std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 TPlayerDefList playerDefs;
+bool raceEffectsFail = false;
+std::vector<std::string> fadeTexts;
+std::vector<std::pair<int, int>> bonusPointsShown;
 std::vector<std::string> traces;
 
 bool Traced(const std::string& text) { return std::find(traces.begin(), traces.end(), text) != traces.end(); }
@@ -72,6 +75,9 @@ void Reset()
     userMessages.clear();
     networkDesigns.clear();
     playerDefs.Clear();
+    raceEffectsFail = false;
+    fadeTexts.clear();
+    bonusPointsShown.clear();
 }
 
 TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
@@ -432,3 +438,37 @@ void PathNodeGetPosition(const TIaPathNode* node, RwVector3* out) { *out = node-
 void PathNodeGetDirection(const TIaPathNode* node, RwVector3* out) { *out = node->direction; }
 void PathNodeGetUp(const TIaPathNode* node, RwVector3* out) { *out = node->up; }
 const TPtrList* PathNodeGetPrevious(const TIaPathNode* node) { return &node->previous; }
+
+// ---- the race interface: it follows a pod and records what it shows
+class TInterfaceGame {
+public:
+    TEntity* pod = nullptr;
+};
+TInterfaceGame* InterfaceGameCreate() { return new TInterfaceGame; }
+void InterfaceGameDestroy(TInterfaceGame* game) { delete game; }
+int InterfaceGameCreateRatSFX(TInterfaceGame*) { return doubles::raceEffectsFail ? 0 : 1; }
+void InterfaceGameUpdateIG(TInterfaceGame*) {}
+void InterfaceGameDisplay(TInterfaceGame*) {}
+void InterfaceGamePrintTextAt(TInterfaceGame*, const char*, float, float, float, RwRGBA) {}
+void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
+{
+    if (game) game->pod = pod;
+}
+TEntity* InterfaceGameGetFollowedPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
+void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
+                              float, int32_t)
+{
+    doubles::fadeTexts.push_back(std::to_string(text) + "@" + std::to_string(fadeOut));
+}
+void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}
+void InterfaceGameShowBonusNeg(TInterfaceGame*, TBonusPointSlot slot, uint8_t count)
+{
+    doubles::bonusPointsShown.emplace_back(static_cast<int>(slot), count);
+}
+int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame*) { return 0; }
+int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame*) { return 0; }
+void InterfaceGameSetWrongWayAllowed(TInterfaceGame*, int32_t) {}
+void InterfaceGameSetWrongWayDisplay(TInterfaceGame*, int32_t) {}
+bool RaceCameraGetPosition(RwVector3*) { return false; }
+void InterfaceGameSetMalusIcon(TInterfaceGame*, TMalusIconSlot, RwTexture*) {}

@@ -101,6 +101,12 @@ extern int16_t controls[kControlCount];
 extern std::vector<std::string> traces;
 bool Traced(const std::string& text);
 
+// The race interface: whether its effects fail to build, the count texts it
+// faded in ("<text>@<fade-out>"), and its bonus points shown.
+extern bool raceEffectsFail;
+extern std::vector<std::string> fadeTexts;
+extern std::vector<std::pair<int, int>> bonusPointsShown;
+
 // The menus' player list of the next race.
 extern TPlayerDefList playerDefs;
 

@@ -295,7 +295,7 @@ void TGameMode::CreatePods()
         const int32_t local = NetworkGetLocalStation();
         int32_t position = 8;
         for (int32_t n = 1; n <= stations; ++n, --position) {
-            char name[32];
+            char name[kPlayer1NameBytes];
             if (n != local) {
                 std::snprintf(name, sizeof name, "POD_NET%d", static_cast<int>(n));
                 if (TEntityPod* pod = PodCreators::CreatePodNetwork(n, name)) {

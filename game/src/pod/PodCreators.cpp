@@ -35,6 +35,16 @@ TEntityPod* NewPod(const char* name, const char* model, const char* script, uint
     return pod;
 }
 
+// A name another station sent becomes part of a path: only a plain file name
+// (no folder, drive or parent, no format) is taken, else the default.
+const char* PlainName(const char* name, const char* fallback)
+{
+    if (!name[0] || std::strstr(name, "..")) return fallback;
+    for (const char* c = name; *c; ++c)
+        if (*c == '\\' || *c == '/' || *c == ':' || *c == '%') return fallback;
+    return name;
+}
+
 void Equip(const char* name, const char* attack, const char* defence, const char* speed)
 {
     PodCreators::AttacheModule(name, kModuleAttack, attack);
@@ -76,9 +86,10 @@ TEntityPod* CreatePodNetwork(int32_t player, const char* name)
     design.model[sizeof design.model - 1] = 0;
     design.script[sizeof design.script - 1] = 0;
     for (auto& module : design.modules) module[sizeof module - 1] = 0;
-    TEntityPod* pod = NewPod(name, design.model, design.script, kEntityRemote);
+    TEntityPod* pod = NewPod(name, PlainName(design.model, "vul.dff"), PlainName(design.script, "vul"), kEntityRemote);
     if (pod && gTSoundManager) SoundManagerPlay3DSound(gTSoundManager, "PodEngine", name, pod, 1);
-    Equip(name, design.modules[0], design.modules[1], design.modules[2]);
+    Equip(name, PlainName(design.modules[0], "Module01"), PlainName(design.modules[1], "Module02"),
+          PlainName(design.modules[2], "Module03"));
     PlacePodGrille(name, design.startPosition);
     return pod;
 }

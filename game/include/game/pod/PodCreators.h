@@ -8,7 +8,7 @@ class TEntityPod;
 
 // The name that designates the first local player's pod: "Player1", or in a
 // network game the local pod's "Player<station>".
-constexpr int kPlayer1NameBytes = 16;
+constexpr int kPlayer1NameBytes = 32;
 extern char gPlayer1Name[kPlayer1NameBytes];
 
 namespace PodCreators {
