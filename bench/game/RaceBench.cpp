@@ -51,10 +51,9 @@ public:
         new TTrack("BENCH");
         if (!gTrack) return;
         gTrack->trackLength = kNodes * kNodeSpacing;
-        gTrack->pathGraph = doubles::NewPathGraph();
         for (int i = 0; i < kNodes; ++i) {
-            TIaPathNode* node = doubles::AddPathNode(gTrack->pathGraph, {static_cast<float>(i * kNodeSpacing), 0, 0});
-            node->label = i * kNodeSpacing;
+            TIaPathNode* node = doubles::AddPathNode(&gTrack->pathGraph, {static_cast<float>(i * kNodeSpacing), 0, 0});
+            node->point.label = i * kNodeSpacing;
             nodes_.push_back(node);
         }
         for (int i = 0; i < podCount; ++i) {
@@ -66,7 +65,7 @@ public:
             pod->maxEnergy = pod->energy = 100;
             pod->energyRegen = pod->lifeRegen = 1;
             pod->lifeDamageSmokeRatio = 0.4f;
-            pod->nextCheckpoint = 2;
+            pod->pilot.checkpointCounter = 2;
             pod->RestartTimers();
             // Half of the pods run a module that lasts.
             if (i % 2 && pod->CurrentModule()) {

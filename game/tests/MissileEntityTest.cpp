@@ -17,8 +17,7 @@ protected:
     {
         PodTest::SetUp();
         ASSERT_NE(Track(), nullptr);
-        graph_ = doubles::NewPathGraph();
-        gTrack->pathGraph = graph_;
+        graph_ = &gTrack->pathGraph;
         Model("MISSILES\\Rocket.dff", 0.2f);
         Script("MISSILES\\", "Rocket");
         TUsedMissileType rocket{};
@@ -61,7 +60,7 @@ protected:
         m.at = {0, 0, 1};
         m.pos = {x, 0, 0};
         pod->position[0] = m.pos;
-        pod->pathNode = IaPilotFindNearestPathNode(&m.pos);
+        pod->pathNode = IaPilotFindNearestPathNode(&m.pos.x);
         return pod;
     }
     static bool Launched(const TEntity* missile) { return gLaunchedMissiles.Find(NameKey(0, missile->name)); }

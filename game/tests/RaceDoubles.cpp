@@ -1,7 +1,6 @@
 #include "RaceDoubles.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -80,13 +79,17 @@ void Reset()
     bonusPointsShown.clear();
 }
 
-TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
-
 TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position)
 {
-    auto* node = new TIaPathNode;
-    node->position = position;
-    graph->nodes.push_back(node);
+    auto* node = new TIaPathNode{};
+    node->id = graph->index.count + 1;
+    node->point.position[0] = position.x;
+    node->point.position[1] = position.y;
+    node->point.position[2] = position.z;
+    node->point.label = -1;
+    graph->index.Append(node->id, node);
+    if (!graph->first) graph->first = node;
+    graph->lastAdded = node;
     return node;
 }
 
@@ -94,8 +97,6 @@ void LinkPathNodes(TIaPathNode* from, TIaPathNode* to)
 {
     from->next.Append(to);
     to->previous.Append(from);
-    from->direction = {to->position.x - from->position.x, to->position.y - from->position.y,
-                       to->position.z - from->position.z};
 }
 
 }  // namespace doubles
@@ -223,42 +224,6 @@ uint32_t PhyManagerCreateEnvironment(TPhyManager*, float, float, float)
     return 1;
 }
 void PhyManagerSetTime(TPhyManager*, float) {}
-
-void PathGraphDestroy(TIaPathGraph* graph)
-{
-    if (!graph) return;
-    for (TIaPathNode* node : graph->nodes) delete node;
-    delete graph;
-}
-uint32_t PathGraphNodeCount(const TIaPathGraph* graph)
-{
-    return graph ? static_cast<uint32_t>(graph->nodes.size()) : 0;
-}
-void PathGraphForEachNode(TIaPathGraph* graph, void (*visit)(TIaPathNode*, void*), void* data)
-{
-    if (!graph) return;
-    for (TIaPathNode* node : graph->nodes) visit(node, data);
-}
-int32_t PathNodeGetLabel(const TIaPathNode* node) { return node->label; }
-void PathNodeSetLabel(TIaPathNode* node, int32_t label) { node->label = label; }
-const TPtrList* PathNodeGetNext(const TIaPathNode* node) { return &node->next; }
-TSegmentNode* PathNodeGetSegment(const TIaPathNode* node) { return node->segment; }
-TIaPathNode* IaPilotFindNearestPathNode(const RwVector3* position)
-{
-    if (!gTrack || !gTrack->pathGraph) return nullptr;
-    TIaPathNode* nearest = nullptr;
-    float best = 0;
-    for (TIaPathNode* node : gTrack->pathGraph->nodes) {
-        const float dx = node->position.x - position->x, dy = node->position.y - position->y,
-                    dz = node->position.z - position->z;
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (!nearest || d < best) {
-            nearest = node;
-            best = d;
-        }
-    }
-    return nearest;
-}
 
 uint32_t NetworkIsInitialized() { return doubles::networkGame; }
 void NetworkGameInit() {}
@@ -416,28 +381,6 @@ void PhyManagerDestroy(TPhyManager* manager) { delete reinterpret_cast<Manager*>
 float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret_cast<Manager*>(manager)->time += dt; }
 void PhyManagerStep(TPhyManager*) {}
 void PhyPodUpdate(TEntity*) {}
-
-// ---- the walks of the pods and missiles over the path graph
-// The reachable node is the graph's nearest to the position.
-TIaPathNode* IaPilotFindReachablePathNode(const float* position, TIaPathNode*, unsigned short, short)
-{
-    const RwVector3 at = {position[0], position[1], position[2]};
-    return IaPilotFindNearestPathNode(&at);
-}
-void CollectPathNodes(TIaPathNode* node, int forward, unsigned short depth, TPtrList* out)
-{
-    if (!node || depth == 0) return;
-    const TPtrList& links = forward ? node->next : node->previous;
-    for (const TPtrListNode* link = links.head; link; link = link->next) {
-        auto* linked = static_cast<TIaPathNode*>(link->value);
-        out->Append(linked);
-        CollectPathNodes(linked, forward, static_cast<unsigned short>(depth - 1), out);
-    }
-}
-void PathNodeGetPosition(const TIaPathNode* node, RwVector3* out) { *out = node->position; }
-void PathNodeGetDirection(const TIaPathNode* node, RwVector3* out) { *out = node->direction; }
-void PathNodeGetUp(const TIaPathNode* node, RwVector3* out) { *out = node->up; }
-const TPtrList* PathNodeGetPrevious(const TIaPathNode* node) { return &node->previous; }
 
 // ---- the race interface: it follows a pod and records what it shows
 class TInterfaceGame {

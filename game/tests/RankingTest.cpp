@@ -27,14 +27,13 @@ protected:
         PodTest::SetUp();
         ASSERT_NE(Track(), nullptr);
         gTrack->trackLength = kLength;
-        graph_ = doubles::NewPathGraph();
-        gTrack->pathGraph = graph_;
+        graph_ = &gTrack->pathGraph;
     }
 
     TIaPathNode* Node(int32_t distance)
     {
         TIaPathNode* node = doubles::AddPathNode(graph_, {static_cast<float>(distance), 0, 0});
-        node->label = distance;
+        node->point.label = distance;
         return node;
     }
     // Checkpoint 1 whose trigger lies on the path at that distance.
@@ -52,7 +51,7 @@ protected:
             const PodState& s = states[i];
             TEntityPod* pod = ComputerPod(("P" + std::to_string(i + 1)).c_str(), static_cast<int>(i + 1));
             pod->lap = s.lap;
-            pod->nextCheckpoint = s.nextCheckpoint;
+            pod->pilot.checkpointCounter = s.nextCheckpoint;
             pod->pathNode = s.distance >= 0 ? Node(s.distance) : nullptr;
             pod->respawnState = s.respawnState;
             pod->dead = s.dead;

@@ -17,7 +17,7 @@ void TEntityManager::ComputeRankScore(TEntityPod* pod, TRankList& list)
     const int32_t base = static_cast<int32_t>(static_cast<uint32_t>(pod->lap) * static_cast<uint32_t>(length) -
                                               static_cast<uint32_t>(pod->rank));
     int64_t distance = PathNodeGetLabel(pod->pathNode);
-    if (pod->nextCheckpoint == 1 && gTrack) {
+    if (pod->pilot.checkpointCounter == 1 && gTrack) {
         // A pod that has not passed checkpoint 1 since the start node and lies
         // beyond it (on the grid, its node at the lap's end) has not begun the
         // lap. Without checkpoint 1, or without a node for it, the pod counts

@@ -12,6 +12,7 @@
 #include "game/engine/ModelWalks.h"
 #include "game/entity/TEntityManager.h"
 #include "game/pod/TEntityPod.h"
+#include "../pod/PathPoints.h"
 
 TKeyPairList gLaunchedMissiles;
 
@@ -89,7 +90,7 @@ uint32_t TEntityMissile::StartPhysics(const RwMatrix* matrix, const RwVector3* d
 {
     if (!phys) return 0;
     const uint32_t result = PhyMissileLaunch(phys, matrix, direction, speed, height);
-    pathNode = IaPilotFindNearestPathNode(&matrix->pos);
+    pathNode = IaPilotFindNearestPathNode(&matrix->pos.x);
     PhyMissileSetTarget(phys, nullptr);
     hitEntity = nullptr;
     guidance = kGuidanceLaunched;
@@ -140,11 +141,9 @@ void TEntityMissile::DecideGuidance()
     RwFrame* path = RwFrameCreate();
     RwFrame* missile = RwFrameCreate();
     if (path && missile) {
-        RwVector3 node, ahead, up;
-        PathNodeGetPosition(pathNode, &node);
-        PathNodeGetPosition(static_cast<TIaPathNode*>(next->head->value), &ahead);
-        PathNodeGetUp(pathNode, &up);
-        up = vecmath::Add(up, node);
+        const RwVector3 node = NodePosition(pathNode);
+        RwVector3 ahead = NodePosition(static_cast<TIaPathNode*>(next->head->value));
+        RwVector3 up = vecmath::Add(NodeUp(pathNode), node);
         RwFrameTranslate(path, &node, rwCOMBINEREPLACE);
         FrameAimAt(path, &ahead);
         FrameAimUpAt(path, &up);
@@ -189,7 +188,7 @@ void TEntityMissile::TargetAlongPath()
     if (!gTEntityManager) return;
     TPtrList candidates;
     const bool forward = guidance != kGuidanceBackward;
-    const TPtrList* links = forward ? PathNodeGetNext(pathNode) : PathNodeGetPrevious(pathNode);
+    const TPtrList* links = forward ? &pathNode->next : &pathNode->previous;
     for (const TPtrListNode* link = links ? links->head : nullptr; link; link = link->next) {
         auto* linked = static_cast<TIaPathNode*>(link->value);
         candidates.Append(linked);

@@ -30,11 +30,6 @@ void EntityNotify(TEntity* entity, uint32_t code, const void* value, uint32_t ex
     entity->notify(static_cast<int32_t>(code), 0, static_cast<int32_t>(extra), &objects);
 }
 
-void EntityNotifyValue(TEntity* entity, uint32_t code, int32_t value, uint32_t extra)
-{
-    entity->notify(static_cast<int32_t>(code), value, static_cast<int32_t>(extra));
-}
-
 TEntity* EntityGetOther(const TEntity* entity) { return entity->other; }
 void EntitySetOther(TEntity* entity, TEntity* other) { entity->other = other; }
 void EntityClearTouching(TEntity* entity) { entity->touching = 0; }

@@ -24,6 +24,7 @@
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
+#include "../pod/PathPoints.h"
 
 namespace {
 
@@ -229,11 +230,9 @@ int TGameMode::StartTrack()
         RwFrame* frame = entity->GetFrame();
         if (!frame) continue;
         const RwVector3 position = GetFrameLTM(frame)->pos;
-        entity->pathNode = IaPilotFindNearestPathNode(&position);
+        entity->pathNode = IaPilotFindNearestPathNode(&position.x);
         if (!entity->pathNode) continue;
-        RwVector3 at;
-        PathNodeGetPosition(entity->pathNode, &at);
-        const RwVector3 d = vecmath::Sub(position, at);
+        const RwVector3 d = vecmath::Sub(position, NodePosition(entity->pathNode));
         entity->pathNodeDistance = std::sqrt(vecmath::Dot(d, d));
     }
 
@@ -364,12 +363,13 @@ void TGameMode::EndCountdown()
     countdownActive = 0;
     ShowCountdown(kTextGo, 4, 1000, "go");
     if (gTEntityManager) {
-        const bool pilots = gTrack && PathGraphNodeCount(gTrack->pathGraph) > 0 && !IaPilotGetPathRecording();
+        const bool pilots = gTrack && PathGraphNodeCount(&gTrack->pathGraph) > 0 && !IaPilotGetPathRecording();
         for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
             TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value));
             if (!pod) continue;
             if (pilots) IaPilotUpdate(pod);
-            IaPilotSetPodOffsets(pod, pod->pathState == 1 ? -pod->pathNodeDistance : pod->pathNodeDistance, 0);
+            pod->pilot.lateralTargetOffset = pod->pathState == 1 ? -pod->pathNodeDistance : pod->pathNodeDistance;
+            pod->pilot.wanderOffset = 0;
             pod->RestartTimers();
         }
     }

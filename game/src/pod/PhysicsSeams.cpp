@@ -21,8 +21,35 @@ void PodSetHitSide(TEntity* entity, uint8_t side)
     if (TEntityPod* pod = AsPod(entity)) pod->hitSide = side;
 }
 
-TEntity* MissileGetHitEntity(const TEntity* missile) { return missile->hitEntity; }
-void MissileSetHitEntity(TEntity* missile, TEntity* hit) { missile->hitEntity = hit; }
+int16_t PodGetLaps(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->lap : 0;
+}
+
+void PodSetRaceStopped(TEntity* entity, int stopped)
+{
+    if (TEntityPod* pod = AsPod(entity)) pod->raceStopped = stopped;
+}
+
+uint32_t PodGetRaceClockMs(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->raceClock.Elapsed() : 0;
+}
+
+uint32_t PodGetLastLapTimeMs(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->stat.lastLap : 0;
+}
+
+TComportement* PodGetBehaviour(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->behaviour : nullptr;
+}
+
 
 void MissileRunScriptFnc1(TEntity* entity)
 {

@@ -127,7 +127,6 @@ TEntityPod::~TEntityPod()
         delete m;
         m = nullptr;
     }
-    plannedPath.Clear();
 }
 
 TEntity* TEntityPod::MakeCurrent(TEntity* entity) const

@@ -19,6 +19,7 @@
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
+#include "PathPoints.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ void TEntityPod::ForgetPath()
 {
     pathNode = nullptr;
     pathState = 0;
-    plannedPath.Clear();
+    pilot.lookahead.Clear();
 }
 
 void TEntityPod::CrashBrake()
@@ -357,20 +358,18 @@ void TEntityPod::Respawn(const RwMatrix* pose)
         TraceInfo("GROS CRASH !, %s redemarre sur la spline", name);
         PhyPodGetRespawnMatrix(phys, &placed);
     }
-    TIaPathNode* node = respawnNode ? respawnNode : IaPilotFindNearestPathNode(&placed.pos);
-    if (node && (!pose || respawnNode)) {
-        RwVector3 position, direction;
-        PathNodeGetPosition(node, &position);
-        PathNodeGetDirection(node, &direction);
+    TIaPathNode* preferred = pilot.respawnNode;
+    TIaPathNode* node = preferred ? preferred : IaPilotFindNearestPathNode(&placed.pos.x);
+    if (node && (!pose || preferred)) {
+        const RwVector3 position = NodePosition(node);
+        const RwVector3 direction = NodeDirection(node);
         placed.pos = vecmath::Add(position, direction);
         const RwVector3 ahead = vecmath::Add(placed.pos, direction);
         MatrixAimAt(&placed, &ahead);
     }
     if (node) {
-        const TPtrList* previousNodes = PathNodeGetPrevious(node);
-        if (previousNodes && previousNodes->head) {
-            RwVector3 behind;
-            PathNodeGetPosition(static_cast<TIaPathNode*>(previousNodes->head->value), &behind);
+        if (const TPtrListNode* previous = node->previous.head) {
+            const RwVector3 behind = NodePosition(static_cast<TIaPathNode*>(previous->value));
             MatrixAimUpAt(&placed, &behind);
             PhyObjectSetMatrix(phys, &placed);
         }

@@ -1,8 +1,6 @@
 #pragma once
-// What the pods, the missiles and the race start ask of the physical objects
-// and the computer pilot, beside the calls of Physics.h. The physics define
-// these; the stand-in library answers for a pilot without paths until it
-// lands.
+// What the pods, the missiles and the race start ask of the physical pods and
+// missiles, beside the calls of Physics.h. The physics define these.
 #include <cstdint>
 
 #include "rwcore.h"
@@ -10,8 +8,6 @@
 class TEntity;
 class TPhyObject;
 class TPhyTrack;
-struct TPtrList;
-struct TIaPathNode;
 
 
 // TPhyObject: speed in km/h, the speed along the body's own axes, the
@@ -55,6 +51,7 @@ uint16_t PhyMissileGetFlags(TPhyObject* missile);
 TEntity* PhyMissileGetTarget(TPhyObject* missile);
 void PhyMissileSetTarget(TPhyObject* missile, TEntity* target);
 void PhyMissileSetLauncher(TPhyObject* missile, TEntity* launcher);
+TEntity* PhyMissileGetLauncher(TPhyObject* missile);
 // "HauteurFlottaison" of the missile's parameter record.
 float PhyMissileGetFloatHeight(TPhyObject* missile);
 // TPhyMissile::Launch with a copy of the missile's record whose launch
@@ -62,23 +59,3 @@ float PhyMissileGetFloatHeight(TPhyObject* missile);
 // are those given: non-zero on success.
 uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVector3* direction, float speedKmh,
                           float height);
-
-// The computer pilot.
-// TIaPilot::LoadPaths of "<track>\<track>che"; 0 when the file cannot be read.
-unsigned IaPilotLoadPaths(const char* stem);
-// TIaPilot::LoadParameters: IA\Deplacement.ini; 0 when it cannot be read.
-unsigned IaPilotLoadParameters();
-// TIaPilot::FindReachablePathNode: direction 1 forwards, -1 backwards.
-TIaPathNode* IaPilotFindReachablePathNode(const float position[3], TIaPathNode* start, unsigned short depth,
-                                          short direction);
-// The nodes within `depth` links of `node`, forwards when `forward` is
-// non-zero, in depth-first pre-order with repeats.
-void CollectPathNodes(TIaPathNode* node, int forward, unsigned short depth, TPtrList* out);
-// The pilot's two values of a pod: its current offset from the path and the second one.
-void IaPilotSetPodOffsets(TEntity* pod, float offset, float second);
-// A path node's position, direction and up vector, and its predecessors.
-void PathNodeGetPosition(const TIaPathNode* node, RwVector3* out);
-void PathNodeGetDirection(const TIaPathNode* node, RwVector3* out);
-void PathNodeGetUp(const TIaPathNode* node, RwVector3* out);
-const TPtrList* PathNodeGetPrevious(const TIaPathNode* node);
-TEntity* PhyMissileGetLauncher(TPhyObject* missile);

@@ -10,6 +10,7 @@
 #include "game/core/TPtrList.h"
 #include "game/entity/TEntity.h"
 
+class TComportement;
 class TPodModule;
 struct TIaPathNode;
 
@@ -184,8 +185,6 @@ public:
     int16_t lap = 0;
     TClock lapClock;
     TClock raceClock;
-    TPtrList plannedPath;  // the computer pilot's route, TIaPathNode
-    int32_t nextCheckpoint = 1;
     uint8_t rank = 1;
     int64_t raceScore = 0;
     int32_t wrongWay = 0;
@@ -194,7 +193,6 @@ public:
     int32_t raceStopped = 0;
     int32_t targetExcluded = 0;
     int32_t respawned = 1;
-    TIaPathNode* respawnNode = nullptr;
     uint8_t respawnState = kRacing;
     TClock respawnClock;
     RwMatrix* respawnPose = nullptr;  // null, or &respawnPoseStore
@@ -244,6 +242,8 @@ public:
     TClock rankClock;
     TClock lifeClock;
     TPodProperties saved;
+    // The behaviour networks the computer pilot drives the pod by, or null.
+    TComportement* behaviour = nullptr;
     // The computer pilot's speed on a path node is the node's x (1 + this / 100).
     float movementPercentage = 0;
 
