@@ -2,17 +2,24 @@
 // object list whose object has a physical object of its own. The race ticks
 // step the physics through the game core's calls, the object falls onto the
 // track and its frame follows its body; the shutdown frees the bodies before
-// the physics manager and the track before the engine wrapper.
+// the physics manager and the track before the engine wrapper. A missile of the
+// track's templates flies from the object until it explodes.
+#include <lua5.1/lua.hpp>
+
 #include <cmath>
 
 #include "ProgramFixture.h"
 #include "RaceData.h"
 #include "colwriter/ColWriter.h"
 #include "game/calls/Race.h"
+#include "game/core/NameKey.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityMissile.h"
 #include "game/track/TTrack.h"
+#include "game/track/TrackLists.h"
 #include "mgrwriter/MgrWriter.h"
+#include "script/host/TScriptHost.h"
 
 namespace {
 
@@ -99,6 +106,56 @@ TEST_F(Program, ARaceDropsAPhysicalObjectOntoTheTrackAndItsFrameFollowsItsBody)
     for (int i = 0; i < 30; ++i) RaceTick();
     EXPECT_NEAR(BodyHeight(crate), 5.5f, 0.1f);
     EXPECT_NEAR(RwFrameGetMatrix(RpClumpGetFrame(crate->clump))->pos.z, 5.5f, 0.1f);
+}
+
+// A missile of the track's templates, launched from the crate with the real
+// physics: its key stays in the launched-missile list while it flies; it ends
+// its range, explodes, leaves the list and runs its script's Fnc1.
+TEST_F(Program, AMissileFromTheTemplatesFliesUntilItExplodesAndLeavesTheLaunchedList)
+{
+    WriteData("StartInterface 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteTrackT1();
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 4\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
+
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TEntity* crate = gTEntityManager->GetObjet("crate1");
+    ASSERT_NE(crate, nullptr);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = 1;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, 1u);
+    auto* missile = dynamic_cast<TEntityMissile*>(static_cast<TEntity*>(gTEntityManager->missiles.head->value));
+    ASSERT_NE(missile, nullptr);
+    ASSERT_NE(missile->phys, nullptr);
+    ASSERT_NE(missile->script, nullptr);
+
+    missile->SetVisible(1);
+    ASSERT_EQ(missile->Launch(crate, nullptr), 1);
+    const uint64_t key = NameKey(0, missile->name);
+    EXPECT_NE(gLaunchedMissiles.Find(key), nullptr);
+    gGameState = 2;
+    int ticks = 0;
+    while (gLaunchedMissiles.Find(key) && ticks < 100) {
+        RaceTick();
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1) << "it flies a while";
+    EXPECT_EQ(gLaunchedMissiles.Find(key), nullptr) << "exploded within " << ticks << " ticks";
+    lua_State* L = gTScriptHost->State();
+    lua_getglobal(L, "RocketHit");
+    EXPECT_EQ(lua_tonumber(L, -1), 1) << "the explosion ran the missile's Fnc1";
+    lua_pop(L, 1);
 }
 
 }  // namespace
