@@ -15,3 +15,6 @@ uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 TEntity* RaceInterfaceFollowedPod() { return nullptr; }
 
 void SetPhantomEntered(const char*) {}
+
+// The race interface shows no behaviour selection.
+void RaceInterfaceSetBehaviourSelection(int32_t, int32_t) {}
