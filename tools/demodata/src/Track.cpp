@@ -365,9 +365,11 @@ std::vector<col::Part> TrackCollisionParts()
     const std::vector<Station> stations = TrackStations();
     const float length = LoopLength(stations), edge = t.roadHalfWidth + t.kerbWidth, wall = edge + t.wallThickness;
     col::Part road, walls, grass;
-    road.name = "road_Object", road.code = 1, road.kind = kFlatRoadKind;
-    walls.name = "wall_Object", walls.code = 0, walls.kind = kWallKind;
-    grass.name = "grass_Object", grass.code = 1, grass.kind = kFlatRoadKind;
+    // The track object names each part's body "<part>_Object", the name the
+    // probe makes of the collision world's material.
+    road.name = kCollisionNames[kColRoad], road.code = 1, road.kind = kFlatRoadKind;
+    walls.name = kCollisionNames[kColWall], walls.code = 0, walls.kind = kWallKind;
+    grass.name = kCollisionNames[kColGrass], grass.code = 1, grass.kind = kFlatRoadKind;
     for (size_t i = 0; i < stations.size(); ++i) {
         const Interval iv = IntervalAt(stations, i, length);
         road.ledges.push_back(PrismLedge(Band(iv, -edge, edge, -1), Band(iv, -edge, edge, 0)));

@@ -5,8 +5,9 @@
 //
 // Its files under CIRCUITS\DEMO1\: the engine world (DEMO1bsp.bsp), the
 // collision world (DEMO1col.bsp, materials named road, wall and grass), the
-// collision parts (DEMO1col.col, road_Object, wall_Object and grass_Object as
-// the track probe names them), the segment clump (DEMO1seg.dff), the
+// collision parts (DEMO1col.col: parts road, wall and grass, whose bodies the
+// track object names road_Object, wall_Object and grass_Object, as the track
+// probe names the materials it meets), the segment clump (DEMO1seg.dff), the
 // background (DEMO1war.dff), Track.ini and the physics file DEMO1.INI; and
 // beside them CIRCUITS\TrackDefault.ini, CIRCUITS\TPhyTrackParams.ini and the
 // textures in CIRCUITS\TEXTURES\.
