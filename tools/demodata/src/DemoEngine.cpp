@@ -91,7 +91,9 @@ void NameMaterial(RpMaterial* material, const char* name) { SetName(material, gM
 
 RwTexture* NamedTexture(const char* name)
 {
-    RwTexture* texture = RwTextureCreate(RwRasterCreate(4, 4, 0, rwRASTERTYPETEXTURE));
+    // Mipmapped with levels the reader builds itself: the files hold level 0 alone.
+    RwTexture* texture = RwTextureCreate(RwRasterCreate(
+        4, 4, 0, rwRASTERTYPETEXTURE | rwRASTERFORMATMIPMAP | rwRASTERFORMATAUTOMIPMAP));
     if (!texture) return nullptr;
     RwTextureSetName(texture, name);
     texture->filterMode = rwFILTERLINEARMIPLINEAR;

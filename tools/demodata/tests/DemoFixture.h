@@ -1,8 +1,9 @@
 #pragma once
 // The demo data set built once for the suite, written into a scratch folder
 // for each test, and read back the way the game reads it: the game's engine
-// wrapper started on the recording Direct3D 8 device, with the pack file
-// system over BIGFILES\DATA.BFZ and the priority archive BIGFILES\LOC.BFZ.
+// wrapper started on the recording Direct3D 8 device (or over OpenGL for the
+// suites that draw), with the pack file system over BIGFILES\DATA.BFZ and the
+// priority archive BIGFILES\LOC.BFZ.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "RwD3D8.h"
 #include "TestDir.h"
 #include "d3d8/D3D8Backend.h"
+#include "platwin/WinWindow.h"
 #include "demodata/DemoData.h"
 #include "game/core/TIniFile.h"
 #include "game/engine/TEngine.h"
@@ -50,11 +52,18 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(DemoSet().Write(".", &error)) << error;
-        D3D8SelectBackend(D3D8Backend::Recording);
+        static int noWindow = 0;
+        HWND window = reinterpret_cast<HWND>(&noWindow);
+        if (openGL_) {
+            D3D8SelectBackend(D3D8Backend::OpenGL);
+            ASSERT_NE(window_ = WinCreateWindow("demo data", 640, 480, 0), nullptr);
+            window = window_;
+        } else {
+            D3D8SelectBackend(D3D8Backend::Recording);
+        }
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         ASSERT_EQ(CreateEngine(), 1);
-        static int window = 0;
-        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(reinterpret_cast<HWND>(&window)), 1);
+        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(window), 1);
         ASSERT_EQ(gTEngine->Start(), 1);
         gTPackFileSystem = new TPackFileSystem;
         ASSERT_EQ(gTPackFileSystem->AddArchive(demo::kDataArchivePath, 0), 1);
@@ -74,6 +83,8 @@ protected:
         }
         gTPackFileSystem = nullptr;
         gFileInterface = nullptr;
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
         D3D8SelectBackend(D3D8Backend::OpenGL);
     }
 
@@ -115,6 +126,9 @@ protected:
     }
 
     TestDir dir_;
+    // Set by a suite that draws: the engine then runs over OpenGL in a window.
+    bool openGL_ = false;
+    HWND window_ = nullptr;
 };
 
 }  // namespace demotest
