@@ -9,6 +9,7 @@ class TCamera {
 public:
     RwCamera* camera = nullptr;
     TEntity* entity = nullptr;
+    int32_t lockOnPhantom = 0;
 };
 
 TCamera* CameraCreate(RpWorld* world, RwRaster* frameBuffer, RwRaster* zBuffer)
@@ -53,3 +54,11 @@ void CameraSetEntity(TCamera* camera, TEntity* entity)
 void CameraNextCameraType(TCamera*) {}
 void CameraUpdate(TCamera*) {}
 RpClump* CameraGetOwnClump(const TCamera*) { return nullptr; }
+void CameraDetachEntity(TCamera* camera)
+{
+    if (camera) camera->entity = nullptr;
+}
+void CameraSetLockOnPhantom(TCamera* camera, int32_t value)
+{
+    if (camera) camera->lockOnPhantom = value;
+}

@@ -10,3 +10,4 @@ void InterfaceGameFollowPod(TInterfaceGame*, TEntity*) {}
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame*, int32_t) {}
 void InterfaceGameSetWrongWayDisplay(TInterfaceGame*, int32_t) {}
 bool RaceCameraGetPosition(RwVector3*) { return false; }
+void InterfaceGameSetMalusIcon(TInterfaceGame*, TMalusIconSlot, RwTexture*) {}

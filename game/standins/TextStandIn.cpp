@@ -11,3 +11,4 @@ void TextLoadTextTable(TText*) {}
 void TextInit(TText*) {}
 void TextPrintTextOnCamera(TText*, RwCamera*) {}
 void TextPrintPopupTextOnCamera(TText*, RwCamera*) {}
+void TextRemoveEntityTexts(TText*, TEntity*) {}

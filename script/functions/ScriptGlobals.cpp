@@ -2,5 +2,4 @@
 
 char gScriptTextResult[kScriptTextResultBytes];
 std::unordered_map<uint64_t, int32_t> gScriptGlobals;
-std::vector<TUsedMissileType> gUsedMissileTypes;
 TClock gSystemClock;

@@ -1,12 +1,31 @@
-// The script host as the game core calls it.
+// The script host, its objects and the selection as the game core calls them.
 #include "game/calls/Scripting.h"
 
 #include <new>
 
 #include "script/host/TScriptHost.h"
+#include "script/host/TScriptObject.h"
 
 TScriptHost* ScriptHostCreate() { return new (std::nothrow) TScriptHost; }
 void ScriptHostDestroy(TScriptHost* host) { delete host; }
 void ScriptHostClear(TScriptHost* host) { host->Clear(); }
 void ScriptHostInit(TScriptHost* host) { host->Init(); }
 void ScriptHostUpdateClocks(TScriptHost* host) { host->UpdateClocks(); }
+
+TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder)
+{
+    return host->CreateScriptObject(className, folder);
+}
+void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity) { host->RemoveClocks(entity); }
+int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScriptObject* global, int event,
+                                 const char* name, int32_t value)
+{
+    return host->NotifyTrackScripts(track, global, event, name, value);
+}
+
+void ScriptObjectInit(TScriptObject* object) { object->Init(); }
+void ScriptObjectReInit(TScriptObject* object) { object->ReInit(); }
+void ScriptObjectUpdate(TScriptObject* object) { object->Update(); }
+void ScriptObjectTake(TScriptObject* object) { object->Take(); }
+void ScriptObjectEnd(TScriptObject* object) { object->End(); }
+void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(event); }

@@ -6,6 +6,7 @@
 
 #include "ProgramFixture.h"
 #include "game/core/GameMemory.h"
+#include "game/track/TTrack.h"
 #include "physics/objects/TPhyManager.h"
 #include "platwin/WinTime.h"
 
@@ -188,10 +189,10 @@ TEST_F(Program, RaceTicksStepThePhysicsAndQueueTheProfilingText)
     WriteData("StartInterface 1\r\nDisplayInfo 1\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
-    // A race whose track is loaded; without a race camera nothing is drawn, so
-    // the debug lines of the last tick stay queued.
-    int track = 0;
-    gTrack = reinterpret_cast<TTrack*>(&track);
+    // A race with a track (whose files are absent); without a race camera
+    // nothing is drawn, so the debug lines of the last tick stay queued.
+    new TTrack("none");
+    ASSERT_NE(gTrack, nullptr);
     gGameState = 2;
     float expected = gTPhyManager->GetTime();
     for (int i = 0; i < 3; ++i) {
@@ -233,7 +234,7 @@ TEST_F(Program, RaceTicksStepThePhysicsAndQueueTheProfilingText)
     ASSERT_NE(gTEngine->debugTexts.head, nullptr);
     EXPECT_STREQ(gTEngine->debugTexts.head->text, "0 Fps");
     doubles::menu.popup = 0;
-    gTrack = nullptr;
+    delete gTrack;
 }
 
 // Ticks in a state that runs no state work, each with a frame clock that

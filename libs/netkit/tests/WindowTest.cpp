@@ -1,3 +1,4 @@
+#include "Network/Connection.h"
 #include "Network/NetworkSubsystem.h"
 #include "Network/Packet.h"
 #include "Network/QualityFactor.h"
@@ -176,8 +177,10 @@ TEST(UDPTimeoutTest, ExpiryAndFilingOrder)
 
 namespace {
 
+// A connection over no endpoint, whose queries the test answers.
 class FakeConnection : public Connection {
 public:
+    FakeConnection() : Connection(nullptr, nullptr) {}
     bool congested = false;
     bool improved = false;
     bool IsCongested() override { return congested; }

@@ -1,15 +1,21 @@
 #pragma once
 // The waitable objects behind HANDLEs. One process-wide mutex guards every
-// object's state and one condition variable wakes waiters, which keeps waits on
-// several objects at once simple and free of lost wake-ups.
+// object's state, which keeps waits on several objects at once simple and free
+// of lost wake-ups; a change wakes only the threads waiting on that object.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace plat::kernel {
 
 std::mutex& Mutex();
-std::condition_variable& Changed();
+
+// A thread blocked in a wait, known to every object it waits on.
+struct Waiter {
+    std::condition_variable changed;
+};
 
 class Object {
 public:
@@ -24,8 +30,22 @@ public:
     // Called when a wait is satisfied by this object.
     virtual void Consume() {}
 
+    // These three run with Mutex() held.
+    void AddWaiter(Waiter* waiter) { m_waiters.push_back(waiter); }
+    void RemoveWaiter(Waiter* waiter)
+    {
+        auto it = std::find(m_waiters.begin(), m_waiters.end(), waiter);
+        if (it != m_waiters.end()) m_waiters.erase(it);
+    }
+    // After the object became signalled.
+    void WakeWaiters()
+    {
+        for (Waiter* waiter : m_waiters) waiter->changed.notify_one();
+    }
+
 private:
     std::atomic<int> m_refs{1};
+    std::vector<Waiter*> m_waiters;
 };
 
 // Null and INVALID_HANDLE_VALUE give null.

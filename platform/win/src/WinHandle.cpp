@@ -15,12 +15,6 @@ std::mutex& Mutex()
     return *mutex;
 }
 
-std::condition_variable& Changed()
-{
-    static auto* changed = new std::condition_variable;
-    return *changed;
-}
-
 Object* FromHandle(void* handle)
 {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -81,12 +75,16 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::unique_lock lock(Mutex());
     DWORD index = ready();
     if (index < count) return WAIT_OBJECT_0 + index;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    Waiter waiter;
+    for (Object* o : objects) o->AddWaiter(&waiter);
+    bool satisfied = true;
     if (milliseconds == INFINITE) {
-        Changed().wait(lock, [&] { return (index = ready()) < count; });
-        return WAIT_OBJECT_0 + index;
+        waiter.changed.wait(lock, [&] { return (index = ready()) < count; });
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        satisfied = waiter.changed.wait_until(lock, deadline, [&] { return (index = ready()) < count; });
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    if (Changed().wait_until(lock, deadline, [&] { return (index = ready()) < count; }))
-        return WAIT_OBJECT_0 + index;
-    return WAIT_TIMEOUT;
+    for (Object* o : objects) o->RemoveWaiter(&waiter);
+    return satisfied ? WAIT_OBJECT_0 + index : WAIT_TIMEOUT;
 }

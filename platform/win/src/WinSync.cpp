@@ -88,11 +88,9 @@ static BOOL SetEventState(HANDLE event, bool signalled)
 {
     EventObject* object = As<EventObject>(event);
     if (!object) return FALSE;
-    {
-        std::lock_guard lock(Mutex());
-        object->Set(signalled);
-    }
-    if (signalled) Changed().notify_all();
+    std::lock_guard lock(Mutex());
+    object->Set(signalled);
+    if (signalled) object->WakeWaiters();
     return TRUE;
 }
 
@@ -112,13 +110,11 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
 {
     SemaphoreObject* object = As<SemaphoreObject>(semaphore);
     if (!object) return FALSE;
-    {
-        std::lock_guard lock(Mutex());
-        if (!object->Release(releaseCount, previousCount)) {
-            SetLastError(EINVAL);
-            return FALSE;
-        }
+    std::lock_guard lock(Mutex());
+    if (!object->Release(releaseCount, previousCount)) {
+        SetLastError(EINVAL);
+        return FALSE;
     }
-    Changed().notify_all();
+    object->WakeWaiters();
     return TRUE;
 }

@@ -59,8 +59,8 @@ private:
             std::lock_guard lock(Mutex());
             m_exitCode = code;
             m_ended = true;
+            WakeWaiters();
         }
-        Changed().notify_all();
         Release();
     }
 

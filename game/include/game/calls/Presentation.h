@@ -25,6 +25,7 @@ class TEntity;
 class TEntityManager;
 class TBackupLinks;
 class VideoPlayer;
+struct TPlayerDefList;
 struct RpWorld;
 struct RpAtomic;
 struct RpClump;
@@ -51,6 +52,10 @@ void CameraNextCameraType(TCamera* camera);
 void CameraUpdate(TCamera* camera);
 // A clump of the camera's own, drawn after the objects; null when none.
 RpClump* CameraGetOwnClump(const TCamera* camera);
+// The camera forgets the entity it follows.
+void CameraDetachEntity(TCamera* camera);
+// The lock-on-phantom value of the track settings.
+void CameraSetLockOnPhantom(TCamera* camera, int32_t value);
 
 // The player controls (TInputPC, 54 controls).
 TInputPC* InputCreate();
@@ -88,6 +93,10 @@ void InterfaceMenuReleaseSettings(TInterfaceMenu* menu);
 int InterfaceMenuHasPlayer(const TInterfaceMenu* menu, uint64_t key);
 // Adds the record its constructor builds for "Player1", with those control flags.
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu* menu, uint32_t controlFlags);
+// Raises the byte that tells the menu tick to tear the finished race down.
+void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu);
+// The menu's player-definition list; null when it has none.
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu);
 
 // The race interface.
 void InterfaceGameDestroy(TInterfaceGame* game);
@@ -98,6 +107,9 @@ void InterfaceGamePrintTextAt(TInterfaceGame* game, const char* text, float heig
                               RwRGBA colour);
 // The pod the interface follows (its first field), and the flag that says it changed.
 void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod);
+// The malus-icon slots the bonus entities fill.
+enum TMalusIconSlot { kMalusNoTurn, kMalusSteal, kMalusTopSpeed, kMalusInverseCommand, kMalusBlockModule, kMalusBlind };
+void InterfaceGameSetMalusIcon(TInterfaceGame* game, TMalusIconSlot slot, RwTexture* icon);
 
 // The effects.
 TSFXManager* SFXManagerCreate();
@@ -141,6 +153,8 @@ void SoundManagerDestroy(TSoundManager* manager);
 int SoundManagerBeginFrame(TSoundManager* manager);
 int SoundManagerEndFrame(TSoundManager* manager);
 void SoundManagerSetCameraAsListener(TSoundManager* manager);
+// A host-comment probability of Setup.ini ("ProbGoodShoot", ...), 1.0 when absent.
+float SoundManagerGetProbability(const TSoundManager* manager, const char* key);
 
 // The text table and fonts.
 TText* TextCreate();
@@ -149,6 +163,8 @@ void TextLoadTextTable(TText* text);
 void TextInit(TText* text);
 void TextPrintTextOnCamera(TText* text, RwCamera* camera);
 void TextPrintPopupTextOnCamera(TText* text, RwCamera* camera);
+// Removes every queued text attached to the entity.
+void TextRemoveEntityTexts(TText* text, TEntity* entity);
 
 // The full-screen video screen.
 LRESULT HandleVideoMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,9 +1,10 @@
 #pragma once
 // The race objects of the game core: the game mode, the track, the entity
-// manager, the entities and the pods. The game mode, track, entity and pod code
-// defines these calls; until it lands the stand-in library gives the least
-// behaviour (no race starts, no entity is found) and the script side's tests
-// bring doubles of their own.
+// manager, the entities and the pods, as the tick and the frame render reach
+// them. The entity and track code defines the entity, manager and track calls;
+// the game mode and pod calls have the stand-in library's least behaviour (no
+// race starts, no pod races) until the game mode and the pods exist, and the
+// script side's tests bring doubles of their own.
 #include <cstdint>
 
 class TGameMode;
@@ -77,3 +78,5 @@ void PodChangeModule(TEntity* pod, int module);
 void PodActivateModule(TEntity* pod);
 void PodPauseTimers(TEntity* pod);
 void PodResumeTimers(TEntity* pod);
+// TEntityPod::ResetStats: the pod's race statistics back to their start.
+void PodResetStats(TEntity* pod);

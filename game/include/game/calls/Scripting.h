@@ -1,7 +1,11 @@
 #pragma once
 // What the game core calls of the script host and the script functions. The
 // script library defines all of them.
+#include <cstdint>
+
 class TScriptHost;
+class TScriptObject;
+class TEntity;
 
 // The script host; created by the game initialisation, freed at shutdown.
 extern TScriptHost* gTScriptHost;
@@ -16,10 +20,41 @@ void ScriptHostInit(TScriptHost* host);
 // TScriptHost::UpdateClocks: fires the script clocks that are due.
 void ScriptHostUpdateClocks(TScriptHost* host);
 
+// TScriptHost::CreateScriptObject: a new object of the class `folder` +
+// `className` + ".lua" (the script folder for a null folder); null when the
+// class cannot be loaded.
+TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder);
+// TScriptHost::RemoveClocks: drops the script clocks of the entity.
+void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity);
+// Tells the track's script object and then the global track object of track
+// event 0 to 4 (0 with a pod name and lap seconds, 1 with an entity name).
+int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScriptObject* global, int event,
+                                 const char* name, int32_t value);
+
+// The script object's methods of those names; a script error is traced.
+void ScriptObjectInit(TScriptObject* object);
+void ScriptObjectReInit(TScriptObject* object);
+void ScriptObjectUpdate(TScriptObject* object);
+void ScriptObjectTake(TScriptObject* object);
+void ScriptObjectEnd(TScriptObject* object);
+void ScriptObjectNotify(TScriptObject* object, int32_t event);
+
+// The selection that the name SELECTED resolves to: SelectEntity adds an
+// entity once (1 when appended), ClearSelection empties it, and a deleted
+// entity leaves it through ForgetSelectedEntity.
+int SelectEntity(TEntity* entity);
+void ClearSelection();
+void ForgetSelectedEntity(TEntity* entity);
+
 // The script functions the game core calls directly.
 namespace ScriptFnc {
 void StartModeArcade();
 void StartPopup(const char* popupName, int value);
 // Non-zero when the video folder's name + ".wmv" exists and was started.
 int setVideo(const char* video, const char* sound);
+// True with probability p: never at 0 or below, always at 1 or above.
+int IsProbable(float p);
+// A host comment, unless the host speaks already or voices are off.
+int PlayZandorComment(const char* sampleName);
+int JoueZandorRandomComment(const char* groupName, int cycles, int pause);
 }  // namespace ScriptFnc

@@ -15,7 +15,9 @@ public:
     TRwObject(const TRwObject&) = delete;
     TRwObject& operator=(const TRwObject&) = delete;
 
-    uint8_t useCount = 1;
+    // The entities that share the record; wider than a byte, so that a model
+    // shared by more than 255 entities is not freed under its users.
+    uint32_t useCount = 1;
     RpClump* clump = nullptr;
     char* name = nullptr;
 };

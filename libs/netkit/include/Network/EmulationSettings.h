@@ -3,14 +3,20 @@
 // overhead and bandwidth, and for the queued kind a byte budget and a loss
 // probability.
 #include <cstdint>
+#include <memory>
 
 #include "Utility/CriticalSection.h"
 
 namespace netkit {
 
+class BandwidthShaper;
+
 class EmulationSettings {
 public:
-    virtual ~EmulationSettings() = default;
+    EmulationSettings();
+    virtual ~EmulationSettings();
+    EmulationSettings(const EmulationSettings&) = delete;
+    EmulationSettings& operator=(const EmulationSettings&) = delete;
 
     uint16_t GetLatency() const { return m_usLatency; }
     void SetLatency(uint16_t usLatency) { m_usLatency = usLatency; }
@@ -21,12 +27,15 @@ public:
     // Bits per second; -1 is unlimited.
     int32_t GetBandwidth() const { return m_lBandwidth; }
     void SetBandwidth(int32_t lBandwidth) { m_lBandwidth = lBandwidth; }
+    // Paces the datagrams of the link these settings describe.
+    BandwidthShaper& GetShaper() { return *m_pShaper; }
 
 private:
     uint16_t m_usLatency = 0;
     uint16_t m_usJitter = 0;
     uint16_t m_usOverhead = 0;
     int32_t m_lBandwidth = -1;
+    std::unique_ptr<BandwidthShaper> m_pShaper;
 };
 
 class QueuedEmulationSettings : public EmulationSettings {
@@ -37,6 +46,9 @@ public:
     void SetQueueCapacity(uint32_t ulCapacity);
     uint32_t GetQueuedBytes();
     double GetLossProbability() const { return m_dLossProbability; }
+    // Set before the sockets open: the emulating link drops this share of the
+    // datagrams it receives.
+    void SetLossProbability(double dProbability) { m_dLossProbability = dProbability; }
 
 private:
     uint32_t m_ulQueueCapacity = 4000;

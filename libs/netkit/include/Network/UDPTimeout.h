@@ -14,6 +14,9 @@ class UDPEndPoint;
 
 class UDPTimeout : public RefCountedObject {
 public:
+    // The longest delay a timer is expected to have, in milliseconds.
+    static constexpr int32_t MAX_DELAY = 99999;
+
     // Sequence id 0 is the endpoint's keep-alive timer.
     UDPTimeout(UDPEndPoint* pEndPoint, uint32_t ulSeqId) : m_pEndPoint(pEndPoint), m_ulSeqId(ulSeqId) {}
 
@@ -47,6 +50,8 @@ public:
     // The first expired timer, taken out of the list (the caller gets its
     // reference), or null.
     UDPTimeout* PopExpired();
+    // Releases every timer.
+    void Clear();
     size_t GetSize() const { return m_listTimeouts.size(); }
 
 private:

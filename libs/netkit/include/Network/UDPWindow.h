@@ -42,6 +42,8 @@ public:
     // (the endpoint then faults). Otherwise counts the sending and arms the
     // packet's timer with RTO x send count; the caller files and starts it.
     static bool PrepareTransmission(PacketOut& oPacket, const RoundTripEstimator& oEstimator);
+    // The same from a given retransmission time-out.
+    static bool PrepareTransmission(PacketOut& oPacket, uint32_t ulRTO);
 
     uint32_t GetLeftEdge();
     uint32_t GetRightEdge();

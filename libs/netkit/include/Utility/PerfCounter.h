@@ -116,6 +116,13 @@ public:
                      static_cast<double>(this->m_Maximum.load()), static_cast<double>(this->m_Average.load()));
     }
     virtual void Add(T value) { this->m_Accumulator += value; }
+    // Takes off at most what the current period holds, so that an unsigned
+    // counter never wraps round.
+    void Subtract(T value)
+    {
+        T current = this->m_Accumulator.load();
+        while (!this->m_Accumulator.compare_exchange_weak(current, current - std::min(current, value))) {}
+    }
 };
 
 // Operations over an array of counters.

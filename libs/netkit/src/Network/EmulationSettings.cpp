@@ -1,6 +1,12 @@
 #include "Network/EmulationSettings.h"
 
+#include "Network/BandwidthShaper.h"
+
 namespace netkit {
+
+EmulationSettings::EmulationSettings() : m_pShaper(std::make_unique<BandwidthShaper>(*this)) {}
+
+EmulationSettings::~EmulationSettings() = default;
 
 bool QueuedEmulationSettings::Reserve(uint32_t ulBytes)
 {

@@ -19,23 +19,26 @@ void RoundTripEstimator::Update(uint32_t ulSample)
         m_ulScaledAverage = 8 * ulSample;
         return;
     }
-    const int32_t lError = static_cast<int32_t>(ulSample - m_ulScaledAverage / 8);
-    m_ulScaledAverage += static_cast<uint32_t>(lError);
+    const uint32_t ulScaledAverage = m_ulScaledAverage;
+    const int32_t lError = static_cast<int32_t>(ulSample - ulScaledAverage / 8);
+    m_ulScaledAverage = ulScaledAverage + static_cast<uint32_t>(lError);
     m_ulLastSample = ulSample;
     const uint32_t ulMagnitude = lError < 0 ? 0u - static_cast<uint32_t>(lError) : static_cast<uint32_t>(lError);
-    m_ulScaledDeviation = m_ulScaledDeviation - m_ulScaledDeviation / 4 + ulMagnitude;
+    const uint32_t ulScaledDeviation = m_ulScaledDeviation;
+    m_ulScaledDeviation = ulScaledDeviation - ulScaledDeviation / 4 + ulMagnitude;
 }
 
 uint32_t RoundTripEstimator::GetLastRoundTrip() const
 {
-    return m_ulLastSample == NO_SAMPLE ? 8 * NetworkSubsystem::GetRetransmissionTimeout() : m_ulLastSample;
+    const uint32_t ulLastSample = m_ulLastSample;
+    return ulLastSample == NO_SAMPLE ? 8 * NetworkSubsystem::GetRetransmissionTimeout() : ulLastSample;
 }
 
 void RoundTripEstimator::Trace(uint32_t ulCategory) const
 {
     NK_TRACE(ulCategory, "LastRTT = %dms, RTTSmoothedAvg = %dms, RTTSmoothedDev = %dms",
-             static_cast<int>(m_ulLastSample), static_cast<int>(m_ulScaledAverage / 8),
-             static_cast<int>(m_ulScaledDeviation / 8));
+             static_cast<int>(m_ulLastSample.load()), static_cast<int>(GetScaledAverage() / 8),
+             static_cast<int>(GetScaledDeviation() / 8));
 }
 
 }  // namespace netkit

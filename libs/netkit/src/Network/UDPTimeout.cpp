@@ -21,9 +21,12 @@ bool UDPTimeout::HasExpired() const
     return NetworkSubsystem::AreTimeoutsEnabled() && m_tExpiry < LocalClock::Now();
 }
 
-UDPTimeoutList::~UDPTimeoutList()
+UDPTimeoutList::~UDPTimeoutList() { Clear(); }
+
+void UDPTimeoutList::Clear()
 {
     for (UDPTimeout* pTimeout : m_listTimeouts) pTimeout->Release();
+    m_listTimeouts.clear();
 }
 
 void UDPTimeoutList::File(UDPTimeout* pTimeout)

@@ -126,6 +126,11 @@ PacketOut* UDPWindow::GetPacket(Map::iterator it) { return it == m_mapPackets.en
 
 bool UDPWindow::PrepareTransmission(PacketOut& oPacket, const RoundTripEstimator& oEstimator)
 {
+    return PrepareTransmission(oPacket, oEstimator.GetRTO());
+}
+
+bool UDPWindow::PrepareTransmission(PacketOut& oPacket, uint32_t ulRTO)
+{
     if (oPacket.GetSendCount() == NetworkSubsystem::GetMaxRetransmissions()) {
         NK_TRACE(kTimeoutTraces, "NET_FAULT: Max retransmission reached for packet %x",
                  static_cast<unsigned>(oPacket.GetSeqId()));
@@ -137,7 +142,7 @@ bool UDPWindow::PrepareTransmission(PacketOut& oPacket, const RoundTripEstimator
         oPacket.SetTimer(pTimer);
         pTimer->Release();
     }
-    oPacket.GetTimer()->SetDelay(static_cast<int32_t>(oEstimator.GetRTO() * oPacket.GetSendCount()));
+    oPacket.GetTimer()->SetDelay(static_cast<int32_t>(ulRTO * oPacket.GetSendCount()));
     return true;
 }
 

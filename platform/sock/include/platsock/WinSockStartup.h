@@ -21,7 +21,8 @@ struct WSADATA {
 // 0 on success, else the error code.
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();
-// The calling thread's last socket error (errno values).
+// The calling thread's last socket error: WinSock codes from the socket calls,
+// errno values from name resolution.
 int WSAGetLastError();
 void WSASetLastError(int error);
 

@@ -15,14 +15,9 @@ extern char gScriptTextResult[kScriptTextResultBytes];
 // Script global variables: NameKey of the name to its value.
 extern std::unordered_map<uint64_t, int32_t> gScriptGlobals;
 
-// Missile types the next track prepares pools for, in the order of first use;
-// the track empties the list when it builds its pools.
-constexpr int kMissileTypeNameBytes = 64;
-struct TUsedMissileType {
-    char name[kMissileTypeNameBytes];
-    uint16_t count;
-};
-extern std::vector<TUsedMissileType> gUsedMissileTypes;
+// Missile types the next track prepares pools for (gUsedMissileTypes) are the
+// game core's.
+#include "game/track/TrackLists.h"
 
 // Started at program start and never paused.
 extern TClock gSystemClock;

@@ -1,0 +1,149 @@
+#pragma once
+// The root of every game object of a race or of an interface page: pods,
+// bonuses, missiles, track objects, interface objects, triggers and the track's
+// background. The constructor finds the model's folder, loads the model through
+// the engine wrapper's model cache with its levels of detail, puts it into a
+// world, finds the entity's script and builds its physical object; nothing of
+// it is fatal, what cannot be loaded stays null. The entity then keeps a
+// history of its last three positions, follows its physical object, answers
+// the containment tests the triggers and bonuses are made of, and handles the
+// life, damage and death events.
+#include <cstdint>
+
+#include "game/anim/TAnimPlayer.h"
+#include "game/calls/Race.h"
+#include "rpworld.h"
+
+class TEntityManager;
+class TPhyObject;
+class TRwObject;
+class TScriptObject;
+class TEventObject;
+struct TIaPathNode;
+
+// Entity flags.
+constexpr uint16_t kEntityPlayer1 = 1u << 0;
+constexpr uint16_t kEntityComputer = 1u << 1;
+constexpr uint16_t kEntityPlaced = 1u << 2;
+constexpr uint16_t kEntityPhysical = 1u << 3;
+constexpr uint16_t kEntityAnimated = 1u << 4;
+constexpr uint16_t kEntityPlayer2 = 1u << 5;
+constexpr uint16_t kEntityRemote = 1u << 6;
+
+constexpr int kEntityLodSlots = 10;
+
+// Events of the base entity.
+enum TEntityEvent : int32_t {
+    kEventSetMaxLife = 3,
+    kEventLifeChange = 5,
+    kEventDamageFactor = 8,
+    kEventDeath = 11,
+    kEventDamage = 24,
+    kEventAnimationEnd = 25,
+    kEventScriptNotify2 = 26,
+    kEventKill = 31,
+    kEventSetLife = 35,
+    kEventScriptNotify7 = 37,
+};
+
+class TEntity {
+public:
+    TEntity(uint8_t type, const char* name, const char* modelFile, const char* scriptName, uint16_t flags);
+    virtual ~TEntity();
+    TEntity(const TEntity&) = delete;
+    TEntity& operator=(const TEntity&) = delete;
+
+    // The entity's event handler: 1 when the event was handled. The entity is
+    // its manager's CURRENT entity while it runs. The value is a number, or a
+    // pointer for the events that carry one (a pose, an entity).
+    virtual int32_t notify(int32_t event, intptr_t value, int32_t extra);
+    // Places the clump where the physical object is.
+    virtual void SyncFromPhysics();
+
+    void SetVisible(int32_t flag);
+    // Shifts the position history and takes the frame's position.
+    void UpdatePosition();
+    void UpdateScript();
+    void UpdateAnimation();
+
+    // 1 when the other entity ends its step k (0 the last frame's, 1 the one
+    // before) in this entity's sphere, and with the box test in its box; 0
+    // when not (or it left); -1 when it passed through during the step.
+    int32_t TestIsEntityIn(TEntity* other, int k, int boxTest);
+    bool IsEntityIn(TEntity* other, int k, int boxTest);
+    // Both nearest path nodes lie in the same or (unless this is a bonus)
+    // linked track segments, or one of them has no segment.
+    bool IsInNearbySegment(TEntity* other);
+    bool MatchesToken(const char* token, const char* namePart) const;
+    RwBBox* ComputeBBox(RwBBox* box);
+    // The screen rectangle {left, bottom, width, height} as fractions of the
+    // screen, or null.
+    float* ComputeScreenBox(RwCamera* camera, float* rectangle);
+    // The bonus pick-up test.
+    void CheckPodIn();
+
+    // The trigger's own frame, else the clump's; null without either.
+    RwFrame* GetFrame() const;
+    // Half of the larger of the x and y spans of the physical object's extent.
+    float HalfSize() const;
+
+    int32_t dead = 0;
+    int32_t visible = 0;
+    int32_t savedVisible = 0;
+    int32_t segmentTest = 0;
+    int32_t sharedModel = 0;
+    char* name = nullptr;
+    char* scriptName = nullptr;
+    char* modelFile = nullptr;
+    RpClump* clump = nullptr;
+    TScriptObject* script = nullptr;
+    uint8_t type = 0;
+    TRwObject* model = nullptr;
+    TPhyObject* phys = nullptr;
+    uint16_t flags = 0;
+    int32_t isStatic = 0;
+    float pathNodeDistance = 0;
+    float angle = 0;
+    int8_t pathState = 0;
+    RwBBox* boundingBox = nullptr;
+    RwSphere* boundingSphere = nullptr;
+    RwVector3 position[3] = {};
+    TEntity* hitEntity = nullptr;
+    TAnimPlayer anim;
+    int32_t animDone = 0;
+    TEventObject* trackEvent = nullptr;
+    TIaPathNode* pathNode = nullptr;
+    uint8_t lodCount = 0;
+    RpClump* lods[kEntityLodSlots] = {};
+    int32_t damage = 0;
+    int32_t damageMult = 1;
+    TEntityManager* manager = nullptr;
+    float maxLife = 0;
+    float life = 0;
+    float damageFactor = 0;
+    TEntity* lastAttacker = nullptr;
+    int32_t remote = 0;
+    // What the physics read and write: the entity on the other side of the
+    // contact being notified, the per-frame touching byte, and whether a jump
+    // event carries the entity.
+    TEntity* other = nullptr;
+    uint8_t touching = 0;
+    int32_t scriptedJump = 0;
+
+private:
+    void LoadModel(const char* folder, const char* fullPath);
+    void FindScript(const char* folder);
+    void BuildPhysics(const char* modelPath);
+    void BuildPodPhysics(const char* modelPath);
+    void BuildMissilePhysics();
+    void Die();
+    // The world the clump lives in: the interface world for interface objects.
+    RpWorld* EntityWorld() const;
+};
+
+// The model folder of an entity type ("PODS\vul\" for the pod model vul.dff);
+// empty for types that load no model.
+void EntityModelFolder(uint8_t type, const char* modelFile, char* folder, size_t size);
+
+// True when the entity is the race manager's player1 or localPlayer2.
+bool IsPlayerPod(const TEntity* entity);

@@ -1,0 +1,72 @@
+#pragma once
+// The entities of one scene: the race's (gTEntityManager) or one interface
+// page's or popup's. The manager creates them by type, owns and deletes them,
+// finds them by name or key in six typed lists, keeps the CURRENT entity that
+// script calls refer to, reads object lists, and updates its entities every
+// frame in a fixed order.
+#include <cstdint>
+
+#include "game/core/TKeyList.h"
+
+class TEntity;
+
+class TEntityManager {
+public:
+    TEntityManager() = default;
+    // Deletes what Clear has not.
+    ~TEntityManager();
+    TEntityManager(const TEntityManager&) = delete;
+    TEntityManager& operator=(const TEntityManager&) = delete;
+
+    // The new entity, or null when an entity of that name exists already.
+    TEntity* CreateEntity(uint8_t type, const char* name, const char* modelFile, const char* scriptName,
+                          uint16_t flags);
+    // 1, or 0 when no entity has that name.
+    int DeleteEntity(const char* name);
+    // Runs every entity's script End, then deletes every entity.
+    void Clear();
+
+    TEntity* GetEntity(const char* name) const;
+    TEntity* GetEntityByKey(uint64_t key) const;
+    TEntity* GetPod(const char* name) const;
+    TEntity* GetPodByKey(uint64_t key) const;
+    TEntity* GetBonusByKey(uint64_t key) const;
+    TEntity* GetMissileByKey(uint64_t key) const;
+    TEntity* GetTriggerByKey(uint64_t key) const;
+    TEntity* GetObjet(const char* name) const;
+    TEntity* GetObjetByKey(uint64_t key) const;
+
+    // Reads the object list "CIRCUITS\" (race manager) or "INTERFACES\" + name
+    // + ".MGR": 1 when every record its count announces was processed.
+    int LoadObj(const char* listName);
+    // The per-frame update; 1. The steps take the tick's frame time.
+    int Update(float elapsed);
+    // Every entity's script Init, each made CURRENT in turn; 1.
+    int InitScripts();
+    // Hides (or shows) every entity of the list, keeping its visibility; and
+    // gives each its kept visibility back. 1.
+    int SetListVisible(TKeyList* list, int32_t flag);
+    int RestoreListVisible(TKeyList* list);
+
+    TKeyList all;
+    TKeyList pods;
+    TKeyList objects;
+    TKeyList triggers;
+    TKeyList bonuses;
+    TKeyList missiles;
+    TEntity* current = nullptr;
+    TEntity* player1 = nullptr;
+    TEntity* localPlayer2 = nullptr;
+    TEntity* bonusUser = nullptr;
+
+private:
+    // The typed list of the entity type; null for types only in the all list.
+    TKeyList* TypeList(uint8_t type);
+    // Clears every pointer to the entity that the manager's entities, the
+    // track and the race camera hold.
+    void ForgetEntity(TEntity* entity);
+    void UpdateMovingEntity(TEntity* entity);
+};
+
+// The race's entities; null outside races.
+extern TEntityManager* gTEntityManager;

@@ -1,0 +1,28 @@
+#pragma once
+// An invisible box or sphere with a frame of its own, and inverse world
+// matrices for the current and the previous frame so that the containment
+// tests follow a moving trigger.
+#include "game/entity/TEntity.h"
+
+enum TTriggerKind : uint8_t { kTriggerBox = 1, kTriggerSphere = 2 };
+
+class TEntityTrigger : public TEntity {
+public:
+    TEntityTrigger(uint8_t type, const char* name, const char* modelFile, const char* scriptName, uint16_t flags);
+    ~TEntityTrigger() override;
+
+    // Places the volume at the world matrix: for a box `size` holds the full
+    // extents along x, y and z, for a sphere its first value is the radius. 1 or 0.
+    int InitTrigger(uint8_t triggerKind, const float* size, const RwMatrix* ltm);
+    // Whether the entity ends its step k inside (a box with the box test).
+    bool IsEntityInside(TEntity* entity, int k);
+    bool HasEntityEntered(TEntity* entity);
+    bool HasEntityLeft(TEntity* entity);
+    bool IsVertexIn(const RwVector3* point);
+    int UpdateInvLtm();
+
+    uint8_t kind = 0;
+    RwFrame* frame = nullptr;
+    RwMatrix* inverseMatrix = nullptr;
+    RwMatrix* oldInverseMatrix = nullptr;
+};

@@ -1,0 +1,76 @@
+// The entities, managers and track as the script side reaches them.
+#include "game/entity/TEntity.h"
+#include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityTrigger.h"
+#include "game/track/TTrack.h"
+#include "script/calls/GameCore.h"
+
+namespace {
+
+TEntityTrigger* AsTrigger(const TEntity* entity)
+{
+    return entity && entity->type == kEntityTrigger
+               ? dynamic_cast<TEntityTrigger*>(const_cast<TEntity*>(entity))
+               : nullptr;
+}
+
+}  // namespace
+
+const char* EntityGetName(const TEntity* entity) { return entity->name; }
+uint8_t EntityGetType(const TEntity* entity) { return entity->type; }
+TScriptObject* EntityGetScriptObject(const TEntity* entity) { return entity->script; }
+TEntityManager* EntityGetManager(const TEntity* entity) { return entity->manager; }
+void EntitySetOptimisedTest(TEntity* entity, int32_t flag) { entity->segmentTest = flag; }
+bool EntityMatchesToken(const TEntity* entity, const char* group, const char* namePart)
+{
+    return entity->MatchesToken(group, namePart);
+}
+RpClump* EntityGetClump(const TEntity* entity) { return entity->clump; }
+
+RwFrame* TriggerGetFrame(const TEntity* trigger)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    return t ? t->frame : nullptr;
+}
+int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    return t && t->IsEntityInside(entity, position);
+}
+int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    return t && t->HasEntityEntered(entity);
+}
+int TriggerHasEntityLeft(TEntity* trigger, TEntity* entity)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    return t && t->HasEntityLeft(entity);
+}
+int TriggerIsVertexIn(TEntity* trigger, float x, float y, float z)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    const RwVector3 point = {x, y, z};
+    return t && t->IsVertexIn(&point);
+}
+
+TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list)
+{
+    if (!manager) return nullptr;
+    switch (list) {
+    case TEntityList::All: return &manager->all;
+    case TEntityList::Pods: return &manager->pods;
+    case TEntityList::Objets: return &manager->objects;
+    case TEntityList::Triggers: return &manager->triggers;
+    case TEntityList::Bonuses: return &manager->bonuses;
+    case TEntityList::Missiles: return &manager->missiles;
+    }
+    return nullptr;
+}
+TEntity* EntityManagerGetCurrent(const TEntityManager* manager) { return manager->current; }
+void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity) { manager->current = entity; }
+TEntity* EntityManagerGetPlayer1(const TEntityManager* manager) { return manager->player1; }
+TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager) { return manager->localPlayer2; }
+
+TScriptObject* TrackGetScriptObject(const TTrack* track) { return track->script; }
+TScriptObject* TrackGetGlobalScriptObject(const TTrack* track) { return track->globalScript; }

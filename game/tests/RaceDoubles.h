@@ -1,0 +1,68 @@
+#pragma once
+// The neighbours of the entities and the track in the game core's tests:
+// bodiless physical objects whose extent and pose the test sets, parameter
+// files that count as read when they exist, a path graph built in the test,
+// and network play that records its events.
+#include <string>
+#include <vector>
+
+#include "game/calls/NetPlay.h"
+#include "game/calls/Physics.h"
+#include "game/core/TPtrList.h"
+
+struct TIaPathGraph {
+    std::vector<TIaPathNode*> nodes;
+};
+
+struct TIaPathNode {
+    RwVector3 position{};
+    int32_t label = -1;
+    TSegmentNode* segment = nullptr;
+    TPtrList next;
+};
+
+namespace doubles {
+
+// A physical object of the double.
+struct Body {
+    enum Kind { Pod, Missile, Object, Track } kind;
+    std::string collisionPath;
+    RwMatrix matrix{};
+    RwVector3 modelOffset{};
+    float extent[6] = {-1, 1, -1, 1, -1, 1};
+    int collision = -1;
+    int simulation = -1;
+    float grip[3] = {};
+    // Pods: per parameter set the files read into it, in order, and its name.
+    std::vector<std::string> setFiles[kPodParamSets];
+    std::string setNames[kPodParamSets];
+    float strafeTourneCoef[kPodParamSets] = {};
+};
+
+// The body of an entity's physical object (null for none).
+Body* BodyOf(TPhyObject* object);
+// Every body made since the last reset, in order.
+extern std::vector<Body*> bodies;
+// Every parameter-file read: "function file" with " ok" or " missing".
+extern std::vector<std::string> reads;
+// What the track's parameter file gives as gravity.
+extern float gravity[3];
+extern int environmentsCreated;
+
+// A path graph built by the test, which a track then owns: nodes added in
+// order, links appended to the successor lists.
+TIaPathGraph* NewPathGraph();
+TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position);
+void LinkPathNodes(TIaPathNode* from, TIaPathNode* to);
+
+// Network play: whether a game runs, its kind and bonus option, and the events queued.
+extern uint32_t networkGame;
+extern int32_t networkKind;
+extern int networkBonuses;
+extern std::vector<TNetGameEvent> networkEvents;
+extern int networkEnded;
+
+// Frees the bodies the test left and every recorded call.
+void Reset();
+
+}  // namespace doubles

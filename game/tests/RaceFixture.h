@@ -1,0 +1,91 @@
+#pragma once
+// The engine wrapper on the null device inside a temporary data folder, a race
+// entity manager and a physics manager, with the physics, pilot and network
+// doubles reset; models and worlds made with the engine's writers (RaceData),
+// scripts run by a real script host.
+#include <gtest/gtest.h>
+
+#include <lua5.1/lua.hpp>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "RaceData.h"
+#include "RaceDoubles.h"
+#include "TestDir.h"
+#include "game/calls/Physics.h"
+#include "game/calls/Scripting.h"
+#include "game/entity/TEntity.h"
+#include "game/entity/TEntityManager.h"
+#include "game/track/TTrack.h"
+#include "script/host/TScriptHost.h"
+
+class RaceTest : public gt::EngineTest, protected RaceData {
+protected:
+    void SetUp() override
+    {
+        StartEngine(gt::Device::Null);
+        doubles::Reset();
+        gTPhyManager = PhyManagerCreate();
+        gTEntityManager = new TEntityManager;
+    }
+    void TearDown() override
+    {
+        if (gTEntityManager) gTEntityManager->Clear();
+        delete gTEntityManager;
+        gTEntityManager = nullptr;
+        delete gTrack;
+        gTrack = nullptr;
+        delete gTScriptHost;
+        gTScriptHost = nullptr;
+        PhyManagerDestroy(gTPhyManager);
+        gTPhyManager = nullptr;
+        gUsedMissileTypes.clear();
+        gGameState = 0;
+        doubles::Reset();
+        for (TPackArchive*& a : gTPackFileSystem->baseArchives) {
+            delete a;
+            a = nullptr;
+        }
+        gt::EngineTest::TearDown();
+    }
+
+    TEntityManager& Manager() { return *gTEntityManager; }
+
+    // A script host whose start-up script is `global`.
+    TScriptHost& Host(const std::string& global = "")
+    {
+        if (!gTScriptHost) {
+            File("SCRIPTS\\Global.lua", global);
+            gTScriptHost = new TScriptHost;
+        }
+        return *gTScriptHost;
+    }
+    // The text of the first result of a chunk run in the host's state.
+    std::string Lua(const std::string& code)
+    {
+        lua_State* L = Host().State();
+        const int top = lua_gettop(L);
+        std::string out;
+        if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
+            out = std::string("error: ") + lua_tostring(L, -1);
+        } else {
+            lua_getglobal(L, "tostring");
+            lua_insert(L, -2);
+            lua_call(L, 1, 1);
+            out = lua_tostring(L, -1);
+        }
+        lua_settop(L, top);
+        return out;
+    }
+
+    // Moves an entity's frame to the position and takes it into its history.
+    static void Step(TEntity* entity, RwVector3 to)
+    {
+        RwFrame* frame = entity->GetFrame();
+        RwFrameTranslate(frame, &to, rwCOMBINEREPLACE);
+        entity->UpdatePosition();
+    }
+
+    TestDir dir_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The queues between a UDP socket and its endpoints. Outgoing packets are
+// serialised, encoded and queued until the socket sends them; received
+// datagrams are queued until the socket takes them, then decoded and parsed.
+// With network emulation on, the chains also emulate a slow, distant link.
+//
+//   out: output side -> output socket (bandwidth) -> output latency -> socket
+//   in:  socket -> input latency -> router (bounded) -> input socket -> input side
+#include <cstdint>
+#include <memory>
+
+#include "Network/Buffer.h"
+#include "Network/InetAddress.h"
+#include "Network/Packet.h"
+#include "Network/VirtualQueuingDevice.h"
+
+namespace netkit {
+
+class UDPQueuingDevice {
+public:
+    static constexpr int32_t LATE_OUTPUT_MS = 50;
+
+    // Emulates when the network settings say so at construction.
+    UDPQueuingDevice();
+    ~UDPQueuingDevice();
+    UDPQueuingDevice(const UDPQueuingDevice&) = delete;
+    UDPQueuingDevice& operator=(const UDPQueuingDevice&) = delete;
+
+    void Send(PacketOut* pPacket);
+    // The next datagram due for sending, with a reference for the caller, and
+    // its destination; false with no buffer when none is due.
+    bool GetDatagramToSend(Buffer** ppBuffer, InetAddress& oAddress);
+    void DatagramReceived(Buffer* pBuffer, const InetAddress& oAddress);
+    // The next received packet, with a reference for the caller, or null.
+    PacketIn* GetReceivedPacket();
+    uint32_t GetOutputCount() const { return m_oOutputSide.GetCount(); }
+    // Zero when the output side is empty.
+    Time GetFirstOutputDueTime() const { return m_oOutputSide.GetFirstDueTime(); }
+    static bool IsCongested();
+    bool IsOutputLate() const;
+
+private:
+    VirtualQueuingDevice m_oOutputSide;
+    VirtualQueuingDevice m_oInputSide;
+    std::unique_ptr<VirtualSocket> m_pOutputSocket;
+    std::unique_ptr<VirtualLatency> m_pOutputLatency;
+    std::unique_ptr<VirtualLatency> m_pInputLatency;
+    std::unique_ptr<VirtualRouter> m_pInputRouter;
+    std::unique_ptr<VirtualSocket> m_pInputSocket;
+    VirtualQueuingDevice* m_pOutputTail;
+    VirtualQueuingDevice* m_pInputHead;
+};
+
+}  // namespace netkit

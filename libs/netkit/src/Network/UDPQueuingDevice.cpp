@@ -1,0 +1,97 @@
+#include "Network/UDPQueuingDevice.h"
+
+#include "Network/Datagram.h"
+#include "Network/NetworkSubsystem.h"
+#include "Utility/LocalClock.h"
+
+namespace netkit {
+
+UDPQueuingDevice::UDPQueuingDevice()
+{
+    m_pOutputSocket = std::make_unique<VirtualSocket>(NetworkSubsystem::GetEmulationSettings2());
+    m_oOutputSide.Connect(m_pOutputSocket.get());
+    m_pOutputTail = m_pOutputSocket.get();
+    m_pInputSocket = std::make_unique<VirtualSocket>(NetworkSubsystem::GetEmulationSettings1());
+    m_pInputSocket->Connect(&m_oInputSide);
+    m_pInputHead = m_pInputSocket.get();
+    EmulationSettings* pOutputSettings = NetworkSubsystem::GetEmulationSettings2();
+    QueuedEmulationSettings* pInputSettings = NetworkSubsystem::GetEmulationSettings1();
+    if (!NetworkSubsystem::IsEmulationEnabled() || !pOutputSettings || !pInputSettings) return;
+    m_pOutputLatency = std::make_unique<VirtualLatency>(pOutputSettings);
+    m_pOutputSocket->Connect(m_pOutputLatency.get());
+    m_pOutputTail = m_pOutputLatency.get();
+    m_pInputRouter = std::make_unique<VirtualRouter>(pInputSettings);
+    m_pInputRouter->Connect(m_pInputSocket.get());
+    m_pInputLatency = std::make_unique<VirtualLatency>(pInputSettings);
+    m_pInputLatency->Connect(m_pInputRouter.get());
+    m_pInputHead = m_pInputLatency.get();
+}
+
+UDPQueuingDevice::~UDPQueuingDevice()
+{
+    m_pOutputLatency.reset();
+    m_pInputLatency.reset();
+    m_pInputRouter.reset();
+    m_pOutputSocket.reset();
+    m_pInputSocket.reset();
+    m_oOutputSide.Flush();
+    m_oInputSide.Flush();
+}
+
+void UDPQueuingDevice::Send(PacketOut* pPacket)
+{
+    auto* pDatagram = new Buffer(Buffer::MESSAGE_CAPACITY);
+    // Marks congestion, stamps the time, serialises and applies the encoders.
+    BuildDatagram(*pPacket, *pDatagram);
+    auto* pItem = new DatagramItem(pDatagram, pPacket->GetAddress());
+    if (pPacket->TestFlags(CONGESTED))
+        m_oOutputSide.PushFront(pItem, LocalClock::Now());
+    else
+        m_oOutputSide.Push(pItem, LocalClock::Now());
+    pItem->Release();
+    pDatagram->Release();
+}
+
+bool UDPQueuingDevice::GetDatagramToSend(Buffer** ppBuffer, InetAddress& oAddress)
+{
+    *ppBuffer = nullptr;
+    auto* pItem = static_cast<DatagramItem*>(m_pOutputTail->Receive());
+    if (!pItem) return false;
+    pItem->GetBuffer()->AddRef();
+    *ppBuffer = pItem->GetBuffer();
+    oAddress = pItem->GetAddress();
+    m_pOutputTail->Pop();
+    return true;
+}
+
+void UDPQueuingDevice::DatagramReceived(Buffer* pBuffer, const InetAddress& oAddress)
+{
+    auto* pItem = new DatagramItem(pBuffer, oAddress);
+    m_pInputHead->Push(pItem, LocalClock::Now());
+    pItem->Release();
+}
+
+PacketIn* UDPQueuingDevice::GetReceivedPacket()
+{
+    auto* pItem = static_cast<DatagramItem*>(m_oInputSide.Receive());
+    if (!pItem) return nullptr;
+    if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
+        pCounters->Get(TransportCounters::BPS_RECV)->Add(pItem->GetSize() * 8);
+        pCounters->Get(TransportCounters::PACKET_RECV)->Add(1);
+    }
+    // Decrypts, decodes and parses; a datagram that fails goes to the error hook.
+    PacketIn* pPacket = ParseDatagram(*pItem->GetBuffer(), pItem->GetAddress(), 0);
+    m_oInputSide.Pop();
+    if (pPacket) pPacket->SetIOTime(LocalClock::Now());
+    return pPacket;
+}
+
+bool UDPQueuingDevice::IsCongested() { return netkit::IsCongested(); }
+
+bool UDPQueuingDevice::IsOutputLate() const
+{
+    if (m_oOutputSide.GetCount() == 0) return false;
+    return LocalClock::Now() - m_oOutputSide.GetFirstDueTime() > LATE_OUTPUT_MS;
+}
+
+}  // namespace netkit

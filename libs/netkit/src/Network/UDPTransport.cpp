@@ -1,0 +1,486 @@
+#include "Network/UDPTransport.h"
+
+#include "Network/Connection.h"
+#include "Network/NetworkErrors.h"
+#include "Network/NetworkSubsystem.h"
+#include "Utility/LocalClock.h"
+#include "Utility/Platform.h"
+#include "Utility/SpinTest.h"
+#include "Utility/Trace.h"
+#include "platwin/WinThread.h"
+
+namespace netkit {
+
+namespace {
+
+constexpr uint32_t kConnectionTraces = 8;
+constexpr uint32_t kTransportTraces = 0x800;
+constexpr uint32_t kPacketTraces = 0x1000000;
+
+unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pObject)); }
+
+uint8_t SocketIndex(void* pContext) { return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(pContext)); }
+
+}  // namespace
+
+UDPTransport::ProbeAnswerWriter UDPTransport::s_pfProbeAnswerWriter = nullptr;
+
+UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner), m_tLastTick(LocalClock::Now())
+{
+    m_pDispatcher = std::make_unique<CallbackDispatcher>(this);
+    NK_TRACE(kTransportTraces, "UDPTransport %x started callback dispatcher", ToTraceWord(this));
+    m_pDispatcher->SetPeriodicCallback(&UDPTransport::OnTick, nullptr, NetworkSubsystem::GetTimerPeriod());
+    m_pDispatcher->SetPriority(DISPATCHER_PRIORITY);
+}
+
+UDPTransport::~UDPTransport()
+{
+    NK_TRACE(kTransportTraces, "Deleting UDPTransport %x", ToTraceWord(this));
+    NK_TRACE(kTransportTraces, "Stopping CallbackDispatcher in ~UDPTransport %x", ToTraceWord(this));
+    if (!m_pDispatcher->Stop(STOP_TIMEOUT_MS)) SystemError::SignalLast(0);
+    if (m_pICMPSocket) {
+        m_pICMPSocket->Close();
+        m_pDispatcher->UnregisterEvent(m_pICMPEvent);
+        m_pICMPSocket.reset();
+    }
+    for (uint8_t i = 0; i < MAX_SOCKETS; ++i) {
+        if (!m_apSocket[i]) continue;
+        m_apSocket[i]->Close();
+        m_pDispatcher->UnregisterEvent(m_apRecvEvent[i]);
+        m_pDispatcher->UnregisterEvent(m_apSendEvent[i]);
+        m_apSocket[i].reset();
+    }
+    NK_TRACE(kTransportTraces, "Deleting Endpoints in ~UDPTransport %x", ToTraceWord(this));
+    for (Connection* pConnection : m_setConnections) pConnection->DetachEndPoint();
+    m_setConnections.clear();
+    for (auto& [ui64Key, pEndPoint] : m_mapEndPoints) delete pEndPoint;
+    m_mapEndPoints.clear();
+    {
+        ScopedCS lock(m_csTimeouts, "~UDPTransport");
+        m_oTimeouts.Clear();
+    }
+    NK_TRACE(kTransportTraces, "Deleting CallbackDispatcher in UDPTransport");
+    m_pDispatcher.reset();
+    NK_TRACE(kTransportTraces, "UDPTransport %x Deleted", ToTraceWord(this));
+}
+
+bool UDPTransport::IsDispatcherThread() const { return GetCurrentThreadId() == m_pDispatcher->GetThreadId(); }
+
+template <class F>
+bool UDPTransport::Post(F&& function)
+{
+    // Waiting for this thread from this thread would never end.
+    if (IsDispatcherThread()) {
+        NK_CHECK(!IsDispatcherThread());
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    bool bRan = false;
+    auto oCall = [&] {
+        function();
+        bRan = true;
+    };
+    using Call = decltype(oCall);
+    m_pDispatcher->PostCall([](void*, void* pContext) -> uint32_t {
+        (*static_cast<Call*>(pContext))();
+        return 0;
+    }, &oCall);
+    if (!bRan) SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+    return bRan;
+}
+
+bool UDPTransport::Listen(uint16_t usPort, uint16_t& usActualPort)
+{
+    ScopedCS lock(m_cs, "UDPTransport::Listen");
+    NK_TRACE(kTransportTraces, "Trying to listen on port %d", static_cast<int>(usPort));
+    if (!m_bICMPTried && NetworkSubsystem::GetUseICMPSocket()) {
+        m_bICMPTried = true;
+        Post([this] { OpenICMPSocket(); });
+    }
+    if (m_ucSocketCount >= MAX_SOCKETS) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_NET_MAX_LISTENING_PORTS, 0);
+        return false;
+    }
+    const uint8_t bySocketNo = m_ucSocketCount;
+    NK_CHECK(m_apSocket[bySocketNo]==NULL);
+    auto pSocket = std::make_unique<UDPSocket>();
+    uint16_t usBoundPort = 0;
+    if (!pSocket->Create() || !pSocket->Bind(usPort, usBoundPort)) {
+        NK_TRACE(kTransportTraces, "Failed Listening on port %d", static_cast<int>(usPort));
+        SystemError::SignalLast(0);
+        return false;
+    }
+    NK_TRACE(kTransportTraces, "Listening on port %d", static_cast<int>(usBoundPort));
+    void* pContext = reinterpret_cast<void*>(static_cast<uintptr_t>(bySocketNo));
+    Event* pRecvEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketReceive, pContext);
+    Event* pSendEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketSend, pContext);
+    pSocket->SetEvents(pRecvEvent, pSendEvent);
+    UDPSocket* pListening = pSocket.get();
+    const bool bInstalled = Post([&] {
+        m_apSocket[bySocketNo] = std::move(pSocket);
+        m_aoListenAddress[bySocketNo] = pListening->GetLocalAddress();
+        m_apRecvEvent[bySocketNo] = pRecvEvent;
+        m_apSendEvent[bySocketNo] = pSendEvent;
+        m_apSocket[bySocketNo]->StartReceive();
+        ++m_ucSocketCount;
+    });
+    if (!bInstalled) {
+        m_pDispatcher->UnregisterEvent(pRecvEvent);
+        m_pDispatcher->UnregisterEvent(pSendEvent);
+        return false;
+    }
+    NK_TRACE(kTransportTraces, "Transport %x Listening on port %d (%d) socket = %x", ToTraceWord(this),
+             static_cast<int>(usBoundPort), static_cast<int>(usPort), ToTraceWord(pListening));
+    usActualPort = m_aoListenAddress[0].GetPort();
+    return true;
+}
+
+void UDPTransport::OpenICMPSocket()
+{
+    auto pSocket = std::make_unique<ICMPSocket>();
+    Event* pEvent = nullptr;
+    bool bOpen = pSocket->Create() && pSocket->Bind();
+    if (bOpen) {
+        pEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnICMPReceive, nullptr);
+        pSocket->SetEvent(pEvent);
+        bOpen = pSocket->StartReceive();
+    }
+    if (!bOpen) {
+        NK_TRACE(kTransportTraces, "Exception raised on creation of ICMPSocket");
+        SystemError::SignalLast(0);
+        pSocket->Close();
+        if (pEvent) m_pDispatcher->UnregisterEvent(pEvent);
+        return;
+    }
+    m_pICMPSocket = std::move(pSocket);
+    m_pICMPEvent = pEvent;
+}
+
+Connection* UDPTransport::CreateConnection(const InetAddress& oAddress)
+{
+    NK_TRACE(kConnectionTraces, "Creating Connection to %d", static_cast<int>(oAddress.GetPort()));
+    UDPEndPoint* pEndPoint = nullptr;
+    Connection* pConnection = nullptr;
+    // The table is looked up and the connection registered with the endpoint on
+    // the transport's thread, the only one that changes them.
+    Post([&] {
+        if (m_ucSocketCount == 0) return;
+        pEndPoint = FindEndPoint(oAddress);
+        if (!pEndPoint) {
+            oAddress.Trace(kConnectionTraces);
+            pEndPoint = AddEndPoint(0, oAddress);
+        }
+        pEndPoint->Connect();
+        pConnection = new Connection(this, pEndPoint);
+        m_setConnections.insert(pConnection);
+    });
+    if (!pConnection) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_NET_COULD_NOT_CONNECT, 0);
+        return nullptr;
+    }
+    SpinTest oSpin(CONNECT_STEP_MS, CONNECT_TIMEOUT_MS);
+    oSpin.SetModeGiveUp();
+    NK_SPIN_WHILE(oSpin, pEndPoint->Connecting());
+    if (pEndPoint->IsConnected()) return pConnection;
+    DeleteConnection(pConnection);
+    SystemError::SetLast(0, 0, SYSTEMERROR_NET_COULD_NOT_CONNECT, 0);
+    return nullptr;
+}
+
+void UDPTransport::DeleteConnection(Connection* pConnection)
+{
+    UDPEndPoint* pEndPoint = pConnection->GetEndPoint();
+    if (!pEndPoint) {
+        delete pConnection;
+        return;
+    }
+    Post([&] { pEndPoint->PrepareToDisconnect(); });
+    NK_TRACE(kConnectionTraces, "PrepareToDisconnected called");
+    NK_TRACE(kConnectionTraces, "Waiting for disconnect readyness of EndPoint %x", ToTraceWord(pEndPoint));
+    SpinTest oSpin(DISCONNECT_STEP_MS, DISCONNECT_TIMEOUT_MS);
+    oSpin.SetModeGiveUp();
+    NK_SPIN_WHILE(oSpin, (!pEndPoint->ReadyToDisconnect()));
+    if (!pEndPoint->ReadyToDisconnect()) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_TIMEOUT, 0);
+        SystemError::SignalLast(0);
+    }
+    NK_TRACE(kConnectionTraces, "Calling DeleteEndPoint %x", ToTraceWord(pEndPoint));
+    Post([&] {
+        m_setConnections.erase(pConnection);
+        delete pConnection;
+        pEndPoint->Disconnect();
+        DeleteEndPoint(pEndPoint);
+    });
+    NK_TRACE(kConnectionTraces, "Connection %x deleted", ToTraceWord(pConnection));
+}
+
+bool UDPTransport::Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable)
+{
+    PacketOut* pPacket = PacketOut::CreateData(pPayload, bReliable);
+    if (!pPacket) return false;
+    auto* pUDPEndPoint = static_cast<UDPEndPoint*>(pEndPoint);
+    pPacket->SetEndPoint(pUDPEndPoint);
+    bool bSent = false;
+    const bool bPosted = Post([&] {
+        // An ended endpoint would drop the packet: the caller learns of it.
+        if (pUDPEndPoint->IsDisconnected()) return;
+        pUDPEndPoint->Send(pPacket);
+        bSent = true;
+    });
+    pPacket->Release();
+    if (bPosted && !bSent) SystemError::SetLast(0, 0, SYSTEMERROR_NET_NOT_CONNECTED, 0);
+    return bSent;
+}
+
+bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource)
+{
+    bool bHandled = false;
+    Post([&] {
+        if (ucSocketIndex >= m_ucSocketCount) return;
+        m_apSocket[ucSocketIndex]->DatagramReceived(pDatagram, oSource);
+        ProcessReceived(ucSocketIndex);
+        bHandled = true;
+    });
+    return bHandled;
+}
+
+uint32_t UDPTransport::GetConnectedCount()
+{
+    uint32_t ulCount = 0;
+    Post([&] {
+        for (auto& [ui64Key, pEndPoint] : m_mapEndPoints)
+            if (pEndPoint->IsConnected()) ++ulCount;
+    });
+    return ulCount;
+}
+
+void UDPTransport::ScheduleTimeout(UDPTimeout* pTimeout)
+{
+    if (!pTimeout) return;
+    pTimeout->Start();
+    NK_TRACE(kPacketTraces, "Scheduling Timeout in %dms for PacketID %d", static_cast<int>(pTimeout->GetDelay()),
+             static_cast<int>(pTimeout->GetSeqId()));
+    ScopedCS lock(m_csTimeouts, "UDPTransport::ScheduleTimeout");
+    // A timer is filed once: a new start replaces the old filing.
+    m_oTimeouts.Remove(pTimeout);
+    m_oTimeouts.File(pTimeout);
+}
+
+void UDPTransport::CancelTimeout(UDPTimeout* pTimeout)
+{
+    ScopedCS lock(m_csTimeouts, "UDPTransport::CancelTimeout");
+    m_oTimeouts.Remove(pTimeout);
+}
+
+void UDPTransport::SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket)
+{
+    NK_CHECK(pPacket!=NULL);
+    if (!pPacket) return;
+    NK_CHECK(pPacket->Valid()==true);
+    if (UDPTimeout* pTimeout = pPacket->GetTimer()) ScheduleTimeout(pTimeout);
+    if (ucSocketIndex < MAX_SOCKETS && m_apSocket[ucSocketIndex]) m_apSocket[ucSocketIndex]->QueuePacket(pPacket);
+}
+
+uint32_t UDPTransport::GetOutputCount(uint8_t ucSocketIndex) const
+{
+    return ucSocketIndex < MAX_SOCKETS && m_apSocket[ucSocketIndex] ? m_apSocket[ucSocketIndex]->GetOutputCount() : 0;
+}
+
+bool UDPTransport::IsOutputLate(uint8_t ucSocketIndex) const
+{
+    return ucSocketIndex < MAX_SOCKETS && m_apSocket[ucSocketIndex] && m_apSocket[ucSocketIndex]->IsOutputLate();
+}
+
+uint32_t UDPTransport::OnTick(void* pTransport, void*)
+{
+    static_cast<UDPTransport*>(pTransport)->Tick();
+    return 0;
+}
+
+void UDPTransport::Tick()
+{
+    m_tLastTick = LocalClock::Now();
+    for (;;) {
+        UDPTimeout* pTimeout;
+        {
+            ScopedCS lock(m_csTimeouts, "UDPTransport::Tick");
+            pTimeout = m_oTimeouts.PopExpired();
+        }
+        if (!pTimeout) break;
+        pTimeout->GetEndPoint()->OnTimeout(pTimeout);
+        pTimeout->Release();
+    }
+    if (NetworkSubsystem::IsEmulationEnabled()) {
+        // Delayed datagrams leave, and arrive, when they are due.
+        for (uint8_t i = 0; i < m_ucSocketCount; ++i) {
+            m_apSocket[i]->StartSend();
+            while (ProcessReceived(i)) {}
+        }
+    }
+    ExpireUnusedEndPoints();
+}
+
+void UDPTransport::TickIfLate()
+{
+    // The tick runs when a period passes without an event; a busy transport
+    // runs it between events instead, so that its timers still fire.
+    if (LocalClock::Now() - m_tLastTick >= static_cast<int64_t>(NetworkSubsystem::GetTimerPeriod())) Tick();
+}
+
+uint32_t UDPTransport::OnSocketReceive(void* pTransport, void* pContext)
+{
+    auto* pThis = static_cast<UDPTransport*>(pTransport);
+    const uint8_t ucIndex = SocketIndex(pContext);
+    if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
+    pThis->m_apSocket[ucIndex]->OnReceiveComplete();
+    pThis->ProcessReceived(ucIndex);
+    pThis->TickIfLate();
+    return 0;
+}
+
+uint32_t UDPTransport::OnSocketSend(void* pTransport, void* pContext)
+{
+    auto* pThis = static_cast<UDPTransport*>(pTransport);
+    const uint8_t ucIndex = SocketIndex(pContext);
+    if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
+    pThis->m_apSocket[ucIndex]->OnSendComplete();
+    pThis->TickIfLate();
+    return 0;
+}
+
+uint32_t UDPTransport::OnICMPReceive(void* pTransport, void*)
+{
+    auto* pThis = static_cast<UDPTransport*>(pTransport);
+    if (!pThis->m_pICMPSocket) return 0;
+    InetAddress oUnreachable;
+    uint16_t usSourcePort = 0;
+    pThis->m_pICMPSocket->OnReceive(oUnreachable, usSourcePort);
+    // Only a report on a datagram this transport sent concerns its peers.
+    if (usSourcePort != 0 && pThis->IsListeningPort(usSourcePort)) {
+        if (UDPEndPoint* pEndPoint = pThis->FindEndPoint(oUnreachable)) {
+            pEndPoint->Fault(UDPEndPoint::FAULT_UNREACHABLE);
+            if (pEndPoint->IsDisconnected()) pThis->m_pOwner->OnPeerEnded(oUnreachable);
+        }
+    }
+    if (!pThis->m_pICMPSocket->StartReceive()) {
+        // Nothing more will come from it; the peers' silence still shows.
+        pThis->m_pDispatcher->UnregisterEvent(pThis->m_pICMPEvent);
+        pThis->m_pICMPEvent = nullptr;
+        pThis->m_pICMPSocket.reset();
+    }
+    pThis->TickIfLate();
+    return 0;
+}
+
+bool UDPTransport::IsListeningPort(uint16_t usPort) const
+{
+    for (uint8_t i = 0; i < m_ucSocketCount; ++i)
+        if (m_aoListenAddress[i].GetPort() == usPort) return true;
+    return false;
+}
+
+UDPEndPoint* UDPTransport::FindEndPoint(const InetAddress& oAddress) const
+{
+    auto it = m_mapEndPoints.find(oAddress.GetKey());
+    return it == m_mapEndPoints.end() ? nullptr : it->second;
+}
+
+UDPEndPoint* UDPTransport::AddEndPoint(uint8_t ucSocketIndex, const InetAddress& oAddress)
+{
+    auto* pEndPoint = new UDPEndPoint(this, ucSocketIndex, oAddress);
+    m_mapEndPoints[oAddress.GetKey()] = pEndPoint;
+    return pEndPoint;
+}
+
+void UDPTransport::DeleteEndPoint(UDPEndPoint* pEndPoint)
+{
+    const InetAddress oPeer = pEndPoint->GetPeerAddress();
+    m_mapEndPoints.erase(oPeer.GetKey());
+    delete pEndPoint;
+    m_pOwner->OnPeerEnded(oPeer);
+}
+
+void UDPTransport::ExpireUnusedEndPoints()
+{
+    const Time tNow = LocalClock::Now();
+    const int64_t i64Silence = NetworkSubsystem::GetSilenceTimeout();
+    for (auto it = m_mapEndPoints.begin(); it != m_mapEndPoints.end();) {
+        UDPEndPoint* pEndPoint = it->second;
+        ++it;
+        if (pEndPoint->HasFaultCallback() || !(pEndPoint->IsNotConnected() || pEndPoint->IsDisconnected())) continue;
+        if (tNow - pEndPoint->GetLastReceiveTime() <= i64Silence) continue;
+        NK_TRACE(kConnectionTraces, "Expiring EndPoint %x %d", ToTraceWord(pEndPoint),
+                 static_cast<int>(pEndPoint->GetPeerAddress().GetPort()));
+        DeleteEndPoint(pEndPoint);
+    }
+}
+
+void UDPTransport::AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber)
+{
+    if (!s_pfProbeAnswerWriter) return;
+    Message oMessage;
+    if (!s_pfProbeAnswerWriter(oMessage)) return;
+    PacketOut* pAnswer = PacketOut::CreateData(oMessage.GetBuffer(), false);
+    if (!pAnswer) return;
+    pAnswer->SetType(PROBE);
+    pAnswer->SetAddress(oProber);
+    m_apSocket[ucSocketIndex]->QueuePacket(pAnswer);
+    pAnswer->Release();
+}
+
+bool UDPTransport::ProcessReceived(uint8_t ucSocketIndex)
+{
+    PacketIn* pPacket = m_apSocket[ucSocketIndex]->TakeReceived();
+    if (!pPacket) return false;
+    m_pOwner->CountReception(pPacket->GetTotalLength());
+    const InetAddress oSource = pPacket->GetAddress();
+    UDPEndPoint* pEndPoint = FindEndPoint(oSource);
+    if (pPacket->GetError() != 0) {
+        NK_TRACE(kConnectionTraces, "Received a packet with error = %x", static_cast<unsigned>(pPacket->GetError()));
+        // Without an endpoint there is nobody to tell; the listening socket stays.
+        if (NetworkSubsystem::GetUseICMPSocket() && pEndPoint) pEndPoint->Fault(pPacket->GetError());
+        pPacket->Release();
+        return true;
+    }
+    const bool bOpening = pPacket->GetType() == CONNECT && !pPacket->TestFlags(ACK);
+    if (pEndPoint && bOpening && (pEndPoint->IsFromNewPeer(*pPacket) || pEndPoint->IsDisconnected())) {
+        if (!pEndPoint->HasFaultCallback()) {
+            // Nobody holds it: the peer's new stream gets a new endpoint.
+            DeleteEndPoint(pEndPoint);
+            pEndPoint = nullptr;
+        } else if (!pEndPoint->IsDisconnected()) {
+            // The peer's numbering began anew; this endpoint's no longer matches it.
+            NK_TRACE(kConnectionTraces, "NET_FAULT: Peer connected anew");
+            pEndPoint->Fault(UDPEndPoint::FAULT_DISCONNECT);
+            m_pOwner->OnPeerEnded(oSource);
+        }
+    }
+    if (!pEndPoint) {
+        if (pPacket->GetType() == PROBE) {
+            NK_TRACE(kConnectionTraces, "Received a probe...");
+            AnswerProbe(ucSocketIndex, oSource);
+        } else if (bOpening) {
+            oSource.Trace(kConnectionTraces);
+            pEndPoint = AddEndPoint(ucSocketIndex, oSource);
+            m_pOwner->OnPeerStarted(oSource);
+        } else {
+            NK_TRACE(kPacketTraces, "Dropping a packet from an unknown peer");
+        }
+    }
+    if (pEndPoint && !pEndPoint->IsDisconnected()) {
+        const Time tTime = pPacket->GetIOTime();
+        if (pEndPoint->Receive(pPacket)) {
+            m_pOwner->Dispatch(*pPacket->GetPayload(), &oSource, tTime, false);
+        } else {
+            while (PacketIn* pReady = pEndPoint->PopReady()) {
+                m_pOwner->Dispatch(*pReady->GetPayload(), &oSource, tTime, true);
+                pEndPoint->Release(pReady);
+            }
+        }
+        if (pEndPoint->IsDisconnected()) m_pOwner->OnPeerEnded(oSource);
+    }
+    pPacket->Release();
+    return true;
+}
+
+}  // namespace netkit

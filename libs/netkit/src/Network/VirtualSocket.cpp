@@ -1,0 +1,18 @@
+#include "Network/BandwidthShaper.h"
+#include "Network/VirtualQueuingDevice.h"
+#include "Utility/LocalClock.h"
+
+namespace netkit {
+
+bool VirtualSocket::Push(DeviceData* pData, Time)
+{
+    Process();
+    // The device upstream keeps the rest while the link is busy.
+    if (!m_oDeviceDataQueue.IsEmpty()) return false;
+    const Time tDue =
+        m_pEmulationDevice ? m_pEmulationDevice->GetShaper().Shape(pData->GetSize()) : LocalClock::Now();
+    m_oDeviceDataQueue.PushBack(pData, tDue);
+    return true;
+}
+
+}  // namespace netkit

@@ -1,0 +1,295 @@
+// The reliable endpoint driven packet by packet: its transport has no socket,
+// and time-outs never expire unless the test fires them.
+#include "NetworkFixture.h"
+#include "Network/UDPDispatchQueue.h"
+#include "Network/UDPEndPoint.h"
+#include "Network/UDPTransport.h"
+#include "Utility/LocalClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace netkit;
+
+namespace {
+
+class NullOwner : public TransportOwner {
+public:
+    void Dispatch(Buffer&, const InetAddress*, Time, bool) override {}
+    void CountReception(uint32_t) override {}
+    void OnPeerStarted(const InetAddress&) override {}
+    void OnPeerEnded(const InetAddress&) override {}
+};
+
+PacketIn* In(uint8_t ucType, uint8_t ucFlags, uint32_t ulSeqId, uint8_t ucRandom = 0)
+{
+    auto* pPacket = new PacketIn;
+    pPacket->SetType(ucType);
+    pPacket->SetFlags(ucFlags);
+    pPacket->SetSeqId(ulSeqId);
+    pPacket->SetRandom(ucRandom);
+    pPacket->SetIOTime(LocalClock::Now());
+    return pPacket;
+}
+
+PacketOut* Out(bool bReliable)
+{
+    auto* pPayload = new Buffer(16);
+    pPayload->Write("data", 4);
+    auto* pPacket = new PacketOut(pPayload, bReliable);
+    pPayload->Release();
+    return pPacket;
+}
+
+class EndPointTest : public test::NetworkFixture {
+protected:
+    // Settings are made before this.
+    void Open()
+    {
+        NetworkSubsystem::DisableTimeouts();
+        Start();
+        transport = std::make_unique<UDPTransport>(&owner);
+        endpoint = std::make_unique<UDPEndPoint>(transport.get(), 0, InetAddress(0x7F000001, 5555));
+        endpoint->RegisterFaultCallback(
+            [](void* pArgument, void* pContext) -> uint32_t {
+                static_cast<EndPointTest*>(pContext)->faults.push_back(
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pArgument)));
+                return 0;
+            },
+            this);
+    }
+    ~EndPointTest() override
+    {
+        endpoint.reset();
+        transport.reset();
+    }
+    bool Receive(PacketIn* pPacket)
+    {
+        const bool bDeliver = endpoint->Receive(pPacket);
+        pPacket->Release();
+        return bDeliver;
+    }
+    void Connect()
+    {
+        endpoint->Connect();
+        Receive(In(CONNECT, ACK, 1));
+        ASSERT_TRUE(endpoint->IsConnected());
+    }
+    // Fires the retransmission timer of a packet as the transport would.
+    void Expire(uint32_t ulSeqId)
+    {
+        auto* pTimer = new UDPTimeout(endpoint.get(), ulSeqId);
+        endpoint->OnTimeout(pTimer);
+        pTimer->Release();
+    }
+    uint32_t LostThisPeriod()
+    {
+        PerfCounterFreq<uint32_t>* pLost = NetworkSubsystem::GetTransportCounters()->Get(TransportCounters::PACKET_LOST);
+        pLost->EndPeriod();
+        return pLost->GetValue(PERFCOUNTER_LAST);
+    }
+
+    NullOwner owner;
+    std::unique_ptr<UDPTransport> transport;
+    std::unique_ptr<UDPEndPoint> endpoint;
+    std::vector<uint32_t> faults;
+};
+
+}  // namespace
+
+class DispatchQueueTest : public test::NetworkFixture {};
+
+TEST_F(DispatchQueueTest, HoldsGapsDeliversOnceAndInOrder)
+{
+    UDPDispatchQueue queue;
+    std::vector<PacketIn*> packets;
+    auto queueId = [&](uint32_t ulId) {
+        packets.push_back(In(DATA, RELIABLE, ulId));
+        queue.Queue(packets.back());
+    };
+    auto popAll = [&] {
+        std::vector<uint32_t> ids;
+        while (PacketIn* pPacket = queue.Pop()) {
+            ids.push_back(pPacket->GetSeqId());
+            queue.Release(pPacket);
+        }
+        return ids;
+    };
+    queueId(1);  // the peer's CONNECT id never enters
+    queueId(3);
+    queueId(4);
+    EXPECT_EQ(popAll(), std::vector<uint32_t>{});
+    queueId(3);  // a duplicate of one held
+    queueId(2);
+    EXPECT_EQ(popAll(), (std::vector<uint32_t>{2, 3, 4}));
+    queueId(3);  // a duplicate of one delivered
+    queueId(5 + UDPDispatchQueue::MIN_HOLD_AHEAD);  // further ahead than any window
+    queueId(5);
+    EXPECT_EQ(popAll(), std::vector<uint32_t>{5});
+    EXPECT_EQ(queue.GetExpectedId(), 6u);
+    for (PacketIn* pPacket : packets) {
+        EXPECT_EQ(pPacket->GetRefCount(), 1u);  // discarded or released by the queue
+        pPacket->Release();
+    }
+}
+
+TEST_F(EndPointTest, AcceptingSideDeliversWhileItsOwnConnectWaits)
+{
+    Open();
+    EXPECT_FALSE(Receive(In(CONNECT, RELIABLE | ACK_REQUESTED, 1, 7)));
+    EXPECT_TRUE(endpoint->IsNotConnected());
+    EXPECT_FALSE(Receive(In(DATA, RELIABLE | ACK_REQUESTED, 2)));
+    PacketIn* pReady = endpoint->PopReady();
+    ASSERT_NE(pReady, nullptr);
+    EXPECT_EQ(pReady->GetSeqId(), 2u);
+    endpoint->Release(pReady);
+
+    // A CONNECT with another random byte is a peer that began anew.
+    PacketIn* pAgain = In(CONNECT, RELIABLE | ACK_REQUESTED, 1, 7);
+    PacketIn* pAnew = In(CONNECT, RELIABLE | ACK_REQUESTED, 1, 8);
+    EXPECT_FALSE(endpoint->IsFromNewPeer(*pAgain));
+    EXPECT_TRUE(endpoint->IsFromNewPeer(*pAnew));
+    pAgain->Release();
+    pAnew->Release();
+
+    endpoint->Connect();
+    EXPECT_TRUE(endpoint->Connecting());
+    Receive(In(CONNECT, ACK, 1));
+    EXPECT_TRUE(endpoint->IsConnected());
+    EXPECT_EQ(transport->GetEstablishedConnections(), 1u);
+}
+
+TEST_F(EndPointTest, UnreliableGapsCountAsLostAndALatePacketNeverWrapsTheCount)
+{
+    Open();
+    LostThisPeriod();
+    EXPECT_TRUE(Receive(In(DATA, 0, 0)));
+    EXPECT_TRUE(Receive(In(DATA, 0, 1)));
+    EXPECT_TRUE(Receive(In(DATA, 0, 3)));
+    EXPECT_EQ(LostThisPeriod(), 1u);
+    // Late packets are still delivered; in a period that counted nothing lost
+    // they take nothing off.
+    EXPECT_TRUE(Receive(In(DATA, 0, 2)));
+    EXPECT_TRUE(Receive(In(DATA, 0, 2)));
+    EXPECT_EQ(LostThisPeriod(), 0u);
+    EXPECT_FALSE(UDPQueuingDevice::IsCongested());
+}
+
+TEST_F(EndPointTest, OnlyTheCurrentPingsAnswerIsASample)
+{
+    Open();
+    // The ping packet is built with the next random number.
+    const unsigned seed = 99;
+    std::srand(seed);
+    const uint8_t ucPing = static_cast<uint8_t>(std::rand());
+    std::srand(seed);
+    endpoint = std::make_unique<UDPEndPoint>(transport.get(), 0, InetAddress(0x7F000001, 5556));
+    const uint32_t ulBefore = endpoint->GetRoundTripEstimator().GetLastRoundTrip();
+    Receive(In(PING, ACK, 0, static_cast<uint8_t>(ucPing + 1)));
+    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), ulBefore);
+    Receive(In(PING, ACK, 0, ucPing));
+    EXPECT_NE(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), ulBefore);
+}
+
+TEST_F(EndPointTest, RetransmittedPacketsGiveNoSampleAndLaterOnesStartFromTheBackedOffTime)
+{
+    Open();
+    endpoint->Connect();
+    Expire(1);  // the CONNECT goes out a second time
+    Receive(In(CONNECT, ACK, 1));
+    ASSERT_TRUE(endpoint->IsConnected());
+    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetRTO(), 250u);  // no sample
+
+    PacketOut* pData = Out(true);
+    endpoint->Send(pData);
+    ASSERT_NE(pData->GetTimer(), nullptr);
+    EXPECT_EQ(pData->GetTimer()->GetDelay(), 500);  // two RTOs, not one
+    pData->SetIOTime(LocalClock::Now() - 40);
+    Receive(In(DATA, ACK, pData->GetSeqId()));
+    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), 40u);
+    const uint32_t ulRTO = endpoint->GetRoundTripEstimator().GetRTO();
+
+    PacketOut* pNext = Out(true);
+    endpoint->Send(pNext);
+    EXPECT_EQ(pNext->GetTimer()->GetDelay(), static_cast<int32_t>(ulRTO));  // the sample ended the back-off
+    pData->Release();
+    pNext->Release();
+}
+
+TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetWindowSize(2));
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 4; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    EXPECT_EQ(packets[2]->GetSendCount(), 0);  // two in flight
+    Receive(In(DATA, ACK, packets[1]->GetSeqId()));  // the first one's answer is late
+    EXPECT_EQ(packets[2]->GetSendCount(), 0);
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));  // two places free at once
+    EXPECT_EQ(packets[2]->GetSendCount(), 1);
+    EXPECT_EQ(packets[3]->GetSendCount(), 1);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
+TEST_F(EndPointTest, FaultsNotifyOnceUnlessTheLocalSideIsEnding)
+{
+    struct Case {
+        const char* szName;
+        bool bPrepare;
+        uint32_t ulReason;
+        bool bTolerate;
+        size_t nFaults;
+        bool bDisconnected;
+    };
+    const Case aCases[] = {
+        {"peer sends DISCONNECT", false, UDPEndPoint::FAULT_DISCONNECT, false, 1, true},
+        {"DISCONNECT while ending", true, UDPEndPoint::FAULT_DISCONNECT, false, 0, true},
+        {"unreachable while connecting, tolerated", false, UDPEndPoint::FAULT_UNREACHABLE, true, 0, false},
+        {"time-out while connecting, tolerated", false, UDPEndPoint::FAULT_TIMEOUT, true, 1, true},
+    };
+    for (const Case& oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        ASSERT_TRUE(NetworkSubsystem::SetTolerateFaults(oCase.bTolerate));
+        Open();
+        if (oCase.bTolerate) {
+            endpoint->Connect();
+            endpoint->Fault(oCase.ulReason);
+        } else {
+            Connect();
+            if (oCase.bPrepare) endpoint->PrepareToDisconnect();
+            Receive(In(DISCONNECT, 0, 0));
+            Receive(In(DISCONNECT, 0, 0));
+        }
+        EXPECT_EQ(faults.size(), oCase.nFaults);
+        if (!faults.empty()) {
+            EXPECT_EQ(faults[0], 1u);
+        }
+        EXPECT_EQ(endpoint->IsDisconnected(), oCase.bDisconnected);
+        faults.clear();
+        endpoint.reset();
+        transport.reset();
+        m_pSubsystem.reset();
+        NetworkSubsystem::ResetSettings();
+    }
+}
+
+TEST_F(EndPointTest, TooManyTransmissionsFaultTheEndPoint)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetMaxRetransmissions(2));
+    Open();
+    endpoint->Connect();
+    Expire(1);
+    EXPECT_TRUE(endpoint->Connecting());
+    Expire(1);
+    EXPECT_TRUE(endpoint->IsDisconnected());
+    EXPECT_EQ(faults.size(), 1u);
+    Expire(1);  // the packet is gone: only a trace
+    EXPECT_TRUE(endpoint->ReadyToDisconnect());
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The open sockets of the process and their pending overlapped operations. One
+// mutex guards both; the I/O thread completes pending operations as their
+// sockets become ready.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platsock/WinSockSocket.h"
+
+namespace platsock::detail {
+
+struct SocketObject {
+    int fd = -1;
+    // A report socket stands for a raw ICMP socket: its descriptor is a counter
+    // that polls readable while reports are queued.
+    bool reports = false;
+    bool bound = false;
+    uint32_t boundAddress = 0;
+    struct Report {
+        std::vector<uint8_t> bytes;
+        uint32_t offender;
+    };
+    std::deque<Report> queued;
+};
+
+struct Operation {
+    std::shared_ptr<SocketObject> socket;
+    bool send;
+    WSAOVERLAPPED* overlapped;
+    std::vector<WSABUF> buffers;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    SOCKADDR* from = nullptr;
+    int* fromLength = nullptr;
+};
+
+struct Outcome {
+    int status;
+    uint32_t bytes;
+};
+
+class SocketTable {
+public:
+    static SocketTable& Get();
+
+    std::mutex& GetMutex() { return m_mutex; }
+    // The caller holds the mutex for all of these.
+    std::shared_ptr<SocketObject> Find(SOCKET s) const;
+    void Insert(const std::shared_ptr<SocketObject>& object);
+    // Removes the socket and aborts its pending operations.
+    std::shared_ptr<SocketObject> Remove(SOCKET s);
+    // Tries the operation at once; when it would block it stays pending and the
+    // I/O thread finishes it. The outcome is stored in the record either way.
+    std::optional<Outcome> Start(Operation operation);
+
+private:
+    SocketTable() = default;
+    std::optional<Outcome> Attempt(Operation& operation);
+    std::optional<Outcome> AttemptReceive(Operation& operation);
+    std::optional<Outcome> AttemptSend(Operation& operation);
+    static void Complete(Operation& operation, Outcome outcome);
+    void Deliver(const uint8_t* report, size_t size, uint32_t offender);
+    void DrainErrors(int fd);
+    void EnsureThread();
+    void Wake();
+    void Run();
+
+    mutable std::mutex m_mutex;
+    std::unordered_map<SOCKET, std::shared_ptr<SocketObject>> m_sockets;
+    std::vector<Operation> m_pending;
+    int m_wakeFd = -1;
+    bool m_threadStarted = false;
+};
+
+}  // namespace platsock::detail
