@@ -11,6 +11,7 @@
 #include "RpCollision.h"
 #include "RpUserData.h"
 #include "demodata/DemoEngine.h"
+#include "demodata/TrackLayout.h"
 
 namespace demo {
 
@@ -428,9 +429,8 @@ void AddTrack(DataSet& data, DemoEngine& engine)
     data.AddText(kFolder + t + ".INI", IniText(TrackPhysics(), "DEMO1: physics of the track"));
     data.AddText("CIRCUITS\\TPhyTrackParams.ini", IniText(TrackPhysics(), "physics of a track without its own"));
     AddTextures(data, engine);
-    // Still to come here: the computer pilots' path file, the object list
-    // DEMO1mgrA.MGR (start places, check_1 ... check_n, end_track_), the track
-    // script DEMO1lua.lua and CIRCUITS\GlobalTracks.lua.
+    AddTrackLayout(data);
+    // Still to come here: the track script DEMO1lua.lua and CIRCUITS\GlobalTracks.lua.
 }
 
 }  // namespace demo
