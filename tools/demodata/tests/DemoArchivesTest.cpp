@@ -75,7 +75,9 @@ TEST_F(DemoArchives, CutCopiesAreRefusedByTheGamesReaders)
              TPhyColFile parts;
              std::string error;
              const int result = ParseCollisionFile(b.data(), b.size(), "DEMO1col.col", &parts, &error);
-             if (result != kColRead) EXPECT_NE(error.find("DEMO1col.col"), std::string::npos) << error;
+             if (result != kColRead) {
+                 EXPECT_NE(error.find("DEMO1col.col"), std::string::npos) << error;
+             }
              return result == kColRead;
          }},
         {"CIRCUITS\\DEMO1\\DEMO1bsp.bsp", [](const Bytes& b) { return ReadsWorld(b, rwID_WORLD); }},

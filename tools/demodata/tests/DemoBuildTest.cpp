@@ -45,7 +45,9 @@ TEST(DemoBuild, TheUnattendedVariantDiffersInGameIniAlone)
         const demo::DataFile &a = autoplay.Files()[i], &n = normal.Files()[i];
         EXPECT_EQ(a.path, n.path);
         EXPECT_EQ(a.archive, n.archive) << n.path;
-        if (n.path != "Game.ini") EXPECT_EQ(a.bytes, n.bytes) << n.path;
+        if (n.path != "Game.ini") {
+            EXPECT_EQ(a.bytes, n.bytes) << n.path;
+        }
     }
     // The settings that make the race start at once, with computer pilots and no video.
     for (const demo::IniEntry& entry : demo::GameSettings({true})) {
