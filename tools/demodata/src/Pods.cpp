@@ -223,6 +223,17 @@ IniEntries ComputerPodPhysics()
 
 IniEntries DefaultPodPhysics() { return ComputerPodPhysics(); }
 
+IniEntries PilotMovement()
+{
+    // The pilot's own defaults: its driving is tuned to them. The wall probe
+    // reaches across the road.
+    return {
+        {"ConeVisionTir", 10},  {"AngleMax", 25},        {"CoeffRotation", 1},     {"AttenuationRotation", 12},
+        {"Tolerance", 1},       {"DistanceDetectCol", 8}, {"CoeffAngle", 2},        {"FacteurDeCouple", 0.9f},
+        {"FacteurDeForce", 0.9f}, {"CoupleMax", 100},    {"ForceTranslationMax", 6},
+    };
+}
+
 col::Part PodCollisionPart(const std::string& name)
 {
     col::Part part;
@@ -252,8 +263,9 @@ void AddPods(DataSet& data, DemoEngine& engine)
                      IniText(ComputerPodPhysics(), std::string("every computer pod") + suffix));
     data.Add("PODS\\Pod_IA.col", CollisionFile("Pod_IA"));
     data.AddText("PODS\\TPhyPodParams.ini", IniText(DefaultPodPhysics(), "a pod without its own file"));
+    data.AddText("IA\\Deplacement.ini", IniText(PilotMovement(), "how the computer pilots steer"));
     // Still to come: the pod and module scripts (<pod>A.lua, Module01-03), the
-    // module animations and the computer pilots' files under IA\.
+    // module animations and the computer pilots' behaviour files under IA\.
 }
 
 }  // namespace demo

@@ -6,6 +6,8 @@
 #include "game/engine/NamePlugins.h"
 #include "physics/objects/CollisionFile.h"
 #include "physics/objects/TPhyParams.h"
+#include "physics/pilot/TIaPilot.h"
+#include "physics/pilot/TIaPilotParams.h"
 
 namespace {
 
@@ -111,6 +113,30 @@ TEST_F(DemoPods, TheCollisionFilesHoldOnePodPartEach)
             EXPECT_FLOAT_EQ(h.boxMax[c], demo::kPodHalfSize[c]) << path;
         }
     }
+}
+
+TEST_F(DemoPods, ThePilotsReadTheirMovementSettings)
+{
+    const TIaPilotParams saved = gIaPilotParams;
+    const std::pair<const char*, float TIaPilotParams::*> fields[] = {
+        {"ConeVisionTir", &TIaPilotParams::ConeVisionTir},
+        {"AngleMax", &TIaPilotParams::AngleMax},
+        {"CoeffRotation", &TIaPilotParams::CoeffRotation},
+        {"AttenuationRotation", &TIaPilotParams::AttenuationRotation},
+        {"Tolerance", &TIaPilotParams::Tolerance},
+        {"DistanceDetectCol", &TIaPilotParams::DistanceDetectCol},
+        {"CoeffAngle", &TIaPilotParams::CoeffAngle},
+        {"FacteurDeCouple", &TIaPilotParams::FacteurDeCouple},
+        {"FacteurDeForce", &TIaPilotParams::FacteurDeForce},
+        {"CoupleMax", &TIaPilotParams::CoupleMax},
+        {"ForceTranslationMax", &TIaPilotParams::ForceTranslationMax},
+    };
+    for (const auto& [key, field] : fields) gIaPilotParams.*field = -1;
+    ASSERT_EQ(TIaPilot::LoadParameters(), 1u);
+    const demo::IniEntries entries = demo::PilotMovement();
+    EXPECT_EQ(entries.size(), std::size(fields));
+    for (const auto& [key, field] : fields) EXPECT_EQ(gIaPilotParams.*field, ValueOf(entries, key)) << key;
+    gIaPilotParams = saved;
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ constexpr std::array<const char*, 5> kPodParts = {"hull", "cockpit", "engine_lef
 IniEntries PodPhysics(const PodSpec& pod);
 IniEntries ComputerPodPhysics();
 IniEntries DefaultPodPhysics();
+// The computer pilots' movement settings (IA\Deplacement.ini): the firing
+// cone, the wall probe's range and the steering controllers' factors.
+IniEntries PilotMovement();
 
 // The collision part of a pod, named after it.
 col::Part PodCollisionPart(const std::string& name);
