@@ -31,12 +31,14 @@ std::vector<PathNodeSpec> TrackPath()
     const std::vector<Station> stations = TrackStations();
     const std::vector<SegmentSpec> segments = TrackSegments();
     std::vector<PathNodeSpec> nodes;
-    for (size_t i = 0; i < stations.size(); ++i) {
+    // Segments start on even stations.
+    static_assert(kTrackShape.intervalsPerSegment % 2 == 0);
+    for (size_t i = 1; i < stations.size(); i += 2) {
         const Station& s = stations[i];
         // The straights come first in each half of the loop, then the curves.
         const bool straight = int(i) % (t.intervalsPerStraight + t.intervalsPerCurve) < t.intervalsPerStraight;
         const SegmentSpec& segment = segments[i / size_t(t.intervalsPerSegment) % segments.size()];
-        nodes.push_back({uint32_t(i + 1), {s.centre.x, s.centre.y + kPathHeight, s.centre.z},
+        nodes.push_back({uint32_t(nodes.size() + 1), i, {s.centre.x, s.centre.y + kPathHeight, s.centre.z},
                          straight ? kStraightSpeed : kCurveSpeed, segment.name});
     }
     return nodes;

@@ -63,12 +63,17 @@ TEST_F(DemoFiles, ThePathFileReadsBackAsOneLoopAlongTheRoad)
         std::memcpy(&key, bytes.data() + 4 + kRecord * i + kRecord - 8, 8);
         EXPECT_EQ(key, NameKey(0, specs[i].segment.c_str())) << specs[i].id;
     }
-    // The curves are driven slower than the straights; every node is on the road.
+    // The curves are driven slower than the straights; every node is on the
+    // road, about 10 m after the one before it as the path recorder spaces them.
     const std::vector<demo::Station> stations = demo::TrackStations();
     std::set<uint16_t> speeds;
     for (size_t i = 0; i < specs.size(); ++i) {
         speeds.insert(specs[i].speed);
-        EXPECT_LT(std::fabs(Across(stations[i], specs[i].position)), demo::kTrackShape.roadHalfWidth);
+        EXPECT_LT(std::fabs(Across(stations[specs[i].station], specs[i].position)), demo::kTrackShape.roadHalfWidth);
+        const RwVector3 a = specs[i].position, b = specs[(i + 1) % specs.size()].position;
+        const float step = std::hypot(b.x - a.x, b.z - a.z);
+        EXPECT_GT(step, 9.5f) << specs[i].id;
+        EXPECT_LT(step, 11.0f) << specs[i].id;
     }
     EXPECT_EQ(speeds, (std::set<uint16_t>{demo::kCurveSpeed, demo::kStraightSpeed}));
     // A cut copy is refused and leaves no graph.

@@ -13,9 +13,12 @@
 
 namespace demo {
 
-// One node of the path per centre-line station, in driving order.
+// The path's nodes in driving order, on every second centre-line station: 10 m
+// apart, as the path recorder spaces them (the race labels a node 10 further
+// than the one before it), and never on a boundary between two segments.
 struct PathNodeSpec {
     uint32_t id;
+    size_t station;
     RwVector3 position;
     uint16_t speed;       // km/h
     std::string segment;  // the segment holding it
