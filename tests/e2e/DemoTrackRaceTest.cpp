@@ -21,11 +21,17 @@ namespace {
 
 using namespace pt;
 
-TEST_F(Program, TheDemoTrackLoadsAsARaceStartLoadsIt)
+// The demo set laid into the test's folder and the game started on it.
+void StartOnTheDemoSet()
 {
     const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+}
+
+TEST_F(Program, TheDemoTrackLoadsAsARaceStartLoadsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnTheDemoSet());
     Ticks(1);
     EXPECT_EQ(gCheckPodsInSegments, 1) << "the demo's Game.ini";
 
