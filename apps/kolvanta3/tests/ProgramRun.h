@@ -1,8 +1,10 @@
 #pragma once
 // Runs a program as a child process in the current folder and keeps what it
-// writes: after `termAfter` (when set) it is asked to close as a session end
-// asks it (SIGTERM); past `limit` it is killed and the test fails, so a hang
-// ends the test instead of the suite.
+// writes: after `termAfter` (when set), and once its output or errors hold
+// `readyText` (when given: the window that turns the signal into a close
+// request exists once the program has said it loaded its archives), it is
+// asked to close as a session end asks it (SIGTERM); past `limit` it is killed
+// and the test fails, so a hang ends the test instead of the suite.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,6 +27,7 @@ struct ProgramRun {
 
 inline ProgramRun RunProgram(const std::vector<std::string>& argv,
                              std::chrono::milliseconds termAfter = std::chrono::milliseconds(0),
+                             const std::string& readyText = "",
                              std::chrono::seconds limit = std::chrono::seconds(60))
 {
     ProgramRun run;
@@ -64,7 +67,9 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv,
         drain();
         if (pid < 0 || waitpid(pid, &status, WNOHANG) == pid) break;
         const auto spent = std::chrono::steady_clock::now() - start;
-        if (termAfter.count() && !termSent && spent >= termAfter) {
+        const bool ready = readyText.empty() || run.output.find(readyText) != std::string::npos ||
+                           run.errors.find(readyText) != std::string::npos;
+        if (termAfter.count() && !termSent && spent >= termAfter && ready) {
             kill(pid, SIGTERM);
             termSent = true;
         }

@@ -29,9 +29,9 @@ TEST_F(Program, WithItsDataTheProgramRunsUntilAskedToCloseAndEndsCleanly)
 {
     WriteData("StartInterface 1\r\nDisplayInfo 1\r\n");
     TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
-    ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::milliseconds(1500));
+    ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::milliseconds(1500), "LOC.BFZ");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.errors.find("ERROR"), std::string::npos) << run.errors;
+    EXPECT_EQ((run.output + run.errors).find("ERROR"), std::string::npos) << run.output << run.errors;
 }
 
 }  // namespace
