@@ -29,7 +29,7 @@ TEST_P(DemoStart, TheProgramLoadsTheDemoSetRunsAndClosesCleanly)
     const ProgramRun made = RunProgram(build);
     ASSERT_EQ(made.exitCode, 0) << made.errors;
 
-    const ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::seconds(3), "LOC.BFZ was loaded");
+    const ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::seconds(3), "loading BIGFILES\\LOC.BFZ");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const char* loaded : {"BIGFILES\\DATA.BFZ was loaded", "BIGFILES\\LOC.BFZ was loaded"})
         EXPECT_NE(run.output.find(loaded), std::string::npos) << run.output;
