@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/calls/Presentation.h"
+#include "script/calls/Presentation.h"
 #include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
@@ -47,6 +48,7 @@ std::vector<std::pair<int32_t, std::string>> userMessages;
 std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 TPlayerDefList playerDefs;
+uint8_t menuState = 0;
 bool raceEffectsFail = false;
 std::vector<std::string> fadeTexts;
 std::vector<std::pair<int, int>> bonusPointsShown;
@@ -59,6 +61,7 @@ Body* BodyOf(TPhyObject* object) { return Of(object); }
 void Reset()
 {
     bodies.clear();
+    menuState = 0;
     reads.clear();
     gravity[0] = gravity[1] = gravity[2] = 0;
     environmentsCreated = 0;
@@ -367,7 +370,8 @@ TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return &doubles::p
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { doubles::menuState = state; }
+uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu) { return menu ? doubles::menuState : 0; }
 
 // ---- the physics manager: a clock that steps nothing, since no body of the
 // doubles simulates

@@ -94,6 +94,8 @@ extern std::vector<std::pair<int, int>> bonusPointsShown;
 
 // The menus' player list of the next race.
 extern TPlayerDefList playerDefs;
+// The menu interface's state (3 while a race runs).
+extern uint8_t menuState;
 
 // Frees the bodies the test left and every recorded call.
 void Reset();

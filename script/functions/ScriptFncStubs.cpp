@@ -102,74 +102,6 @@ int SomethingHasGhanged() { return Unavailable<int>(kBackupError, "SomethingHasG
 int FormatMemoryCard() { return Unavailable<int>(kBackupError, "FormatMemoryCard", -1); }
 const char* FindPlayerSave() { return Unavailable<const char*>(kBackupError, "FindPlayerSave", nullptr); }
 
-// Entities, pods, modules, behaviours, animations, death and resurrection
-void NotifyToEntity(const char*, int, int) { Unavailable(kScriptError, "NotifyToEntity"); }
-void NotifyToEntiy(const char*, int, int) { Unavailable(kScriptError, "NotifyToEntiy"); }
-int HideEntity(const char*) { return Unavailable<int>(kScriptError, "HideEntity", 0); }
-int ShowEntity(const char*) { return Unavailable<int>(kScriptError, "ShowEntity", 0); }
-const char* GetNameTypeEntitee(const char*)
-{
-    return Unavailable<const char*>(kScriptError, "GetNameTypeEntitee", nullptr);
-}
-const char* GetEntityName() { return Unavailable<const char*>(kScriptError, "GetEntityName", nullptr); }
-const char* GetNamePlayer1() { return Unavailable<const char*>(kScriptError, "GetNamePlayer1", nullptr); }
-const char* GetNamePlayer2() { return Unavailable<const char*>(kScriptError, "GetNamePlayer2", nullptr); }
-int IsAPlayer(const char*) { return Unavailable<int>(kScriptError, "IsAPlayer", 0); }
-const char* GetFirstSelectedEntity()
-{
-    return Unavailable<const char*>(kScriptError, "GetFirstSelectedEntity", nullptr);
-}
-const char* GetNextSelectedEntity() { return Unavailable<const char*>(kScriptError, "GetNextSelectedEntity", nullptr); }
-void CreatePodPlayer(const char*, const char*, const char*, int, const char*, const char*, const char*)
-{
-    Unavailable(kScriptError, "CreatePodPlayer");
-}
-void CreatePodIa(const char*, const char*, const char*, int, const char*, const char*, const char*, const char*,
-                 const char*, int)
-{
-    Unavailable(kScriptError, "CreatePodIa");
-}
-void CreatePodNetwork(int, const char*) { Unavailable(kScriptError, "CreatePodNetwork"); }
-int PlacePodGrille(const char*, int) { return Unavailable<int>(kScriptError, "PlacePodGrille", 0); }
-int AttacheModule1(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule1", 0); }
-int AttacheModule2(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule2", 0); }
-int AttacheModule3(const char*, const char*) { return Unavailable<int>(kScriptError, "AttacheModule3", 0); }
-int AttacheComportement(const char*, const char*, const char*)
-{
-    return Unavailable<int>(kScriptError, "AttacheComportement", 0);
-}
-int SetIaDeplacement(const char*, int) { return Unavailable<int>(kScriptError, "SetIaDeplacement", 0); }
-int SetPodIaRatrappage(const char*, float, float) { return Unavailable<int>(kScriptError, "SetPodIaRatrappage", 0); }
-int EntityGoToEntity(const char*, const char*) { return Unavailable<int>(kScriptError, "EntityGoToEntity", 0); }
-void LoadEntityAnim(const char*, const char*) { Unavailable(kScriptError, "LoadEntityAnim"); }
-void SetAnimFinishMode(const char*, int) { Unavailable(kScriptError, "SetAnimFinishMode"); }
-void StartEntityAnim(const char*, const char*, int, int, float) { Unavailable(kScriptError, "StartEntityAnim"); }
-void StartEntityTimedAnim(const char*, const char*, int, int, float)
-{
-    Unavailable(kScriptError, "StartEntityTimedAnim");
-}
-void StopEntityAnim(const char*, const char*) { Unavailable(kScriptError, "StopEntityAnim"); }
-void PauseEntityAnim(const char*) { Unavailable(kScriptError, "PauseEntityAnim"); }
-void ResumeEntityAnim(const char*) { Unavailable(kScriptError, "ResumeEntityAnim"); }
-void KillEntityRespawn(const char*, int) { Unavailable(kScriptError, "KillEntityRespawn"); }
-void KillEntity(const char*) { Unavailable(kScriptError, "KillEntity"); }
-void ResurectEntity(const char*, int, int) { Unavailable(kScriptError, "ResurectEntity"); }
-int LinkEntities(const char*, const char*, const char*) { return Unavailable<int>(kScriptError, "LinkEntities", 0); }
-int MoveEntity(const char*, const char*, const char*, float, float, float)
-{
-    return Unavailable<int>(kScriptError, "MoveEntity", 0);
-}
-float DistanceEntityToEntity(const char*, const char*)
-{
-    return Unavailable<float>(kScriptError, "DistanceEntityToEntity", 0.0f);
-}
-int IsEntityInAtomic(const char*, const char*, const char*)
-{
-    return Unavailable<int>(kScriptError, "IsEntityInAtomic", 0);
-}
-int IsEntityIn(const char*, const char*) { return Unavailable<int>(kScriptError, "IsEntityIn", 0); }
-void ChangeTexture(const char*, const char*, const char*) { Unavailable(kScriptError, "ChangeTexture"); }
-
 // Missiles, mines, bonus effects, damage, laps and ranks
 void StartMissile(const char*, float, const char*) { Unavailable(kScriptError, "StartMissile"); }
 void EntityStartMissile(const char*, const char*, float, float, const char*)
@@ -206,51 +138,6 @@ int GetPodClassement(const char*) { return Unavailable<int>(kScriptError, "GetPo
 int GetPodRank(const char*) { return Unavailable<int>(kScriptError, "GetPodRank", 0); }
 int GetPodPercentAvancement(const char*) { return Unavailable<int>(kScriptError, "GetPodPercentAvancement", 0); }
 int GetPodPercentLife(const char*) { return Unavailable<int>(kScriptError, "GetPodPercentLife", 0); }
-
-// Pod module parameters
-void SetModuleConso(float, float, float, float, int) { Unavailable(kScriptError, "SetModuleConso"); }
-void SetModuleTime(float, float, float) { Unavailable(kScriptError, "SetModuleTime"); }
-int GetModuleType() { return Unavailable<int>(kScriptError, "GetModuleType", 0); }
-void SetModuleType(int) { Unavailable(kScriptError, "SetModuleType"); }
-int GetModuleChargingType() { return Unavailable<int>(kScriptError, "GetModuleChargingType", 0); }
-void SetModuleChargingType(int) { Unavailable(kScriptError, "SetModuleChargingType"); }
-float GetModuleChargingTimingDelayed()
-{
-    return Unavailable<float>(kScriptError, "GetModuleChargingTimingDelayed", 0.0f);
-}
-void SetModuleChargingTimingDelayed(float) { Unavailable(kScriptError, "SetModuleChargingTimingDelayed"); }
-float GetModuleActiveConsoNrjDelayedMin()
-{
-    return Unavailable<float>(kScriptError, "GetModuleActiveConsoNrjDelayedMin", 0.0f);
-}
-void SetModuleActiveConsoNrjDelayedMin(float) { Unavailable(kScriptError, "SetModuleActiveConsoNrjDelayedMin"); }
-int GetModuleValTirDelayedMin() { return Unavailable<int>(kScriptError, "GetModuleValTirDelayedMin", 0); }
-void SetModuleValTirDelayedMin(float) { Unavailable(kScriptError, "SetModuleValTirDelayedMin"); }
-int GetModuleValTir() { return Unavailable<int>(kScriptError, "GetModuleValTir", 0); }
-void SetModuleValTir(int) { Unavailable(kScriptError, "SetModuleValTir"); }
-int GetModuleValTirNRJ() { return Unavailable<int>(kScriptError, "GetModuleValTirNRJ", 0); }
-void SetModuleValTirNRJ(int) { Unavailable(kScriptError, "SetModuleValTirNRJ"); }
-float GetModuleSpeedLoss() { return Unavailable<float>(kScriptError, "GetModuleSpeedLoss", 0.0f); }
-void SetModuleSpeedLoss(float) { Unavailable(kScriptError, "SetModuleSpeedLoss"); }
-float GetModuleFreezeTime() { return Unavailable<float>(kScriptError, "GetModuleFreezeTime", 0.0f); }
-void SetModuleFreezeTime(float) { Unavailable(kScriptError, "SetModuleFreezeTime"); }
-int GetModuleDegaToNrj() { return Unavailable<int>(kScriptError, "GetModuleDegaToNrj", 0); }
-void SetModuleDegaToNrj(int) { Unavailable(kScriptError, "SetModuleDegaToNrj"); }
-float GetModuleRatioDegaToNrj() { return Unavailable<float>(kScriptError, "GetModuleRatioDegaToNrj", 0.0f); }
-void SetModuleRatioDegaToNrj(float) { Unavailable(kScriptError, "SetModuleRatioDegaToNrj"); }
-int GetModuleCurrentLifePointsShield() { return Unavailable<int>(kScriptError, "GetModuleCurrentLifePointsShield", 0); }
-void SetModuleCurrentLifePointsShield(int) { Unavailable(kScriptError, "SetModuleCurrentLifePointsShield"); }
-int GetModuleMaxLifePointsShield() { return Unavailable<int>(kScriptError, "GetModuleMaxLifePointsShield", 0); }
-void SetModuleMaxLifePointsShield(int) { Unavailable(kScriptError, "SetModuleMaxLifePointsShield"); }
-int GetModuleMissileDeflection() { return Unavailable<int>(kScriptError, "GetModuleMissileDeflection", 0); }
-void SetModuleMissileDeflection(int) { Unavailable(kScriptError, "SetModuleMissileDeflection"); }
-void AddPodModuleConso(const char*, int, float, float, float, float) { Unavailable(kScriptError, "AddPodModuleConso"); }
-void AddPodModuleTime(const char*, int, float, float, float) { Unavailable(kScriptError, "AddPodModuleTime"); }
-void AddPodModuleValTir(const char*, int, int) { Unavailable(kScriptError, "AddPodModuleValTir"); }
-void LoadPodProperties(const char*, const char*) { Unavailable(kScriptError, "LoadPodProperties"); }
-void SavePodProperties(const char*) { Unavailable(kScriptError, "SavePodProperties"); }
-void LoadPodCombo(const char*) { Unavailable(kScriptError, "LoadPodCombo"); }
-void LoadPodConfig(const char*) { Unavailable(kScriptError, "LoadPodConfig"); }
 
 // Pod and object physics; module dynamics
 int InsertAtomicHitMissile(const char*, const char*)

@@ -90,3 +90,7 @@ struct TNetPodDesign {
 };
 // TNetworkManager::getPlayerDesign: 0 without a network game or such a player.
 int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design);
+// TNetworkManager::sendPodDesign of the local pod, then
+// TNetGameController::notifyUpdate.
+void NetworkSendPodDesign(const char* model, const char* script, const char* attack, const char* defence,
+                          const char* speed);

@@ -18,6 +18,11 @@ TEntityManager* InterfaceMenuGetPageManager(const TInterfaceMenu* menu);
 TEntityManager* InterfaceMenuGetPopupManager(const TInterfaceMenu* menu);
 // Clear while the popup's entities are being started or updated.
 int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu* menu);
+// The menu interface's state: 3 (kMenuStateRace) from the race start to the
+// race's end; the pod creators then act on the race, else on the menus'
+// player definitions (InterfaceMenuGetPlayerDefs, game/calls/Presentation.h).
+constexpr uint8_t kMenuStateRace = 3;
+uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu);
 
 // The race interface's wrong-way-allowed and wrong-way display flags (1 or 0).
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame* game, int32_t flag);

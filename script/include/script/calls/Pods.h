@@ -1,0 +1,103 @@
+#pragma once
+// What the script side calls of the game core's pods, their modules and the
+// entities' animations, death and resurrection. The game core defines these
+// functions; the script tests give them a double. Entities and pods stay
+// pointers; a module's tuning values are fields of TPodModule, which the
+// module script functions read and write in place.
+#include <cstdint>
+
+#include "RwMatrix.h"
+#include "RwTypes.h"
+
+class TEntity;
+struct RwFrame;
+class TPodModule;
+class TScriptObject;
+
+// gCurrentModule: the module the module script functions act on.
+TPodModule* PodModuleGetCurrent();
+void PodModuleSetCurrent(TPodModule* module);
+// The module of slot 0 (attack), 1 (defence) or 2 (speed); null for an entity
+// that is not a pod, another slot or an empty one.
+TPodModule* PodGetModule(const TEntity* pod, int slot);
+// The module's script and its "<name>_sfx" script; either may be none.
+TScriptObject* PodModuleGetScript(const TPodModule* module);
+TScriptObject* PodModuleGetSfxScript(const TPodModule* module);
+
+// TEntityPod::LoadProperties, SaveProperties, LoadCombo, LoadConfig.
+void PodLoadProperties(TEntity* pod, const char* file);
+void PodSaveProperties(TEntity* pod);
+void PodLoadCombo(TEntity* pod);
+void PodLoadConfig(TEntity* pod);
+
+// The race's pod creators (race mode): the pod made, or null.
+TEntity* RaceCreatePodPlayer(const char* name, const char* model, const char* script, int32_t start,
+                             const char* attack, const char* defence, const char* speed);
+TEntity* RaceCreatePodIa(const char* name, const char* model, const char* script, int32_t start, const char* attack,
+                         const char* defence, const char* speed, const char* behaviourA, const char* behaviourB,
+                         int32_t movement);
+TEntity* RaceCreatePodNetwork(int32_t player, const char* name);
+// A new module of that name in the slot of the pod the race's plain pod
+// lookup finds by that name: 1, 0 without such a pod.
+int RaceAttacheModule(const char* name, int32_t slot, const char* module);
+// Ranks the pod at the start number and moves it onto that start's matrix
+// (its own frame's, with an alert, when the track has none): 1.
+int PodPlaceOnGrid(TEntity* pod, int32_t start);
+// The computer pilot's movement percentage and catch-up values.
+void PodSetMovementPercentage(TEntity* pod, float percentage);
+void PodSetCatchUp(TEntity* pod, float first, float second);
+// A new behaviour from the property file and the two behaviour networks
+// (network 30 and 31) replaces the pod's own: 0 when it cannot be built.
+int PodSetBehaviour(TEntity* pod, const char* propertyFile, const char* networkA, const char* networkB);
+// TIaPilot::GoToEntity: 1 when the pod's pilot heads for the target.
+int PodGoToEntity(TEntity* pod, TEntity* target);
+
+// The pod's clocks and tracking around a death: PauseTimers,
+// UpdateLongestLife and ResetTracking; RestartTimers.
+void PodStopForDeath(TEntity* pod);
+void PodRestartTimers(TEntity* pod);
+
+// The entity's dead flag, visibility and model file name (with its extension).
+void EntitySetDead(TEntity* entity, int32_t dead);
+void EntitySetVisible(TEntity* entity, int32_t visible);
+const char* EntityGetModelFile(const TEntity* entity);
+// TEntity::notify with (event, value, 0).
+void EntityNotify(TEntity* entity, int32_t event, int32_t value);
+// The entity's physical object: collisions on or off, simulation on or off;
+// nothing without one.
+void EntitySetPhysicsActive(TEntity* entity, int collisions, int simulation);
+// True when the entity is the race's player-1 or local player-2 pod.
+bool EntityIsPlayerPod(const TEntity* entity);
+// The entity's world position, its bounding sphere (false without one).
+RwVector3 EntityGetPosition(const TEntity* entity);
+bool EntityGetBoundingSphere(const TEntity* entity, RwSphere* sphere);
+
+// The entity's animation player: loading from the entity type's folder (the
+// player takes the clump and the entity becomes animated), playing (re-arms
+// the end notification), timed playing, stopping, pausing, resuming, the end
+// pose.
+void EntityLoadAnim(TEntity* entity, const char* animation);
+void EntityPlayAnim(TEntity* entity, const char* animation, int32_t plays, float speed);
+void EntityPlayTimedAnim(TEntity* entity, const char* animation, int32_t plays, float duration);
+void EntityStopAnim(TEntity* entity);
+void EntityPauseAnim(TEntity* entity, int paused);
+void EntitySetAnimFinishMode(TEntity* entity, int32_t mode);
+
+// The engine sound of a pod: the race start's ("PodEngine", looped).
+void PodStartEngineSound(TEntity* pod);
+
+// Placement and geometry. The frame's world position (false without a
+// frame); attaching the child's frame under the parent frame keeping its world
+// place (the child then stops being fixed): 1, 0 when it has no frame or the
+// engine refuses; moving the entity onto a world matrix (through its physical
+// object when it is driven by one), then its position, inverse matrices
+// included; the world centre and radius of the bounding sphere of the owner's
+// atomic of that name (false when absent); the texture "INTERFACES\TEXTURES\"
+// <texture> on every material of the atomic (false when the entity, clump,
+// atomic or texture is missing).
+bool FrameGetWorldPosition(RwFrame* frame, RwVector3* position);
+bool FrameGetWorldMatrix(RwFrame* frame, RwMatrix* matrix);
+int EntityLinkToFrame(TEntity* child, RwFrame* parent);
+void EntityMoveTo(TEntity* entity, const RwMatrix* matrix);
+bool EntityGetAtomicSphere(TEntity* owner, const char* atomic, RwVector3* centre, float* radius);
+bool EntityChangeTexture(TEntity* entity, const char* atomic, const char* texture);

@@ -1,0 +1,64 @@
+// What the pod functions ask of the game core, in the small game of the script
+// tests: no pods, no modules, no network game and the menus' state 0. The pod
+// functions are exercised on the real game core by the race script tests.
+#include "game/calls/NetPlay.h"
+#include "game/calls/Presentation.h"
+#include "script/calls/Pods.h"
+#include "script/calls/Presentation.h"
+
+TPodModule* PodModuleGetCurrent() { return nullptr; }
+void PodModuleSetCurrent(TPodModule*) {}
+TPodModule* PodGetModule(const TEntity*, int) { return nullptr; }
+TScriptObject* PodModuleGetScript(const TPodModule*) { return nullptr; }
+TScriptObject* PodModuleGetSfxScript(const TPodModule*) { return nullptr; }
+void PodLoadProperties(TEntity*, const char*) {}
+void PodSaveProperties(TEntity*) {}
+void PodLoadCombo(TEntity*) {}
+void PodLoadConfig(TEntity*) {}
+TEntity* RaceCreatePodPlayer(const char*, const char*, const char*, int32_t, const char*, const char*, const char*)
+{
+    return nullptr;
+}
+TEntity* RaceCreatePodIa(const char*, const char*, const char*, int32_t, const char*, const char*, const char*,
+                         const char*, const char*, int32_t)
+{
+    return nullptr;
+}
+TEntity* RaceCreatePodNetwork(int32_t, const char*) { return nullptr; }
+int RaceAttacheModule(const char*, int32_t, const char*) { return 0; }
+int PodPlaceOnGrid(TEntity*, int32_t) { return 0; }
+void PodSetMovementPercentage(TEntity*, float) {}
+void PodSetCatchUp(TEntity*, float, float) {}
+int PodSetBehaviour(TEntity*, const char*, const char*, const char*) { return 0; }
+int PodGoToEntity(TEntity*, TEntity*) { return 0; }
+void PodStopForDeath(TEntity*) {}
+void PodRestartTimers(TEntity*) {}
+void EntitySetDead(TEntity*, int32_t) {}
+void EntitySetVisible(TEntity*, int32_t) {}
+const char* EntityGetModelFile(const TEntity*) { return nullptr; }
+void EntityNotify(TEntity*, int32_t, int32_t) {}
+void EntitySetPhysicsActive(TEntity*, int, int) {}
+bool EntityIsPlayerPod(const TEntity*) { return false; }
+RwVector3 EntityGetPosition(const TEntity*) { return {}; }
+bool EntityGetBoundingSphere(const TEntity*, RwSphere*) { return false; }
+void EntityLoadAnim(TEntity*, const char*) {}
+void EntityPlayAnim(TEntity*, const char*, int32_t, float) {}
+void EntityPlayTimedAnim(TEntity*, const char*, int32_t, float) {}
+void EntityStopAnim(TEntity*) {}
+void EntityPauseAnim(TEntity*, int) {}
+void EntitySetAnimFinishMode(TEntity*, int32_t) {}
+void PodStartEngineSound(TEntity*) {}
+bool FrameGetWorldPosition(RwFrame*, RwVector3*) { return false; }
+bool FrameGetWorldMatrix(RwFrame*, RwMatrix*) { return false; }
+int EntityLinkToFrame(TEntity*, RwFrame*) { return 0; }
+void EntityMoveTo(TEntity*, const RwMatrix*) {}
+bool EntityGetAtomicSphere(TEntity*, const char*, RwVector3*, float*) { return false; }
+bool EntityChangeTexture(TEntity*, const char*, const char*) { return false; }
+
+uint8_t InterfaceMenuGetState(const TInterfaceMenu*) { return 0; }
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return nullptr; }
+
+uint32_t NetworkIsInitialized() { return 0; }
+int32_t NetworkGetLocalStation() { return 0; }
+int NetworkGetPlayerDesign(int32_t, TNetPodDesign*) { return 0; }
+void NetworkSendPodDesign(const char*, const char*, const char*, const char*, const char*) {}
