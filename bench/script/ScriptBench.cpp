@@ -5,6 +5,8 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "game/calls/Race.h"
+#include "game/entity/TEntityManager.h"
 #include "script/host/TScriptHost.h"
 #include "script/host/TScriptObject.h"
 
@@ -49,5 +51,26 @@ void UpdateInvoker(benchmark::State& state)
     for (auto _ : state) object.Update();
 }
 BENCHMARK(UpdateInvoker);
+
+// GetPodCurrentLap('Pod1') on a race pod: the name's key, the pod list's
+// lookup and the lap read, beside the bound no-op above.
+void GetPodCurrentLapCall(benchmark::State& state)
+{
+    Host h;
+    gTEntityManager = new TEntityManager;
+    gTEntityManager->CreateEntity(kEntityPod, "Pod1", "", "", 0);
+    for (auto _ : state) {
+        lua_getglobal(h.L, "GetPodCurrentLap");
+        lua_pushstring(h.L, "Pod1");
+        lua_pcall(h.L, 1, 1, 0);
+        benchmark::DoNotOptimize(lua_tonumber(h.L, -1));
+        lua_pop(h.L, 1);
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    gTEntityManager->Clear();
+    delete gTEntityManager;
+    gTEntityManager = nullptr;
+}
+BENCHMARK(GetPodCurrentLapCall);
 
 }  // namespace

@@ -123,21 +123,9 @@ const char* GetNameParentMissile(const char*)
 void SetMissileType(const char*, int, int) { Unavailable(kScriptError, "SetMissileType"); }
 void InitMines(const char*, float, int, int) { Unavailable(kScriptError, "InitMines"); }
 void StartMine(const char*) { Unavailable(kScriptError, "StartMine"); }
-void BonusCancel(const char*) { Unavailable(kScriptError, "BonusCancel"); }
 void SetBlind(const char*, int) { Unavailable(kScriptError, "SetBlind"); }
 void SetInvcmd(const char*, int) { Unavailable(kScriptError, "SetInvcmd"); }
-void SetBlkmod(const char*, int) { Unavailable(kScriptError, "SetBlkmod"); }
 void SetInvisibility(const char*, int) { Unavailable(kScriptError, "SetInvisibility"); }
-int StealBonus(const char*, const char*) { return Unavailable<int>(kScriptError, "StealBonus", 0); }
-int GetEntityDamage(const char*) { return Unavailable<int>(kScriptError, "GetEntityDamage", 0); }
-int GetEntityDamageMult(const char*) { return Unavailable<int>(kScriptError, "GetEntityDamageMult", 0); }
-int SetEntityDamage(const char*, int) { return Unavailable<int>(kScriptError, "SetEntityDamage", 0); }
-int SetEntityDamageMult(const char*, int) { return Unavailable<int>(kScriptError, "SetEntityDamageMult", 0); }
-int GetPodCurrentLap(const char*) { return Unavailable<int>(kScriptError, "GetPodCurrentLap", 0); }
-int GetPodClassement(const char*) { return Unavailable<int>(kScriptError, "GetPodClassement", 0); }
-int GetPodRank(const char*) { return Unavailable<int>(kScriptError, "GetPodRank", 0); }
-int GetPodPercentAvancement(const char*) { return Unavailable<int>(kScriptError, "GetPodPercentAvancement", 0); }
-int GetPodPercentLife(const char*) { return Unavailable<int>(kScriptError, "GetPodPercentLife", 0); }
 
 // Pod and object physics; module dynamics
 int InsertAtomicHitMissile(const char*, const char*)

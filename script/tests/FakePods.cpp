@@ -62,3 +62,22 @@ uint32_t NetworkIsInitialized() { return 0; }
 int32_t NetworkGetLocalStation() { return 0; }
 int NetworkGetPlayerDesign(int32_t, TNetPodDesign*) { return 0; }
 void NetworkSendPodDesign(const char*, const char*, const char*, const char*, const char*) {}
+int16_t PodGetLap(const TEntity*) { return 0; }
+uint8_t PodGetRank(const TEntity*) { return 0; }
+int64_t PodGetRaceScore(const TEntity*) { return 0; }
+int32_t EntityGetDamage(const TEntity*) { return 0; }
+void EntitySetDamage(TEntity*, int32_t) {}
+int32_t EntityGetDamageMult(const TEntity*) { return 1; }
+void EntitySetDamageMult(TEntity*, int32_t) {}
+void EntityGetLife(const TEntity*, float* life, float* maxLife) { *life = *maxLife = 0; }
+void TrackGetRaceLength(int32_t* length, uint16_t* laps)
+{
+    *length = 0;
+    *laps = 0;
+}
+void PodCancelBonuses(TEntity*) {}
+void PodSetModulesBlocked(TEntity*, int32_t) {}
+TEntity* PodGetFirstBonus(const TEntity*) { return nullptr; }
+void PodStealFirstBonus(TEntity*, TEntity*) {}
+bool EntityIsNetworkDriven(const TEntity*) { return false; }
+void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}

@@ -16,6 +16,7 @@
 #include "game/pod/PodCreators.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
+#include "game/track/TTrack.h"
 #include "script/calls/Pods.h"
 
 TPodModule* PodModuleGetCurrent() { return gCurrentModule; }
@@ -228,3 +229,50 @@ bool EntityChangeTexture(TEntity* entity, const char* atomic, const char* textur
     if (found->geometry) RpGeometryForEachMaterial(found->geometry, GiveTexture, image);
     return true;
 }
+
+int16_t PodGetLap(const TEntity* pod) { return AsPod(pod)->lap; }
+uint8_t PodGetRank(const TEntity* pod) { return AsPod(pod)->rank; }
+int64_t PodGetRaceScore(const TEntity* pod) { return AsPod(pod)->raceScore; }
+void EntitySetDamage(TEntity* entity, int32_t value) { entity->damage = value; }
+void EntitySetDamageMult(TEntity* entity, int32_t value) { entity->damageMult = value; }
+void EntityGetLife(const TEntity* entity, float* life, float* maxLife)
+{
+    if (const TEntityPod* pod = AsPod(entity)) {
+        *life = pod->podLife;
+        *maxLife = pod->podMaxLife;
+    } else {
+        *life = entity->life;
+        *maxLife = entity->maxLife;
+    }
+}
+void TrackGetRaceLength(int32_t* length, uint16_t* laps)
+{
+    *length = gTrack ? gTrack->trackLength : 0;
+    *laps = gTrack ? gTrack->lapCount : 0;
+}
+
+void PodCancelBonuses(TEntity* pod)
+{
+    TEntityPod* p = AsPod(pod);
+    if (!p) return;
+    for (int32_t i = 0; i < p->historyCount && i < kPodBonusHistory; ++i) p->bonusHistory[i].duration = 0;
+    if (p->malus.bonus) p->malus.duration = 0;
+}
+void PodSetModulesBlocked(TEntity* pod, int32_t flag)
+{
+    if (TEntityPod* p = AsPod(pod)) p->moduleBlocked = flag;
+}
+TEntity* PodGetFirstBonus(const TEntity* pod)
+{
+    const TEntityPod* p = AsPod(pod);
+    return p ? p->bonusStore[0] : nullptr;
+}
+void PodStealFirstBonus(TEntity* thief, TEntity* victim)
+{
+    TEntityPod* t = AsPod(thief);
+    TEntityPod* v = AsPod(victim);
+    if (!t || !v || !v->bonusStore[0]) return;
+    t->AddBonus(v->bonusStore[0]);
+    v->RemoveFirstBonus();
+}
+bool EntityIsNetworkDriven(const TEntity* entity) { return entity->remote != 0; }

@@ -101,3 +101,27 @@ int EntityLinkToFrame(TEntity* child, RwFrame* parent);
 void EntityMoveTo(TEntity* entity, const RwMatrix* matrix);
 bool EntityGetAtomicSphere(TEntity* owner, const char* atomic, RwVector3* centre, float* radius);
 bool EntityChangeTexture(TEntity* entity, const char* atomic, const char* texture);
+
+// Race state and damage. A pod's laps completed, rank and race score (the
+// ranking's distance covered); any entity's damage value and multiplier;
+// its life and maximum life (a pod's own).
+int16_t PodGetLap(const TEntity* pod);
+uint8_t PodGetRank(const TEntity* pod);
+int64_t PodGetRaceScore(const TEntity* pod);
+int32_t EntityGetDamage(const TEntity* entity);
+void EntitySetDamage(TEntity* entity, int32_t value);
+int32_t EntityGetDamageMult(const TEntity* entity);
+void EntitySetDamageMult(TEntity* entity, int32_t value);
+void EntityGetLife(const TEntity* entity, float* life, float* maxLife);
+// The race track's length and lap count; 0 and 0 without a track.
+void TrackGetRaceLength(int32_t* length, uint16_t* laps);
+
+// Bonus effects. Every running bonus and the malus end at the pod's next
+// update; the modules-blocked flag; the first stored bonus (null when the
+// first slot is empty) stored by the thief and dropped by the victim.
+void PodCancelBonuses(TEntity* pod);
+void PodSetModulesBlocked(TEntity* pod, int32_t flag);
+TEntity* PodGetFirstBonus(const TEntity* pod);
+void PodStealFirstBonus(TEntity* thief, TEntity* victim);
+// Set for the pods of the other stations of a network game.
+bool EntityIsNetworkDriven(const TEntity* entity);
