@@ -119,7 +119,7 @@ TEST_F(GameModes, AnArcadeStartPutsThePlayersOnTheGridAndCountsDown)
     EXPECT_TRUE(player->flags & kEntityPlayer1);
     EXPECT_TRUE(computer->flags & kEntityComputer);
     EXPECT_EQ(Manager().player1, player);
-    EXPECT_EQ(InterfaceGameGetFollowedPod(gTInterfaceGame), player);
+    EXPECT_EQ(InterfaceGameGetShownPod(gTInterfaceGame), player);
     EXPECT_AT(PodAt("Player1"), StartAt(1));
     EXPECT_AT(PodAt("IA1"), StartAt(2));
     EXPECT_EQ(player->rank, 1);

@@ -260,11 +260,12 @@ void PhyPodCommand(TPhyObject* pod, uint32_t command, int16_t intensity, float)
     Of(pod)->calls.push_back("command " + std::to_string(command) + " " + std::to_string(intensity));
 }
 float PhyPodGetBrakeFactor(TPhyObject*) { return 1; }
-bool PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix)
+int PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix)
 {
     *matrix = Of(pod)->matrix;
-    return true;
+    return 1;
 }
+float PhyPodGetPitchAngle(TPhyObject*) { return 0; }
 float PhyPodGetFloatingHeight(TPhyObject* pod) { return Of(pod)->floatingHeight; }
 int32_t PhyPodGetTrackType(TPhyObject* pod) { return Of(pod)->trackType; }
 int PhyPodIsAirborne(TPhyObject* pod) { return Of(pod)->airborne; }
@@ -401,7 +402,7 @@ void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
 {
     if (game) game->pod = pod;
 }
-TEntity* InterfaceGameGetFollowedPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
                               float, int32_t)
@@ -409,13 +410,9 @@ void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int3
     doubles::fadeTexts.push_back(std::to_string(text) + "@" + std::to_string(fadeOut));
 }
 void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}
-void InterfaceGameShowBonusNeg(TInterfaceGame*, TBonusPointSlot slot, uint8_t count)
-{
-    doubles::bonusPointsShown.emplace_back(static_cast<int>(slot), count);
-}
+void InterfaceGameShowBonusNeg(TInterfaceGame*, int slot, uint8_t count) { doubles::bonusPointsShown.emplace_back(slot, count); }
 int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame*) { return 0; }
 int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame*) { return 0; }
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame*, int32_t) {}
 void InterfaceGameSetWrongWayDisplay(TInterfaceGame*, int32_t) {}
-bool RaceCameraGetPosition(RwVector3*) { return false; }
 void InterfaceGameSetMalusIcon(TInterfaceGame*, TMalusIconSlot, RwTexture*) {}

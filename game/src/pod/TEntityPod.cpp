@@ -142,7 +142,7 @@ bool TEntityPod::InNetworkGame() const { return NetworkIsInitialized() != 0; }
 
 bool TEntityPod::IsInterfacePod() const
 {
-    return gTInterfaceGame && InterfaceGameGetFollowedPod(gTInterfaceGame) == this;
+    return gTInterfaceGame && InterfaceGameGetShownPod(gTInterfaceGame) == this;
 }
 
 bool TEntityPod::ActivationHeld() const

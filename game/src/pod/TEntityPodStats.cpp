@@ -42,7 +42,7 @@ void TEntityPod::BonusPoint(int32_t& points, int slot)
 {
     ++points;
     if (IsInterfacePod())
-        InterfaceGameShowBonusNeg(gTInterfaceGame, static_cast<TBonusPointSlot>(slot), static_cast<uint8_t>(points));
+        InterfaceGameShowBonusNeg(gTInterfaceGame, slot, static_cast<uint8_t>(points));
 }
 
 void TEntityPod::ResetStats() { stat = TPodStats{}; }

@@ -174,7 +174,7 @@ void TEntityPod::ActivatingModule(TPodModule* m, float dt)
     const bool network = InNetworkGame();
     if (remote && network && NetworkGetGameKind() == kFoxGame && module == kModuleSpeed) return;
     if (module == kModuleSpeed && IsInterfacePod() && gTEngine && gTEngine->raceCamera)
-        CameraOnEvent(gTEngine->raceCamera, 7, 0);
+        CameraNotifyEvent(gTEngine->raceCamera, 7, 0);
     energy -= std::fabs(m->conso[0]);
     podLife -= m->conso[1];
     m->Update();
@@ -264,7 +264,7 @@ void TEntityPod::CancelModule()
     moduleState = kModuleCancelled;
     notify(kPodModuleCancelled, module, 0);
     if (module == kModuleSpeed && IsInterfacePod() && gTEngine && gTEngine->raceCamera)
-        CameraOnEvent(gTEngine->raceCamera, 8, 0);
+        CameraNotifyEvent(gTEngine->raceCamera, 8, 0);
 }
 
 void TEntityPod::UpdateLifeEffects()

@@ -21,11 +21,6 @@ float PhyPodGetBrakeFactor(TPhyObject* pod)
     TPhyPod* p = Pod(pod);
     return p ? p->drive.FacteurDeVitesse : 0;
 }
-bool PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix)
-{
-    TPhyPod* p = Pod(pod);
-    return p && p->GetHullMatrix(matrix);
-}
 float PhyPodGetFloatingHeight(TPhyObject* pod)
 {
     TPhyPod* p = Pod(pod);

@@ -24,8 +24,8 @@ constexpr uint32_t kPhyPodBrakeBoth = 5;
 void PhyPodCommand(TPhyObject* pod, uint32_t command, int16_t intensity, float value);
 // The factor the crash brake scales the pod's sideways speed by.
 float PhyPodGetBrakeFactor(TPhyObject* pod);
-// The hull body's world matrix; false without one.
-bool PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix);
+// The hull body's world matrix: 1, or 0 for no pod (the presentation's call).
+int PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix);
 float PhyPodGetFloatingHeight(TPhyObject* pod);
 // 0 flat road, 1 inner tube, 2 outer tube, 3 open tube, 4 inner loop, 5 inverted loop, 6 outer loop.
 int32_t PhyPodGetTrackType(TPhyObject* pod);

@@ -2,9 +2,10 @@
 // What the game core calls of the presentation: the game camera, the player
 // controls, the menu and race interfaces, the effects and their per-atomic
 // extension, the sound manager, the texts and the full-screen video screen.
-// The presentation library defines these; until it lands the stand-in library
-// gives each the least behaviour (no sound, no texts, menus that do nothing,
-// no video) and the script side's tests bring doubles of their own.
+// The presentation library defines these; what it has not built yet (the menu
+// interface, the player controls, the video screen, the scripted and pod-light
+// effects) has the stand-in library's least behaviour, and the script side's
+// tests bring doubles of their own.
 //
 // The objects reach the game core only as pointers through these calls, so the
 // real classes plug in by defining them.
@@ -99,6 +100,8 @@ void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu);
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu);
 
 // The race interface.
+TInterfaceGame* InterfaceGameCreate();
+int InterfaceGameCreateRatSFX(TInterfaceGame* game);
 void InterfaceGameDestroy(TInterfaceGame* game);
 void InterfaceGameUpdateIG(TInterfaceGame* game);
 void InterfaceGameDisplay(TInterfaceGame* game);
@@ -136,6 +139,7 @@ struct RpAtomicExtInfos {
     int32_t facing;
     RwVector3 scale;
     RpAtomic* (*savedRender)(RpAtomic* atomic);
+    RwVector2 uvOffset;  // kept by the texture-coordinate modifier, not drawn
     TSFX* owner;
 };
 RwBool RpAtomicExtInfosPluginAttach(void);
@@ -181,7 +185,7 @@ TBackupLinks* PresentationBackupLinks();
 // ======== what the race start and the pods ask of the presentation.
 // The race camera.
 // TCamera::OnEvent: 7 a speed module starts, 8 it is cancelled.
-void CameraOnEvent(TCamera* camera, int32_t event, float value);
+void CameraNotifyEvent(TCamera* camera, int32_t event, float value);
 // The camera's lock word, set while the pod it follows crashes.
 void CameraSetLock(TCamera* camera, int32_t lock);
 void CameraCreateCameraSFX(TCamera* camera);
@@ -191,7 +195,7 @@ TInterfaceGame* InterfaceGameCreate();
 // TInterfaceGame::CreateRatSFX: 0 on failure.
 int InterfaceGameCreateRatSFX(TInterfaceGame* game);
 // The pod it follows (its first field), or null.
-TEntity* InterfaceGameGetFollowedPod(const TInterfaceGame* game);
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame* game);
 // TInterfaceGame::SetFadeText: a text of the text table fading in, held and
 // fading out (ms), centred for a negative x, in 640 x 480 units.
@@ -200,8 +204,8 @@ void InterfaceGameSetFadeText(TInterfaceGame* game, int32_t text, float height, 
 // The three bonus icons are redrawn at the next update.
 void InterfaceGameSetBonusDirty(TInterfaceGame* game, int32_t flag);
 // The bonus-point display slots and their counts.
-enum TBonusPointSlot { kBonusPointLoop, kBonusPointSpin, kBonusPointOvertake, kBonusPointKill, kBonusPointDefence };
-void InterfaceGameShowBonusNeg(TInterfaceGame* game, TBonusPointSlot slot, uint8_t count);
+enum TBonusPointSlot : int { kBonusPointLoop, kBonusPointSpin, kBonusPointOvertake, kBonusPointKill, kBonusPointDefence };
+void InterfaceGameShowBonusNeg(TInterfaceGame* game, int slot, uint8_t count);
 // The total time limit and the calibration time of the end score (ms).
 int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame* game);
 int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame* game);

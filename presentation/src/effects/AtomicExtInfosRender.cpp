@@ -1,6 +1,6 @@
-// The render flag of the game's per-atomic extension, apart from the record's
-// other calls so that a test can record the calls in its place.
-#include "game/calls/Presentation.h"
+// The render flag of the atomic extension, apart from the record's other calls
+// so that a test can record the calls in its place.
+#include "presentation/effects/AtomicExtInfos.h"
 
 RpAtomicExtInfos* RpAtomicSetExtInfosRender(RpAtomic* atomic, RwBool on)
 {
