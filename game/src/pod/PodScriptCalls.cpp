@@ -103,7 +103,6 @@ void PodRestartTimers(TEntity* pod)
 }
 
 void EntitySetDead(TEntity* entity, int32_t dead) { entity->dead = dead; }
-void EntitySetVisible(TEntity* entity, int32_t visible) { entity->SetVisible(visible); }
 const char* EntityGetModelFile(const TEntity* entity) { return entity->modelFile; }
 void EntityNotify(TEntity* entity, int32_t event, int32_t value) { entity->notify(event, value, 0); }
 void EntitySetPhysicsActive(TEntity* entity, int collisions, int simulation)

@@ -21,7 +21,7 @@ TEST_F(PodFunctionsTest, PlayerPodsTakeTheirFlagsAndTheInterfaceFollowsOnlyTheFi
     TEntityPod* first = Find("Player1");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->flags & (kEntityPlayer1 | kEntityPlayer2), kEntityPlayer1);
-    EXPECT_EQ(InterfaceGameGetFollowedPod(gTInterfaceGame), first);
+    EXPECT_EQ(InterfaceGameGetShownPod(gTInterfaceGame), first);
     EXPECT_EQ(first->rank, 2);
     ASSERT_NE(first->modules[2], nullptr);
     EXPECT_STREQ(first->modules[2]->name, "Vit");
@@ -30,7 +30,7 @@ TEST_F(PodFunctionsTest, PlayerPodsTakeTheirFlagsAndTheInterfaceFollowsOnlyTheFi
     TEntityPod* second = Find("PlayerLocal2");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->flags & (kEntityPlayer1 | kEntityPlayer2), kEntityPlayer2);
-    EXPECT_EQ(InterfaceGameGetFollowedPod(gTInterfaceGame), first);
+    EXPECT_EQ(InterfaceGameGetShownPod(gTInterfaceGame), first);
     EXPECT_EQ(Lua("return GetNamePlayer2()"), "PlayerLocal2");
     EXPECT_EQ(Lua("return IsAPlayer('PlayerLocal2')"), "1");
 
