@@ -49,6 +49,11 @@ std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 TPlayerDefList playerDefs;
 uint8_t menuState = 0;
+int32_t raceResult = -1;
+int32_t raceStatsSaved = 0;
+int32_t stoppedStations = 0;
+int32_t raceStopsSent = 0;
+int32_t localResult = -1;
 bool raceEffectsFail = false;
 std::vector<std::string> fadeTexts;
 std::vector<std::pair<int, int>> bonusPointsShown;
@@ -62,6 +67,8 @@ void Reset()
 {
     bodies.clear();
     menuState = 0;
+    raceResult = localResult = -1;
+    raceStatsSaved = stoppedStations = raceStopsSent = 0;
     reads.clear();
     gravity[0] = gravity[1] = gravity[2] = 0;
     environmentsCreated = 0;
@@ -373,6 +380,12 @@ int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
 void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { doubles::menuState = state; }
 uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu) { return menu ? doubles::menuState : 0; }
+void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t won) { doubles::raceResult = won; }
+void InterfaceMenuSaveRaceStats(TInterfaceMenu*) { ++doubles::raceStatsSaved; }
+void NetworkSendRaceStopped() { ++doubles::raceStopsSent; }
+int32_t NetworkGetStoppedStations() { return doubles::stoppedStations; }
+void NetworkResetStoppedStations() { doubles::stoppedStations = 0; }
+void NetworkSetLocalResult(int32_t won) { doubles::localResult = won; }
 
 // ---- the physics manager: a clock that steps nothing, since no body of the
 // doubles simulates

@@ -81,3 +81,18 @@ TEntity* PodGetFirstBonus(const TEntity*) { return nullptr; }
 void PodStealFirstBonus(TEntity*, TEntity*) {}
 bool EntityIsNetworkDriven(const TEntity*) { return false; }
 void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}
+void RaceAbortPlayer1() {}
+void RaceStopPods() {}
+void RaceEnd() {}
+void RaceNotifyStopped() {}
+bool TrackSetLapCount(uint16_t) { return false; }
+bool TrackSetOvertakingFeat(int32_t, int32_t) { return false; }
+bool TrackSetKillFeat(int32_t, int32_t) { return false; }
+bool TrackSetLoopingSpin(float) { return false; }
+void NetworkSendRaceStopped() {}
+int32_t NetworkGetStoppedStations() { return 0; }
+void NetworkResetStoppedStations() {}
+void NetworkSetLocalResult(int32_t) {}
+void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t) {}
+void InterfaceMenuSaveRaceStats(TInterfaceMenu*) {}
+int32_t NetworkGetNbStations() { return 1; }

@@ -94,3 +94,11 @@ int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design);
 // TNetGameController::notifyUpdate.
 void NetworkSendPodDesign(const char* model, const char* script, const char* attack, const char* defence,
                           const char* speed);
+
+// ---- what the race-control script functions ask of network play.
+// TNetworkManager::sendRaceStopped; the controller's count of stations that
+// stopped, and its reset; the local station's race result (1 won, 0 lost).
+void NetworkSendRaceStopped();
+int32_t NetworkGetStoppedStations();
+void NetworkResetStoppedStations();
+void NetworkSetLocalResult(int32_t won);

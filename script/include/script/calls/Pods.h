@@ -125,3 +125,20 @@ TEntity* PodGetFirstBonus(const TEntity* pod);
 void PodStealFirstBonus(TEntity* thief, TEntity* victim);
 // Set for the pods of the other stations of a network game.
 bool EntityIsNetworkDriven(const TEntity* entity);
+
+// Race control. The player-1 pod's death (event 11) with its audience score
+// cleared; every pod stopped (race-stopped mark, clocks paused, end-of-race
+// statistics); the race's end: the career's track best values from the
+// player-1 pod, then the track's end of race; the track scripts told of the
+// stopped race (event 4). Nothing outside a race.
+void RaceAbortPlayer1();
+void RaceStopPods();
+void RaceEnd();
+void RaceNotifyStopped();
+// The track's lap count and feat thresholds: overtaking (places, seconds),
+// kill (entities, seconds, kept in 16 bits) and the looping-spin factor.
+// False without a track.
+bool TrackSetLapCount(uint16_t laps);
+bool TrackSetOvertakingFeat(int32_t count, int32_t window);
+bool TrackSetKillFeat(int32_t count, int32_t window);
+bool TrackSetLoopingSpin(float ratio);

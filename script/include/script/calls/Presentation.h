@@ -26,6 +26,10 @@ int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu* menu);
 // player definitions (InterfaceMenuGetPlayerDefs, game/calls/Presentation.h).
 constexpr uint8_t kMenuStateRace = 3;
 uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu);
+// The last race's result (1 won, 0 lost) after the previous one takes the
+// last; TInterfaceMenu::SaveRaceStats records every pod's statistics.
+void InterfaceMenuSetRaceResult(TInterfaceMenu* menu, int32_t won);
+void InterfaceMenuSaveRaceStats(TInterfaceMenu* menu);
 
 // The race interface's wrong-way-allowed and wrong-way display flags (1 or 0).
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame* game, int32_t flag);
