@@ -14,4 +14,3 @@ uint32_t RaceInterfaceExists() { return 0; }
 uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 TEntity* RaceInterfaceFollowedPod() { return nullptr; }
 
-void SetPhantomEntered(const char*) {}

@@ -96,3 +96,5 @@ void NetworkSetLocalResult(int32_t) {}
 void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t) {}
 void InterfaceMenuSaveRaceStats(TInterfaceMenu*) {}
 int32_t NetworkGetNbStations() { return 1; }
+TEntity* EntityGetContactPartner(const TEntity*) { return nullptr; }
+void EntitySetTestsMissileHits(TEntity*, int32_t) {}

@@ -275,3 +275,5 @@ void PodStealFirstBonus(TEntity* thief, TEntity* victim)
     v->RemoveFirstBonus();
 }
 bool EntityIsNetworkDriven(const TEntity* entity) { return entity->remote != 0; }
+TEntity* EntityGetContactPartner(const TEntity* entity) { return entity->other; }
+void EntitySetTestsMissileHits(TEntity* entity, int32_t flag) { entity->testsMissileHits = flag; }

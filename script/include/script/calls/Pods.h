@@ -142,3 +142,8 @@ bool TrackSetLapCount(uint16_t laps);
 bool TrackSetOvertakingFeat(int32_t count, int32_t window);
 bool TrackSetKillFeat(int32_t count, int32_t window);
 bool TrackSetLoopingSpin(float ratio);
+
+// The other entity the physics' contact handlers recorded, or null; the flag
+// that makes missiles test their path against the entity's physical object.
+TEntity* EntityGetContactPartner(const TEntity* entity);
+void EntitySetTestsMissileHits(TEntity* entity, int32_t flag);
