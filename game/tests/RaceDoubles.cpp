@@ -54,6 +54,7 @@ int32_t raceStatsSaved = 0;
 int32_t stoppedStations = 0;
 int32_t raceStopsSent = 0;
 int32_t localResult = -1;
+std::vector<int32_t> blindFlags;
 bool raceEffectsFail = false;
 std::vector<std::string> fadeTexts;
 std::vector<std::pair<int, int>> bonusPointsShown;
@@ -69,6 +70,7 @@ void Reset()
     menuState = 0;
     raceResult = localResult = -1;
     raceStatsSaved = stoppedStations = raceStopsSent = 0;
+    blindFlags.clear();
     reads.clear();
     gravity[0] = gravity[1] = gravity[2] = 0;
     environmentsCreated = 0;
@@ -416,6 +418,7 @@ void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
     if (game) game->pod = pod;
 }
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+void InterfaceGameSetBlind(TInterfaceGame*, int32_t flag) { doubles::blindFlags.push_back(flag); }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
                               float, int32_t)

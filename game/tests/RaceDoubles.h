@@ -104,6 +104,8 @@ extern int32_t raceStatsSaved;
 extern int32_t stoppedStations;
 extern int32_t raceStopsSent;
 extern int32_t localResult;
+// The blind malus as the race interface received it.
+extern std::vector<int32_t> blindFlags;
 
 // Frees the bodies the test left and every recorded call.
 void Reset();

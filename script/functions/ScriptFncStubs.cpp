@@ -102,31 +102,6 @@ int SomethingHasGhanged() { return Unavailable<int>(kBackupError, "SomethingHasG
 int FormatMemoryCard() { return Unavailable<int>(kBackupError, "FormatMemoryCard", -1); }
 const char* FindPlayerSave() { return Unavailable<const char*>(kBackupError, "FindPlayerSave", nullptr); }
 
-// Missiles, mines, bonus effects, damage, laps and ranks
-void StartMissile(const char*, float, const char*) { Unavailable(kScriptError, "StartMissile"); }
-void EntityStartMissile(const char*, const char*, float, float, const char*)
-{
-    Unavailable(kScriptError, "EntityStartMissile");
-}
-void StartBonusMissile(const char*, const char*, const char*, float, const char*)
-{
-    Unavailable(kScriptError, "StartBonusMissile");
-}
-const char* GetMissileBonusName(const char*)
-{
-    return Unavailable<const char*>(kScriptError, "GetMissileBonusName", nullptr);
-}
-const char* GetNameParentMissile(const char*)
-{
-    return Unavailable<const char*>(kScriptError, "GetNameParentMissile", nullptr);
-}
-void SetMissileType(const char*, int, int) { Unavailable(kScriptError, "SetMissileType"); }
-void InitMines(const char*, float, int, int) { Unavailable(kScriptError, "InitMines"); }
-void StartMine(const char*) { Unavailable(kScriptError, "StartMine"); }
-void SetBlind(const char*, int) { Unavailable(kScriptError, "SetBlind"); }
-void SetInvcmd(const char*, int) { Unavailable(kScriptError, "SetInvcmd"); }
-void SetInvisibility(const char*, int) { Unavailable(kScriptError, "SetInvisibility"); }
-
 // Track events
 int StartEvent(const char*) { return Unavailable<int>(kScriptError, "StartEvent", 0); }
 int StopEvent(const char*) { return Unavailable<int>(kScriptError, "StopEvent", 0); }

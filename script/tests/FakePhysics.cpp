@@ -24,3 +24,8 @@ void PhyRepulseNearbyPods(TEntity*, float, float, uint32_t) {}
 void PhyRaiseCounter(TEntity*, TPodCounter) {}
 uint32_t PhyGetCounter(TEntity*, TPodCounter) { return 0; }
 void PhyBoost(TEntity*, TPodBoost, float, uint32_t) {}
+bool PhyMissileIsFree(TEntity*) { return false; }
+void PhyMissileSetLifetime(TEntity*, float) {}
+TEntity* PhyMissileGetShooter(TEntity*) { return nullptr; }
+void PhyMissileSetTypeBits(TEntity*, uint16_t) {}
+void PhySetInvertedCommands(TEntity*, uint32_t) {}

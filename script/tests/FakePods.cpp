@@ -98,3 +98,13 @@ void InterfaceMenuSaveRaceStats(TInterfaceMenu*) {}
 int32_t NetworkGetNbStations() { return 1; }
 TEntity* EntityGetContactPartner(const TEntity*) { return nullptr; }
 void EntitySetTestsMissileHits(TEntity*, int32_t) {}
+TPtrList* TrackGetMissilePool(uint64_t) { return nullptr; }
+void MissileLaunch(TEntity*, TEntity*, const char*) {}
+void MissileTakeTrackFollowing(TEntity*, const TEntity*) {}
+void MissileSetBonusName(TEntity*, const char*) {}
+const char* MissileGetBonusName(const TEntity*) { return nullptr; }
+bool PodGetMines(const TEntity*, TPodMines*) { return false; }
+void PodSetMines(TEntity*, const TPodMines&, bool) {}
+void PodSetInvisible(TEntity*, int32_t) {}
+void NetworkAddEvent(const TNetGameEvent*) {}
+void InterfaceGameSetBlind(TInterfaceGame*, int32_t) {}

@@ -12,6 +12,7 @@
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityMissile.h"
 #include "game/entity/TEntityTrigger.h"
 #include "game/pod/PodCreators.h"
 #include "game/pod/TEntityPod.h"
@@ -277,3 +278,60 @@ void PodStealFirstBonus(TEntity* thief, TEntity* victim)
 bool EntityIsNetworkDriven(const TEntity* entity) { return entity->remote != 0; }
 TEntity* EntityGetContactPartner(const TEntity* entity) { return entity->other; }
 void EntitySetTestsMissileHits(TEntity* entity, int32_t flag) { entity->testsMissileHits = flag; }
+
+TPtrList* TrackGetMissilePool(uint64_t key)
+{
+    TKeyListNode* node = gTrack ? gTrack->missileTemplates.Find(key) : nullptr;
+    return node ? static_cast<TPtrList*>(node->value) : nullptr;
+}
+void MissileLaunch(TEntity* missile, TEntity* shooter, const char* atomic)
+{
+    if (missile->type == kEntityMissile) static_cast<TEntityMissile*>(missile)->Launch(shooter, atomic);
+}
+void MissileTakeTrackFollowing(TEntity* missile, const TEntity* shooter)
+{
+    missile->pathNode = shooter->pathNode;
+    missile->pathNodeDistance = shooter->pathNodeDistance;
+    missile->pathState = shooter->pathState;
+}
+void MissileSetBonusName(TEntity* missile, const char* name)
+{
+    if (missile->type != kEntityMissile) return;
+    auto* m = static_cast<TEntityMissile*>(missile);
+    std::snprintf(m->bonusName, sizeof m->bonusName, "%s", name ? name : "");
+}
+const char* MissileGetBonusName(const TEntity* missile)
+{
+    return missile->type == kEntityMissile ? static_cast<const TEntityMissile*>(missile)->bonusName : nullptr;
+}
+
+// The record's words hold {word; mine count, mines laid; mine lifetime;
+// interval}.
+bool PodGetMines(const TEntity* pod, TPodMines* mines)
+{
+    const TEntityPod* p = AsPod(pod);
+    const TPodBonusRecord* r = p ? p->currentRecord : nullptr;
+    if (!r) return false;
+    mines->count = static_cast<uint8_t>(r->words[1]);
+    mines->laid = static_cast<uint8_t>(r->words[1] >> 8);
+    std::memcpy(&mines->lifetime, &r->words[2], sizeof mines->lifetime);
+    mines->interval = static_cast<uint16_t>(r->words[3]);
+    mines->elapsed = r->clock.Elapsed();
+    mines->duration = r->duration;
+    return true;
+}
+void PodSetMines(TEntity* pod, const TPodMines& mines, bool restart)
+{
+    TEntityPod* p = AsPod(pod);
+    TPodBonusRecord* r = p ? p->currentRecord : nullptr;
+    if (!r) return;
+    if (restart) r->clock.Start();
+    r->words[1] = static_cast<int32_t>(mines.count | (mines.laid << 8));
+    std::memcpy(&r->words[2], &mines.lifetime, sizeof mines.lifetime);
+    r->words[3] = mines.interval;
+    r->duration = mines.duration;
+}
+void PodSetInvisible(TEntity* pod, int32_t flag)
+{
+    if (TEntityPod* p = AsPod(pod)) p->invisible = flag;
+}

@@ -202,3 +202,36 @@ void PhyBoost(TEntity* pod, TPodBoost boost, float v, uint32_t r)
     case B::RestoreBonusDynamic: p->RestoreBonusDynamic(); break;
     }
 }
+
+namespace {
+
+TPhyMissile* MissileOf(const TEntity* entity)
+{
+    TPhyObject* o = Of(entity);
+    return o && o->IsMissile() ? static_cast<TPhyMissile*>(o) : nullptr;
+}
+
+}  // namespace
+
+bool PhyMissileIsFree(TEntity* missile)
+{
+    TPhyMissile* m = MissileOf(missile);
+    return m && m->state == TPhyMissile::kIdle;
+}
+void PhyMissileSetLifetime(TEntity* missile, float lifetime)
+{
+    if (TPhyMissile* m = MissileOf(missile)) m->missileParams.TempsDeVieMaximum = lifetime;
+}
+TEntity* PhyMissileGetShooter(TEntity* missile)
+{
+    TPhyMissile* m = MissileOf(missile);
+    return m ? m->shooter : nullptr;
+}
+void PhyMissileSetTypeBits(TEntity* missile, uint16_t bits)
+{
+    if (TPhyMissile* m = MissileOf(missile)) m->flags = bits;
+}
+void PhySetInvertedCommands(TEntity* pod, uint32_t inverted)
+{
+    if (TPhyPod* p = PodOf(pod)) p->SetInvertedCommands(inverted);
+}

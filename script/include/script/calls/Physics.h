@@ -61,3 +61,12 @@ enum class TPodBoost {
     RestoreModuleDynamic, RestoreBonusDynamic,
 };
 void PhyBoost(TEntity* pod, TPodBoost boost, float value, uint32_t relative);
+
+// Missiles: free while the physical missile is idle; its maximum lifetime
+// (TempsDeVieMaximum, ms); its shooter; its type bits (1 float, 2 lock, 4 mine).
+bool PhyMissileIsFree(TEntity* missile);
+void PhyMissileSetLifetime(TEntity* missile, float lifetime);
+TEntity* PhyMissileGetShooter(TEntity* missile);
+void PhyMissileSetTypeBits(TEntity* missile, uint16_t bits);
+// TPhyPod::SetInvertedCommands: left and right swapped while set.
+void PhySetInvertedCommands(TEntity* pod, uint32_t inverted);

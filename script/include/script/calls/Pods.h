@@ -13,6 +13,7 @@ class TEntity;
 struct RwFrame;
 class TPodModule;
 class TScriptObject;
+struct TPtrList;
 
 // gCurrentModule: the module the module script functions act on.
 TPodModule* PodModuleGetCurrent();
@@ -147,3 +148,30 @@ bool TrackSetLoopingSpin(float ratio);
 // that makes missiles test their path against the entity's physical object.
 TEntity* EntityGetContactPartner(const TEntity* entity);
 void EntitySetTestsMissileHits(TEntity* entity, int32_t flag);
+
+// Missiles. The track's pool of a missile type (NameKey of the type name):
+// its missile entities in pool order, null when it has none; the launch from
+// the shooter's atomic of that name or from the shooter
+// (TEntityMissile::Launch); the shooter's track-following fields (path node,
+// distance to it, state) taken by the missile; the missile's bonus name.
+TPtrList* TrackGetMissilePool(uint64_t key);
+void MissileLaunch(TEntity* missile, TEntity* shooter, const char* atomic);
+void MissileTakeTrackFollowing(TEntity* missile, const TEntity* shooter);
+void MissileSetBonusName(TEntity* missile, const char* name);
+const char* MissileGetBonusName(const TEntity* missile);
+
+// The mines of the pod's current bonus-or-malus record; false without one.
+struct TPodMines {
+    uint8_t count;
+    uint8_t laid;
+    float lifetime;
+    uint16_t interval;  // ms
+    uint32_t elapsed;   // ms of the record's clock
+    uint32_t duration;  // ms
+};
+bool PodGetMines(const TEntity* pod, TPodMines* mines);
+// Writes count, laid, lifetime, interval and duration; restarts the record's
+// clock when `restart` is set.
+void PodSetMines(TEntity* pod, const TPodMines& mines, bool restart);
+// The pod's invisibility flag.
+void PodSetInvisible(TEntity* pod, int32_t flag);

@@ -58,3 +58,10 @@ void CameraAddTurboEffect(TCamera* camera, int value);
 // that kind (0-5) with its count.
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
 void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count);
+
+// Blinds the race interface (flag set: the bonus icons "B01" to "B03" hidden,
+// the power gauge, life gauge, progress bar, target icon, pod names and module
+// label switches saved in that order, and all but the module label cleared)
+// or gives it its sight back (the six switches restored, the bonus icons
+// redrawn). The saved switches are kept across races, 0 at program start.
+void InterfaceGameSetBlind(TInterfaceGame* game, int32_t flag);
