@@ -22,6 +22,7 @@
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
 #include "physics/pod/TPhyPod.h"
+#include "script/functions/TScriptFncMissile.h"
 #include "mgrwriter/MgrWriter.h"
 #include "script/host/TScriptHost.h"
 
@@ -326,6 +327,56 @@ TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
     RwMatrix moved;
     ASSERT_TRUE(PhyObjectGetMatrix(gTEntityManager->GetEntity("IA1")->phys, &moved));
     EXPECT_NEAR(moved.pos.x, player->position[0].x, 0.05f);
+}
+
+// The missile script functions on the track's pool of real missiles: the
+// pool's free missiles go in order, each launch sets the key of the last
+// missile, and a spent pool launches nothing.
+TEST_F(Program, ScriptsLaunchTheMissilesOfATypePool)
+{
+    WriteData("StartInterface 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteTrackT1();
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 400\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\n");
+
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = 2;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, 2u);
+    TEntity* first = static_cast<TEntity*>(gTEntityManager->missiles.head->value);
+    TEntity* second = static_cast<TEntity*>(gTEntityManager->missiles.head->next->value);
+
+    gLastMissileKey = 0;
+    Lua("EntityStartMissile('crate1', 'Rocket', 3000, 7.9, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, first->name));
+    EXPECT_EQ(Lua(std::string("return GetEntityDamage('") + first->name + "')"), "7");
+    EXPECT_EQ(Lua(std::string("return GetNameParentMissile('") + first->name + "')"), "crate1");
+
+    // A shooter named CURRENT is looked up literally: nothing is launched.
+    Lua("StartBonusMissile('Shield', 'CURRENT', 'Rocket', 3000, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, first->name));
+    Lua("StartBonusMissile('Shield', 'crate1', 'Rocket', 3000, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
+    EXPECT_EQ(Lua(std::string("return GetMissileBonusName('") + second->name + "')"), "Shield");
+    EXPECT_EQ(Lua(std::string("return GetEntityDamage('") + second->name + "')"), "0");
+
+    // Both are in flight: the pool is spent.
+    Lua("EntityStartMissile('crate1', 'Rocket', 3000, 1, '') StartBonusMissile('Other', 'crate1', 'Rocket', 1, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
+    EXPECT_EQ(Lua(std::string("return GetMissileBonusName('") + second->name + "')"), "Shield");
+    Lua("EntityStartMissile('crate1', 'NoSuchType', 3000, 1, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
 }
 
 }  // namespace

@@ -109,4 +109,46 @@ TEST_F(RaceStateFunctionsTest, BonusEffects)
     EXPECT_EQ(other_->moduleBlocked, 0);
 }
 
+TEST_F(RaceStateFunctionsTest, MinesAreLaidOneACallAtTheirInterval)
+{
+    TPodBonusRecord& record = pod_->bonusHistory[0];
+    pod_->currentRecord = &record;
+    Lua("InitMines('Player1', 4.5, 3, 500)");
+    EXPECT_EQ(record.duration, 15000u);
+    auto laid = [&] { return (record.words[1] >> 8) & 0xFF; };
+    const struct {
+        uint32_t elapsed;
+        int laid;
+    } steps[] = {{100, 0}, {500, 1}, {1600, 2}, {1600, 3}, {5000, 3}};
+    for (const auto& step : steps) {
+        record.clock.start = static_cast<uint32_t>(GetTimeMs()) - step.elapsed;
+        Lua("StartMine('Player1')");
+        EXPECT_EQ(laid(), step.laid) << step.elapsed;
+    }
+    EXPECT_EQ(record.duration, 0u) << "the bonus ends with its last mine";
+
+    // An interval of 0 lays nothing; another station's pod lays its own mines.
+    Lua("InitMines('Player1', 1, 2, 0)");
+    record.clock.start = static_cast<uint32_t>(GetTimeMs()) - 1000;
+    Lua("StartMine('Player1')");
+    EXPECT_EQ(laid(), 0);
+    Lua("InitMines('Player1', 1, 2, 100)");
+    pod_->remote = 1;
+    record.clock.start = static_cast<uint32_t>(GetTimeMs()) - 1000;
+    Lua("StartMine('Player1')");
+    EXPECT_EQ(laid(), 0);
+}
+
+TEST_F(RaceStateFunctionsTest, MalusEffectsOnThePlayerPods)
+{
+    Lua("SetBlind('Bot', 1)");
+    EXPECT_TRUE(doubles::blindFlags.empty()) << "only the first player's view is blinded";
+    Lua("SetBlind('Player1', 1) SetBlind('Player1', 0) SetBlind('CURRENT', 1)");
+    EXPECT_EQ(doubles::blindFlags, (std::vector<int32_t>{1, 0}));
+    Lua("SetInvisibility('Bot', 7)");
+    EXPECT_EQ(other_->invisible, 1);
+    Lua("SetInvisibility('Bot', 0)");
+    EXPECT_EQ(other_->invisible, 0);
+}
+
 }  // namespace
