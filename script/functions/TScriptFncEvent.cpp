@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
 #include "game/core/TKeyList.h"
 #include "script/calls/Events.h"
@@ -14,8 +15,8 @@
 // event.
 TKeyList gEventRegistry;
 
-// The registry dropped with every event in it (video-mode restart, exit): each
-// event goes as DeleteEvent deletes it, links cleared first.
+// Each event goes as DeleteEvent deletes it, links cleared first, so that
+// nothing leaks or dangles when the registry is dropped.
 void DropEventRegistry() { EvDestroyAll(&gEventRegistry); }
 
 namespace ScriptFnc {
