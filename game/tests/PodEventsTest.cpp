@@ -1,9 +1,12 @@
 // Pod events: laps and the track's event 0, life and damage by side with the
 // defence module, impacts and missile hits, death with the kill credit and the
 // new ranks, crash and respawn, rank changes, and the bonus store with the
-// running bonuses and the malus.
+// running bonuses and the malus, and what the race interface and the bonus
+// script functions see of a pod.
 #include "PodFixture.h"
 #include "game/entity/TEntityBonus.h"
+#include "presentation/calls/Race.h"
+#include "script/calls/GameCore.h"
 
 namespace {
 
@@ -324,6 +327,54 @@ TEST_F(PodEvents, ThreeBonusesAreStoredAndUsedInOrderWhileTheMalusIsReplaced)
     Manager().DeleteEntity("bon3");
     EXPECT_EQ(pod->bonusStore[0], bonuses[0]);
     EXPECT_EQ(pod->bonusTop, 0);
+}
+
+// What the race interface and the bonus script functions read and change of a pod.
+TEST_F(PodEvents, TheRaceInterfaceAndTheBonusFunctionsSeeThePod)
+{
+    TEntityPod* pod = Pod();
+    Fill(pod, 100, 60);
+    pod->podLife = 40;
+    pod->lap = 2;
+    pod->rank = 3;
+    pod->raceScore = 2250;
+    pod->CurrentModule()->conso[0] = 25;
+    doubles::BodyOf(pod->phys)->speedKmh = 180;
+    TPodRaceView view;
+    ASSERT_TRUE(PodGetRaceView(pod, &view));
+    EXPECT_EQ(view.rank, 3);
+    EXPECT_EQ(view.lapsDone, 2);
+    EXPECT_EQ(view.lapClock, &pod->lapClock);
+    EXPECT_EQ(view.lifeClock, &pod->raceClock);
+    EXPECT_EQ(view.hasLapTime, 0);
+    EXPECT_EQ(view.life, 40);
+    EXPECT_EQ(view.maxEnergy, 60);
+    EXPECT_EQ(view.moduleNeed, 25);
+    EXPECT_EQ(view.bonusTop, -1);
+    EXPECT_EQ(view.distance, 2250);
+    EXPECT_EQ(view.speedKmh, 180);
+    TEntity* plain = Manager().CreateEntity(kEntityTrigger, "plain", nullptr, nullptr, 0);
+    EXPECT_FALSE(PodGetRaceView(plain, &view));
+
+    // A bonus script sets the duration of the record it runs in.
+    Model("BONUS\\life.dff", 0.5f);
+    File("BONUS\\timed.lua", "timed = {}\nfunction timed.Fnc1(o) end\n");
+    TEntity* bonus = Manager().CreateEntity(kEntityBonus, "timed", "life.dff", "timed", 4);
+    PodAddBonus(pod, bonus);
+    EXPECT_EQ(pod->bonusStore[0], bonus);
+    PodSetBonusDuration(pod, 500);
+    EXPECT_EQ(pod->bonusHistory[0].duration, 0u) << "no record runs";
+    pod->currentRecord = &pod->bonusHistory[0];
+    PodSetBonusDuration(pod, 500);
+    EXPECT_EQ(pod->bonusHistory[0].duration, 500u);
+    pod->currentRecord = nullptr;
+    pod->UseBonus();
+    EXPECT_EQ(EntityManagerGetPodUser(&Manager()), pod);
+    PodSetMalus(pod, bonus);
+    EXPECT_EQ(pod->malus.bonus, bonus);
+    EXPECT_EQ(PodAddBonusNeg(pod, 2), 1);
+    EXPECT_EQ(PodAddBonusNeg(pod, 2), 2);
+    EXPECT_EQ(PodAddBonusNeg(pod, 6), 0) << "no such kind";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The pods and the missile entities as the physics reach them.
+// The pods and the missile entities as the physics and the computer pilot
+// reach them.
 #include "game/entity/TEntityMissile.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
@@ -54,4 +55,54 @@ TComportement* PodGetBehaviour(const TEntity* entity)
 void MissileRunScriptFnc1(TEntity* entity)
 {
     if (entity->type == kEntityMissile) static_cast<TEntityMissile*>(entity)->RunScriptFnc1();
+}
+
+// What the computer pilot's tactics read of a pod.
+TEntity* PodGetStoredBonus(const TEntity* entity, int slot)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod && slot >= 1 && slot <= kPodBonusSlots ? pod->bonusStore[slot - 1] : nullptr;
+}
+
+uint8_t PodGetRacePosition(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->rank : 1;
+}
+
+// Scores below zero (a pod on the grid before its first lap) count as none.
+uint64_t PodGetRankingScore(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod && pod->raceScore > 0 ? static_cast<uint64_t>(pod->raceScore) : 0;
+}
+
+float PodGetLife(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->podLife : 0;
+}
+
+float PodGetMaxLife(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->podMaxLife : 0;
+}
+
+float PodGetEnergy(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->energy : 0;
+}
+
+float PodGetMaxEnergy(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod ? pod->maxEnergy : 0;
+}
+
+int PodHasMalus(const TEntity* entity)
+{
+    const TEntityPod* pod = AsPod(entity);
+    return pod && pod->malus.bonus ? 1 : 0;
 }

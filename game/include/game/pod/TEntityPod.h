@@ -65,6 +65,8 @@ enum TPodEvent : int32_t {
 };
 
 constexpr int kPodBonusSlots = 3;
+// The kinds of negative bonus the race interface counts per pod.
+constexpr int kPodBonusNegKinds = 6;
 constexpr int kPodBonusHistory = 16;
 constexpr int kPodRanks = 8;
 // The best and last lap times after a reset: two weeks.
@@ -237,6 +239,7 @@ public:
     TPodBonusRecord bonusHistory[kPodBonusHistory];
     TPodBonusRecord malus;
     TPodBonusRecord* currentRecord = nullptr;
+    int32_t bonusNegCounts[kPodBonusNegKinds] = {};
     int32_t bonusTop = -1;
     int32_t historyCount = 0;
     TPodStats stat;
