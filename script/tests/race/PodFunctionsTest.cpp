@@ -230,6 +230,16 @@ TEST_F(PodFunctionsTest, ModuleParametersKeepTheirRanges)
     Lua("AddPodModuleConso('Player1', 2, 1, 1, 1, 1) AddPodModuleTime('Player1', 2, 1, 2, 3)");
     EXPECT_FLOAT_EQ(pod->modules[2]->conso[0], 1);
     EXPECT_FLOAT_EQ(pod->modules[2]->time[2], 3);
+
+    // A pod that gives way to another takes its modules out of reach.
+    gCurrentModule = pod->modules[0];
+    Lua(CreatePlayer("Player1"));
+    EXPECT_NE(gCurrentModule, m);
+    Lua("SetModuleValTir(7)");
+    EXPECT_EQ(Lua("return GetModuleValTir()"), "7");
+    Manager().current = nullptr;
+    gCurrentModule = nullptr;
+    EXPECT_EQ(Lua("SetModuleValTir(9) return GetModuleValTir()"), "0");
 }
 
 }  // namespace
