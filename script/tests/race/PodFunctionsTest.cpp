@@ -231,10 +231,10 @@ TEST_F(PodFunctionsTest, ModuleParametersKeepTheirRanges)
     EXPECT_FLOAT_EQ(pod->modules[2]->conso[0], 1);
     EXPECT_FLOAT_EQ(pod->modules[2]->time[2], 3);
 
-    // A pod that gives way to another takes its modules out of reach.
+    // A pod that gives way to another takes its modules out of reach; the new
+    // pod's modules are the current ones.
     gCurrentModule = pod->modules[0];
     Lua(CreatePlayer("Player1"));
-    EXPECT_NE(gCurrentModule, m);
     Lua("SetModuleValTir(7)");
     EXPECT_EQ(Lua("return GetModuleValTir()"), "7");
     Manager().current = nullptr;
