@@ -91,7 +91,7 @@ public:
         std::apply(
             [&](auto... methods) {
                 size_t i = 0;
-                ((m_aulMethodIDs[i++] = MethodIDFactory::GetInstance().AssignMethodID(ulClassID, methods.szName)), ...);
+                ((m_aulMethodIDs[i++] = MethodIDFactory::GetInstance().AssignMethodID(C, methods.szName)), ...);
                 (void)i;
             },
             MethodsOf<X>());
@@ -281,7 +281,7 @@ protected:
         std::apply(
             [&](auto... methods) {
                 auto match = [&](auto method) {
-                    if constexpr (std::is_same_v<decltype(method.pMethod), decltype(M)>)
+                    if constexpr (std::is_same_v<std::remove_const_t<decltype(method.pMethod)>, decltype(M)>)
                         if (method.pMethod == M) {
                             szName = method.szName;
                             eDirection = method.eDirection;

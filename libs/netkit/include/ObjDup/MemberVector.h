@@ -60,7 +60,8 @@ public:
     void Erase(uint32_t ulPosition);
     void Clear();
     // Writable access; the change is logged by the next commit, with the value
-    // the element holds then.
+    // the element holds then. Indexing replaces an uncommitted access (reads
+    // through it are common); the first and last elements commit it first.
     DOHandle& operator[](uint32_t ulIndex);
     DOHandle& Front();
     DOHandle& Back();

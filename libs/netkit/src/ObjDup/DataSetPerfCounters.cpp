@@ -14,13 +14,13 @@ std::unique_ptr<PerfCounterFreq<int32_t>> MakeCounter(const char* szDataSet, con
     char szName[80];
     std::snprintf(szName, sizeof szName, "%s::%s", szDataSet, szCounter);
     auto pCounter = std::make_unique<PerfCounterFreq<int32_t>>(szName, 0xFFFFFFFF);
-    if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Register(pCounter.get());
+    if (CounterManager::HasInstance()) CounterManager::GetInstance()->Register(pCounter.get());
     return pCounter;
 }
 
 void DropCounter(std::unique_ptr<PerfCounterFreq<int32_t>>& pCounter)
 {
-    if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Unregister(pCounter.get());
+    if (CounterManager::HasInstance()) CounterManager::GetInstance()->Unregister(pCounter.get());
     pCounter.reset();
 }
 

@@ -70,12 +70,14 @@ DOHandle& MemberVector::operator[](uint32_t ulIndex)
 
 DOHandle& MemberVector::Front()
 {
+    CommitPendingOp();
     SetPending(MEMBER_PENDING_FRONT, 0);
     return m_vhMembers.front();
 }
 
 DOHandle& MemberVector::Back()
 {
+    CommitPendingOp();
     SetPending(MEMBER_PENDING_BACK, static_cast<int32_t>(Size()) - 1);
     return m_vhMembers.back();
 }
