@@ -353,7 +353,6 @@ void EntityClearTouching(TEntity*) {}
 uint32_t EntityIsInScriptedJump(const TEntity*) { return 0; }
 uint32_t EntityGetTrackAngle(const TEntity*, float*) { return 0; }
 uint32_t EntityIsWrongWay(const TEntity*) { return 0; }
-const char* EntityGetEventName(const TEntity*) { return nullptr; }
 TEntity* FindEntity(const char*) { return nullptr; }
 void ForEachPodEntity(void (*)(TEntity*, void*), void*) {}
 TPhyTrack* CurrentTrackPhysics() { return gTrackObject; }
@@ -371,3 +370,53 @@ uint32_t RaceInterfaceExists() { return 0; }
 uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 void SetPhantomEntered(const char*) {}
 uint32_t NetworkIsInitialized() { return 0; }
+// Missiles, collision reactions and track events: no entity has any part in them here.
+const char* EntityGetModelName(const TEntity*) { return ""; }
+const char* EntityGetSecondName(const TEntity*) { return ""; }
+uint32_t EntityIsVisible(const TEntity*) { return 0; }
+void EntityGetPosition(const TEntity*, float out[3]) { out[0] = out[1] = out[2] = 0; }
+int32_t EntityGetImpactFactor(const TEntity*) { return 0; }
+int32_t EntityGetImpactConstant(const TEntity*) { return 0; }
+int32_t EntityGetDamage(const TEntity*) { return 0; }
+int32_t EntityGetDamageMult(const TEntity*) { return 1; }
+void EntityNotifyValue(TEntity*, uint32_t, int32_t, uint32_t) {}
+TEventObject* EntityGetEvent(const TEntity*) { return nullptr; }
+void EntitySetEvent(TEntity*, TEventObject*) {}
+uint32_t EntityIsInEvent(const TEntity*) { return 0; }
+uint8_t EntitySetTouching(TEntity*) { return 0; }
+void EntitySetScriptedJump(TEntity*, uint32_t) {}
+uint32_t EntityTestsMissileHits(const TEntity*) { return 0; }
+RpClump* EntityGetClump(const TEntity*) { return nullptr; }
+uint8_t EntityGetType(const TEntity*) { return 0; }
+int EntityIsDead(const TEntity*) { return 0; }
+uint32_t PodIsModuleActive(const TEntity*) { return 0; }
+void PodCancelModule(TEntity*) {}
+void PodSetHitSide(TEntity*, uint8_t) {}
+TEntity* MissileGetHitEntity(const TEntity*) { return nullptr; }
+void MissileSetHitEntity(TEntity*, TEntity*) {}
+void MissileRunScriptFnc1(TEntity*) {}
+void LaunchedMissileRemove(uint64_t) {}
+uint8_t TriggerGetKind(const TEntity*) { return 0; }
+void TriggerGetBox(const TEntity*, float min[3], float max[3])
+{
+    min[0] = min[1] = min[2] = max[0] = max[1] = max[2] = 0;
+}
+float TriggerGetRadius(const TEntity*) { return 0; }
+RwFrame* TriggerGetFrame(const TEntity*) { return nullptr; }
+void TriggerInit(TEntity*, uint8_t, const float*, const RwMatrix*) {}
+void TriggerSetStatic(TEntity*, uint32_t) {}
+TEntity* FindEntityByKey(uint64_t) { return nullptr; }
+TEntity* CreateRaceEntity(uint8_t, const char*, const char*, const char*, uint32_t) { return nullptr; }
+void DeleteRaceEntity(const char*) {}
+TEntity* Player1Entity() { return nullptr; }
+void ForEachEntityIn(TEntityList, void (*)(TEntity*, void*), void*) {}
+const char* CurrentTrackName() { return nullptr; }
+float TrackRestartHeight() { return 0; }
+void CameraSetJumpFlag(uint8_t) {}
+uint32_t NetworkAddEvent(uint8_t*) { return 1; }
+int32_t NetworkGetGameVariant() { return 0; }
+float NetworkGetFlagProtectionTime() { return 0; }
+uint32_t NetworkHoldsFlag() { return 0; }
+void NetworkSetHoldsFlag(uint32_t) {}
+void NetworkSetFlagHolder(int32_t) {}
+void NetworkPauseFlagClock() {}

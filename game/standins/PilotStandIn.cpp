@@ -1,8 +1,6 @@
-// The computer pilot and the pods' physical objects before they exist: no
-// pilot drives, nothing is recorded.
+// The computer pilot before it exists: no pilot drives, nothing is recorded.
 #include "game/calls/Physics.h"
 
-void PhyPodUpdate(TEntity*) {}
 void IaPilotUpdate(TEntity*) {}
 void IaPilotRecordPath() {}
 int IaPilotRelease() { return 1; }

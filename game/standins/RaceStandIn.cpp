@@ -1,6 +1,7 @@
 // The game mode and the pods before they exist: no race starts, and an entity
 // of the pod type is a plain entity that never races.
 #include "game/calls/Race.h"
+#include "physics/calls/GameCore.h"
 #include "script/calls/GameCore.h"
 
 void GameModeDestroy(TGameMode*) {}
@@ -10,6 +11,7 @@ int GameModeStartTrack(TGameMode*) { return 0; }
 int GameModeIsCountdownActive(const TGameMode*) { return 0; }
 
 int32_t EntityGetWrongWayMark(const TEntity*) { return 0; }
+uint32_t EntityIsWrongWay(const TEntity*) { return 0; }
 
 int PodGetRaceStopped(const TEntity*) { return 1; }
 int PodGetRespawnState(const TEntity*) { return 0; }

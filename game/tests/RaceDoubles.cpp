@@ -5,19 +5,26 @@
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
 
-struct TPhyPodParams {
+// The game core holds parameter records and physical objects only as pointers
+// to the physics' types; the doubles hand out records and bodies of their own
+// behind those pointers, so that no second definition of a physics type meets
+// the physics library's in the link.
+namespace {
+
+struct PodParams {
     std::vector<std::string> files;
     std::string name;
     float strafeTourneCoef = 0;
 };
-struct TPhyMissileParams {};
-struct TPhyObjectParams {};
-struct TPhyTrackParams {};
+struct Params {};
 
-class TPhyObject {
-public:
-    doubles::Body body;
-};
+PodParams* Of(TPhyPodParams* params) { return reinterpret_cast<PodParams*>(params); }
+const PodParams* Of(const TPhyPodParams* params) { return reinterpret_cast<const PodParams*>(params); }
+doubles::Body* Of(TPhyObject* object) { return reinterpret_cast<doubles::Body*>(object); }
+const doubles::Body* Of(const TPhyObject* object) { return reinterpret_cast<const doubles::Body*>(object); }
+TPhyObject* AsObject(doubles::Body* body) { return reinterpret_cast<TPhyObject*>(body); }
+
+}  // namespace
 
 namespace doubles {
 
@@ -31,7 +38,7 @@ int networkBonuses = 0;
 std::vector<TNetGameEvent> networkEvents;
 int networkEnded = 0;
 
-Body* BodyOf(TPhyObject* object) { return object ? &object->body : nullptr; }
+Body* BodyOf(TPhyObject* object) { return Of(object); }
 
 void Reset()
 {
@@ -72,55 +79,51 @@ int Read(const char* function, const char* file)
 
 TPhyObject* NewBody(doubles::Body::Kind kind, const char* collisionPath, const RwMatrix* pose)
 {
-    auto* object = new TPhyObject;
-    object->body.kind = kind;
-    object->body.collisionPath = collisionPath ? collisionPath : "";
+    auto* body = new doubles::Body;
+    body->kind = kind;
+    body->collisionPath = collisionPath ? collisionPath : "";
     if (pose)
-        object->body.matrix = *pose;
+        body->matrix = *pose;
     else
-        RwMatrixSetIdentity(&object->body.matrix);
-    doubles::bodies.push_back(&object->body);
-    return object;
+        RwMatrixSetIdentity(&body->matrix);
+    doubles::bodies.push_back(body);
+    return AsObject(body);
 }
-
-struct TrackBody {
-    TPhyObject object;
-};
 
 }  // namespace
 
-TPhyPodParams* PhyPodParamsCreate() { return new TPhyPodParams; }
-void PhyPodParamsDestroy(TPhyPodParams* params) { delete params; }
-void PhyPodParamsCopy(TPhyPodParams* to, const TPhyPodParams* from) { *to = *from; }
-void PhyPodParamsSetName(TPhyPodParams* params, const char* name) { params->name = name ? name : ""; }
-void PhyPodParamsSetStrafeTourneCoef(TPhyPodParams* params, float value) { params->strafeTourneCoef = value; }
-int ReadPodParams(const char* file, TPhyPodParams* params)
+TPhyPodParams* PhyPodParamsCreate() { return reinterpret_cast<TPhyPodParams*>(new PodParams); }
+void PhyPodParamsDestroy(TPhyPodParams* params) { delete Of(params); }
+void PhyPodParamsCopy(TPhyPodParams* to, const TPhyPodParams* from) { *Of(to) = *Of(from); }
+void PhyPodParamsSetName(TPhyPodParams* params, const char* name) { Of(params)->name = name ? name : ""; }
+void PhyPodParamsSetStrafeTourneCoef(TPhyPodParams* params, float value) { Of(params)->strafeTourneCoef = value; }
+uint32_t ReadPodParams(const char* file, TPhyPodParams* params)
 {
     const int ok = Read("ReadPodParams", file);
-    if (ok) params->files.push_back(file);
+    if (ok) Of(params)->files.push_back(file);
     return ok;
 }
-int ReadPodTrackTypeParams(const char* file, TPhyPodParams* params)
+uint32_t ReadPodTrackTypeParams(const char* file, TPhyPodParams* params)
 {
     const int ok = Read("ReadPodTrackTypeParams", file);
-    if (ok) params->files.push_back(file);
+    if (ok) Of(params)->files.push_back(file);
     return ok;
 }
 
-TPhyMissileParams* PhyMissileParamsCreate() { return new TPhyMissileParams; }
-void PhyMissileParamsDestroy(TPhyMissileParams* params) { delete params; }
+TPhyMissileParams* PhyMissileParamsCreate() { return reinterpret_cast<TPhyMissileParams*>(new Params); }
+void PhyMissileParamsDestroy(TPhyMissileParams* params) { delete reinterpret_cast<Params*>(params); }
 void PhyMissileParamsSetName(TPhyMissileParams*, const char*) {}
-int ReadMissileParams(const char* file, TPhyMissileParams*) { return Read("ReadMissileParams", file); }
+uint32_t ReadMissileParams(const char* file, TPhyMissileParams*) { return Read("ReadMissileParams", file); }
 
-TPhyObjectParams* PhyObjectParamsCreate() { return new TPhyObjectParams; }
-void PhyObjectParamsDestroy(TPhyObjectParams* params) { delete params; }
+TPhyObjectParams* PhyObjectParamsCreate() { return reinterpret_cast<TPhyObjectParams*>(new Params); }
+void PhyObjectParamsDestroy(TPhyObjectParams* params) { delete reinterpret_cast<Params*>(params); }
 void PhyObjectParamsSetName(TPhyObjectParams*, const char*) {}
-int ReadObjectParams(const char* file, TPhyObjectParams*) { return Read("ReadObjectParams", file); }
+uint32_t ReadObjectParams(const char* file, TPhyObjectParams*) { return Read("ReadObjectParams", file); }
 
-TPhyTrackParams* PhyTrackParamsCreate() { return new TPhyTrackParams; }
-void PhyTrackParamsDestroy(TPhyTrackParams* params) { delete params; }
+TPhyTrackParams* PhyTrackParamsCreate() { return PhyObjectParamsCreate(); }
+void PhyTrackParamsDestroy(TPhyTrackParams* params) { PhyObjectParamsDestroy(params); }
 void PhyTrackParamsSetName(TPhyTrackParams*, const char*) {}
-int ReadTrackParams(const char* file, TPhyTrackParams*, float gravity[3])
+uint32_t ReadTrackParams(const char* file, TPhyTrackParams*, float gravity[3])
 {
     const int ok = Read("ReadTrackParams", file);
     for (int i = 0; i < 3; ++i) gravity[i] = ok ? doubles::gravity[i] : 0;
@@ -132,17 +135,17 @@ TPhyObject* PhyPodCreate(const char* collisionPath, TPhyPodParams* const sets[kP
 {
     TPhyObject* object = NewBody(doubles::Body::Pod, collisionPath, pose);
     for (int i = 0; i < kPodParamSets; ++i) {
-        object->body.setFiles[i] = sets[i]->files;
-        object->body.setNames[i] = sets[i]->name;
-        object->body.strafeTourneCoef[i] = sets[i]->strafeTourneCoef;
+        Of(object)->setFiles[i] = Of(sets[i])->files;
+        Of(object)->setNames[i] = Of(sets[i])->name;
+        Of(object)->strafeTourneCoef[i] = Of(sets[i])->strafeTourneCoef;
     }
     return object;
 }
 void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
 {
-    pod->body.grip[0] = base;
-    pod->body.grip[1] = factor1;
-    pod->body.grip[2] = factor2;
+    Of(pod)->grip[0] = base;
+    Of(pod)->grip[1] = factor1;
+    Of(pod)->grip[2] = factor2;
 }
 TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams*, const RwMatrix* pose, TPhyManager*,
                              TEntity*)
@@ -155,39 +158,31 @@ TPhyObject* PhyObjectCreate(const TPhyObjectParams*, const char* collisionPath, 
 }
 void PhyObjectDestroy(TPhyObject* object)
 {
-    std::erase(doubles::bodies, &object->body);
-    delete object;
+    std::erase(doubles::bodies, Of(object));
+    delete Of(object);
 }
 bool PhyObjectGetMatrix(TPhyObject* object, RwMatrix* matrix)
 {
     if (!matrix) return false;
-    *matrix = object->body.matrix;
+    *matrix = Of(object)->matrix;
     return true;
 }
-void PhyObjectSetMatrix(TPhyObject* object, const RwMatrix* matrix) { object->body.matrix = *matrix; }
-void PhyObjectGetModelOffset(TPhyObject* object, RwVector3* offset) { *offset = object->body.modelOffset; }
-void PhyObjectEnableCollision(TPhyObject* object, int on) { object->body.collision = on; }
-void PhyObjectSetSimulationActive(TPhyObject* object, int on) { object->body.simulation = on; }
+void PhyObjectSetMatrix(TPhyObject* object, const RwMatrix* matrix) { Of(object)->matrix = *matrix; }
+void PhyObjectGetModelOffset(TPhyObject* object, RwVector3* offset) { *offset = Of(object)->modelOffset; }
+void PhyObjectEnableCollision(TPhyObject* object, int on) { Of(object)->collision = on; }
+void PhyObjectSetSimulationActive(TPhyObject* object, int on) { Of(object)->simulation = on; }
 void PhyObjectGetExtent(const TPhyObject* object, float extent[6])
 {
-    for (int i = 0; i < 6; ++i) extent[i] = object->body.extent[i];
+    for (int i = 0; i < 6; ++i) extent[i] = Of(object)->extent[i];
 }
 
+// A track's physical object is one body of the double.
 TPhyTrack* PhyTrackCreate(const TPhyTrackParams*, const char* collisionPath, TPhyManager*, TEntity*)
 {
-    auto* track = new TrackBody;
-    track->object.body.kind = doubles::Body::Track;
-    track->object.body.collisionPath = collisionPath;
-    doubles::bodies.push_back(&track->object.body);
-    return reinterpret_cast<TPhyTrack*>(track);
+    return reinterpret_cast<TPhyTrack*>(NewBody(doubles::Body::Track, collisionPath, nullptr));
 }
-void PhyTrackDestroy(TPhyTrack* track)
-{
-    auto* body = reinterpret_cast<TrackBody*>(track);
-    std::erase(doubles::bodies, &body->object.body);
-    delete body;
-}
-TPhyObject* PhyTrackGetObject(TPhyTrack* track) { return track ? &reinterpret_cast<TrackBody*>(track)->object : nullptr; }
+void PhyTrackDestroy(TPhyTrack* track) { PhyObjectDestroy(PhyTrackGetObject(track)); }
+TPhyObject* PhyTrackGetObject(TPhyTrack* track) { return reinterpret_cast<TPhyObject*>(track); }
 
 uint32_t PhyManagerCreateEnvironment(TPhyManager*, float, float, float)
 {

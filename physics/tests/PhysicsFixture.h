@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "RpCollision.h"
+#include "RpRandom.h"
+#include "RpSpline.h"
 #include "Seams.h"
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
@@ -111,8 +113,8 @@ protected:
         RwEngineOpenParams open{&window};
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpCollisionPluginAttach() &&
-                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RwEngineOpen(&open) &&
-                    RwEngineStart());
+                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpSplinePluginAttach() &&
+                    RpRandomPluginAttach() && RwEngineOpen(&open) && RwEngineStart());
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;

@@ -130,6 +130,7 @@ protected:
                       1u);
         }
         entity.flags |= kEntityFlagPod;
+        entity.type = kEntityPod;
         pods_.push_back(std::make_unique<TPhyPod>("PODS\\pod.col", sets, start, gTPhyManager, &entity));
         TPhyPod* pod = pods_.back().get();
         pod->EnableCollision(1);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/calls/Presentation.h"
+#include "game/core/NameKey.h"
 #include "physics/calls/NetPlay.h"
 #include "physics/calls/Presentation.h"
 #include "physics/calls/Scripting.h"
+#include "physics/objects/TPhyObject.h"
+#include "rwcore.h"
 
 namespace seams {
 
@@ -24,6 +28,16 @@ std::vector<std::string> debugTexts;
 std::vector<uint32_t> trackScriptEvents;
 std::string phantomEntered;
 std::string lastTrigger;
+TEntity* player1 = nullptr;
+std::function<void(TEntity&)> onCreate;
+std::vector<std::unique_ptr<TEntity>> created;
+std::vector<std::string> deleted;
+std::vector<uint64_t> launchedRemoved;
+std::vector<std::array<uint8_t, 24>> netEvents;
+FlagGame flagGame;
+std::string trackName;
+float restartHeight = 0;
+std::vector<uint8_t> cameraJumpFlags;
 
 void Reset()
 {
@@ -41,6 +55,16 @@ void Reset()
     trackScriptEvents.clear();
     phantomEntered.clear();
     lastTrigger.clear();
+    player1 = nullptr;
+    onCreate = nullptr;
+    created.clear();
+    deleted.clear();
+    launchedRemoved.clear();
+    netEvents.clear();
+    flagGame = FlagGame{};
+    trackName.clear();
+    restartHeight = 0;
+    cameraJumpFlags.clear();
 }
 
 }  // namespace seams
@@ -51,6 +75,11 @@ TPhyObject* EntityGetPhysics(const TEntity* e) { return e->physics; }
 void EntityNotify(TEntity* e, uint32_t code, const void* value, uint32_t extra)
 {
     e->notes.push_back({code, value, extra, e->other});
+    if (code == kNotifyCrash && value) {
+        const auto* pose = static_cast<const RwMatrix*>(value);
+        e->crashed = true;
+        e->crashPosition[0] = pose->pos.x, e->crashPosition[1] = pose->pos.y, e->crashPosition[2] = pose->pos.z;
+    }
 }
 TEntity* EntityGetOther(const TEntity* e) { return e->other; }
 void EntitySetOther(TEntity* e, TEntity* other) { e->other = other; }
@@ -63,7 +92,6 @@ uint32_t EntityGetTrackAngle(const TEntity* e, float* degrees)
     return 1;
 }
 uint32_t EntityIsWrongWay(const TEntity* e) { return e->wrongWay; }
-const char* EntityGetEventName(const TEntity* e) { return e->eventName.empty() ? nullptr : e->eventName.c_str(); }
 
 TEntity* FindEntity(const char* name)
 {
@@ -102,3 +130,153 @@ uint32_t RaceInterfaceAllowsWrongWay() { return seams::wrongWayAllowed; }
 void SetPhantomEntered(const char* name) { seams::phantomEntered = name; }
 
 uint32_t NetworkIsInitialized() { return seams::network; }
+
+// ---- missiles, collision reactions and track events
+
+TEntity::~TEntity()
+{
+    if (frame) RwFrameDestroy(frame);
+}
+
+std::vector<TEntity::Note> TEntity::NotesOf(uint32_t code) const
+{
+    std::vector<Note> out;
+    for (const Note& n : notes)
+        if (n.code == code) out.push_back(n);
+    return out;
+}
+
+uint8_t EntityGetType(const TEntity* e) { return e->type; }
+int EntityIsDead(const TEntity* e) { return e->dead ? 1 : 0; }
+const char* EntityGetModelName(const TEntity* e) { return e->model.c_str(); }
+const char* EntityGetSecondName(const TEntity* e) { return e->second.c_str(); }
+uint32_t EntityIsVisible(const TEntity* e) { return e->visible ? 1 : 0; }
+void EntityGetPosition(const TEntity* e, float out[3])
+{
+    if (e->physics && e->livePosition)
+        e->physics->GetPosition(out);
+    else
+        std::copy(e->position, e->position + 3, out);
+}
+int32_t EntityGetImpactFactor(const TEntity* e) { return e->impactFactor; }
+int32_t EntityGetImpactConstant(const TEntity* e) { return e->impactConstant; }
+int32_t EntityGetDamage(const TEntity* e) { return e->damage; }
+int32_t EntityGetDamageMult(const TEntity* e) { return e->damageMult; }
+void EntityNotifyValue(TEntity* e, uint32_t code, int32_t value, uint32_t extra)
+{
+    e->notes.push_back({code, nullptr, extra, e->other, value});
+}
+TEventObject* EntityGetEvent(const TEntity* e) { return e->event; }
+void EntitySetEvent(TEntity* e, TEventObject* event) { e->event = event; }
+uint32_t EntityIsInEvent(const TEntity* e) { return e->inEvent; }
+uint8_t EntitySetTouching(TEntity* e)
+{
+    const uint8_t before = e->touching;
+    e->touching = 1;
+    return before;
+}
+void EntitySetScriptedJump(TEntity* e, uint32_t on) { e->scriptedJump = on; }
+uint32_t EntityTestsMissileHits(const TEntity* e) { return e->testsMissiles; }
+RpClump* EntityGetClump(const TEntity* e) { return e->clump; }
+uint32_t PodIsModuleActive(const TEntity* e) { return e->moduleActive; }
+void PodCancelModule(TEntity* e) { ++e->moduleCancels; }
+void PodSetHitSide(TEntity* e, uint8_t side) { e->hitSide = side; }
+TEntity* MissileGetHitEntity(const TEntity* e) { return e->hitEntity; }
+void MissileSetHitEntity(TEntity* e, TEntity* hit) { e->hitEntity = hit; }
+void MissileRunScriptFnc1(TEntity* e) { ++e->fnc1Runs; }
+void LaunchedMissileRemove(uint64_t key) { seams::launchedRemoved.push_back(key); }
+
+uint8_t TriggerGetKind(const TEntity* e) { return e->triggerKind; }
+void TriggerGetBox(const TEntity* e, float min[3], float max[3])
+{
+    std::copy(e->boxMin, e->boxMin + 3, min);
+    std::copy(e->boxMax, e->boxMax + 3, max);
+}
+float TriggerGetRadius(const TEntity* e) { return e->radius; }
+RwFrame* TriggerGetFrame(const TEntity* e) { return e->frame; }
+void TriggerInit(TEntity* e, uint8_t kind, const float sizes[3], const RwMatrix* pose)
+{
+    e->triggerKind = kind;
+    if (kind == 2) {
+        e->radius = sizes[0];
+    } else {
+        for (int k = 0; k < 3; ++k) e->boxMin[k] = -sizes[k] / 2, e->boxMax[k] = sizes[k] / 2;
+    }
+    if (!e->frame) e->frame = RwFrameCreate();
+    RwFrameTransform(e->frame, pose, rwCOMBINEREPLACE);
+}
+void TriggerSetStatic(TEntity* e, uint32_t isStatic) { e->isStatic = isStatic; }
+
+TEntity* FindEntityByKey(uint64_t key)
+{
+    for (TEntity* e : seams::entities)
+        if (NameKey(0, e->name.c_str()) == key) return e;
+    return nullptr;
+}
+
+TEntity* CreateRaceEntity(uint8_t type, const char* name, const char* model, const char* second, uint32_t flags)
+{
+    if (!name || FindEntity(name)) return nullptr;
+    auto e = std::make_unique<TEntity>();
+    e->name = name;
+    e->type = type;
+    e->model = model ? model : "";
+    e->second = second ? second : "";
+    e->flags = uint16_t(flags);
+    if (seams::onCreate) seams::onCreate(*e);
+    if (e->ownPhysics) e->physics = e->ownPhysics.get();
+    seams::entities.push_back(e.get());
+    seams::created.push_back(std::move(e));
+    return seams::created.back().get();
+}
+
+void DeleteRaceEntity(const char* name)
+{
+    TEntity* e = FindEntity(name);
+    if (!e) return;
+    seams::deleted.emplace_back(name);
+    std::erase(seams::entities, e);
+    std::erase_if(seams::created, [e](const std::unique_ptr<TEntity>& c) { return c.get() == e; });
+}
+
+TEntity* Player1Entity() { return seams::player1; }
+
+void ForEachEntityIn(TEntityList list, void (*visit)(TEntity*, void*), void* data)
+{
+    const std::vector<TEntity*> all = seams::entities;
+    for (TEntity* e : all) {
+        bool in = false;
+        switch (list) {
+        case TEntityList::All: in = true; break;
+        case TEntityList::Pods: in = (e->flags & kEntityFlagPod) != 0; break;
+        case TEntityList::Objets: in = e->type == kEntityTrackObject; break;
+        case TEntityList::Triggers: in = e->type == kEntityTrigger; break;
+        case TEntityList::Bonuses: in = e->type == kEntityBonus; break;
+        case TEntityList::Missiles: in = e->type == kEntityMissile; break;
+        }
+        if (in) visit(e, data);
+    }
+}
+
+const char* CurrentTrackName() { return seams::trackName.empty() ? nullptr : seams::trackName.c_str(); }
+float TrackRestartHeight() { return seams::restartHeight; }
+void CameraSetJumpFlag(uint8_t flag) { seams::cameraJumpFlags.push_back(flag); }
+
+uint32_t NetworkAddEvent(uint8_t record[24])
+{
+    record[0] = 0;
+    std::array<uint8_t, 24> copy;
+    std::copy(record, record + 24, copy.begin());
+    seams::netEvents.push_back(copy);
+    return 1;
+}
+int32_t NetworkGetGameVariant() { return seams::flagGame.variant; }
+float NetworkGetFlagProtectionTime() { return seams::flagGame.protectionTime; }
+uint32_t NetworkHoldsFlag() { return seams::flagGame.holdsFlag; }
+void NetworkSetHoldsFlag(uint32_t holds) { seams::flagGame.holdsFlag = holds; }
+void NetworkSetFlagHolder(int32_t station) { seams::flagGame.holder = station; }
+void NetworkPauseFlagClock() { ++seams::flagGame.clockPauses; }
+
+// The game core's model walks (a pichnette's reference atomic) call the
+// presentation's per-atomic rendering switch; no test renders.
+RpAtomicExtInfos* RpAtomicSetExtInfosRender(RpAtomic*, RwBool) { return nullptr; }

@@ -2,13 +2,18 @@
 // Test doubles of the calls the physics make into the game core, the
 // presentation, the scripting and network play: a small entity with the fields
 // the physics read, and switches and records the tests set and read.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "physics/calls/GameCore.h"
 
 struct RpWorld;
+struct RwFrame;
+class TEventObject;
 
 class TEntity {
 public:
@@ -17,7 +22,13 @@ public:
         const void* value;
         uint32_t extra;
         TEntity* other;  // the other-entity field during the call
+        int32_t number = 0;  // a whole-number value
     };
+
+    TEntity() = default;
+    TEntity(const TEntity&) = delete;
+    TEntity& operator=(const TEntity&) = delete;
+    ~TEntity();
 
     std::string name;
     uint16_t flags = 0;
@@ -28,8 +39,40 @@ public:
     bool onSegment = false;
     float trackAngle = 0;
     uint32_t wrongWay = 0;
-    std::string eventName;
     std::vector<Note> notes;
+
+    // ---- missiles, collision reactions and track events
+    uint8_t type = kEntityPlain;
+    std::string model, second;
+    bool visible = true;
+    bool dead = false;
+    // The current world position: its physical object's, or `position` without
+    // one or when the owner refreshes it itself as the entity manager does.
+    float position[3] = {};
+    bool livePosition = true;
+    int32_t impactFactor = 0, impactConstant = 0;
+    int32_t damage = 0, damageMult = 1;
+    TEventObject* event = nullptr;
+    uint32_t inEvent = 0;
+    uint32_t testsMissiles = 0;
+    uint32_t moduleActive = 0;
+    int moduleCancels = 0;
+    uint8_t hitSide = 0;
+    TEntity* hitEntity = nullptr;
+    int fnc1Runs = 0;
+    uint8_t triggerKind = 0;
+    float boxMin[3] = {}, boxMax[3] = {};
+    float radius = 0;
+    RwFrame* frame = nullptr;  // a trigger's, owned
+    uint32_t isStatic = 1;
+    RpClump* clump = nullptr;
+    std::unique_ptr<TPhyObject> ownPhysics;  // of entities the manager double creates
+    // The pose of the last crash notification (its value lives only during the call).
+    bool crashed = false;
+    float crashPosition[3] = {};
+
+    // Notes of one code, in order.
+    std::vector<Note> NotesOf(uint32_t code) const;
 };
 
 namespace seams {
@@ -55,6 +98,26 @@ extern std::vector<std::string> debugTexts;
 extern std::vector<uint32_t> trackScriptEvents;
 extern std::string phantomEntered;
 extern std::string lastTrigger;
+
+// ---- missiles, collision reactions and track events
+extern TEntity* player1;
+// Gives an entity the manager double creates what it needs (a physical object).
+extern std::function<void(TEntity&)> onCreate;
+extern std::vector<std::unique_ptr<TEntity>> created;
+extern std::vector<std::string> deleted;
+extern std::vector<uint64_t> launchedRemoved;
+extern std::vector<std::array<uint8_t, 24>> netEvents;
+struct FlagGame {
+    int32_t variant = 0;
+    float protectionTime = 0;
+    uint32_t holdsFlag = 0;
+    int32_t holder = -1;
+    int clockPauses = 0;
+};
+extern FlagGame flagGame;
+extern std::string trackName;  // empty: no track loaded
+extern float restartHeight;
+extern std::vector<uint8_t> cameraJumpFlags;
 
 void Reset();
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PhysicsFixture.h"
+#include "physics/events/TEventForceField.h"
 #include "physics/objects/TPhyController.h"
 #include "physics/objects/TPhyObject.h"
 #include "physics/objects/TPhyObjectListener.h"
@@ -302,7 +303,8 @@ TEST_F(ObjectTest, APhantomTellsItsEntityWhichPodEnteredAndTheTrackOfParts)
 {
     TEntity gate, racer, bystander;
     gate.name = "gate";
-    gate.eventName = "finish";
+    TEventJump finish("finish", &gate, 0, 0, 0, 0, 0, 0, 0);
+    gate.event = &finish;
     racer.name = "racer";
     bystander.name = "bystander";
     gate.other = &bystander;

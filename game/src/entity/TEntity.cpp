@@ -255,7 +255,7 @@ void TEntity::BuildPodPhysics(const char* modelPath)
         }
     }
     // Reads a file into the default set with the fall-back to the pods' defaults.
-    auto readDefault = [&](const std::string& file, int (*read)(const char*, TPhyPodParams*)) {
+    auto readDefault = [&](const std::string& file, uint32_t (*read)(const char*, TPhyPodParams*)) {
         if (read(file.c_str(), sets[0])) return;
         TraceError("Le fichier %s ne peut pas etre loade pour les pptes physiques du pod, chargement du fichier par "
                    "defaut.",

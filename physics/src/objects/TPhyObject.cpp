@@ -14,6 +14,7 @@
 #include "game/core/Trace.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/Scripting.h"
+#include "physics/events/TEventObject.h"
 #include "physics/objects/CollisionFile.h"
 #include "physics/objects/TPhyCollisionListener.h"
 #include "physics/objects/TPhyFlotationController.h"
@@ -411,12 +412,24 @@ uint32_t TPhyObject::IsNetPoseEnabled() { return netPose ? netPose->enabled : 0;
 
 // ---------------------------------------------------------------- controllers
 
+namespace {
+
+// Controllers keep their names cut to fit: a longer name finds the one it was given to.
+bool NamedAs(const TPhyController* c, const char* name)
+{
+    char cut[sizeof c->name];
+    CopyText(cut, name);
+    return std::strcmp(c->name, cut) == 0;
+}
+
+}  // namespace
+
 TPhyController* TPhyObject::FindController(const char* name)
 {
     if (!name) return nullptr;
     for (TPtrListNode* n = controllers.head; n; n = n->next) {
         auto* c = static_cast<TPhyController*>(n->value);
-        if (std::strcmp(c->name, name) == 0) return c;
+        if (NamedAs(c, name)) return c;
     }
     return nullptr;
 }
@@ -453,7 +466,7 @@ uint32_t TPhyObject::RemoveForceField(const char* name)
 {
     for (TPtrListNode* n = controllers.head; name && n; n = n->next) {
         auto* c = static_cast<TPhyController*>(n->value);
-        if (c->kind == kControllerForceField && std::strcmp(c->name, name) == 0) {
+        if (c->kind == kControllerForceField && NamedAs(c, name)) {
             delete c;
             controllers.Remove(n);
             break;
@@ -601,8 +614,8 @@ void TPhyPhantomListener::OnEntered(physkit::Body*, physkit::Body* intruder)
 
 void TPhyObject::ConvertToPhantom()
 {
-    const char* event = entity ? EntityGetEventName(entity) : nullptr;
-    auto* listener = new TPhyPhantomListener(this, event ? event : params.name);
+    const TEventObject* event = entity ? EntityGetEvent(entity) : nullptr;
+    auto* listener = new TPhyPhantomListener(this, event ? event->name : params.name);
     ForEachValue<physkit::Body>(bodies, [listener](physkit::Body* b) {
         if (b) b->ConvertToPhantom(physkit::PhantomTemplate{}, listener);
     });

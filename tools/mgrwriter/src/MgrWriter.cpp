@@ -26,7 +26,8 @@ void PutVector(uint8_t* p, const RwVector3& v)
     PutFloat(p + 8, v.z);
 }
 
-void PutText(uint8_t* p, const char* text) { std::strncpy(reinterpret_cast<char*>(p), text, kMgrNameBytes - 1); }
+// Into a zeroed field, so the name ends within its bytes.
+void PutText(uint8_t* p, const char* text) { std::memcpy(p, text, strnlen(text, kMgrNameBytes - 1)); }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the game core calls of the pod dynamics and the computer pilots. The
-// physics library defines the physics manager's calls; the pilot and pod calls
-// come with the computer pilot and the pods (the stand-in library has them
-// until then: no pilot, nothing recorded).
+// physics library defines the physics manager's, the parameter records' and
+// the physical objects' calls; the computer pilot's, the physical missile's
+// and the track events' calls come with them (the stand-in library has them
+// until then: no pilot, nothing recorded, no physical missile).
 #include <cstdint>
 
 #include "rwcore.h"
@@ -38,14 +39,15 @@ void IaPilotSetPathRecording(int on);
 
 // The physical objects of the entities and of the track. The physics library
 // builds them from their parameter records and collision files; the game core
-// holds them only as pointers. Until the physics has them, the stand-in gives
-// bodiless objects that keep the pose they are given.
+// holds them only as pointers.
 class TPhyObject;
 class TPhyTrack;
+class TEventObject;
 struct TPhyPodParams;
 struct TPhyMissileParams;
 struct TPhyObjectParams;
-struct TPhyTrackParams;
+// The track's record is the common one.
+using TPhyTrackParams = TPhyObjectParams;
 struct TPtrList;
 struct TIaPathGraph;
 struct TIaPathNode;
@@ -61,31 +63,32 @@ void PhyPodParamsCopy(TPhyPodParams* to, const TPhyPodParams* from);
 void PhyPodParamsSetName(TPhyPodParams* params, const char* name);
 void PhyPodParamsSetStrafeTourneCoef(TPhyPodParams* params, float value);
 // 1, or 0 when the file cannot be loaded (the record is then unchanged).
-int ReadPodParams(const char* file, TPhyPodParams* params);
+uint32_t ReadPodParams(const char* file, TPhyPodParams* params);
 // The keys a pod's own file may override, over an existing record: 1 or 0.
-int ReadPodTrackTypeParams(const char* file, TPhyPodParams* params);
+uint32_t ReadPodTrackTypeParams(const char* file, TPhyPodParams* params);
 
 TPhyMissileParams* PhyMissileParamsCreate();
 void PhyMissileParamsDestroy(TPhyMissileParams* params);
 void PhyMissileParamsSetName(TPhyMissileParams* params, const char* name);
-int ReadMissileParams(const char* file, TPhyMissileParams* params);
+uint32_t ReadMissileParams(const char* file, TPhyMissileParams* params);
 
 TPhyObjectParams* PhyObjectParamsCreate();
 void PhyObjectParamsDestroy(TPhyObjectParams* params);
 void PhyObjectParamsSetName(TPhyObjectParams* params, const char* name);
-int ReadObjectParams(const char* file, TPhyObjectParams* params);
+uint32_t ReadObjectParams(const char* file, TPhyObjectParams* params);
 
 TPhyTrackParams* PhyTrackParamsCreate();
 void PhyTrackParamsDestroy(TPhyTrackParams* params);
 void PhyTrackParamsSetName(TPhyTrackParams* params, const char* name);
 // 1 when the file was read, with the three gravity components; else 0.
-int ReadTrackParams(const char* file, TPhyTrackParams* params, float gravity[3]);
+uint32_t ReadTrackParams(const char* file, TPhyTrackParams* params, float gravity[3]);
 
 // TPhyPod from its collision file, the seven sets, the start pose, the manager
 // and its entity.
 TPhyObject* PhyPodCreate(const char* collisionPath, TPhyPodParams* const sets[kPodParamSets], const RwMatrix* pose,
                          TPhyManager* manager, TEntity* entity);
-// The grip controller's triple: a base value and two factors.
+// The grip controller's triple: its grip speed, grip coefficient and sliding
+// coefficient.
 void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2);
 // TPhyMissile from its collision file and record, at the pose.
 TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams* params, const RwMatrix* pose,
@@ -115,6 +118,9 @@ TPhyObject* PhyTrackGetObject(TPhyTrack* track);
 // The environment with that gravity, when none exists: 0 when one exists already.
 uint32_t PhyManagerCreateEnvironment(TPhyManager* manager, float gx, float gy, float gz);
 void PhyManagerSetTime(TPhyManager* manager, float time);
+
+// The name of a track event (the events are the physics' own).
+const char* EventObjectGetName(const TEventObject* event);
 
 // The computer pilot's path graph, made and filled by the pilot
 // (TIaPilot::LoadPaths) and kept by the track. Labels are path distances from

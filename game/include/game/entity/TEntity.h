@@ -54,8 +54,9 @@ public:
     TEntity& operator=(const TEntity&) = delete;
 
     // The entity's event handler: 1 when the event was handled. The entity is
-    // its manager's CURRENT entity while it runs.
-    virtual int32_t notify(int32_t event, int32_t value, int32_t extra);
+    // its manager's CURRENT entity while it runs. The value is a number, or a
+    // pointer for the events that carry one (a pose, an entity).
+    virtual int32_t notify(int32_t event, intptr_t value, int32_t extra);
     // Places the clump where the physical object is.
     virtual void SyncFromPhysics();
 
@@ -122,6 +123,12 @@ public:
     float damageFactor = 0;
     TEntity* lastAttacker = nullptr;
     int32_t remote = 0;
+    // What the physics read and write: the entity on the other side of the
+    // contact being notified, the per-frame touching byte, and whether a jump
+    // event carries the entity.
+    TEntity* other = nullptr;
+    uint8_t touching = 0;
+    int32_t scriptedJump = 0;
 
 private:
     void LoadModel(const char* folder, const char* fullPath);

@@ -52,6 +52,8 @@ private:
     void ProcessNodeLeaving(Message* pMessage);
     // Sends a denial through a peer node of its own, deleted at once.
     void Deny(const NetworkRef& oJoiner, uint32_t ulReason, const NetworkRef* pPrimary);
+    // Whether a reference names this node's own cluster connection.
+    bool NamesLocalNode(const NetworkRef& oRef) const;
     // One answer of the join, or null with the error set.
     Message* WaitForJoinAnswer();
 

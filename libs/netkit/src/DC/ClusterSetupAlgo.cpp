@@ -7,6 +7,7 @@
 #include "DC/Node.h"
 #include "DC/PeerNode.h"
 #include "DCTrace.h"
+#include "Network/Channel.h"
 #include "Network/Connection.h"
 #include "Network/NodeNetwork.h"
 #include "Utility/Platform.h"
@@ -31,6 +32,16 @@ void UseSourceAddress(NetworkRef& oRef, const Message& oMessage, const char* szT
 }
 
 }  // namespace
+
+bool ClusterSetupAlgo::NamesLocalNode(const NetworkRef& oRef) const
+{
+    Cluster* pCluster = GetCluster();
+    const Channel* pChannel = pCluster->GetChannel();
+    if (!pChannel || oRef.GetPort(0) != pChannel->GetPort()) return false;
+    const uint32_t ulAddress = oRef.GetAddress();
+    return (ulAddress >> 24) == 127 ||
+           ulAddress == pCluster->GetLocalNode()->GetNetwork()->GetNetworkRef()->GetAddress();
+}
 
 bool ClusterSetupAlgo::ProcessMessage(Message* pMessage)
 {
@@ -127,7 +138,7 @@ bool ClusterSetupAlgo::Join()
             const bool bRead = oPrimary.Read(*pResponse);
             ReleaseResponse(pResponse);
             EndRequest();
-            if (!bRead || oPrimary.GetNbPorts() == 0) {
+            if (!bRead || oPrimary.GetPort(0) == 0) {
                 Refuse("join denial");
                 SystemError::SetLast(0, 0, SYSTEMERROR_DC_JOIN_FAILED, 0);
                 return false;
@@ -208,13 +219,19 @@ void ClusterSetupAlgo::ProcessJoinRequest(Message* pMessage)
     LockPromotions();
     Cluster* pCluster = GetCluster();
     NetworkRef oJoiner;
-    if (!oJoiner.Read(*pMessage) || oJoiner.GetNbPorts() == 0) {
+    if (!oJoiner.Read(*pMessage) || oJoiner.GetPort(0) == 0) {
         Refuse("join request");
         return;
     }
     NK_TRACE(DC_TRACE_CLUSTER, "[Node %d] Received a join request from: ", Id(LocalID()));
     TraceNetworkRef(DC_TRACE_CLUSTER, oJoiner);
     UseSourceAddress(oJoiner, *pMessage, "Updated it to...");
+    if (NamesLocalNode(oJoiner)) {
+        // Connecting to itself would hold this thread until the connection
+        // times out.
+        Refuse("join request");
+        return;
+    }
     AuthenticationInfo oRemote;
     if (!oRemote.Read(*pMessage)) {
         Refuse("join request");
@@ -301,7 +318,7 @@ bool ClusterSetupAlgo::ProcessJoinAccept(Message* pMessage)
     const bool bFromAsked =
         pSource && pAsked && pAsked->GetConnectionAddress().GetKey() == pSource->GetKey() && LocalID() == NODE_ID_UNDEFINED;
     if (!ReadFields(*pMessage, ulID) || ulID == NODE_ID_UNDEFINED || !oPrimary.Read(*pMessage) ||
-        oPrimary.GetNbPorts() == 0 || !ReadFields(*pMessage, ulPrimaryID) || ulPrimaryID == NODE_ID_UNDEFINED ||
+        oPrimary.GetPort(0) == 0 || !ReadFields(*pMessage, ulPrimaryID) || ulPrimaryID == NODE_ID_UNDEFINED ||
         ulPrimaryID == ulID || !bFromAsked) {
         Refuse("join accept");
         return false;
@@ -348,7 +365,7 @@ void ClusterSetupAlgo::ProcessAddNode(Message* pMessage)
     uint32_t ulID = 0;
     const uint32_t ulSender = pCluster->GetSenderID(*pMessage);
     // Only the primary tells a node whom to add, and never a node it knows.
-    if (!oRef.Read(*pMessage) || oRef.GetNbPorts() == 0 || !ReadFields(*pMessage, ulID) || ulID == NODE_ID_UNDEFINED ||
+    if (!oRef.Read(*pMessage) || oRef.GetPort(0) == 0 || !ReadFields(*pMessage, ulID) || ulID == NODE_ID_UNDEFINED ||
         ulSender == NODE_ID_UNDEFINED || ulSender != pCluster->GetPrimaryID() || ulID == LocalID() ||
         pCluster->FindPeerNode(ulID)) {
         Refuse("add node");

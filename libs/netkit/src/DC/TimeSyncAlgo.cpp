@@ -1,5 +1,7 @@
 #include "DC/TimeSyncAlgo.h"
 
+#include <algorithm>
+
 #include "DC/Cluster.h"
 #include "DC/DCErrors.h"
 #include "DC/Fault.h"
@@ -16,6 +18,8 @@ namespace {
 std::atomic<uint32_t> gulInitialSynchronisations{10};
 std::atomic<int32_t> glRequestPeriod{10000};
 std::atomic<uint32_t> gulAveragingWindow{25};
+
+constexpr int64_t kReadingSlackMs = 2;
 
 long long Ms(Time tTime) { return static_cast<long long>(tTime.GetValue()); }
 
@@ -168,13 +172,16 @@ void TimeSyncAlgo::TakeResponse(Message* pMessage)
     const int64_t i64LostHere = tNow - pMessage->GetReceptionTime();
     const int64_t i64RoundTrip = tNow - Time(ui64Sent);
     // An answer that does not hold together (sent in the future, held longer
-    // than its round trip) would throw the clock off: it is refused.
-    if (i64RoundTrip < 0 || i64LostHere < 0 || lLostThere < 0 || i64LostHere + lLostThere > i64RoundTrip ||
-        i64RoundTrip > 0x7FFFFFFF) {
+    // than its round trip) would throw the clock off: it is refused. Each of
+    // the three spans is read in whole milliseconds, so the holds may exceed
+    // the round trip by the rounding of two readings.
+    if (i64RoundTrip < 0 || i64LostHere < 0 || lLostThere < 0 ||
+        i64LostHere + lLostThere > i64RoundTrip + kReadingSlackMs || i64RoundTrip > 0x7FFFFFFF) {
         Refuse("time response");
         return;
     }
-    const int32_t lCorrection = Correction(i64RoundTrip, static_cast<int32_t>(i64LostHere), lLostThere);
+    const int32_t lCorrection =
+        std::max<int32_t>(0, Correction(i64RoundTrip, static_cast<int32_t>(i64LostHere), lLostThere));
     const Time tPrimary(ui64PrimaryTime);
     const Time tDesired = tPrimary + lCorrection;
     NK_TRACE(DC_TRACE_TIMESYNC, "Time synch: Sent at %lld, received at %lld", static_cast<long long>(ui64Sent),

@@ -1,7 +1,8 @@
 #pragma once
 // What the physics ask of the game core: its entities and their manager, the
-// current track, the engine wrapper and the frame. The game core defines these;
-// until it does, physics_standin gives each its least behaviour.
+// current track, the engine wrapper and the frame. The game core defines these
+// (a pod's wrong-way state comes with the pods; the stand-in library answers 0
+// until then).
 #include <cstdint>
 
 #include "game/calls/Race.h"
@@ -39,8 +40,6 @@ uint32_t EntityIsInScriptedJump(const TEntity* entity);
 uint32_t EntityGetTrackAngle(const TEntity* entity, float* degrees);
 // 1 while the pod entity drives the wrong way.
 uint32_t EntityIsWrongWay(const TEntity* entity);
-// The name of the track event that holds the entity, or null.
-const char* EntityGetEventName(const TEntity* entity);
 
 // ---- the entity manager
 // The entity of that name, or null (also for a null name).
@@ -66,3 +65,83 @@ uint32_t EngineAddDebugText(const char* text, int x, int y, int colour);
 float FrameTime();
 // The stopwatch the flotation rays add their time to, or null.
 TClock* FlotationStopwatch();
+
+// ---- missiles, collision reactions and track events
+class TEventObject;
+struct RpClump;
+struct RwFrame;
+struct RwMatrix;
+
+// Entity notifications the collision listener, missiles and events send.
+constexpr uint32_t kNotifyAddLife = 5;        // value: the life to add (negative damages)
+constexpr uint32_t kNotifyKill = 11;
+constexpr uint32_t kNotifyImpact = 13;        // value: the impact; extra: the hit side
+constexpr uint32_t kNotifyMissileHit = 14;    // value: the damage; extra: the hit side
+constexpr uint32_t kNotifyDamage = 24;        // value: the damage
+constexpr uint32_t kNotifyAttacker = 30;      // value: the attacking entity, or null
+constexpr uint32_t kNotifyScriptEvent = 37;   // hands notification 7 to the entity's script
+
+// The strings the entity was created with.
+const char* EntityGetModelName(const TEntity* entity);
+const char* EntityGetSecondName(const TEntity* entity);
+uint32_t EntityIsVisible(const TEntity* entity);
+// The entity's current world position.
+void EntityGetPosition(const TEntity* entity, float out[3]);
+// What a contact with the entity costs a pod: factor x speed (km/h) + constant.
+int32_t EntityGetImpactFactor(const TEntity* entity);
+int32_t EntityGetImpactConstant(const TEntity* entity);
+// The damage an entity deals and its multiplier (0 and 1 at creation).
+int32_t EntityGetDamage(const TEntity* entity);
+int32_t EntityGetDamageMult(const TEntity* entity);
+// The entity's notify slot with a whole-number value.
+void EntityNotifyValue(TEntity* entity, uint32_t code, int32_t value, uint32_t extra);
+// The track event that holds the entity, or null.
+TEventObject* EntityGetEvent(const TEntity* entity);
+void EntitySetEvent(TEntity* entity, TEventObject* event);
+uint32_t EntityIsInEvent(const TEntity* entity);
+// Sets the per-frame touching byte; its value before.
+uint8_t EntitySetTouching(TEntity* entity);
+// The flag a jump event keeps on a pod while it is inside.
+void EntitySetScriptedJump(TEntity* entity, uint32_t on);
+// 1 when missiles test the object's bodies with their rays.
+uint32_t EntityTestsMissileHits(const TEntity* entity);
+// The entity's clump; null when it has none.
+RpClump* EntityGetClump(const TEntity* entity);
+
+// Pods: TEntityPod's module, and the side a hit came from.
+uint32_t PodIsModuleActive(const TEntity* pod);
+void PodCancelModule(TEntity* pod);
+void PodSetHitSide(TEntity* pod, uint8_t side);
+
+// Missile entities: the entity a missile hit, and its script's Fnc1 run with the
+// missile as the CURRENT entity.
+TEntity* MissileGetHitEntity(const TEntity* missile);
+void MissileSetHitEntity(TEntity* missile, TEntity* hit);
+void MissileRunScriptFnc1(TEntity* missile);
+// Unlinks and frees the launched-missile entry of that key; nothing when none has it.
+void LaunchedMissileRemove(uint64_t key);
+
+// Triggers: kind 1 a box (minimum and maximum in the trigger's frame), 2 a sphere.
+uint8_t TriggerGetKind(const TEntity* trigger);
+void TriggerGetBox(const TEntity* trigger, float min[3], float max[3]);
+float TriggerGetRadius(const TEntity* trigger);
+RwFrame* TriggerGetFrame(const TEntity* trigger);
+// TEntityTrigger::InitTrigger: the kind, the three extents (or the radius first),
+// the pose of its frame.
+void TriggerInit(TEntity* trigger, uint8_t kind, const float sizes[3], const RwMatrix* pose);
+// 0 makes the entity manager refresh the trigger's position every frame.
+void TriggerSetStatic(TEntity* trigger, uint32_t isStatic);
+
+// The entity manager.
+TEntity* FindEntityByKey(uint64_t key);
+// A new entity of the class of the type, in the race's lists; null when the name is taken.
+TEntity* CreateRaceEntity(uint8_t type, const char* name, const char* model, const char* second, uint32_t flags);
+// An unknown name only traces.
+void DeleteRaceEntity(const char* name);
+TEntity* Player1Entity();
+// Calls `visit` for every entity of the list, in the list's order.
+void ForEachEntityIn(TEntityList list, void (*visit)(TEntity* entity, void* data), void* data);
+
+// The current track: its name (null when none is loaded) and its restart height.
+const char* CurrentTrackName();
+float TrackRestartHeight();

@@ -15,3 +15,7 @@ int16_t PlayerControlValue(int32_t control);
 uint32_t RaceInterfaceExists();
 // Its wrong-way authorisation: 1 lets pods drive the wrong way.
 uint32_t RaceInterfaceAllowsWrongWay();
+
+// ---- track events
+// The race camera's jump flag: its up direction adapts slowly while it is set.
+void CameraSetJumpFlag(uint8_t flag);

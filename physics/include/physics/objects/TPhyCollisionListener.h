@@ -1,13 +1,16 @@
 #pragma once
 // The listener every physical object attaches to its bodies. It turns the kit's
-// collision reports into entity notifications, camera events and track-event
-// reactions; until the entities exist it receives the reports and does nothing.
+// collision reports into game events: the colliding entities' notifications, a
+// pod's shock, impact damage and crash, the camera's reaction to a hit on the
+// watched pod, the jump and falling-objects events' reactions, a missile's hit
+// flag, and the passing of the flag between pods in the network flag games.
 #include <cstdint>
 
 #include "physkit/Listeners.h"
 
 class TPhyCollisionListener : public physkit::CollisionListener {
 public:
+    // Only the pod of body A (or, without one, of body B) reacts to the contact.
     void PostCollision(const physkit::CollisionReport& report) override;
 
     uint32_t interfaceWord = 1;

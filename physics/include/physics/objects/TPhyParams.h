@@ -139,7 +139,8 @@ struct TPhyMissileParams {
     float StrafeTourneCoef;
     float VitesseMax;
     float VitesseMaxVerticale;
-    uint32_t unread103[4];
+    float launchDirection[3];  // set by the missile entity for each shot
+    float launchSpeed;         // km/h, likewise
     float TempsDAttenteLock;  // ms
     float TempsDeVieMaximum;  // ms
     float Portee;

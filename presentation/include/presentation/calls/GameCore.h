@@ -1,9 +1,8 @@
 #pragma once
 // What the sound manager asks of the game core: the game state, the main
 // window, the engine wrapper's cameras, the track's name and the entities. The
-// game core defines these; until its program, engine wrapper and entities
-// land, a test double (or presentation_standin for what no stand-in has yet)
-// gives them.
+// game core defines these (the cameras in presentation_links); the tests bring
+// a small game of their own.
 #include <cstdint>
 
 #include "platwin/WinWindow.h"
