@@ -39,6 +39,19 @@ struct FieldCodec<T> {
     static bool Unpack(Message& oMsg, T& value) { return oMsg.ExtractData(&value, sizeof value); }
 };
 
+// Any byte but 0 reads as true: a bool never holds another value.
+template <>
+struct FieldCodec<bool> {
+    static void Pack(Message& oMsg, const bool& bValue) { oMsg << static_cast<uint8_t>(bValue ? 1 : 0); }
+    static bool Unpack(Message& oMsg, bool& bValue)
+    {
+        uint8_t ucValue;
+        if (!oMsg.ExtractData(&ucValue, sizeof ucValue)) return false;
+        bValue = ucValue != 0;
+        return true;
+    }
+};
+
 template <>
 struct FieldCodec<Time> {
     static void Pack(Message& oMsg, const Time& tValue) { oMsg << tValue; }
