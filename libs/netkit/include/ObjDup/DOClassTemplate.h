@@ -201,6 +201,7 @@ public:
                     bRun = Receive(method, Cast(pDO), *pMsg);
                 };
                 (tryMethod(methods), ...);
+                (void)tryMethod;
             },
             MethodsOf<X>());
         if (!bMatched) return Parent::DispatchCall(pDO, ulMethodID, pMsg);
@@ -288,6 +289,7 @@ protected:
                         }
                 };
                 (match(methods), ...);
+                (void)match;
             },
             MethodsOf<X>());
         const uint32_t ulMethodID = MethodIDFactory::GetInstance().GetMethodID(X::CLASS_ID, szName ? szName : "");
