@@ -191,8 +191,12 @@ TEST_F(DataSetTest, UpdateMessagesAreReadUpToIndexZeroAndRefusedWhole)
         std::unique_ptr<Message> pMsg(Received(c.body));
         EXPECT_EQ(oDuplica.ApplyUpdateMessage(pMsg.get()), c.bAccepted);
         EXPECT_EQ(oDuplica.m_oMotion.fX, c.bMotionRead ? 1.5f : 7.0f);
-        if (c.bMotionRead) EXPECT_EQ(oDuplica.m_oMotion.usGear, 0xBEEF);
-        if (!c.bAccepted) EXPECT_EQ(SystemError::GetLast(), c.ulError);
+        if (c.bMotionRead) {
+            EXPECT_EQ(oDuplica.m_oMotion.usGear, 0xBEEF);
+        }
+        if (!c.bAccepted) {
+            EXPECT_EQ(SystemError::GetLast(), c.ulError);
+        }
     }
 }
 

@@ -123,9 +123,11 @@ TEST_F(SelectionTest, IteratorsYieldByClassRoleAndPropertyThroughChanges)
     // Every pod duplica the model still holds was seen (those turned master
     // included), and nothing released was.
     std::set<uint32_t> seenSet(seen.begin(), seen.end());
-    for (const auto& [h, info] : model)
-        if (DOClassesTable::GetInstance()->GetClass(info.first)->IsAKindOf(POD_CLASSID) && info.second == ROLE_DUPLICA)
+    for (const auto& [h, info] : model) {
+        if (DOClassesTable::GetInstance()->GetClass(info.first)->IsAKindOf(POD_CLASSID) && info.second == ROLE_DUPLICA) {
             EXPECT_TRUE(seenSet.count(h)) << h;
+        }
+    }
     for (uint32_t h : seen) EXPECT_TRUE(model.count(h)) << h;
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     GenericSelectionIterator oAfter(Duplicas(), &oPods);
