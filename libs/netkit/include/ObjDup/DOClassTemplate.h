@@ -249,8 +249,7 @@ public:
         (new D())->Register();
     }
 
-    // Through the store's control interface for the class: the user one for
-    // the application's classes, the core one for the kit's.
+    // Through the store's user control interface, as every generated class.
     static X* Create()
     {
         DOControl* pControl = Control();
@@ -307,7 +306,7 @@ private:
             SystemError::SetLast(0, 0, SYSTEMERROR_GEN_NOT_INITIALIZED, 0);
             return nullptr;
         }
-        return DOHandle(X::CLASS_ID, 0).IsSystem() ? pStore->GetCoreControl() : pStore->GetUserControl();
+        return pStore->GetUserControl();
     }
 };
 

@@ -24,7 +24,8 @@ public:
     static void RegisterClasses();
 
     void AddMember(DOHandle hDO) { m_dsMembers.Add(hDO); }
-    // A writable member: the change is sent with the next update.
+    // A writable member: the change is sent with the next update. Writes
+    // through it belong to the thread that changes the group.
     DOHandle& GetMember(uint32_t ulIndex);
     uint32_t GetNbMembers() const { return m_dsMembers.Size(); }
     DOGroupMembers& GetMembers() { return m_dsMembers; }

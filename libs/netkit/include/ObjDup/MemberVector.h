@@ -7,6 +7,7 @@
 
 #include "ObjDup/DOHandle.h"
 #include "ObjDup/DataSet.h"
+#include "Utility/CriticalSection.h"
 
 namespace netkit {
 
@@ -43,6 +44,9 @@ enum MemberUpdateMode : uint8_t {
     MEMBER_UPDATE_FULL = 1,
 };
 
+// Its changes, the change log and the pending modification are kept under the
+// vector's own lock: a group's members are read by the threads that send to
+// its stations while the session changes them.
 class MemberVector {
 public:
     static constexpr uint32_t RECORD_SIZE = 13;
@@ -50,6 +54,8 @@ public:
     static constexpr uint32_t MAX_MEMBERS = 0x10000;
 
     MemberVector() = default;
+    MemberVector(const MemberVector&) = delete;
+    MemberVector& operator=(const MemberVector&) = delete;
 
     // Changes, each logged.
     void PushBack(DOHandle hValue);
@@ -66,15 +72,39 @@ public:
     DOHandle& Front();
     DOHandle& Back();
 
-    DOHandle At(uint32_t ulIndex) const { return m_vhMembers[ulIndex]; }
-    uint32_t Size() const { return static_cast<uint32_t>(m_vhMembers.size()); }
-    const std::vector<DOHandle>& GetMembers() const { return m_vhMembers; }
+    DOHandle At(uint32_t ulIndex) const
+    {
+        ScopedCS lock(m_cs, "MemberVector::At");
+        return m_vhMembers[ulIndex];
+    }
+    uint32_t Size() const
+    {
+        ScopedCS lock(m_cs, "MemberVector::Size");
+        return static_cast<uint32_t>(m_vhMembers.size());
+    }
+    // Reads through the writable access, in one locked step: the member, or
+    // INVALID_DOHANDLE past the end. The read becomes the pending modification
+    // (kind 17), replacing an earlier read's; a pending write is committed
+    // first, so that a read on another thread never hides it.
+    DOHandle ReadWritable(uint32_t ulIndex);
+    // A copy of the members.
+    std::vector<DOHandle> GetMembers() const
+    {
+        ScopedCS lock(m_cs, "MemberVector::GetMembers");
+        return m_vhMembers;
+    }
+    // Held across several steps that must see one state of the vector.
+    CriticalSection& GetLock() const { return m_cs; }
 
     // Applies the received log in order and empties it. A record whose kind or
     // index does not fit refuses the whole log: nothing is applied, false.
     bool ApplyOps();
     const std::list<MemberChange>& GetOps() const { return m_listOps; }
-    bool PreferFullUpdate() const { return m_listOps.size() >= m_vhMembers.size(); }
+    bool PreferFullUpdate() const
+    {
+        ScopedCS lock(m_cs, "MemberVector::PreferFullUpdate");
+        return m_listOps.size() >= m_vhMembers.size();
+    }
     void PackAll(Message& oMsg) const;
     bool UnpackAll(Message& oMsg);
     void PackOps(Message& oMsg);
@@ -82,7 +112,7 @@ public:
     void CommitPendingOp();
     void PackUpdate(Message& oMsg, bool bForceFull);
     bool UnpackUpdate(Message& oMsg);
-    bool operator==(const MemberVector& other) const { return m_vhMembers == other.m_vhMembers; }
+    bool operator==(const MemberVector& other) const { return GetMembers() == other.GetMembers(); }
 
     uint8_t GetPendingOp() const { return m_ucPendingOp; }
     bool IsDeltaMode() const { return m_bDeltaMode; }
@@ -95,7 +125,9 @@ protected:
     bool m_bDeltaMode = true;
     uint8_t m_ucPendingOp = 0;
     int32_t m_iPendingOpIndex = -1;
+    bool m_bPendingFromRead = false;
     std::vector<DOHandle> m_vhMembers;
+    mutable CriticalSection m_cs;
 };
 
 // The member list of a group: a data set that keeps its members sorted unless

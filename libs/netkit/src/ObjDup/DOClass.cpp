@@ -3,6 +3,7 @@
 #include "ObjDup/DOClassesTable.h"
 #include "ObjDup/DOProtocolBase.h"
 #include "ObjDup/DuplicatedObject.h"
+#include "ObjDup/ObjDupErrors.h"
 #include "Utility/Platform.h"
 
 namespace netkit {
@@ -23,7 +24,12 @@ bool DOClass::CallMethodByID(DuplicatedObject*, uint32_t, uint32_t, uint32_t*)
 
 bool DOClass::IsIterableMethod(uint32_t) { return false; }
 
-bool DOClass::DispatchCall(DuplicatedObject*, uint32_t, Message*) { return false; }
+// Reached when no class on the way up knows the method.
+bool DOClass::DispatchCall(DuplicatedObject*, uint32_t, Message*)
+{
+    SystemError::SetLast(0, 0, SYSTEMERROR_OBJDUP_CALLBACK_NOT_DEFINED, 0);
+    return false;
+}
 
 bool DOClass::IsClass(uint32_t) { return false; }
 

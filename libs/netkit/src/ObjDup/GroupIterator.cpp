@@ -13,11 +13,11 @@ GroupIterator::GroupIterator(DOStoreBase* pStore, DOHandle hGroup, bool bSorted)
 
 DOHandle GroupIterator::GetCurrent()
 {
-    if (EndReached()) {
-        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_END_OF_COLLECTION, 0);
-        return INVALID_DOHANDLE;
-    }
-    return m_refDOGroup->GetMembers()[static_cast<uint32_t>(m_iIndex)];
+    const DOHandle hMember =
+        m_refDOGroup.Get() && m_iIndex >= 0 ? m_refDOGroup->GetMembers().ReadWritable(static_cast<uint32_t>(m_iIndex))
+                                             : INVALID_DOHANDLE;
+    if (hMember == INVALID_DOHANDLE) SystemError::SetLast(0, 0, SYSTEMERROR_GEN_END_OF_COLLECTION, 0);
+    return hMember;
 }
 
 bool GroupIterator::EndReached()
@@ -44,12 +44,13 @@ bool GroupIterator::Move(uint32_t ulWhere)
             return false;
         }
         const DOGroupMembers& oMembers = pGroup->GetMembers();
-        const DOHandle hLeft = oMembers.At(static_cast<uint32_t>(m_iIndex));
+        ScopedCS lock(oMembers.GetLock(), "GroupIterator::Move");
+        const uint32_t ulSize = oMembers.Size();
+        const DOHandle hLeft = static_cast<uint32_t>(m_iIndex) < ulSize ? oMembers.At(static_cast<uint32_t>(m_iIndex)) : INVALID_DOHANDLE;
         do {
             ++m_iIndex;
-        } while (m_bSorted && static_cast<uint32_t>(m_iIndex) < oMembers.Size() &&
-                 oMembers.At(static_cast<uint32_t>(m_iIndex)) == hLeft);
-        if (static_cast<uint32_t>(m_iIndex) >= oMembers.Size()) m_iIndex = -1;
+        } while (m_bSorted && static_cast<uint32_t>(m_iIndex) < ulSize && oMembers.At(static_cast<uint32_t>(m_iIndex)) == hLeft);
+        if (static_cast<uint32_t>(m_iIndex) >= ulSize) m_iIndex = -1;
         return true;
     }
     default: NK_CHECK(false); return false;

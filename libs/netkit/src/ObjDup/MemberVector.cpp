@@ -16,16 +16,19 @@ void MemberVector::SetPending(uint8_t ucKind, int32_t iIndex)
 {
     m_ucPendingOp = ucKind;
     m_iPendingOpIndex = iIndex;
+    m_bPendingFromRead = false;
 }
 
 void MemberVector::PushBack(DOHandle hValue)
 {
+    ScopedCS lock(m_cs, "MemberVector::PushBack");
     m_vhMembers.push_back(hValue);
     Log(MEMBER_OP_APPEND, Size() - 1, hValue);
 }
 
 void MemberVector::PopBack()
 {
+    ScopedCS lock(m_cs, "MemberVector::PopBack");
     if (m_vhMembers.empty()) return;
     m_vhMembers.pop_back();
     Log(MEMBER_OP_REMOVE_LAST, Size(), INVALID_DOHANDLE);
@@ -33,6 +36,7 @@ void MemberVector::PopBack()
 
 void MemberVector::Insert(uint32_t ulPosition, DOHandle hValue)
 {
+    ScopedCS lock(m_cs, "MemberVector::Insert");
     ulPosition = std::min(ulPosition, Size());
     m_vhMembers.insert(m_vhMembers.begin() + ulPosition, hValue);
     // The applying side inserts before index - 1.
@@ -41,6 +45,7 @@ void MemberVector::Insert(uint32_t ulPosition, DOHandle hValue)
 
 void MemberVector::Insert(uint32_t ulPosition, uint32_t ulCount, DOHandle hValue)
 {
+    ScopedCS lock(m_cs, "MemberVector::Insert");
     if (ulCount == 0) return;
     ulPosition = std::min(ulPosition, Size());
     m_vhMembers.insert(m_vhMembers.begin() + ulPosition, ulCount, hValue);
@@ -50,6 +55,7 @@ void MemberVector::Insert(uint32_t ulPosition, uint32_t ulCount, DOHandle hValue
 
 void MemberVector::Erase(uint32_t ulPosition)
 {
+    ScopedCS lock(m_cs, "MemberVector::Erase");
     if (ulPosition >= Size()) return;
     m_vhMembers.erase(m_vhMembers.begin() + ulPosition);
     Log(MEMBER_OP_REMOVE_AT, ulPosition, INVALID_DOHANDLE);
@@ -57,19 +63,32 @@ void MemberVector::Erase(uint32_t ulPosition)
 
 void MemberVector::Clear()
 {
+    ScopedCS lock(m_cs, "MemberVector::Clear");
     m_vhMembers.clear();
     SetPending(0, -1);
     Log(MEMBER_OP_REMOVE_ALL, 0, INVALID_DOHANDLE);
 }
 
+DOHandle MemberVector::ReadWritable(uint32_t ulIndex)
+{
+    ScopedCS lock(m_cs, "MemberVector::ReadWritable");
+    if (ulIndex >= m_vhMembers.size()) return INVALID_DOHANDLE;
+    if (m_ucPendingOp != 0 && !m_bPendingFromRead) CommitPendingOp();
+    const DOHandle hMember = (*this)[ulIndex];
+    m_bPendingFromRead = true;
+    return hMember;
+}
+
 DOHandle& MemberVector::operator[](uint32_t ulIndex)
 {
+    ScopedCS lock(m_cs, "MemberVector::operator[]");
     SetPending(MEMBER_PENDING_INDEX, static_cast<int32_t>(ulIndex));
     return m_vhMembers[ulIndex];
 }
 
 DOHandle& MemberVector::Front()
 {
+    ScopedCS lock(m_cs, "MemberVector::Front");
     CommitPendingOp();
     SetPending(MEMBER_PENDING_FRONT, 0);
     return m_vhMembers.front();
@@ -77,6 +96,7 @@ DOHandle& MemberVector::Front()
 
 DOHandle& MemberVector::Back()
 {
+    ScopedCS lock(m_cs, "MemberVector::Back");
     CommitPendingOp();
     SetPending(MEMBER_PENDING_BACK, static_cast<int32_t>(Size()) - 1);
     return m_vhMembers.back();
@@ -84,6 +104,7 @@ DOHandle& MemberVector::Back()
 
 void MemberVector::CommitPendingOp()
 {
+    ScopedCS lock(m_cs, "MemberVector::CommitPendingOp");
     int32_t iIndex = -1;
     switch (m_ucPendingOp) {
     case MEMBER_PENDING_BACK: iIndex = static_cast<int32_t>(Size()) - 1; break;
@@ -103,6 +124,7 @@ void MemberVector::CommitPendingOp()
 
 bool MemberVector::ApplyOps()
 {
+    ScopedCS lock(m_cs, "MemberVector::ApplyOps");
     // Checked against the sizes the vector will have, before anything changes.
     uint64_t ui64Size = m_vhMembers.size();
     for (const MemberChange& op : m_listOps) {
@@ -146,12 +168,14 @@ bool MemberVector::ApplyOps()
 
 void MemberVector::PackAll(Message& oMsg) const
 {
+    ScopedCS lock(m_cs, "MemberVector::PackAll");
     oMsg << Size();
     for (DOHandle hMember : m_vhMembers) hMember.Write(oMsg);
 }
 
 bool MemberVector::UnpackAll(Message& oMsg)
 {
+    ScopedCS lock(m_cs, "MemberVector::UnpackAll");
     uint32_t ulCount;
     if (!oMsg.ExtractData(&ulCount, sizeof ulCount)) return false;
     if (ulCount > MAX_MEMBERS || ulCount > oMsg.GetRemaining() / sizeof(uint32_t)) {
@@ -167,6 +191,7 @@ bool MemberVector::UnpackAll(Message& oMsg)
 
 void MemberVector::PackOps(Message& oMsg)
 {
+    ScopedCS lock(m_cs, "MemberVector::PackOps");
     oMsg << static_cast<uint32_t>(m_listOps.size());
     for (const MemberChange& op : m_listOps) {
         oMsg << op.ucKind << op.ulIndex;
@@ -178,6 +203,7 @@ void MemberVector::PackOps(Message& oMsg)
 
 bool MemberVector::UnpackOps(Message& oMsg)
 {
+    ScopedCS lock(m_cs, "MemberVector::UnpackOps");
     m_listOps.clear();
     uint32_t ulCount;
     if (!oMsg.ExtractData(&ulCount, sizeof ulCount)) return false;
@@ -199,6 +225,7 @@ bool MemberVector::UnpackOps(Message& oMsg)
 
 void MemberVector::PackUpdate(Message& oMsg, bool bForceFull)
 {
+    ScopedCS lock(m_cs, "MemberVector::PackUpdate");
     if (PreferFullUpdate() || bForceFull) m_bDeltaMode = false;
     if (m_bDeltaMode) {
         CommitPendingOp();
@@ -219,6 +246,7 @@ void MemberVector::PackUpdate(Message& oMsg, bool bForceFull)
 
 bool MemberVector::UnpackUpdate(Message& oMsg)
 {
+    ScopedCS lock(m_cs, "MemberVector::UnpackUpdate");
     uint8_t ucMode;
     if (!oMsg.ExtractData(&ucMode, sizeof ucMode)) return false;
     if (ucMode == MEMBER_UPDATE_FULL) {
@@ -233,6 +261,7 @@ bool MemberVector::UnpackUpdate(Message& oMsg)
 
 void DOGroupMembers::Add(DOHandle hNewDO)
 {
+    ScopedCS lock(m_cs, "DOGroupMembers::Add");
     CommitPendingOp();
     if (!m_bKeepSorted) {
         PushBack(hNewDO);
@@ -246,6 +275,7 @@ void DOGroupMembers::Add(DOHandle hNewDO)
 
 bool DOGroupMembers::Remove(DOHandle hDO)
 {
+    ScopedCS lock(m_cs, "DOGroupMembers::Remove");
     uint32_t ulPosition;
     if (!Find(hDO, &ulPosition)) return false;
     CommitPendingOp();
@@ -255,6 +285,7 @@ bool DOGroupMembers::Remove(DOHandle hDO)
 
 bool DOGroupMembers::Find(DOHandle hDO, uint32_t* pulPosition) const
 {
+    ScopedCS lock(m_cs, "DOGroupMembers::Find");
     const auto it = std::find(m_vhMembers.begin(), m_vhMembers.end(), hDO);
     if (it == m_vhMembers.end()) return false;
     if (pulPosition) *pulPosition = static_cast<uint32_t>(it - m_vhMembers.begin());
@@ -263,6 +294,7 @@ bool DOGroupMembers::Find(DOHandle hDO, uint32_t* pulPosition) const
 
 void DOGroupMembers::PackFields(Message& oMsg, bool bDiscovery)
 {
+    ScopedCS lock(m_cs, "DOGroupMembers::PackFields");
     // A newcomer gets the whole vector; the stations that already hold the
     // group get the whole vector with the next update too, as the log it
     // replaces is gone.
@@ -271,6 +303,7 @@ void DOGroupMembers::PackFields(Message& oMsg, bool bDiscovery)
 
 bool DOGroupMembers::UnpackFields(Message& oMsg)
 {
+    ScopedCS lock(m_cs, "DOGroupMembers::UnpackFields");
     // A whole vector replaces the members only once it was read in full.
     return UnpackUpdate(oMsg) && ApplyOps();
 }

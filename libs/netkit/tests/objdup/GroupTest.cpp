@@ -2,7 +2,9 @@
 // duplication sets they make.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 
 #include "ObjDup/GroupIterator.h"
@@ -26,7 +28,11 @@ uint8_t Ship(DOGroupMembers& oMaster, DOGroupMembers& oDuplica, bool bForceFull 
     return Bytes(oMsg)[4];
 }
 
-std::vector<uint32_t> Members(const MemberVector& v) { return {v.GetMembers().begin(), v.GetMembers().end()}; }
+std::vector<uint32_t> Members(const MemberVector& v)
+{
+    const std::vector<DOHandle> members = v.GetMembers();
+    return {members.begin(), members.end()};
+}
 
 TEST(MemberVectorTest, ChangeLogsRebuildTheMastersVector)
 {
@@ -236,6 +242,27 @@ TEST_F(GroupTest, PendingGroupChangeIsSentOnPromotion)
     std::unique_ptr<Message> pIn(Received(std::vector<uint8_t>(bytes.begin() + 13, bytes.end() - 1)));
     ASSERT_TRUE(oCopy.UnpackFields(*pIn));
     EXPECT_TRUE(oCopy == pGroup->GetMembers());
+}
+
+TEST_F(GroupTest, StationsChangeWhileUpdatesWalkTheGroup)
+{
+    TestPod* pPod = m_oWorld.Store().NewMaster<TestPod>();
+    DOGroup* pGroup = DOGroup::FromDO(m_oWorld.Store().Lookup(m_oWorld.m_hGroup));
+    std::atomic<bool> bStop{false};
+    // The sending side walks the group for every update; it records nothing.
+    m_oWorld.Store().m_oProtocol.m_bRecord = false;
+    std::thread oSender([&] {
+        while (!bStop.load()) pPod->UpdateDataSet(&pPod->m_oMotion);
+    });
+    for (uint32_t i = 0; i < 300; ++i) {
+        pGroup->AddMember(StationHandle(10 + i % 7));
+        if (i % 2) pGroup->GetMembers().Remove(StationHandle(10 + i % 7));
+        Message oUpdate;
+        pGroup->GetMembers().PackUpdate(oUpdate, false);
+    }
+    bStop = true;
+    oSender.join();
+    EXPECT_LE(pGroup->GetNbMembers(), 3u + 300u);
 }
 
 }  // namespace

@@ -234,6 +234,7 @@ TEST_F(ObjectTest, RemoteCallsGoTheDeclaredWayAndRunOnArrival)
     EXPECT_FALSE(pClass->DispatchCall(pMaster, ulMethod, pShort.get()));
     std::unique_ptr<Message> pOther(Received({1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(pClass->DispatchCall(pMaster, 777, pOther.get()));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_OBJDUP_CALLBACK_NOT_DEFINED);
     EXPECT_FALSE(pClass->DispatchCall(pMaster, UNASSIGNED_METHODID, pOther.get()));
     EXPECT_EQ(pMaster->m_lBoosted, 40);
 

@@ -228,7 +228,7 @@ public:
                 pTally->CountSecond();
                 continue;
             }
-            m_vSent.push_back({hStation, Bytes(*pMsg)});
+            if (m_bRecord) m_vSent.push_back({hStation, Bytes(*pMsg)});
             pTally->CountFirst();
         }
         pTally->Finish();
@@ -236,6 +236,7 @@ public:
 
     DOHandle m_hLocal;
     std::vector<Sent> m_vSent;
+    bool m_bRecord = true;
 };
 
 // A store for one station: peers are the stations listed in m_vhPeers, each

@@ -7,6 +7,7 @@
 #include "ObjDup/DataSet.h"
 #include "ObjDup/ErrorToleranceFunction.h"
 #include "ObjDup/ObjDupErrors.h"
+#include "ObjDup/Observer.h"
 #include "ObjDup/UpdateContextMap.h"
 
 using namespace netkit;
@@ -102,6 +103,19 @@ TEST(UpdateContextMapTest, KeysAreHandleAndWord)
     oMap.Remove(DOHandle(7), 1);
     EXPECT_EQ(oMap.Get(DOHandle(7), 1), nullptr);
     EXPECT_EQ(oMap.GetSize(), 1u);
+}
+
+TEST(ObserverTest, RegistrationIsAnsweredWithOrWithoutTheWord)
+{
+    Observer oObserver;
+    uint32_t ulWord = 0;
+    EXPECT_FALSE(oObserver.GetObserver(&ulWord));
+    oObserver.Register(0x1C00005);
+    EXPECT_TRUE(oObserver.GetObserver(nullptr));
+    EXPECT_TRUE(oObserver.GetObserver(&ulWord));
+    EXPECT_EQ(ulWord, 0x1C00005u);
+    oObserver.Unregister();
+    EXPECT_FALSE(oObserver.GetObserver(nullptr));
 }
 
 }  // namespace
