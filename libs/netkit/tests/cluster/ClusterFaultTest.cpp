@@ -68,7 +68,13 @@ TEST_P(ClusterFault, SurvivorsAgreeAndCarryOn)
         NodeProcess& node = *nodes[id];
         const std::string barrier = node.Take("BARRIER", 60s);
         EXPECT_EQ(Number(barrier, "ok"), 1u) << "node " << id << ": " << barrier;
-        const std::string members = node.Ask("members", "MEMBERS");
+        // The barrier may release before every survivor has cleaned up.
+        std::string members;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            members = node.Ask("members", "MEMBERS");
+            if (Field(members, "ids") == List(survivors)) break;
+            std::this_thread::sleep_for(100ms);
+        }
         EXPECT_EQ(Field(members, "ids"), List(survivors)) << "node " << id;
         EXPECT_EQ(Number(members, "primary"), uNewPrimary) << "node " << id;
 

@@ -4,6 +4,7 @@
 //
 //   cluster_node primary PORT [options]
 //   cluster_node join HOST PORT [options]
+//   cluster_node discover PORT [--title T]: lists the sessions on the network
 //
 // Commands: send ID|all SIZE, barrier ID TIMEOUT_MS, id CATEGORY, time,
 // members, leave, quit.
@@ -72,6 +73,8 @@ uint8_t PatternByte(uint32_t ulSender, uint32_t ulSize, uint32_t i)
 
 struct Options {
     bool bPrimary = true;
+    bool bDiscover = false;
+    std::string extra;  // the signature's extra information
     std::string host;
     uint16_t usPort = 0;
     std::string title = "Cluster Test";
@@ -91,6 +94,9 @@ bool Parse(int argc, char** argv, Options& o)
     int i = 1;
     if (std::strcmp(argv[i], "primary") == 0) {
         o.usPort = static_cast<uint16_t>(std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "discover") == 0) {
+        o.bDiscover = true;
+        o.usPort = static_cast<uint16_t>(std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "join") == 0 && argc >= 4) {
         o.bPrimary = false;
         o.host = argv[++i];
@@ -106,6 +112,7 @@ bool Parse(int argc, char** argv, Options& o)
         else if (option == "--user-data") o.userData = szValue;
         else if (option == "--accept") o.accept = szValue;
         else if (option == "--name") o.sessionName = szValue;
+        else if (option == "--extra") o.extra = szValue;
         else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
@@ -155,6 +162,7 @@ public:
         AuthenticationInfo::SetGameTitle(m_o.title.c_str());
         NetworkSignature::CreateInstance(m_o.title.c_str(), 0x10000, 0);
         NetworkSignature::GetInstance()->SetGameName(m_o.sessionName.c_str());
+        NetworkSignature::GetInstance()->SetExtraInfo(m_o.extra.data(), static_cast<uint16_t>(m_o.extra.size()));
         m_pNode = std::make_unique<Node>(true);
         AuthenticationInfo& oAuth = m_pNode->GetAuthenticationInfo();
         oAuth.SetVersions(o.ulKitVersion, 0);
@@ -179,6 +187,24 @@ public:
         m_pDC.reset();
         m_pNetwork.reset();
         CounterManager::DeleteInstance();
+    }
+
+    void Discover()
+    {
+        NetworkSignatureList oList;
+        const uint32_t ulFound = SessionDiscovery(oList, true, m_o.usPort);
+        for (NetworkSignature* pSignature : oList) {
+            char szAddress[16];
+            pSignature->GetHostAddressText(szAddress);
+            const uint8_t* pucExtra = nullptr;
+            uint16_t usExtra = 0;
+            pSignature->GetExtraInfo(pucExtra, usExtra);
+            Say("SESSION title=%s name=%s host=%s port=%u version=%u extra=%.*s", pSignature->GetTitle(),
+                pSignature->GetGameName(), szAddress, static_cast<unsigned>(pSignature->GetHostPort()),
+                pSignature->GetGameVersion(), static_cast<int>(usExtra), reinterpret_cast<const char*>(pucExtra));
+            delete pSignature;
+        }
+        Say("FOUND %u", ulFound);
     }
 
     bool Start()
@@ -280,13 +306,17 @@ int main(int argc, char** argv)
     Options o;
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: %s primary PORT | join HOST PORT [--title T] [--kit-version V] [--user-data D]\n"
-                     "       [--accept D] [--name N] [--latency MS] [--jitter MS] [--loss P] [--trace MASK]\n",
+                     "usage: %s primary PORT | join HOST PORT | discover PORT [--title T] [--kit-version V] [--user-data D]\n"
+                     "       [--accept D] [--name N] [--extra E] [--latency MS] [--jitter MS] [--loss P] [--trace MASK]\n",
                      argv[0]);
         return 2;
     }
     if (o.bEmulate) NetworkSubsystem::EnableEmulation();
     NodeProgram program(o);
+    if (o.bDiscover) {
+        program.Discover();
+        return 0;
+    }
     if (!program.Start()) return 1;
     std::string line;
     while (std::getline(std::cin, line))
