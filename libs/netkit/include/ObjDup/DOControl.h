@@ -6,6 +6,7 @@
 
 namespace netkit {
 
+class DOStoreBase;
 class DuplicatedObject;
 class StationOperation;
 class WKHandle;
@@ -14,6 +15,7 @@ class DOControl {
 public:
     virtual ~DOControl() = default;
 
+    virtual DOStoreBase* GetDOS() const = 0;
     virtual DuplicatedObject* CreateDO(uint32_t ulClassID) = 0;
     virtual DuplicatedObject* CreateWellKnownDO(WKHandle& oHandle) = 0;
     virtual bool PublishDO(DuplicatedObject* pDO) = 0;

@@ -3,16 +3,11 @@
 #include <cstdint>
 
 #include "ObjDup/DOHandle.h"
+#include "Utility/KitObject.h"
 
 namespace netkit {
 
 class DuplicatedObject;
-
-// The root of the kit's polymorphic service objects.
-class KitObject {
-public:
-    virtual ~KitObject() = default;
-};
 
 class DOFilter : public KitObject {
 public:

@@ -8,6 +8,7 @@
 
 namespace netkit {
 
+class DOControl;
 class DOStoreBase;
 class Message;
 
@@ -16,6 +17,8 @@ public:
     ScopedDORef(DOStoreBase* pStore, DOHandle hDO);
     // Reads the handle from the message first.
     ScopedDORef(DOStoreBase* pStore, Message& oMessage);
+    // Through the store of a control interface.
+    ScopedDORef(DOControl* pControl, DOHandle hDO);
     ~ScopedDORef();
     ScopedDORef(const ScopedDORef&) = delete;
     ScopedDORef& operator=(const ScopedDORef&) = delete;

@@ -1,6 +1,7 @@
 #include "ObjDup/ScopedDORef.h"
 
 #include "Network/Message.h"
+#include "ObjDup/DOControl.h"
 #include "ObjDup/DOStoreBase.h"
 #include "Utility/Platform.h"
 
@@ -17,6 +18,8 @@ ScopedDORef::ScopedDORef(DOStoreBase* pStore, Message& oMessage) : m_pStore(pSto
     NK_CHECK(pStore!=NULL);
     if (m_hDO.Read(oMessage)) Take();
 }
+
+ScopedDORef::ScopedDORef(DOControl* pControl, DOHandle hDO) : ScopedDORef(pControl ? pControl->GetDOS() : nullptr, hDO) {}
 
 ScopedDORef::~ScopedDORef() { Release(); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ObjDup/ObjDupErrors.h"
+#include "ObjDup/ScopedDORef.h"
 #include "ObjDup/UserCallback.h"
 #include "TestWorld.h"
 
@@ -248,6 +249,32 @@ TEST_F(ObjectTest, RemoteCallsGoTheDeclaredWayAndRunOnArrival)
     pDuplica->SetMasterStation(StationHandle(9));
     EXPECT_FALSE(pDuplica->SendBoost(1, 1.0f));
     EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+}
+
+TEST_F(ObjectTest, ClassFunctionsCreateAndPublishThroughTheUserInterface)
+{
+    TestPod* pPod = TestPod::Create();
+    ASSERT_NE(pPod, nullptr);
+    EXPECT_EQ(pPod->_GetHandle(), DOHandle(POD_CLASSID, 0));
+    EXPECT_TRUE(pPod->IsADuplicationMaster());
+    ASSERT_TRUE(TestPod::Publish(pPod));
+    EXPECT_NE(pPod->GetObjectID(), 0u);
+    ScopedDORef oRef(m_oWorld.m_pControl, pPod->_GetHandle());
+    EXPECT_EQ(oRef.GetDOPtr(), pPod);
+
+    static WKHandle s_oKnown;
+    s_oKnown.Init(POD_CLASSID);
+    EXPECT_FALSE(WKHandle::AtLeastOneCreated());
+    EXPECT_FALSE(WKHandle::AllCreated(&m_oWorld.Store()));
+    TestPod* pKnown = TestPod::CreateWellKnown(s_oKnown);
+    ASSERT_NE(pKnown, nullptr);
+    EXPECT_TRUE(WKHandle::AtLeastOneCreated());
+    EXPECT_EQ(TestPod::CreateWellKnown(s_oKnown), nullptr);
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_OBJDUP_WK_ALREADY_CREATED);
+    ASSERT_TRUE(TestPod::Publish(pKnown));
+    EXPECT_EQ(pKnown->_GetHandle(), s_oKnown.GetHandle());
+    EXPECT_TRUE(WKHandle::AllCreated(&m_oWorld.Store()));
+    WKHandle::ResetAll();
 }
 
 TEST_F(ObjectTest, MigrationAsksTheObjectUnlessForced)

@@ -14,6 +14,7 @@
 #include "Network/Message.h"
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DOClassesTable.h"
+#include "ObjDup/DOControl.h"
 #include "ObjDup/DOFactory.h"
 #include "ObjDup/DOGroup.h"
 #include "ObjDup/DOIterator.h"
@@ -21,6 +22,7 @@
 #include "ObjDup/DOStoreBase.h"
 #include "ObjDup/DuplicationSpace.h"
 #include "ObjDup/MethodIDFactory.h"
+#include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/Operation.h"
 #include "ObjDup/WKHandle.h"
 #include "Utility/PerfCounter.h"
@@ -261,6 +263,7 @@ public:
         return INVALID_DOHANDLE;
     }
     DOProtocolBase* GetProtocol() override { return &m_oProtocol; }
+    DOControl* GetUserControl() override { return m_pUserControl; }
     void CountUpdatesSent(uint32_t ulCount) override { m_ulUpdatesSent += ulCount; }
 
     // Takes an object in as the store of a session does: the hook, the store's
@@ -293,6 +296,42 @@ public:
     std::vector<DOHandle> m_vhPeers;
     uint32_t m_ulUpdatesSent = 0;
     uint32_t m_ulLastObjectID = 300;
+    DOControl* m_pUserControl = nullptr;
+};
+
+// The least a control interface does: creation with the local station as
+// master, well-known creation once per handle, publication with the next ID.
+class TestControl : public DOControl {
+public:
+    explicit TestControl(TestStore& oStore) : m_oStore(oStore) {}
+    DOStoreBase* GetDOS() const override { return &m_oStore; }
+    DuplicatedObject* CreateDO(uint32_t ulClassID) override
+    {
+        DuplicatedObject* pDO = DOFactory::CreateDO(ulClassID, &m_oStore);
+        if (pDO) pDO->SetMasterStation(m_oStore.m_hLocal);
+        return pDO;
+    }
+    DuplicatedObject* CreateWellKnownDO(WKHandle& oHandle) override
+    {
+        if (oHandle.IsCreated()) {
+            SystemError::SetLast(0, 0, SYSTEMERROR_OBJDUP_WK_ALREADY_CREATED, 0);
+            return nullptr;
+        }
+        m_bWKCreated = true;
+        DuplicatedObject* pDO = DOFactory::CreateWellKnownDO(oHandle, &m_oStore);
+        oHandle.SetCreated();
+        return pDO;
+    }
+    bool PublishDO(DuplicatedObject* pDO) override
+    {
+        if (pDO->GetObjectID() == 0) pDO->SetObjectID(++m_oStore.m_ulLastObjectID);
+        return m_oStore.Take(pDO, true);
+    }
+    bool AtLeastOneWKCreated() const override { return m_bWKCreated; }
+
+private:
+    TestStore& m_oStore;
+    bool m_bWKCreated = false;
 };
 
 // Classes, a store, and space 0 over a station group listing the stations.
@@ -303,6 +342,8 @@ public:
         RegisterTestClasses();
         m_pStore = new TestStore(hLocal);
         m_pStore->m_vhPeers = vhStations;
+        m_pControl = new TestControl(*m_pStore);
+        m_pStore->m_pUserControl = m_pControl;
         DOGroup* pGroup = m_pStore->NewMaster<DOGroup>();
         for (DOHandle hStation : vhStations) pGroup->AddMember(hStation);
         m_hGroup = pGroup->_GetHandle();
@@ -313,6 +354,7 @@ public:
     {
         m_oTable.Unregister(0);
         delete m_pStore;
+        delete m_pControl;
         UnregisterTestClasses();
     }
     TestWorld(const TestWorld&) = delete;
@@ -324,6 +366,7 @@ public:
     DuplicationSpaceTable m_oTable;
     GroupDuplicationSpace m_oSpace;
     TestStore* m_pStore;
+    TestControl* m_pControl;
     DOHandle m_hGroup;
 };
 
