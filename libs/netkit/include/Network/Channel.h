@@ -67,7 +67,8 @@ private:
     std::unique_ptr<UDPTransport> m_pTransport;
     uint16_t m_usNumber;
     MessageHandler* m_pHandler;
-    uint16_t m_usPort = 0;
+    // Read by the dispatching thread, which may run before Listen returns.
+    std::atomic<uint16_t> m_usPort{0};
     bool m_bThreaded;
     std::unique_ptr<EventHandler> m_pEventHandler;
     Event* m_pMessageEvent = nullptr;

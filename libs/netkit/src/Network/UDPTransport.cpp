@@ -454,6 +454,14 @@ bool UDPTransport::ProcessReceived(uint8_t ucSocketIndex)
         pPacket->Release();
         return true;
     }
+    // A peer of our own port that sends to a further port we took over is
+    // still talking to that port's earlier owner: its stream is not ours.
+    if (pEndPoint && ucSocketIndex != 0 && pEndPoint->GetSocketIndex() == 0) {
+        NK_TRACE(kPacketTraces, "Dropping a packet meant for the earlier owner of port %d",
+                 static_cast<int>(m_aoListenAddress[ucSocketIndex].GetPort()));
+        pPacket->Release();
+        return true;
+    }
     const bool bOpening = pPacket->GetType() == CONNECT && !pPacket->TestFlags(ACK);
     if (pEndPoint && bOpening && (pEndPoint->IsFromNewPeer(*pPacket) || pEndPoint->IsDisconnected())) {
         if (!pEndPoint->HasFaultCallback()) {

@@ -86,8 +86,10 @@ public:
                 ids = Field(members, "ids");
                 if (ids != expected) std::this_thread::sleep_for(100ms);
             }
-            if (ids != expected)
+            if (ids != expected) {
+                Dump();
                 return ::testing::AssertionFailure() << "node " << uID << " sees " << ids << ", not " << expected;
+            }
         }
         const std::string command = "barrier " + std::to_string(ulBarrier) + " 30000";
         for (auto& [uID, pNode] : m_nodes) pNode->Command(command);
@@ -97,6 +99,14 @@ public:
                 return ::testing::AssertionFailure() << "node " << uID << " at barrier " << ulBarrier << ": " << answer;
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // What every living node said, for the record of a failed run.
+    void Dump()
+    {
+        for (auto& [uID, pNode] : m_nodes)
+            for (const std::string& line : pNode->Lines(""))
+                if (line.rfind("MEMBERS", 0) != 0) std::printf("node %u: %s\n", uID, line.c_str());
     }
 
     std::map<unsigned, std::unique_ptr<NodeProcess>>& Nodes() { return m_nodes; }
@@ -133,7 +143,9 @@ TEST(ClusterSoak, FiveNodesWithKillsAndRejoins)
         for (unsigned i = 0; i < uGoing; ++i) {
             auto it = soak.Nodes().begin();
             std::advance(it, random() % soak.Nodes().size());
-            soak.Remove(it->first, random() % 3 != 0);
+            const bool bKill = random() % 3 != 0;
+            std::printf("soak: %s %u\n", bKill ? "kill" : "leave", it->first);
+            soak.Remove(it->first, bKill);
         }
         ASSERT_TRUE(soak.Settle(ulBarrier++));
         for (unsigned i = 0; i < uGoing; ++i) ASSERT_TRUE(soak.Join());
