@@ -31,6 +31,9 @@ int main(int argc, char** argv)
               Save(texts + "/labels.txt",
                    "# Configuration program\r\n410\tKVConfigurer\r\n411\tDevice :\r\n"
                    "412\tScreen resolution and colour depth :\r\n413\tOK\r\n414\tCancel\r\n") &&
+              Save(texts + "/race.txt",
+                   "125\tATT\r\n126\tVIT\r\n127\tDEF\r\n400\t3\r\n401\t2\r\n402\t1\r\n403\tGO !\r\n"
+                   "404\tMauvais sens\r\n") &&
               Save(texts + "/mixed.txt", "1\tone\n22\ttwo\r\n 3\tblank\r\n4 no tab\r\n5\ta\tb\r\n5\tagain\r\n70000\twrap");
     return ok ? 0 : 1;
 }

@@ -53,7 +53,7 @@ TEST_F(EngineWrapper, PluginsAttachInTheGameOrderAndTheStartSetsUpDrawing)
     // Each plugin's data follows the data of those attached before it.
     const RwInt32 order[] = {RpAtomicGetPluginOffset(rwID_WORLDOBJPLUGIN), RpAtomicGetPluginOffset(rwID_ATOMICNAMEPLUGIN),
                              RpAtomicGetPluginOffset(rwID_SKINPLUGIN), RpAtomicGetPluginOffset(rwID_COLLISIONPLUGIN),
-                             RpAtomicGetPluginOffset(0x102)};
+                             RpAtomicGetPluginOffset(262)};  // the game's atomic extension
     for (size_t i = 1; i < std::size(order); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
     EXPECT_GT(RpMaterialGetPluginOffset(rwID_MATERIALNAMEPLUGIN), 0);
     EXPECT_EQ(gEngineReady, 1);

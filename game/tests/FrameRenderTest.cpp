@@ -8,6 +8,7 @@
 #include "RtPNG.h"
 #include "RwD3D8.h"
 #include "TestDir.h"
+#include "game/calls/Presentation.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ protected:
     {
         StartEngine(Device::OpenGL);
         ASSERT_EQ(gTEngine->CreateInterfaceWorld(), 1);
+        // The pictures below are worked out for a 0.5 x 0.375 view window.
+        const RwVector2 window = {0.5f, 0.375f};
+        RwCameraSetViewWindow(CameraGetEngineCamera(gTEngine->interfaceCamera), &window);
     }
     TestDir dir_;
 };

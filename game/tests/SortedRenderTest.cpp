@@ -127,8 +127,8 @@ TEST_F(SortedRender, EachModeIsDrawnAtOnceSortedOrNotAtAll)
     RpAtomic* facing = At(7, kRenderFacing);
     RpAtomic* transparent = At(8, kRenderTransparent);
     RpAtomic* other = At(9, 3);
-    RpAtomicGetExtInfos(effect)->flags |= kExtShown;
-    RpAtomicGetExtInfos(sortedEffect)->flags |= kExtShown;
+    // Atomics start with the draw flag set.
+    RpAtomicGetExtInfos(hiddenEffect)->flags &= ~kExtShown;
     for (RpAtomic* a : {plain, effect, hiddenEffect, sortedEffect, facing, transparent, other}) SortedAtomicRender(a);
     ASSERT_EQ(gDrawn.size(), 2u);
     EXPECT_EQ(gDrawn[0].atomic, plain);

@@ -41,13 +41,24 @@ TEST_F(TTextTableTest, KeepsTextLinesInFileOrderAndTheFirstOfANumber)
     EXPECT_EQ(table.GetTextAtIndex(412), nullptr);
 }
 
-TEST_F(TTextTableTest, ALineEndedByABareLineFeedCostsTheNextLineItsFirstByte)
+TEST_F(TTextTableTest, BareLineFeedsEndLinesWithoutEatingTheNextOne)
 {
-    const std::string file = "1\tone\n22\ttwo\r\n3\tthree\n";
+    const std::string file = "1\tone\n22\ttwo\r\n3\tthree\n4\tfour";
     TTextTable table;
     table.ParseTexts(file.data(), file.size());
     using E = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(Entries(table), (E{{1, "one"}, {2, "two"}, {3, "three"}}));
+    EXPECT_EQ(Entries(table), (E{{1, "one"}, {22, "two"}, {3, "three"}, {4, "four"}}));
+}
+
+TEST_F(TTextTableTest, OverlongIndexFieldsAreSkipped)
+{
+    // 127 bytes of field are read; a 128-byte field naming 5 would take 5 first.
+    const std::string file = std::string(126, '0') + "4\tkept\r\n" + std::string(127, '0') +
+                             "5\tdropped\r\n5\tfive\r\n";
+    TTextTable table;
+    table.ParseTexts(file.data(), file.size());
+    EXPECT_STREQ(table.GetTextAtIndex(4), "kept");
+    EXPECT_STREQ(table.GetTextAtIndex(5), "five");
 }
 
 TEST_F(TTextTableTest, IndexFieldsAreLeadingDigitsHeldIn16Bits)

@@ -5,3 +5,7 @@
 
 TCamera* EngineGetRaceCamera() { return gTEngine ? gTEngine->raceCamera : nullptr; }
 TCamera* EngineGetInterfaceCamera() { return gTEngine ? gTEngine->interfaceCamera : nullptr; }
+void EngineSetRenderState(int32_t state, uint32_t value)
+{
+    if (gTEngine) gTEngine->SetRenderState(state, value);
+}

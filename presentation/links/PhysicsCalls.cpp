@@ -11,3 +11,15 @@ float PhyPodGetBaseTopSpeed(TPhyObject* object)
     const auto* pod = dynamic_cast<TPhyPod*>(object);
     return pod ? pod->drive.VitesseMax : 0.0f;
 }
+
+int PhyPodGetHullMatrix(TPhyObject* object, RwMatrix* matrix)
+{
+    auto* pod = dynamic_cast<TPhyPod*>(object);
+    return pod && matrix ? (pod->GetHullMatrix(matrix), 1) : 0;
+}
+
+float PhyPodGetPitchAngle(TPhyObject* object)
+{
+    auto* pod = dynamic_cast<TPhyPod*>(object);
+    return pod ? pod->GetPitchAngle() : 0.0f;
+}

@@ -880,34 +880,6 @@ void setVideoTextActive(int) { Unavailable(kScriptError, "setVideoTextActive"); 
 int getVideoActive() { return Unavailable<int>(kScriptError, "getVideoActive", 0); }
 int getVideoTextActive() { return Unavailable<int>(kScriptError, "getVideoTextActive", 0); }
 
-// Bonuses; camera
-void OffTheBonus(const char*) { Unavailable(kScriptError, "OffTheBonus"); }
-int SelectPodInBonus(const char*, const char*) { return Unavailable<int>(kScriptError, "SelectPodInBonus", 0); }
-const char* GetPodUserName() { return Unavailable<const char*>(kScriptError, "GetPodUserName", nullptr); }
-void SetBonusDuration(const char*, int) { Unavailable(kScriptError, "SetBonusDuration"); }
-void AddBonus(const char*, const char*) { Unavailable(kScriptError, "AddBonus"); }
-void AddMalus(const char*, const char*) { Unavailable(kScriptError, "AddMalus"); }
-int AddBonusNeg(int, const char*) { return Unavailable<int>(kScriptError, "AddBonusNeg", 0); }
-void setCamera(const char*, const char*) { Unavailable(kScriptError, "setCamera"); }
-void setCameraOffset(float, float, float) { Unavailable(kScriptError, "setCameraOffset"); }
-void setCameraTargetInMode(float, float, float, int) { Unavailable(kScriptError, "setCameraTargetInMode"); }
-void setCameraPositionInMode(float, float, float, int) { Unavailable(kScriptError, "setCameraPositionInMode"); }
-void setCameraAmortiInMode(float, int) { Unavailable(kScriptError, "setCameraAmortiInMode"); }
-void setCameraTargetOnEventInMode(float, float, float, int, int)
-{
-    Unavailable(kScriptError, "setCameraTargetOnEventInMode");
-}
-void setCameraPositionOnEventInMode(float, float, float, int, int)
-{
-    Unavailable(kScriptError, "setCameraPositionOnEventInMode");
-}
-void setCameraAmortiOnEventInMode(float, int, int) { Unavailable(kScriptError, "setCameraAmortiOnEventInMode"); }
-void setCameraRollOnEventInMode(int, int, int) { Unavailable(kScriptError, "setCameraRollOnEventInMode"); }
-void cloneCameraConfig(int, int) { Unavailable(kScriptError, "cloneCameraConfig"); }
-void setShake(int, float) { Unavailable(kScriptError, "setShake"); }
-void setCameraTurboMode(float, float, float) { Unavailable(kScriptError, "setCameraTurboMode"); }
-void setCamEffectOnTurbo(int) { Unavailable(kScriptError, "setCamEffectOnTurbo"); }
-
 // Sound and music; race control
 int Pause() { return Unavailable<int>(kScriptError, "Pause", 0); }
 int Continue() { return Unavailable<int>(kScriptError, "Continue", 0); }

@@ -29,3 +29,4 @@ void ScriptObjectUpdate(TScriptObject* object) { object->Update(); }
 void ScriptObjectTake(TScriptObject* object) { object->Take(); }
 void ScriptObjectEnd(TScriptObject* object) { object->End(); }
 void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(event); }
+void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }

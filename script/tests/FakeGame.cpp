@@ -15,6 +15,8 @@ TInterfaceMenu* gTInterfaceMenu = nullptr;
 TInterfaceGame* gTInterfaceGame = nullptr;
 
 namespace fake {
+TCamera* raceCamera = nullptr;
+TEntity* podUser = nullptr;
 bool cameraPresent = false;
 RwVector3 cameraPosition{};
 std::vector<RwUInt32> randomValues;
@@ -192,4 +194,63 @@ bool RaceCameraGetPosition(RwVector3* position)
     if (!fake::cameraPresent) return false;
     *position = fake::cameraPosition;
     return true;
+}
+
+// Bonuses and pods.
+void BonusTakeOff(TEntity* bonus) { ++bonus->takenOff; }
+bool EntityGetSphereRadius(const TEntity* entity, float* radius)
+{
+    if (entity->sphereRadius < 0) return false;
+    *radius = entity->sphereRadius;
+    return true;
+}
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which) { return which == 1 ? entity->before : entity->now; }
+uint64_t EntityGetSegmentKey(const TEntity* entity) { return entity->segment; }
+float EntityGetHalfSize(const TEntity* entity) { return entity->halfSize; }
+TEntity* EntityManagerGetPodUser(const TEntityManager*) { return fake::podUser; }
+void PodSetBonusDuration(TEntity* pod, uint32_t ms)
+{
+    if (pod->malus || !pod->bonuses.empty()) pod->bonusDuration = static_cast<int32_t>(ms);
+}
+void PodAddBonus(TEntity* pod, TEntity* bonus)
+{
+    if (pod->bonuses.size() < 3) pod->bonuses.push_back(bonus);
+}
+void PodSetMalus(TEntity* pod, TEntity* malus) { pod->malus = malus; }
+int32_t PodAddBonusNeg(TEntity* pod, int kind) { return ++pod->negatives[kind]; }
+
+// The race camera and the race interface.
+TCamera* RaceCamera() { return fake::raceCamera; }
+void CameraAimAtPair(TCamera* camera, TEntity*, TEntity* second)
+{
+    camera->aim = second;
+    camera->type = 3;
+}
+void CameraSetViewField(TCamera* camera, int field, float x, float y, float z, int roll, int event, int type)
+{
+    char call[128];
+    std::snprintf(call, sizeof call, "field %d (%g %g %g) roll %d event %d type %d", field, x, y, z, roll, event,
+                  type);
+    camera->calls.push_back(call);
+}
+void CameraCloneConfig(TCamera* camera, int fromEvent, int toEvent)
+{
+    camera->calls.push_back("clone " + std::to_string(fromEvent) + " " + std::to_string(toEvent));
+}
+void CameraSetShake(TCamera* camera, int request, float amplitude)
+{
+    camera->shakeRequest = request;
+    camera->shakeAmplitude = amplitude;
+}
+void CameraSetTurbo(TCamera* camera, float rise, float fall, float stretch)
+{
+    camera->rise = rise;
+    camera->fall = fall;
+    camera->stretch = stretch;
+}
+void CameraAddTurboEffect(TCamera* camera, int value) { camera->turboEffect |= value; }
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game->shownPod; }
+void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count)
+{
+    game->shownNegatives.emplace_back(kind, count);
 }

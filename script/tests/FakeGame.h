@@ -37,6 +37,17 @@ public:
     std::vector<TEntity*> insideNow;
     std::vector<TEntity*> insideBefore;
     RwVector3 boxMin{}, boxMax{};
+    // Bonuses and pods: positions now and before, the bonus sphere (none
+    // below 0), the path segment, half the pod's size, and what pods keep.
+    RwVector3 now{}, before{};
+    float sphereRadius = -1;
+    uint64_t segment = 0;
+    float halfSize = 0;
+    int takenOff = 0;
+    std::vector<TEntity*> bonuses;
+    TEntity* malus = nullptr;
+    int32_t bonusDuration = -1;
+    int32_t negatives[6] = {};
 };
 
 class TEntityManager {
@@ -71,9 +82,29 @@ class TInterfaceGame {
 public:
     int32_t wrongWayAllowed = -1;
     int32_t wrongWayDisplay = -1;
+    TEntity* shownPod = nullptr;
+    // Negative-bonus displays asked for: kind and count.
+    std::vector<std::pair<int, int>> shownNegatives;
+};
+
+// The race camera as the script functions edit it: the last call of each kind.
+class TCamera {
+public:
+    TEntity* aim = nullptr;
+    int type = 1;
+    std::vector<std::string> calls;
+    int shakeRequest = 0;
+    float shakeAmplitude = 0.1f;
+    float rise = 1, fall = 2, stretch = 0.8f;
+    int turboEffect = 0;
 };
 
 namespace fake {
+
+// The race camera the camera functions find; none when null.
+extern TCamera* raceCamera;
+// The pod user of the race.
+extern TEntity* podUser;
 
 // The race camera's position; absent when unset.
 extern bool cameraPresent;

@@ -40,6 +40,8 @@ protected:
         gScriptGlobals.clear();
         gUsedMissileTypes.clear();
         fake::cameraPresent = false;
+        fake::raceCamera = nullptr;
+        fake::podUser = nullptr;
         fake::randomValues.clear();
         fake::traces.clear();
     }

@@ -1,12 +1,17 @@
 #include "game/core/TTextTable.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFile.h"
+
+namespace {
+constexpr ptrdiff_t kMaxIndexField = 127;
+}  // namespace
 
 int16_t TextIndexFromDigits(const char* field, size_t length)
 {
@@ -56,16 +61,16 @@ void TTextTable::ParseLines(std::string buffer)
         if (length > 0 && cursor[length - 1] == '\r') --length;
 
         if (length > 0 && cursor[0] >= '0' && cursor[0] <= '9') {
+            // A digit line without a TAB, or with an index field longer than
+            // the reader's 127-byte field, is not a text.
             const char* tab = static_cast<const char*>(std::memchr(cursor, '\t', length));
-            if (tab) {
+            if (tab && tab - cursor <= kMaxIndexField) {
                 size_t field = static_cast<size_t>(tab - cursor);
                 AddText(TextIndexFromDigits(cursor, field), tab + 1, length - field - 1);
             }
         }
-        // The next line starts two bytes after this one's text, as after a CR
-        // LF: a line ended by a bare LF costs the next line its first byte.
-        if (static_cast<size_t>(end - cursor) < length + 2) break;
-        cursor += length + 2;
+        // The next line starts after the LF, whether a CR came before it or not.
+        cursor = lf + 1;
     }
 }
 

@@ -1,5 +1,7 @@
 // The entities, managers and track as the script side reaches them.
+#include "game/calls/Physics.h"
 #include "game/entity/TEntity.h"
+#include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityManager.h"
 #include "game/entity/TEntityTrigger.h"
 #include "game/track/TTrack.h"
@@ -74,3 +76,24 @@ TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager) { return ma
 
 TScriptObject* TrackGetScriptObject(const TTrack* track) { return track->script; }
 TScriptObject* TrackGetGlobalScriptObject(const TTrack* track) { return track->globalScript; }
+
+void BonusTakeOff(TEntity* bonus)
+{
+    if (auto* taken = dynamic_cast<TEntityBonus*>(bonus)) taken->TakeOff();
+}
+
+bool EntityGetSphereRadius(const TEntity* entity, float* radius)
+{
+    if (!entity->boundingSphere) return false;
+    *radius = entity->boundingSphere->radius;
+    return true;
+}
+
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which) { return entity->position[which == 1 ? 1 : 0]; }
+
+uint64_t EntityGetSegmentKey(const TEntity* entity)
+{
+    return entity->pathNode ? reinterpret_cast<uintptr_t>(PathNodeGetSegment(entity->pathNode)) : 0;
+}
+
+float EntityGetHalfSize(const TEntity* entity) { return entity->HalfSize(); }

@@ -38,6 +38,7 @@ void ScriptObjectUpdate(TScriptObject* object);
 void ScriptObjectTake(TScriptObject* object);
 void ScriptObjectEnd(TScriptObject* object);
 void ScriptObjectNotify(TScriptObject* object, int32_t event);
+void ScriptObjectFnc2(TScriptObject* object);
 
 // The selection that the name SELECTED resolves to: SelectEntity adds an
 // entity once (1 when appended), ClearSelection empties it, and a deleted

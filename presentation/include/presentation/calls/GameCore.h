@@ -11,10 +11,14 @@ class TCamera;
 class TEntity;
 class TTrack;
 class TPhyObject;
+class TScriptObject;
+struct RwCamera;
 struct RpClump;
 
 // 0 start-up, 1 menus, 2 and above the mode of the running race.
 extern uint8_t gGameState;
+// The frame time in seconds.
+extern float gFrameTime;
 // The program's main window, the owner of the sound device.
 extern HWND gMainWindow;
 // The loaded track; none in the menus.
@@ -38,3 +42,10 @@ RpClump* EntityGetClump(const TEntity* entity);
 int32_t EntityGetStaticMark(const TEntity* entity);
 // The entity's physical object; none for entities without one.
 TPhyObject* EntityGetPhysics(const TEntity* entity);
+// The entity's script object; none for entities without a script.
+TScriptObject* EntityGetScriptObject(const TEntity* entity);
+// TEntity::ComputeScreenBox: {left, bottom, width, height} as fractions of the
+// screen; null when the entity cannot be seen.
+float* EntityComputeScreenBox(TEntity* entity, RwCamera* camera, float* rectangle);
+// TEngine::SetRenderState: the engine wrapper's cached render state.
+void EngineSetRenderState(int32_t state, uint32_t value);

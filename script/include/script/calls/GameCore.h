@@ -13,6 +13,7 @@
 
 class TScriptObject;
 struct RwFrame;
+struct RwVector3;
 
 const char* EntityGetName(const TEntity* entity);
 // None for an entity without a script.
@@ -51,3 +52,24 @@ TScriptObject* TrackGetGlobalScriptObject(const TTrack* track);
 
 // The frame of the clump's atomic of that name; none when absent.
 RwFrame* GetFrameOfAtomicByName(RpClump* clump, const char* atomicName);
+
+// Bonuses and what pods do with them.
+// TEntityBonus::TakeOff.
+void BonusTakeOff(TEntity* bonus);
+// The bonus's bounding-sphere radius; false when it has no sphere.
+bool EntityGetSphereRadius(const TEntity* entity, float* radius);
+// The entity's current (0) and previous (1) positions.
+RwVector3 EntityGetPositionAt(const TEntity* entity, int which);
+// The segment key of the entity's current path node; 0 without one.
+uint64_t EntityGetSegmentKey(const TEntity* entity);
+// Half the larger of the x and y extents of its physical object.
+float EntityGetHalfSize(const TEntity* entity);
+// The entity manager's pod user: the pod whose bonus or malus script started last.
+TEntity* EntityManagerGetPodUser(const TEntityManager* manager);
+// The duration of the pod's current bonus-or-malus record; nothing without one.
+void PodSetBonusDuration(TEntity* pod, uint32_t ms);
+// TEntityPod::AddBonus and TEntityPod::SetMalus.
+void PodAddBonus(TEntity* pod, TEntity* bonus);
+void PodSetMalus(TEntity* pod, TEntity* malus);
+// Adds one to the pod's count of negative bonuses of that kind (0-5): the new count.
+int32_t PodAddBonusNeg(TEntity* pod, int kind);

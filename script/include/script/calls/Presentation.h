@@ -2,11 +2,14 @@
 // What the script side calls of the menu interface, the race interface and the
 // game camera. Defined by the presentation library; until it has them, by the
 // stand-in library (game/standins) or a test double.
+#include <cstdint>
+
 #include "RwTypes.h"
 
 class TEntityManager;
 class TInterfaceMenu;
 class TInterfaceGame;
+class TEntity;
 
 // The menu interface; none before it is created.
 extern TInterfaceMenu* gTInterfaceMenu;
@@ -25,3 +28,24 @@ void InterfaceGameSetWrongWayDisplay(TInterfaceGame* game, int32_t flag);
 
 // The race camera's current position; false when there is no race camera.
 bool RaceCameraGetPosition(RwVector3* position);
+
+// The race camera as the camera script functions edit it; each does nothing
+// while no race camera exists. Types outside 0-3 and events outside 0-7 are
+// refused by the camera.
+class TCamera;
+TCamera* RaceCamera();
+// The second entity becomes the aim entity; camera type 3 and its current view.
+void CameraAimAtPair(TCamera* camera, TEntity* first, TEntity* second);
+// Writes one field of view (type, event): 0 position, 1 target (x, y, z),
+// 2 damping (x), 3 roll (the integer).
+void CameraSetViewField(TCamera* camera, int field, float x, float y, float z, int roll, int event, int type);
+void CameraCloneConfig(TCamera* camera, int fromEvent, int toEvent);
+void CameraSetShake(TCamera* camera, int request, float amplitude);
+void CameraSetTurbo(TCamera* camera, float rise, float fall, float stretch);
+// ORs the value into the turbo-effect switch.
+void CameraAddTurboEffect(TCamera* camera, int value);
+
+// The pod the race interface shows, and the display of a negative bonus of
+// that kind (0-5) with its count.
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
+void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count);

@@ -1,0 +1,82 @@
+#pragma once
+// The root of every special effect. The effect manager owns the registered
+// ones, keys them by the NameKey of their name, steps the active ones once a
+// frame and draws those that are visible and within their clip distance.
+// A derived effect loads its resources in init (clearing `valid` when it
+// cannot) and puts itself into the world in Start.
+#include <cstdint>
+
+#include "game/core/TKeyList.h"
+#include "rpworld.h"
+
+constexpr int kSFXNameSize = 128;
+constexpr int kSFXTextureFrames = 100;
+
+class TSFX {
+public:
+    TSFX();
+    virtual ~TSFX();
+    TSFX(const TSFX&) = delete;
+    TSFX& operator=(const TSFX&) = delete;
+
+    // The clump's world position, else the parent's, else the far point.
+    virtual RwVector3* GetPosition();
+    virtual void init() = 0;
+    virtual void Start() = 0;
+    virtual void Detach() = 0;
+    // One frame's step; 0 when the effect is finished.
+    virtual uint32_t Update(uint32_t inRange) = 0;
+    virtual void Render(RwFrame* cameraFrame) = 0;
+    virtual void Stop() {}
+    virtual void SetParentAtomic(RwObject* object) = 0;
+    // Starts (showing it first) or stops the effect.
+    virtual void SetActive(uint32_t flag);
+    virtual RpClump* GetClump() { return clump; }
+    virtual RwObject* GetParentAtomic() { return parent; }
+    virtual void RenderOffscreen() {}
+    virtual uint32_t IsScripted() { return 0; }
+    virtual uint32_t GetKind() { return 1; }
+    virtual void SetVisible(uint32_t flag) { visible = flag; }
+
+    const char* GetName() const { return name; }
+    // Names longer than 127 bytes are cut.
+    void SetName(const char* text);
+    void SetParentObject(RwObject* object) { parent = object; }
+    void SetClump(RpClump* newClump) { clump = newClump; }
+
+    char name[kSFXNameSize];
+    uint16_t frameRate = 25;
+    RpClump* clump = nullptr;
+    RwObject* parent = nullptr;  // an atomic or a clump: only its frame is used
+    uint32_t ready = 0;
+    RwTexture* textureFrames[kSFXTextureFrames] = {};
+    uint8_t textureFrameCount = 0;
+    uint32_t currentTextureFrame = 0;
+    uint32_t textureLoop = 1;
+    RwVector3 scale = {1, 1, 1};
+    float cameraDistance = 0;
+    uint32_t visible = 1;
+    uint32_t active = 0;
+    uint32_t valid = 1;
+    uint32_t childMesh = 0;
+    uint32_t ownClump = 0;
+    uint32_t clipping = 1;
+    uint32_t registered = 0;
+    TKeyList objectSettings;  // of RpAtomicExtInfos records, by object-name key
+    TSFX* owner = nullptr;
+    uint32_t instanceCount = 1;
+    RwVector3 farPoint = {100000, 100000, 100000};
+    float clipDistance = 500.0f;
+};
+
+// The base of every effect but the shadow: the frame of the parent scripted
+// effect's clock at which it is started as a child.
+class TSFX_Object : public TSFX {
+public:
+    void init() override {}
+    void Render(RwFrame*) override {}
+    virtual uint32_t QueryReserved() { return 0; }
+    virtual void SetReserved(uint32_t) {}
+
+    int32_t startFrame = 0;
+};

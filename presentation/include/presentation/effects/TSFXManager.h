@@ -1,0 +1,49 @@
+#pragma once
+// The one effect manager (gTSFXManager): it owns the registered effects and up
+// to eight shadows, steps and draws the effects each frame and deletes them
+// all when a race or a menu page is torn down.
+#include <cstdint>
+
+#include "game/core/TKeyList.h"
+#include "rwcore.h"
+
+class TSFX;
+
+constexpr int kSFXMaxShadows = 8;
+
+// Its up row is the negated viewing direction of the current camera; the
+// frame renderer copies it into camera-facing sprites.
+extern RwMatrix* gSFXBillboardMatrix;
+
+class TSFXManager {
+public:
+    TSFXManager();
+    ~TSFXManager();
+    TSFXManager(const TSFXManager&) = delete;
+    TSFXManager& operator=(const TSFXManager&) = delete;
+
+    // 1 when the effect is registered (or its name already is), 0 when it is
+    // refused: the caller then deletes it.
+    int Register(const char* name, TSFX* effect);
+    int RegisterShadow(const char* name, TSFX* shadow);
+    // 1 when at least one effect is registered.
+    int Update();
+    void Render(RwFrame* cameraFrame);
+    void DeleteAll();
+    TSFX* Find(const char* name) const;
+    TKeyListNode* Insert(uint64_t key, TSFX* effect);
+    void ClearList();
+
+    TKeyList effects;
+    uint8_t registeredCount = 0;
+    RwVector3 cameraPosition = {0, 0, 0};
+    uint8_t detailLevel = 0;
+    float defaultDistance = 550.0f;
+    TSFX* shadows[kSFXMaxShadows] = {};
+    uint32_t shadowCount = 0;
+
+private:
+    // Effects registered under a name that was taken: owned so that DeleteAll
+    // frees them, never stepped nor drawn.
+    TKeyList duplicates_;
+};

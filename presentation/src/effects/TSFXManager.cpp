@@ -1,0 +1,149 @@
+#include "presentation/effects/TSFXManager.h"
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/core/NameKey.h"
+#include "game/core/Trace.h"
+#include "presentation/calls/Camera.h"
+#include "presentation/calls/GameCore.h"
+#include "presentation/effects/TSFX.h"
+
+RwMatrix* gSFXBillboardMatrix = nullptr;
+
+namespace {
+
+constexpr float kMenuDistance = 650.0f;
+constexpr float kRaceDistance = 500.0f;
+
+TSFX* EffectOf(const TKeyListNode* node) { return static_cast<TSFX*>(node->value); }
+
+// Not beyond the clip distance: a distance equal to it is in reach.
+bool WithinReach(const TSFX* effect) { return effect->cameraDistance <= effect->clipDistance; }
+
+RwFrame* SceneCameraFrame()
+{
+    TCamera* camera = gTrack ? EngineGetRaceCamera() : EngineGetInterfaceCamera();
+    RwCamera* engineCamera = camera ? CameraGetEngineCamera(camera) : nullptr;
+    return engineCamera ? RwCameraGetFrame(engineCamera) : nullptr;
+}
+
+}  // namespace
+
+TSFXManager::TSFXManager() { gSFXBillboardMatrix = RwMatrixCreate(); }
+
+TSFXManager::~TSFXManager()
+{
+    DeleteAll();
+    if (gSFXBillboardMatrix) RwMatrixDestroy(gSFXBillboardMatrix);
+    gSFXBillboardMatrix = nullptr;
+}
+
+TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect) { return effects.Add(key, effect); }
+
+TSFX* TSFXManager::Find(const char* name) const
+{
+    if (!name) return nullptr;
+    const TKeyListNode* node = effects.Find(NameKey(0, name));
+    return node ? EffectOf(node) : nullptr;
+}
+
+int TSFXManager::Register(const char* name, TSFX* effect)
+{
+    if (!effect || !name) return 0;
+    defaultDistance = gGameState == 1 ? kMenuDistance : kRaceDistance;
+    if (!effect->valid) return 0;
+    if (TSFX* present = Find(name)) {
+        // The caller believes the effect taken over and will not free it.
+        if (present != effect && !effect->registered &&
+            duplicates_.Add(reinterpret_cast<uintptr_t>(effect), effect))
+            effect->registered = 1;
+        return 1;
+    }
+    const uint64_t key = NameKey(0, name);
+    if (!Insert(key, effect)) return 0;
+    ++registeredCount;
+    effect->init();
+    if (effect->valid) {
+        effect->registered = 1;
+        return 1;
+    }
+    effects.Remove(key);
+    --registeredCount;
+    return 0;
+}
+
+int TSFXManager::RegisterShadow(const char* name, TSFX* shadow)
+{
+    if (!shadow || !shadow->valid || Find(name)) return 1;
+    if (shadowCount >= kSFXMaxShadows) return 0;
+    shadows[shadowCount] = shadow;
+    ++registeredCount;
+    shadow->init();
+    if (!shadow->valid) {
+        --registeredCount;
+        shadows[shadowCount] = nullptr;
+        return 0;
+    }
+    ++shadowCount;
+    return 1;
+}
+
+int TSFXManager::Update()
+{
+    if (RwFrame* frame = SceneCameraFrame()) {
+        const RwMatrix* m = RwFrameGetWorldMatrix(frame);
+        if (gSFXBillboardMatrix) gSFXBillboardMatrix->up = RwVector3{-m->at.x, -m->at.y, -m->at.z};
+        cameraPosition = m->pos;
+    }
+    for (TKeyListNode* node = effects.head; node; node = node->next) {
+        TSFX* effect = EffectOf(node);
+        if (!effect || !effect->active) continue;
+        const RwVector3* p = effect->GetPosition();
+        const float dx = p->x - cameraPosition.x, dy = p->y - cameraPosition.y, dz = p->z - cameraPosition.z;
+        effect->cameraDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const uint32_t inRange = effect->clipping && WithinReach(effect) ? 1 : 0;
+        if (!effect->Update(inRange)) effect->SetActive(0);
+    }
+    return effects.count > 0 ? 1 : 0;
+}
+
+void TSFXManager::Render(RwFrame* cameraFrame)
+{
+    if (!cameraFrame) return;
+    cameraPosition = RwFrameGetMatrix(cameraFrame)->pos;
+    for (TKeyListNode* node = effects.head; node; node = node->next) {
+        TSFX* effect = EffectOf(node);
+        if (effect && effect->active && effect->visible && (!effect->clipping || WithinReach(effect)))
+            effect->Render(cameraFrame);
+    }
+}
+
+void TSFXManager::DeleteAll()
+{
+    for (TKeyList* list : {&effects, &duplicates_})
+        for (TKeyListNode* node = list->head; node; node = node->next)
+            if (node->value) EffectOf(node)->Detach();
+    for (TKeyList* list : {&effects, &duplicates_}) {
+        for (TKeyListNode* node = list->head; node; node = node->next) {
+            TSFX* effect = EffectOf(node);
+            if (!effect) continue;
+            effect->Stop();
+            if (effect->registered) {
+                TraceInfo("deleting %s...", effect->GetName());
+                delete effect;
+                node->value = nullptr;
+            }
+        }
+        list->Clear();
+    }
+    for (uint32_t i = 0; i < shadowCount; ++i) {
+        delete shadows[i];
+        shadows[i] = nullptr;
+    }
+    shadowCount = 0;
+    registeredCount = 0;
+}
+
+void TSFXManager::ClearList() { effects.Clear(); }
