@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 
@@ -17,7 +18,12 @@ using namespace netkit;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ClusterRig* pRig = new ClusterRig;
+    static ClusterRig* pRig = [] {
+        static ClusterRig* pMade = new ClusterRig;
+        // The rig's threads must stop before the kit's own statics go at exit.
+        std::atexit([] { delete pMade; });
+        return pMade;
+    }();
     if (size < 1 || size > 4000 || !pRig->IsReady()) return 0;
     Cluster* pCluster = pRig->GetCluster();
 

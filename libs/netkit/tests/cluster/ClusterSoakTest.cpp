@@ -59,18 +59,21 @@ public:
         return true;
     }
 
-    void Remove(unsigned uID, bool bKill)
+    // False when a leaving node does not end: one of its threads is stuck.
+    bool Remove(unsigned uID, bool bKill)
     {
         NodeProcess& node = *m_nodes[uID];
         m_lPeakRssKb = std::max(m_lPeakRssKb, PeakRssKb(node.Pid()));
+        bool bEnded = true;
         if (bKill) {
             node.Kill();
         } else {
             node.Command("leave");
-            node.WaitExit(60s);
+            bEnded = node.WaitExit(60s) && node.ExitCode() == 0;
         }
         m_nodes.erase(uID);
         ++m_uFaults;
+        return bEnded;
     }
 
     // The living nodes agree on the members and pass a barrier together.
@@ -145,7 +148,7 @@ TEST(ClusterSoak, FiveNodesWithKillsAndRejoins)
             std::advance(it, random() % soak.Nodes().size());
             const bool bKill = random() % 3 != 0;
             std::printf("soak: %s %u\n", bKill ? "kill" : "leave", it->first);
-            soak.Remove(it->first, bKill);
+            ASSERT_TRUE(soak.Remove(it->first, bKill)) << "node " << it->first << " did not end after leaving";
         }
         ASSERT_TRUE(soak.Settle(ulBarrier++));
         for (unsigned i = 0; i < uGoing; ++i) ASSERT_TRUE(soak.Join());
