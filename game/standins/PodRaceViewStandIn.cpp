@@ -2,3 +2,4 @@
 #include "presentation/calls/Race.h"
 
 bool PodGetRaceView(const TEntity*, TPodRaceView*) { return false; }
+bool PodGetEffectView(const TEntity*, TPodEffectView*) { return false; }
