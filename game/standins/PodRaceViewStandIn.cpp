@@ -2,4 +2,3 @@
 #include "presentation/calls/Race.h"
 
 bool PodGetRaceView(const TEntity*, TPodRaceView*) { return false; }
-bool PodGetEffectView(const TEntity*, TPodEffectView*) { return false; }

@@ -18,6 +18,7 @@
 #include "presentation/effects/TSFXManager.h"
 
 TSFX_Script* gCurrentSFXScript = nullptr;
+int gSFXDescribing = 0;
 
 namespace {
 
@@ -276,7 +277,10 @@ void TSFX_Script::init()
 {
     if (!valid) return;
     gCurrentSFXScript = this;
-    if (!ScriptHostLoadScript(scriptHost, descriptionName, "SFX\\", 1)) {
+    ++gSFXDescribing;
+    const int described = ScriptHostLoadScript(scriptHost, descriptionName, "SFX\\", 1);
+    --gSFXDescribing;
+    if (!described || !valid) {
         valid = 0;
         return;
     }

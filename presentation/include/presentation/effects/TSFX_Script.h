@@ -124,3 +124,5 @@ private:
 // The effect whose description is running (left set afterwards, cleared when
 // that effect is deleted).
 extern TSFX_Script* gCurrentSFXScript;
+// Non-zero while a description runs: the description functions act only then.
+extern int gSFXDescribing;
