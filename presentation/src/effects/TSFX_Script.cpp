@@ -417,35 +417,41 @@ void TSFX_Script::Start()
     if (textureFrameCount > 0) ShowTextureFrame();
 }
 
-void TSFX_Script::StepObject(ObjectTable& object)
+bool TSFX_Script::StepObject(ObjectTable& object)
 {
     bool moved = false;
     for (int k = 0; k < kSFXSequences; ++k) {
         TKeyListNode* node = object.current[k];
         if (!node) continue;
         TSFX_Modifier* m = ModifierOf(node);
-        const bool looping = m->loopCount != 0;
-        const bool endsBlock = looping && EndsLoopBlock(node);
-        if (static_cast<int64_t>(objectFrameCounter) < m->duration) {
-            TSFX_Modifier* target = nullptr;
-            if (endsBlock)
-                target = ModifierOf(LoopStart(node));
-            else if (node->next)
-                target = ModifierOf(node->next);
-            m->Step(objectFrameCounter, target);
-            if (std::find(pending_.begin(), pending_.end(), m) == pending_.end()) pending_.push_back(m);
-        } else {
+        uint32_t count = objectFrameCounter;
+        if (static_cast<int64_t>(count) >= m->duration) {
             m->Reset();
-            if (endsBlock) {
+            if (m->loopCount != 0 && EndsLoopBlock(node)) {
+                TKeyListNode* start = LoopStart(node);
                 if (m->loopCount > 0) --m->loopCount;
-                object.current[k] = LoopStart(node);
+                node = start;
             } else {
-                object.current[k] = node->next;
+                node = node->next;
             }
+            object.current[k] = node;
             moved = true;
+            if (!node) continue;
+            // The next key takes this frame: a key of d frames steps with
+            // counts 0 to d - 1.
+            m = ModifierOf(node);
+            count = 0;
+            if (m->duration <= 0) continue;
         }
+        TSFX_Modifier* target = nullptr;
+        if (m->loopCount != 0 && EndsLoopBlock(node))
+            target = ModifierOf(LoopStart(node));
+        else if (node->next)
+            target = ModifierOf(node->next);
+        m->Step(count, target);
+        if (std::find(pending_.begin(), pending_.end(), m) == pending_.end()) pending_.push_back(m);
     }
-    if (moved) objectFrameCounter = 0;
+    return moved;
 }
 
 uint32_t TSFX_Script::Update(uint32_t)
@@ -456,10 +462,8 @@ uint32_t TSFX_Script::Update(uint32_t)
         if (!owner) {
             for (ObjectTable* object : objects_) {
                 objectFrameCounter = object->frameCounter;
-                for (uint32_t i = 0; i < whole; ++i) {
-                    StepObject(*object);
-                    ++objectFrameCounter;
-                }
+                for (uint32_t i = 0; i < whole; ++i)
+                    objectFrameCounter = StepObject(*object) ? 1 : objectFrameCounter + 1;
                 object->frameCounter = objectFrameCounter;
             }
             for (TSFX_Modifier* m : pending_) m->Apply();

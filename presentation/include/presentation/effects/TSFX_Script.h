@@ -108,7 +108,8 @@ private:
     int AddModifier(int kind, int32_t duration, TSFX_Modifier* modifier);
     ObjectTable* ObjectFor(uint64_t key);
     RpAtomicExtInfos* CurrentObjectSettings();
-    void StepObject(ObjectTable& object);
+    // One frame of an object's sequences; true when a key ended.
+    bool StepObject(ObjectTable& object);
     void ShowTextureFrame();
     void RestartSequences();
     RpClump* Target() const;
