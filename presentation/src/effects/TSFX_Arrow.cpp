@@ -162,7 +162,7 @@ void TSFX_Arrow::PlaceOver(TEntity* target)
     const RwVector3 d = {m.pos.x - p.x, m.pos.y - p.y, m.pos.z - p.z};
     const float s = 0.05f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     scale = RwVector3{s, s, s};
-    RwMatrixScale(matrix, &scale, rwCOMBINEPOSTCONCAT);
+    RwMatrixScale(matrix, &scale, rwCOMBINEPRECONCAT);
     ApplyMatrix();
 }
 
@@ -243,7 +243,7 @@ uint32_t TSFX_Rat::Update(uint32_t)
     matrix->at = r;
     matrix->pos = Along(Along(Along(c->pos, c->at, 0.6f), c->up, -0.35f), c->right, 0.4f);
     scale = RwVector3{0.1f, 0.1f, 0.1f};
-    RwMatrixScale(matrix, &scale, rwCOMBINEPOSTCONCAT);
+    RwMatrixScale(matrix, &scale, rwCOMBINEPRECONCAT);
     ApplyMatrix();
     return 1;
 }
