@@ -13,6 +13,9 @@
 #include "RaceData.h"
 #include "RaceDouble.h"
 #include "RpCollision.h"
+#include "RpHAnim.h"
+#include "RpMorph.h"
+#include "RpSkin.h"
 #include "RpMatFX.h"
 #include "RpParticles.h"
 #include "RpRandom.h"
@@ -50,7 +53,7 @@ protected:
         static int param = 0;
         RwEngineOpenParams params{&param};
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpMatFXPluginAttach() &&
-                    RpAtomicNamePluginAttach() && RpMaterialNamePluginAttach() && RpRandomPluginAttach() &&
+                    RpAtomicNamePluginAttach() && RpMaterialNamePluginAttach() && RpHAnimPluginAttach() && RpSkinPluginAttach() && RpRandomPluginAttach() &&
                     RpCollisionPluginAttach() && RpParticlesAtomicPluginAttach() && RpAtomicExtInfosPluginAttach() &&
                     RpWorldRayQueryPluginAttach() && RwEngineOpen(&params) && RwEngineStart());
         ASSERT_TRUE(RwImageRegisterFormat("png", RtPNGImageLoad, nullptr));
