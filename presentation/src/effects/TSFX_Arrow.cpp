@@ -138,7 +138,7 @@ void TSFX_Arrow::Show(bool shown)
 
 void TSFX_Arrow::ApplyMatrix()
 {
-    RwMatrixUpdateFlags(matrix, 0);
+    RwMatrixMarkModified(matrix);
     RpClump* clump = script ? script->GetClump() : nullptr;
     if (clump && RpClumpGetFrame(clump)) RwFrameTransform(RpClumpGetFrame(clump), matrix, rwCOMBINEREPLACE);
 }

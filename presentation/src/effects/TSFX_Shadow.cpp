@@ -255,7 +255,7 @@ void TSFX_Shadow::PlaceCamera()
     placed.up = r;
     placed.at = at;
     placed.pos = p;
-    RwMatrixUpdateFlags(&placed, 0);
+    RwMatrixMarkModified(&placed);
     RwFrameTransform(RwCameraGetFrame(shadowCamera), &placed, rwCOMBINEREPLACE);
 }
 
