@@ -11,24 +11,17 @@
 #include <filesystem>
 #include <vector>
 
-#include "RpCollision.h"
-#include "RpHAnim.h"
-#include "RpMatFX.h"
-#include "RpMorph.h"
-#include "RpParticles.h"
-#include "RpRandom.h"
-#include "RpSkin.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
 #include "game/engine/NamePlugins.h"
-#include "game/engine/RayQuery.h"
+#include "game/engine/SortedRender.h"
+#include "game/engine/TEngine.h"
 #include "game/main/GameTick.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFileSystem.h"
 #include "platwin/WinWindow.h"
-#include "presentation/effects/AtomicExtInfos.h"
 #include "presentation/effects/TSFXManager.h"
 #include "presentation/effects/TSFX_Script.h"
 #include "script/host/TScriptHost.h"
@@ -89,13 +82,8 @@ public:
         D3D8SelectBackend(D3D8Backend::Recording);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         window_ = WinCreateWindow("effects", 640, 480, 0);
-        RwEngineOpenParams params{window_};
-        if (!RwEngineInit(nullptr, 0) || !RpWorldPluginAttach() || !RpMatFXPluginAttach() ||
-            !RpAtomicNamePluginAttach() || !RpMaterialNamePluginAttach() || !RpHAnimPluginAttach() ||
-            !RpSkinPluginAttach() || !RpRandomPluginAttach() || !RpCollisionPluginAttach() ||
-            !RpParticlesAtomicPluginAttach() || !RpAtomicExtInfosPluginAttach() || !RpMorphPluginAttach() ||
-            !RpWorldRayQueryPluginAttach() || !RwEngineOpen(&params) || !RwEngineStart())
-            return;
+        // The game's engine wrapper: its plugins, texture reader and render states.
+        if (!CreateEngine() || !gTEngine->AttachPluginsAndOpen(window_) || !gTEngine->Start()) return;
         gTPackFileSystem = new TPackFileSystem;
         gFileInterface = RwEngineGetFileFunctions();
         PackInstallFileFunctions(gFileInterface);
@@ -143,11 +131,14 @@ public:
     bool Ready() const { return ready_; }
     void Frame(bool withEffects)
     {
+        d3d8rec::reset();  // the recorder's log would grow without end
         if (withEffects) gTSFXManager->Update();
         if (!RwCameraBeginUpdate(camera_)) return;
         if (withEffects) {
+            // Effect atomics are sorted by distance and drawn after the frame's objects.
             for (TSFX_Script* effect : effects_) RpClumpRender(effect->GetClump());
             gTSFXManager->Render(RwCameraGetFrame(camera_));
+            DrawSortedAtomics(0);
         } else {
             for (RpClump* clump : bare_) RpClumpRender(clump);
         }
