@@ -1,6 +1,11 @@
 // What a race asks of the menus before they exist: no race-ended byte to
-// raise and no player list to keep.
+// raise, no player list to keep, no sound manager to bring back, no video
+// mode to change and no state to keep.
 #include "game/calls/Presentation.h"
 
 void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return nullptr; }
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
+int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
+void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}

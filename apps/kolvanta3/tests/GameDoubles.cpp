@@ -15,7 +15,9 @@ std::vector<std::string> events;
 
 void Reset()
 {
+    delete menu.playerDefs;
     menu = Menu{};
+    menu.playerDefs = new TPlayerDefList;
     input = Input{};
     networkInitialised = 0;
     events.clear();
@@ -58,6 +60,12 @@ void InterfaceMenuResumeClock(TInterfaceMenu* m)
     m->clock.Resume();
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
+void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.playerDefs; }
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
+int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
+void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
 void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
 int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}
