@@ -6,11 +6,6 @@
 #include "game/core/TClock.h"
 #include "script/calls/Presentation.h"
 
-// No menu starts the requested video.
-int32_t gVideoRequested = 0;
-char gVideoRequestName[128] = {};
-char gVideoRequestSound[128] = {};
-
 class TInterfaceMenu {
 public:
     TClock clock;

@@ -14,8 +14,6 @@ TSFXMaterialEffect gSFXMaterialEffectStore;
 
 namespace {
 
-constexpr float kByteScale = 0.003921569f;
-
 template <class Body>
 void ForEachAtomic(RpClump* clump, Body body)
 {
