@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenGLWindow.h"
 #include "RaceData.h"
 #include "RaceDouble.h"
 #include "RpCollision.h"
@@ -42,16 +43,24 @@
 
 extern uint8_t gGameState;
 
-class SFXTest : public ::testing::Test {
+class SFXTest : public ::testing::Test, protected OpenGLWindow {
 protected:
+    // Drawn through OpenGL into a window rather than recorded.
+    virtual bool Drawn() const { return false; }
     void SetUp() override
     {
-        // Textures and camera rasters need a device that keeps rasters.
-        D3D8SelectBackend(D3D8Backend::Recording);
-        d3d8rec::reset();
-        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        // Textures and camera rasters need a device that keeps rasters: the
+        // recording one, or OpenGL in a window for the tests that read pixels.
         static int param = 0;
         RwEngineOpenParams params{&param};
+        if (Drawn()) {
+            ASSERT_TRUE(OpenWindow("effects", 640, 480));
+            params.displayID = window;
+        } else {
+            D3D8SelectBackend(D3D8Backend::Recording);
+            d3d8rec::reset();
+        }
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpMatFXPluginAttach() &&
                     RpAtomicNamePluginAttach() && RpMaterialNamePluginAttach() && RpHAnimPluginAttach() && RpSkinPluginAttach() && RpRandomPluginAttach() &&
                     RpCollisionPluginAttach() && RpParticlesAtomicPluginAttach() && RpAtomicExtInfosPluginAttach() &&
@@ -94,6 +103,7 @@ protected:
         RwEngineTerm();
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         D3D8SelectBackend(D3D8Backend::OpenGL);
+        CloseWindow();
         for (TPackArchive* a : gTPackFileSystem->baseArchives) delete a;
         for (TPackArchive* a : gTPackFileSystem->priorityArchives) delete a;
         delete gTPackFileSystem;
