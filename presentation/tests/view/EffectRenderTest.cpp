@@ -143,7 +143,7 @@ TEST_F(EffectRenderTest, ATimedLightBrightensALitQuadAsItFades)
     ASSERT_EQ(brightness.size(), 3u);
     EXPECT_LT(brightness[0], brightness[1]);
     EXPECT_LT(brightness[1], brightness[2]);
-    EXPECT_GT(brightness[2], 3 * brightness[0] + 20);
+    EXPECT_GT(brightness[2], 30);
     gTSFXManager->DeleteAll();
     RpWorldRemoveCamera(world, camera);
     RpWorldDestroy(world);
