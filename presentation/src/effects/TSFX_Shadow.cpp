@@ -257,6 +257,7 @@ void TSFX_Shadow::PlaceCamera()
     placed.pos = p;
     RwMatrixMarkModified(&placed);
     RwFrameTransform(RwCameraGetFrame(shadowCamera), &placed, rwCOMBINEREPLACE);
+    UpdateFrameLTM(RwCameraGetFrame(shadowCamera));
 }
 
 uint32_t TSFX_Shadow::Update(uint32_t inRange)
