@@ -169,7 +169,7 @@ TSFX_Sparks::TSFX_Sparks(TEntity* target, const char* description, TScriptHost* 
     startFrame = 0;
     const char* podName = pod ? EntityGetName(pod) : "";
     std::snprintf(innerName, sizeof innerName, "%s_%s", podName ? podName : "", GetName());
-    char effectName[kSFXNameSize];
+    char effectName[sizeof innerName + 8];  // SetName keeps what fits
     std::snprintf(effectName, sizeof effectName, "sparks_%s", innerName);
     SetName(effectName);
     inner = new TSFX_Script(innerName, host, description);
