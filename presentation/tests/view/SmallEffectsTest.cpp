@@ -323,3 +323,58 @@ TEST_F(MarkerTest, TheRatStandsOverTheHolderOrBeforeTheCamera)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmallEffectsTest, ATrailFollowsItsAtomicAsWideAsAThirdOfItsStep)
+{
+    TEntity* host = Entity("host", {{"tip"}});
+    Clump("flare.dff", {{"trail", {}, 2, 5, 1}});
+    auto* trail = new TSFX_Flare("tip", "none", "");
+    ASSERT_TRUE(trail->valid);
+    EXPECT_STREQ(trail->GetName(), "flare");
+    trail->SetParentAtomic(&host->clump->object);
+    ASSERT_EQ(gTSFXManager->Register("trail", trail), 1);
+    trail->SetActive(1);
+    const RwVector3* v = trail->trailAtomic->geometry->morphTarget[0].verts;
+    // Standing still the trail has no width: every vertex on the atomic.
+    Tick();
+    EXPECT_EQ(trail->width, 0.0f);
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(std::fabs(v[i].x) + std::fabs(v[i].y) + std::fabs(v[i].z), 0.0f, 1e-5f);
+    RwFrame* root = RpClumpGetFrame(host->clump);
+    const RwVector3 step = {3, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        RwFrameTranslate(root, &step, rwCOMBINEPOSTCONCAT);
+        Tick();
+    }
+    EXPECT_NEAR(trail->width, 1.0f, 1e-5f);
+    // The newest pair sits on the atomic, half the width to either side; the
+    // oldest lies four steps behind it.
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 10; ++i) {
+        low = std::min(low, v[i].x);
+        high = std::max(high, v[i].x);
+    }
+    EXPECT_NEAR(high, 0.5f, 1e-4f);
+    EXPECT_NEAR(low, -12.5f, 1e-4f);
+
+    // A trail mesh of another size is refused.
+    Clump("flare.dff", {{"trail"}});
+    TSFX_Flare small("tip", "none", "");
+    EXPECT_FALSE(small.valid);
+}
+
+TEST_F(SmallEffectsTest, HideAtomicTakesNamedAtomicsOutOfTheirWorld)
+{
+    TEntity* host = Entity("host", {{"arm"}, {"leg"}});
+    const RwBBox box = {{100, 100, 100}, {-100, -100, -100}};
+    RpWorld* world = RpWorldCreate(&box);
+    for (RpAtomic* atomic : RaceData::AtomicsOf(host->clump)) RpWorldAddAtomic(world, atomic);
+    ASSERT_EQ(luaL_dostring(gTScriptHost->State(), "HideAtomic('host', 'arm', 1) HideAtomic('nobody', 'arm', 1)"), 0);
+    EXPECT_EQ(RpAtomicGetWorld(Atomic(host->clump, "arm")), nullptr);
+    EXPECT_EQ(RpAtomicGetWorld(Atomic(host->clump, "leg")), world);
+    RpWorldRemoveAtomic(world, Atomic(host->clump, "leg"));
+    RpWorldDestroy(world);
+}
+
+}  // namespace
