@@ -49,3 +49,10 @@ void CameraAddTurboEffect(TCamera* camera, int value);
 // that kind (0-5) with its count.
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
 void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count);
+
+// The video a script asks for, started by the menu interface when it next
+// unloads its page: the flag, the video's name and its sound's name (empty
+// for none).
+extern int32_t gVideoRequested;
+extern char gVideoRequestName[128];
+extern char gVideoRequestSound[128];
