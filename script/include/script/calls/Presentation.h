@@ -65,3 +65,10 @@ void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count);
 // or gives it its sight back (the six switches restored, the bonus icons
 // redrawn). The saved switches are kept across races, 0 at program start.
 void InterfaceGameSetBlind(TInterfaceGame* game, int32_t flag);
+
+// The video a script asks for, started by the menu interface when it next
+// unloads its page: the flag, the video's name and its sound's name (empty
+// for none).
+extern int32_t gVideoRequested;
+extern char gVideoRequestName[128];
+extern char gVideoRequestSound[128];
