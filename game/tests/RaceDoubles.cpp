@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/calls/Presentation.h"
+#include "script/calls/Presentation.h"
 #include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
@@ -47,6 +48,13 @@ std::vector<std::pair<int32_t, std::string>> userMessages;
 std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 TPlayerDefList playerDefs;
+uint8_t menuState = 0;
+int32_t raceResult = -1;
+int32_t raceStatsSaved = 0;
+int32_t stoppedStations = 0;
+int32_t raceStopsSent = 0;
+int32_t localResult = -1;
+std::vector<int32_t> blindFlags;
 bool raceEffectsFail = false;
 std::vector<std::string> fadeTexts;
 std::vector<std::pair<int, int>> bonusPointsShown;
@@ -59,6 +67,10 @@ Body* BodyOf(TPhyObject* object) { return Of(object); }
 void Reset()
 {
     bodies.clear();
+    menuState = 0;
+    raceResult = localResult = -1;
+    raceStatsSaved = stoppedStations = raceStopsSent = 0;
+    blindFlags.clear();
     reads.clear();
     gravity[0] = gravity[1] = gravity[2] = 0;
     environmentsCreated = 0;
@@ -368,7 +380,14 @@ TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return &doubles::p
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { doubles::menuState = state; }
+uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu) { return menu ? doubles::menuState : 0; }
+void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t won) { doubles::raceResult = won; }
+void InterfaceMenuSaveRaceStats(TInterfaceMenu*) { ++doubles::raceStatsSaved; }
+void NetworkSendRaceStopped() { ++doubles::raceStopsSent; }
+int32_t NetworkGetStoppedStations() { return doubles::stoppedStations; }
+void NetworkResetStoppedStations() { doubles::stoppedStations = 0; }
+void NetworkSetLocalResult(int32_t won) { doubles::localResult = won; }
 
 // ---- the physics manager: a clock that steps nothing, since no body of the
 // doubles simulates
@@ -399,6 +418,7 @@ void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
     if (game) game->pod = pod;
 }
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+void InterfaceGameSetBlind(TInterfaceGame*, int32_t flag) { doubles::blindFlags.push_back(flag); }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
                               float, int32_t)

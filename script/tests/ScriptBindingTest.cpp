@@ -106,11 +106,10 @@ TEST_F(ScriptBindingTest, FunctionsOfThemesNotBuiltYetTakeTheirErrorPath)
         const char* result;
         const char* trace;
     } cases[] = {
-        {"return GetSpeed('Pod1')", "-1", "error: SCRIPT ERROR in GetSpeed(): not available yet"},
-        {"return GetClippingRatio()", "50", "error: SCRIPT BACKUP ERROR in GetClippingRatio(): not available yet"},
+        {"return GetGameMode()", "0", "error: SCRIPT ERROR in GetGameMode(): not available yet"},
         {"return getNetGameTitle()", "", "error: SCRIPT ERROR in getNetGameTitle(): not available yet"},
-        {"return GetPlayerName()", "nil", "error: SCRIPT BACKUP ERROR in GetPlayerName(): not available yet"},
-        {"return StopRace()", "nil", "error: SCRIPT ERROR in StopRace(): not available yet"},
+        {"return GetPartGame()", "0", "error: SCRIPT ERROR in GetPartGame(): not available yet"},
+        {"return GetEtat()", "0", "error: SCRIPT ERROR in GetEtat(): not available yet"},
     };
     for (const Case& c : cases) {
         fake::traces.clear();

@@ -65,7 +65,8 @@ TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.player
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { menu.state = state; }
+uint8_t InterfaceMenuGetState(const TInterfaceMenu*) { return menu.state; }
 void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
 int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}

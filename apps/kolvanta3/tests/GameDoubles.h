@@ -22,6 +22,8 @@ public:
 namespace doubles {
 
 struct Menu {
+    // The state the race start sets (3 while a race runs).
+    uint8_t state = 0;
     int created = 0;
     int destroyed = 0;
     int inits = 0;

@@ -53,6 +53,10 @@ int SelectEntity(TEntity* entity);
 void ClearSelection();
 void ForgetSelectedEntity(TEntity* entity);
 
+// Deletes every track event the scripts registered (links cleared first) and
+// empties the registry; at shutdown, while the entities still exist.
+void DropEventRegistry();
+
 // The script functions the game core calls directly.
 namespace ScriptFnc {
 void StartModeArcade();

@@ -229,6 +229,8 @@ public:
     TPodModule* modules[3] = {};
     int32_t moduleState = kModuleReady;
     int32_t moduleBlocked = 0;
+    // Set while a bonus makes the pod invisible.
+    int32_t invisible = 0;
     // The side the last collision or missile hit came from (0 both, 1, 2).
     uint8_t hitSide = 0;
     // The damage levels the pod's own station announced (left in bits 0-1,

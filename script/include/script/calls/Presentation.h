@@ -21,6 +21,15 @@ TEntityManager* InterfaceMenuGetPageManager(const TInterfaceMenu* menu);
 TEntityManager* InterfaceMenuGetPopupManager(const TInterfaceMenu* menu);
 // Clear while the popup's entities are being started or updated.
 int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu* menu);
+// The menu interface's state: 3 (kMenuStateRace) from the race start to the
+// race's end; the pod creators then act on the race, else on the menus'
+// player definitions (InterfaceMenuGetPlayerDefs, game/calls/Presentation.h).
+constexpr uint8_t kMenuStateRace = 3;
+uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu);
+// The last race's result (1 won, 0 lost) after the previous one takes the
+// last; TInterfaceMenu::SaveRaceStats records every pod's statistics.
+void InterfaceMenuSetRaceResult(TInterfaceMenu* menu, int32_t won);
+void InterfaceMenuSaveRaceStats(TInterfaceMenu* menu);
 
 // The race interface's wrong-way-allowed and wrong-way display flags (1 or 0).
 void InterfaceGameSetWrongWayAllowed(TInterfaceGame* game, int32_t flag);
@@ -49,6 +58,13 @@ void CameraAddTurboEffect(TCamera* camera, int value);
 // that kind (0-5) with its count.
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
 void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count);
+
+// Blinds the race interface (flag set: the bonus icons "B01" to "B03" hidden,
+// the power gauge, life gauge, progress bar, target icon, pod names and module
+// label switches saved in that order, and all but the module label cleared)
+// or gives it its sight back (the six switches restored, the bonus icons
+// redrawn). The saved switches are kept across races, 0 at program start.
+void InterfaceGameSetBlind(TInterfaceGame* game, int32_t flag);
 
 // The video a script asks for, started by the menu interface when it next
 // unloads its page: the flag, the video's name and its sound's name (empty
