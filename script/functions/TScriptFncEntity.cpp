@@ -21,7 +21,6 @@ namespace ScriptFnc {
 
 namespace {
 
-constexpr const char* kSecondPlayerName = "PlayerLocal2";
 
 // The selection walk: the key of the node the next call returns. A key rather
 // than the node, so that a node taken out of the selection ends the walk
