@@ -21,7 +21,6 @@ namespace ScriptFnc {
 
 namespace {
 
-
 // The selection walk: the key of the node the next call returns. A key rather
 // than the node, so that a node taken out of the selection ends the walk
 // instead of leaving the cursor on freed memory.
