@@ -117,7 +117,7 @@ TEST_F(RaceStart, PathDistancesRunFromTheStartNodeAndEndOnCycles)
 {
     // A ring through the start node, a spur off it, and a loop of two nodes
     // that avoids the start node.
-    TIaPathGraph* graph = gTrack->pathGraph = doubles::NewPathGraph();
+    TIaPathGraph* graph = &gTrack->pathGraph;
     TIaPathNode* ring[4];
     for (int i = 0; i < 4; ++i) ring[i] = doubles::AddPathNode(graph, {100.0f + 10 * i, 0, 0});
     TIaPathNode* spur = doubles::AddPathNode(graph, {110, 0, 50});
@@ -132,11 +132,11 @@ TEST_F(RaceStart, PathDistancesRunFromTheStartNodeAndEndOnCycles)
     Start(100000, {0, 0, 0});
     ASSERT_EQ(gTrack->InitCheckpoints(), 1);
     EXPECT_EQ(gTrack->startPathNode, ring[0]);
-    EXPECT_EQ(ring[0]->label, 0);
-    EXPECT_EQ(ring[1]->label, 10);
-    EXPECT_EQ(ring[3]->label, 30);
-    EXPECT_EQ(spur->label, 20);
-    EXPECT_EQ(loop->label, 30);
+    EXPECT_EQ(ring[0]->point.label, 0);
+    EXPECT_EQ(ring[1]->point.label, 10);
+    EXPECT_EQ(ring[3]->point.label, 30);
+    EXPECT_EQ(spur->point.label, 20);
+    EXPECT_EQ(loop->point.label, 30);
     EXPECT_EQ(gTrack->trackLength, 40);
 }
 
@@ -147,7 +147,7 @@ TEST_F(RaceStart, ALongerWalkRelabelsANodeOutsideCatastrophe)
         gGameState = static_cast<uint8_t>(state);
         delete gTrack;
         gTrack = new TTrack("T1");
-        TIaPathGraph* graph = gTrack->pathGraph = doubles::NewPathGraph();
+        TIaPathGraph* graph = &gTrack->pathGraph;
         TIaPathNode* start = doubles::AddPathNode(graph, {0, 0, 0});
         TIaPathNode* a = doubles::AddPathNode(graph, {10, 0, 0});
         TIaPathNode* b = doubles::AddPathNode(graph, {0, 0, 10});
@@ -160,22 +160,22 @@ TEST_F(RaceStart, ALongerWalkRelabelsANodeOutsideCatastrophe)
         doubles::LinkPathNodes(d, end);
         Start(1, {0, 0, 0});
         gTrack->InitCheckpoints();
-        EXPECT_EQ(end->label, state == 3 ? 20 : 30) << state;
+        EXPECT_EQ(end->point.label, state == 3 ? 20 : 30) << state;
         EXPECT_EQ(gTrack->trackLength, state == 3 ? 30 : 40) << state;
     }
 }
 
 TEST_F(RaceStart, WithoutAReferenceStartThereAreNoDistances)
 {
-    TIaPathGraph* graph = gTrack->pathGraph = doubles::NewPathGraph();
+    TIaPathGraph* graph = &gTrack->pathGraph;
     TIaPathNode* node = doubles::AddPathNode(graph, {0, 0, 0});
     Start(100000, {0, 0, 0});
     gTrack->InitCheckpoints();
     EXPECT_EQ(gTrack->startPathNode, nullptr);
-    EXPECT_EQ(node->label, -1);
+    EXPECT_EQ(node->point.label, -1);
     EXPECT_EQ(gTrack->trackLength, 10);
     // A labelled graph without a start keeps its labels for the length.
-    node->label = 70;
+    node->point.label = 70;
     gTrack->InitCheckpoints();
     EXPECT_EQ(gTrack->trackLength, 80);
 }

@@ -1,7 +1,5 @@
 #include "RaceDoubles.h"
 
-#include <cmath>
-
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
 
@@ -53,17 +51,25 @@ void Reset()
     networkEnded = 0;
 }
 
-TIaPathGraph* NewPathGraph() { return new TIaPathGraph; }
-
 TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position)
 {
-    auto* node = new TIaPathNode;
-    node->position = position;
-    graph->nodes.push_back(node);
+    auto* node = new TIaPathNode{};
+    node->id = graph->index.count + 1;
+    node->point.position[0] = position.x;
+    node->point.position[1] = position.y;
+    node->point.position[2] = position.z;
+    node->point.label = -1;
+    graph->index.Append(node->id, node);
+    if (!graph->first) graph->first = node;
+    graph->lastAdded = node;
     return node;
 }
 
-void LinkPathNodes(TIaPathNode* from, TIaPathNode* to) { from->next.Append(to); }
+void LinkPathNodes(TIaPathNode* from, TIaPathNode* to)
+{
+    from->next.Append(to);
+    to->previous.Append(from);
+}
 
 }  // namespace doubles
 
@@ -190,42 +196,6 @@ uint32_t PhyManagerCreateEnvironment(TPhyManager*, float, float, float)
     return 1;
 }
 void PhyManagerSetTime(TPhyManager*, float) {}
-
-void PathGraphDestroy(TIaPathGraph* graph)
-{
-    if (!graph) return;
-    for (TIaPathNode* node : graph->nodes) delete node;
-    delete graph;
-}
-uint32_t PathGraphNodeCount(const TIaPathGraph* graph)
-{
-    return graph ? static_cast<uint32_t>(graph->nodes.size()) : 0;
-}
-void PathGraphForEachNode(TIaPathGraph* graph, void (*visit)(TIaPathNode*, void*), void* data)
-{
-    if (!graph) return;
-    for (TIaPathNode* node : graph->nodes) visit(node, data);
-}
-int32_t PathNodeGetLabel(const TIaPathNode* node) { return node->label; }
-void PathNodeSetLabel(TIaPathNode* node, int32_t label) { node->label = label; }
-const TPtrList* PathNodeGetNext(const TIaPathNode* node) { return &node->next; }
-TSegmentNode* PathNodeGetSegment(const TIaPathNode* node) { return node->segment; }
-TIaPathNode* IaPilotFindNearestPathNode(const RwVector3* position)
-{
-    if (!gTrack || !gTrack->pathGraph) return nullptr;
-    TIaPathNode* nearest = nullptr;
-    float best = 0;
-    for (TIaPathNode* node : gTrack->pathGraph->nodes) {
-        const float dx = node->position.x - position->x, dy = node->position.y - position->y,
-                    dz = node->position.z - position->z;
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (!nearest || d < best) {
-            nearest = node;
-            best = d;
-        }
-    }
-    return nearest;
-}
 
 uint32_t NetworkIsInitialized() { return doubles::networkGame; }
 void NetworkGameInit() {}

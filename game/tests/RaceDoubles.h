@@ -1,25 +1,15 @@
 #pragma once
 // The neighbours of the entities and the track in the game core's tests:
 // bodiless physical objects whose extent and pose the test sets, parameter
-// files that count as read when they exist, a path graph built in the test,
-// and network play that records its events.
+// files that count as read when they exist, the computer pilot's path graph
+// (its own records) built by hand in the test, and network play that records
+// its events.
 #include <string>
 #include <vector>
 
 #include "game/calls/NetPlay.h"
 #include "game/calls/Physics.h"
-#include "game/core/TPtrList.h"
-
-struct TIaPathGraph {
-    std::vector<TIaPathNode*> nodes;
-};
-
-struct TIaPathNode {
-    RwVector3 position{};
-    int32_t label = -1;
-    TSegmentNode* segment = nullptr;
-    TPtrList next;
-};
+#include "game/calls/Pilot.h"
 
 namespace doubles {
 
@@ -49,9 +39,8 @@ extern std::vector<std::string> reads;
 extern float gravity[3];
 extern int environmentsCreated;
 
-// A path graph built by the test, which a track then owns: nodes added in
-// order, links appended to the successor lists.
-TIaPathGraph* NewPathGraph();
+// Builds a track's path graph by hand: unlinked nodes with ids from 1 in
+// order, unlabelled, and links appended to both lists of their two ends.
 TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position);
 void LinkPathNodes(TIaPathNode* from, TIaPathNode* to);
 

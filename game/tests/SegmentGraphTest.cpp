@@ -132,12 +132,11 @@ TEST_F(SegmentGraphs, EntitiesAreNearbyInTheSameOrLinkedSegments)
     TTrack* track = Load(MakeClump({{"a", {}, 1, {{"b"}}}, {"b", {}, 1, {{"c"}}}, {"c", {}, 1, {{"a"}}},
                                     {"far", {}, 1, {{"nobody"}}}}));
     ASSERT_NE(track, nullptr);
-    track->pathGraph = doubles::NewPathGraph();
     auto placed = [&](const char* name, uint8_t type, const char* segment) {
         TEntity* entity = Manager().CreateEntity(type, name, nullptr, nullptr, 0);
         if (segment) {
-            entity->pathNode = doubles::AddPathNode(track->pathGraph, {});
-            entity->pathNode->segment = Node(track, segment);
+            entity->pathNode = doubles::AddPathNode(&track->pathGraph, {});
+            entity->pathNode->point.segment = Node(track, segment);
         }
         return entity;
     };

@@ -19,6 +19,7 @@
 
 #include "RpCollision.h"
 #include "RpRandom.h"
+#include "PodIni.h"
 #include "RpSpline.h"
 #include "Seams.h"
 #include "WorldBuild.h"
@@ -38,8 +39,6 @@ namespace phytest {
 
 using physkit::Quat;
 using physkit::Vec3;
-
-using IniEntries = std::vector<std::pair<std::string, float>>;
 
 inline void WriteIni(const std::string& path, const IniEntries& entries)
 {
@@ -213,10 +212,10 @@ protected:
         input.flags = 0;
         for (const Quad& q : quads) {
             const auto first = RwUInt16(input.positions.size());
-            input.positions.insert(input.positions.end(), {{q.x, q.h, q.z},
-                                                           {q.x + q.size, q.h, q.z},
-                                                           {q.x + q.size, q.h, q.z + q.size},
-                                                           {q.x, q.h, q.z + q.size}});
+            // One by one: GCC 12 warns falsely on the range insert at -O2.
+            const RwVector3 corners[4] = {
+                {q.x, q.h, q.z}, {q.x + q.size, q.h, q.z}, {q.x + q.size, q.h, q.z + q.size}, {q.x, q.h, q.z + q.size}};
+            for (const RwVector3& c : corners) input.positions.push_back(c);
             auto m = RwInt32(std::find(input.materials.begin(), input.materials.end(), q.material) -
                              input.materials.begin());
             if (m == RwInt32(input.materials.size())) input.materials.push_back(q.material);

@@ -5,6 +5,7 @@
 
 #include "game/calls/Presentation.h"
 #include "game/core/NameKey.h"
+#include "game/engine/FrameHelpers.h"
 #include "physics/calls/NetPlay.h"
 #include "physics/calls/Presentation.h"
 #include "physics/calls/Scripting.h"
@@ -38,6 +39,25 @@ FlagGame flagGame;
 std::string trackName;
 float restartHeight = 0;
 std::vector<uint8_t> cameraJumpFlags;
+TIaPathGraph pathGraph;
+TIaPathTables pathTables;
+TIaPathNode* startNode = nullptr;
+TKeyList segments;
+std::vector<std::pair<int32_t, TEntity*>> checkpoints;
+TPtrList endTriggers;
+uint16_t podCount = 0;
+uint16_t lapCount = 0;
+TEntity* followedPod = nullptr;
+std::vector<EndRecord> endRecords;
+
+void EntityPosition(const TEntity* e, float out[3])
+{
+    if (const RwMatrix* m = GetFrameLTM(e->frame)) {
+        out[0] = m->pos.x, out[1] = m->pos.y, out[2] = m->pos.z;
+    } else {
+        for (int k = 0; k < 3; ++k) out[k] = e->position[k];
+    }
+}
 
 void Reset()
 {
@@ -65,6 +85,15 @@ void Reset()
     trackName.clear();
     restartHeight = 0;
     cameraJumpFlags.clear();
+    pathGraph.Empty();
+    pathTables.Free();
+    startNode = nullptr;
+    segments.Clear();
+    checkpoints.clear();
+    endTriggers.Clear();
+    podCount = lapCount = 0;
+    followedPod = nullptr;
+    endRecords.clear();
 }
 
 }  // namespace seams
@@ -109,7 +138,14 @@ void ForEachPodEntity(void (*visit)(TEntity*, void*), void* data)
 
 TPhyTrack* CurrentTrackPhysics() { return seams::track; }
 RpWorld* CurrentTrackCollisionWorld() { return seams::trackWorld; }
-void TrackNotifyScript(uint32_t event, const void*) { seams::trackScriptEvents.push_back(event); }
+void TrackNotifyScript(uint32_t event, const void* record)
+{
+    seams::trackScriptEvents.push_back(event);
+    if (event == 0 && record) {
+        const auto* end = static_cast<const TTrackEndRecord*>(record);
+        seams::endRecords.push_back({end->podName, end->seconds});
+    }
+}
 const char* LastTriggerName() { return seams::lastTrigger.c_str(); }
 
 RpWorld* EngineWorld() { return seams::engineWorld; }
@@ -133,8 +169,10 @@ uint32_t NetworkIsInitialized() { return seams::network; }
 
 // ---- missiles, collision reactions and track events
 
+// A dying entity leaves the race's entities, as the manager's deletion does.
 TEntity::~TEntity()
 {
+    std::erase(seams::entities, this);
     if (frame) RwFrameDestroy(frame);
 }
 
@@ -165,6 +203,7 @@ int32_t EntityGetDamageMult(const TEntity* e) { return e->damageMult; }
 void EntityNotifyValue(TEntity* e, uint32_t code, int32_t value, uint32_t extra)
 {
     e->notes.push_back({code, nullptr, extra, e->other, value});
+    if (code == 2) ++e->laps;
 }
 TEventObject* EntityGetEvent(const TEntity* e) { return e->event; }
 void EntitySetEvent(TEntity* e, TEventObject* event) { e->event = event; }
@@ -280,3 +319,56 @@ void NetworkPauseFlagClock() { ++seams::flagGame.clockPauses; }
 // The game core's model walks (a pichnette's reference atomic) call the
 // presentation's per-atomic rendering switch; no test renders.
 RpAtomicExtInfos* RpAtomicSetExtInfosRender(RpAtomic*, RwBool) { return nullptr; }
+
+// ---- the computer pilot's calls
+RwFrame* EntityGetFrame(TEntity* e) { return e->frame; }
+void EntitySetFlags(TEntity* e, uint32_t flags) { e->flags = uint16_t(flags); }
+TIaPathNode* EntityGetPathNode(const TEntity* e) { return e->pathNode; }
+void EntitySetPathNode(TEntity* e, TIaPathNode* node) { e->pathNode = node; }
+float EntityGetPathDistance(const TEntity* e) { return e->pathDistance; }
+void EntitySetPathDistance(TEntity* e, float distance) { e->pathDistance = distance; }
+float EntityGetPathAngle(const TEntity* e) { return e->pathAngle; }
+void EntitySetPathAngle(TEntity* e, float degrees) { e->pathAngle = degrees; }
+uint8_t EntityGetPathSide(const TEntity* e) { return e->pathSide; }
+void EntitySetPathSide(TEntity* e, uint8_t side) { e->pathSide = side; }
+int TriggerIsEntityInside(TEntity* trigger, TEntity* e, int)
+{
+    float p[3];
+    seams::EntityPosition(e, p);
+    for (int k = 0; k < 3; ++k)
+        if (p[k] < trigger->boxMin[k] || p[k] > trigger->boxMax[k]) return 0;
+    return 1;
+}
+
+TIaPodState* PodGetPilotState(TEntity* pod) { return pod->flags & kEntityFlagPod ? &pod->pilot : nullptr; }
+int16_t PodGetLaps(const TEntity* pod) { return pod->laps; }
+int PodGetRaceStopped(const TEntity* pod) { return pod->raceStopped; }
+void PodSetRaceStopped(TEntity* pod, int stopped) { pod->raceStopped = stopped; }
+int PodGetRespawnState(const TEntity* pod) { return pod->respawnState; }
+uint32_t PodGetRaceClockMs(const TEntity* pod) { return pod->raceClockMs; }
+uint32_t PodGetLastLapTimeMs(const TEntity* pod) { return pod->lastLapMs; }
+TComportement* PodGetBehaviour(const TEntity* pod) { return pod->behaviour; }
+
+TIaPathGraph* TrackGetPathGraph() { return &seams::pathGraph; }
+TIaPathTables* TrackGetPathTables() { return &seams::pathTables; }
+TIaPathNode* TrackGetStartNode() { return seams::startNode; }
+TKeyList* TrackGetSegmentGraph() { return &seams::segments; }
+namespace {
+const SegmentDouble* Of(const TSegmentNode* n) { return reinterpret_cast<const SegmentDouble*>(n); }
+}  // namespace
+uint64_t SegmentNodeGetKey(const TSegmentNode* n) { return Of(n)->key; }
+uint8_t SegmentNodeGetTolerance(const TSegmentNode* n) { return Of(n)->tolerance; }
+const char* SegmentNodeGetName(const TSegmentNode* n) { return Of(n)->name.c_str(); }
+RpAtomic* SegmentNodeGetAtomic(const TSegmentNode* n) { return Of(n)->atomic; }
+uint32_t TrackGetCheckpointCount() { return uint32_t(seams::checkpoints.size()); }
+TEntity* TrackGetCheckpointTrigger(int32_t number)
+{
+    for (const auto& [n, trigger] : seams::checkpoints)
+        if (n == number) return trigger;
+    return nullptr;
+}
+TPtrList* TrackGetEndTriggers() { return &seams::endTriggers; }
+uint16_t TrackGetPodCount() { return seams::podCount; }
+uint16_t TrackGetLapCount() { return seams::lapCount; }
+
+TEntity* RaceInterfaceFollowedPod() { return seams::followedPod; }

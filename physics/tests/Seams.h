@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/calls/Pilot.h"
+#include "game/core/TKeyList.h"
 #include "physics/calls/GameCore.h"
 
 struct RpWorld;
@@ -61,9 +63,12 @@ public:
     TEntity* hitEntity = nullptr;
     int fnc1Runs = 0;
     uint8_t triggerKind = 0;
+    // A trigger's box; the pilot's triggers hold what lies in this world box.
     float boxMin[3] = {}, boxMax[3] = {};
     float radius = 0;
-    RwFrame* frame = nullptr;  // a trigger's, owned
+    // A trigger's frame, or the one the pilot's tests place a pod by; owned.
+    // Without one the pilot reads the entity's position from `position`.
+    RwFrame* frame = nullptr;
     uint32_t isStatic = 1;
     RpClump* clump = nullptr;
     std::unique_ptr<TPhyObject> ownPhysics;  // of entities the manager double creates
@@ -71,9 +76,34 @@ public:
     bool crashed = false;
     float crashPosition[3] = {};
 
+    // ---- what the computer pilot reads and keeps
+    TIaPathNode* pathNode = nullptr;
+    float pathDistance = 0;
+    float pathAngle = 0;
+    uint8_t pathSide = 0;
+    TIaPodState pilot;
+    int16_t laps = 0;  // a lap notification (2) adds one
+    int raceStopped = 0;
+    int respawnState = 0;
+    uint32_t raceClockMs = 60000;
+    uint32_t lastLapMs = 0;
+    TComportement* behaviour = nullptr;
+
     // Notes of one code, in order.
     std::vector<Note> NotesOf(uint32_t code) const;
 };
+
+// The double's node of the track's segment graph, handed out as the game
+// core's TSegmentNode.
+struct SegmentDouble {
+    uint64_t key = 0;
+    uint8_t tolerance = 10;
+    std::string name;
+    RpAtomic* atomic = nullptr;
+
+    TSegmentNode* AsNode() { return reinterpret_cast<TSegmentNode*>(this); }
+};
+inline SegmentDouble* Segment(TSegmentNode* node) { return reinterpret_cast<SegmentDouble*>(node); }
 
 namespace seams {
 
@@ -118,6 +148,24 @@ extern FlagGame flagGame;
 extern std::string trackName;  // empty: no track loaded
 extern float restartHeight;
 extern std::vector<uint8_t> cameraJumpFlags;
+
+// ---- the track as the computer pilot sees it
+extern TIaPathGraph pathGraph;
+extern TIaPathTables pathTables;
+extern TIaPathNode* startNode;
+extern TKeyList segments;  // SegmentDouble*, as TSegmentNode*
+extern std::vector<std::pair<int32_t, TEntity*>> checkpoints;
+extern TPtrList endTriggers;  // TEntity*
+extern uint16_t podCount;
+extern uint16_t lapCount;
+extern TEntity* followedPod;
+struct EndRecord {
+    std::string pod;
+    uint32_t seconds;
+};
+extern std::vector<EndRecord> endRecords;
+// The entity's world position: its frame's, else its own.
+void EntityPosition(const TEntity* entity, float out[3]);
 
 void Reset();
 

@@ -21,4 +21,4 @@ void TrackUpdateScript(TTrack* track)
     if (track) track->UpdateScript();
 }
 RpClump* TrackGetBackgroundClump(const TTrack* track) { return track->background ? track->background->clump : nullptr; }
-int TrackHasPathNodes(const TTrack* track) { return PathGraphNodeCount(track->pathGraph) > 0; }
+int TrackHasPathNodes(const TTrack* track) { return PathGraphNodeCount(&track->pathGraph) > 0; }

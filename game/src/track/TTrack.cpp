@@ -258,9 +258,7 @@ TTrack::~TTrack()
     startPositions.Clear();
     DestroySegmentGraph();
 
-    MemFree(pathTicks);
-    MemFree(pathLinks);
-    pathTicks = pathLinks = nullptr;
+    pathTables.Free();
     MemFree(name);
     name = nullptr;
     if (phys) PhyTrackDestroy(phys);
@@ -292,8 +290,7 @@ TTrack::~TTrack()
     mineZones.Clear();
     checkpoints.Clear();
     endOfTrack.Clear();
-    PathGraphDestroy(pathGraph);
-    pathGraph = nullptr;
+    pathGraph.Empty();
     if (gTrack == this) gTrack = nullptr;
 }
 

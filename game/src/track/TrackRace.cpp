@@ -148,12 +148,16 @@ int TTrack::InitCheckpoints()
         const auto number = static_cast<int64_t>(node->key);
         if (number < kStartNumberLimit && (!first || number < static_cast<int64_t>(first->key))) first = node;
     }
-    if (first) startPathNode = IaPilotFindNearestPathNode(&static_cast<const RwMatrix*>(first->value)->pos);
+    if (first) {
+        const RwVector3& at = static_cast<const RwMatrix*>(first->value)->pos;
+        const float position[3] = {at.x, at.y, at.z};
+        startPathNode = IaPilotFindNearestPathNode(position);
+    }
     if (startPathNode) SetPathNodeDistance(startPathNode, 0);
 
     int32_t longest = 0;
     PathGraphForEachNode(
-        pathGraph,
+        &pathGraph,
         [](TIaPathNode* node, void* data) {
             int32_t& most = *static_cast<int32_t*>(data);
             const int32_t label = PathNodeGetLabel(node);

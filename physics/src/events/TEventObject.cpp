@@ -2,11 +2,14 @@
 
 #include "CopyText.h"
 #include "EntityWalk.h"
+#include "game/calls/Physics.h"
 #include "game/core/TKeyList.h"
 
 TEventObject::TEventObject(const char* n, uint32_t k) : kind(k) { CopyText(name, n); }
 
 void TEventObject::Rename(const char* newName) { CopyText(name, newName); }
+
+const char* EventObjectGetName(const TEventObject* event) { return event ? event->name : nullptr; }
 
 void DestroyEvent(TEventObject* event)
 {

@@ -5,6 +5,7 @@
 
 #include "CopyText.h"
 #include "game/calls/Physics.h"
+#include "physics/missile/TPhyMissile.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
 #include "physics/objects/TPhyParams.h"
@@ -50,6 +51,15 @@ void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
     grip->gripSpeed = base;
     grip->gripCoefficient = factor1;
     grip->skidCoefficient = factor2;
+}
+
+// The entity read the record itself; the missile starts frozen at the pose.
+TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams* params, const RwMatrix* pose,
+                             TPhyManager* manager, TEntity* entity)
+{
+    auto* missile = new (std::nothrow) TPhyMissile(collisionPath, *params, manager, entity, nullptr);
+    if (missile && pose) missile->SetMatrix(pose);
+    return missile;
 }
 
 TPhyObject* PhyObjectCreate(const TPhyObjectParams* params, const char* collisionPath, TPhyManager* manager,

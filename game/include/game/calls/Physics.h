@@ -1,9 +1,8 @@
 #pragma once
-// What the game core calls of the pod dynamics and the computer pilots. The
-// physics library defines the physics manager's, the parameter records' and
-// the physical objects' calls; the computer pilot's, the physical missile's
-// and the track events' calls come with them (the stand-in library has them
-// until then: no pilot, nothing recorded, no physical missile).
+// What the game core calls of the pod dynamics and the computer pilots: the
+// physics manager, the parameter records, the physical objects, the physical
+// missile, the track events and the computer pilot with its path graph. The
+// physics library defines them all.
 #include <cstdint>
 
 #include "rwcore.h"
@@ -122,11 +121,10 @@ void PhyManagerSetTime(TPhyManager* manager, float time);
 // The name of a track event (the events are the physics' own).
 const char* EventObjectGetName(const TEventObject* event);
 
-// The computer pilot's path graph, made and filled by the pilot
-// (TIaPilot::LoadPaths) and kept by the track. Labels are path distances from
-// the start node. Every call takes a null graph as an empty one.
-// Frees every node with its links, then the graph.
-void PathGraphDestroy(TIaPathGraph* graph);
+// ======== the computer pilot's path graph and settings, as the race start,
+// the track, the respawn and the missiles use them (defined by the pilot). The
+// track holds the graph (TIaPathGraph, game/calls/Pilot.h); labels are path
+// distances from the start node, -1 until labelled.
 uint32_t PathGraphNodeCount(const TIaPathGraph* graph);
 // Calls `visit` for every node in creation order.
 void PathGraphForEachNode(TIaPathGraph* graph, void (*visit)(TIaPathNode* node, void* data), void* data);
@@ -136,5 +134,16 @@ void PathNodeSetLabel(TIaPathNode* node, int32_t label);
 const TPtrList* PathNodeGetNext(const TIaPathNode* node);
 // The segment-graph node whose segment holds the node, or null.
 TSegmentNode* PathNodeGetSegment(const TIaPathNode* node);
-// TIaPilot::FindNearestPathNode: null when the track has no path nodes.
-TIaPathNode* IaPilotFindNearestPathNode(const RwVector3* position);
+// TIaPilot::LoadPaths: reads CIRCUITS\<stem>.che into the track's graph; 0
+// when the file cannot be opened.
+unsigned IaPilotLoadPaths(const char* stem);
+// TIaPilot::LoadParameters: IA\Deplacement.ini; 0 when it cannot be read.
+unsigned IaPilotLoadParameters();
+// TIaPilot::FindNearestPathNode; null only for a track without nodes.
+TIaPathNode* IaPilotFindNearestPathNode(const float position[3]);
+// TIaPilot::FindReachablePathNode: direction 1 forwards, -1 backwards, 0 both.
+TIaPathNode* IaPilotFindReachablePathNode(const float position[3], TIaPathNode* start, unsigned short depth,
+                                          short direction);
+// The nodes within `depth` links of `node`, forwards when `forward` is nonzero,
+// in depth-first pre-order with repeats.
+void CollectPathNodes(TIaPathNode* node, int forward, unsigned short depth, TPtrList* out);

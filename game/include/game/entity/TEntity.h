@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/anim/TAnimPlayer.h"
+#include "game/calls/Pilot.h"
 #include "game/calls/Race.h"
 #include "rpworld.h"
 
@@ -19,7 +20,6 @@ class TPhyObject;
 class TRwObject;
 class TScriptObject;
 class TEventObject;
-struct TIaPathNode;
 
 // Entity flags.
 constexpr uint16_t kEntityPlayer1 = 1u << 0;
@@ -129,6 +129,17 @@ public:
     TEntity* other = nullptr;
     uint8_t touching = 0;
     int32_t scriptedJump = 0;
+    // What a contact with the entity costs a pod: impactFactor x speed (km/h)
+    // + impactConstant, read by the collision listener.
+    int32_t impactFactor = 0;
+    int32_t impactConstant = 0;
+    // Set while the track event in `trackEvent` has taken the entity in.
+    int32_t inEvent = 0;
+    // While set, missiles test their path against the entity's physical object.
+    int32_t testsMissileHits = 0;
+    // The computer pilot's fields of a pod (its look-ahead, next checkpoint,
+    // respawn node, lateral plan and destination path); unused by other kinds.
+    TIaPodState pilot;
 
 private:
     void LoadModel(const char* folder, const char* fullPath);

@@ -6,6 +6,7 @@
 // and the five track events the track scripts receive.
 #include <cstdint>
 
+#include "game/calls/Pilot.h"
 #include "game/core/TKeyList.h"
 #include "game/core/TPtrList.h"
 #include "game/track/TSegment.h"
@@ -15,8 +16,6 @@
 class TEntity;
 class TPhyTrack;
 class TScriptObject;
-struct TIaPathGraph;
-struct TIaPathNode;
 
 // Track script events.
 enum TTrackEvent : int {
@@ -88,14 +87,12 @@ public:
     TEntity* background = nullptr;
     TCheckpointList checkpoints;
     TPtrList endOfTrack;  // of trigger entities
-    TIaPathGraph* pathGraph = nullptr;
+    TIaPathGraph pathGraph;  // the computer pilot's, filled from the track's path file
     TIaPathNode* startPathNode = nullptr;
     TSegmentNode* firstSegmentNode = nullptr;
     TSegmentNode* lastSegmentNode = nullptr;
     TKeyList segmentGraph;  // NameKey of a segment name -> TSegmentNode, owned
-    void* pathTicks = nullptr;  // the pilot's debug line tables, MemAlloc'ed
-    void* pathLinks = nullptr;
-    int32_t pathLinkCount = 0;
+    TIaPathTables pathTables;  // the pilot's debug line tables of the graph
     TKeyList missileTemplates;  // NameKey of a missile name -> TPtrList of missile entities, owned
     uint16_t podCount = 0;
     uint16_t lapCount = 0;

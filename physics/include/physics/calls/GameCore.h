@@ -1,8 +1,9 @@
 #pragma once
 // What the physics ask of the game core: its entities and their manager, the
 // current track, the engine wrapper and the frame. The game core defines these
-// (a pod's wrong-way state comes with the pods; the stand-in library answers 0
-// until then).
+// (what only pod and missile entities hold, a pod's module, laps, race clock,
+// behaviour and wrong-way state, a missile's script and launched-missile entry,
+// comes with them; the stand-in library answers until then).
 #include <cstdint>
 
 #include "game/calls/Race.h"
@@ -68,9 +69,18 @@ TClock* FlotationStopwatch();
 
 // ---- missiles, collision reactions and track events
 class TEventObject;
+struct RpAtomic;
 struct RpClump;
 struct RwFrame;
 struct RwMatrix;
+struct TKeyList;
+struct TPtrList;
+struct TIaPathGraph;
+struct TIaPathTables;
+struct TIaPathNode;
+struct TIaPodState;
+class TSegmentNode;
+class TComportement;
 
 // Entity notifications the collision listener, missiles and events send.
 constexpr uint32_t kNotifyAddLife = 5;        // value: the life to add (negative damages)
@@ -81,7 +91,7 @@ constexpr uint32_t kNotifyDamage = 24;        // value: the damage
 constexpr uint32_t kNotifyAttacker = 30;      // value: the attacking entity, or null
 constexpr uint32_t kNotifyScriptEvent = 37;   // hands notification 7 to the entity's script
 
-// The strings the entity was created with.
+// The strings the entity was created with (null when it had none).
 const char* EntityGetModelName(const TEntity* entity);
 const char* EntityGetSecondName(const TEntity* entity);
 uint32_t EntityIsVisible(const TEntity* entity);
@@ -93,7 +103,8 @@ int32_t EntityGetImpactConstant(const TEntity* entity);
 // The damage an entity deals and its multiplier (0 and 1 at creation).
 int32_t EntityGetDamage(const TEntity* entity);
 int32_t EntityGetDamageMult(const TEntity* entity);
-// The entity's notify slot with a whole-number value.
+// The entity's notify slot with a whole-number value (the pilot sends 1, a
+// checkpoint passed with its number, and 2, a lap completed).
 void EntityNotifyValue(TEntity* entity, uint32_t code, int32_t value, uint32_t extra);
 // The track event that holds the entity, or null.
 TEventObject* EntityGetEvent(const TEntity* entity);
@@ -139,9 +150,66 @@ TEntity* CreateRaceEntity(uint8_t type, const char* name, const char* model, con
 // An unknown name only traces.
 void DeleteRaceEntity(const char* name);
 TEntity* Player1Entity();
-// Calls `visit` for every entity of the list, in the list's order.
+// Calls `visit` for every entity of the list, in the list's order (the list of
+// all entities holds every entity of the race).
 void ForEachEntityIn(TEntityList list, void (*visit)(TEntity* entity, void* data), void* data);
 
 // The current track: its name (null when none is loaded) and its restart height.
 const char* CurrentTrackName();
 float TrackRestartHeight();
+
+// ======== what the computer pilot asks of the game core
+
+// ---- entities
+// The entity's frame (a trigger's own, else its clump's), or null.
+RwFrame* EntityGetFrame(TEntity* entity);
+void EntitySetFlags(TEntity* entity, uint32_t flags);
+// The entity's place on the path graph: its path node, its distance from the
+// path, the angle between its heading and the path, and its side of the path
+// (1 the negative lateral side, 2 the positive one, 0 not yet known).
+TIaPathNode* EntityGetPathNode(const TEntity* entity);
+void EntitySetPathNode(TEntity* entity, TIaPathNode* node);
+float EntityGetPathDistance(const TEntity* entity);
+void EntitySetPathDistance(TEntity* entity, float distance);
+float EntityGetPathAngle(const TEntity* entity);
+void EntitySetPathAngle(TEntity* entity, float degrees);
+uint8_t EntityGetPathSide(const TEntity* entity);
+void EntitySetPathSide(TEntity* entity, uint8_t side);
+// 1 when the entity's current position lies inside the trigger (position 0).
+int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position);
+
+// ---- pod entities
+// The pilot's fields of a pod entity; null for an entity that is no pod.
+TIaPodState* PodGetPilotState(TEntity* pod);
+int16_t PodGetLaps(const TEntity* pod);
+// (PodGetRaceStopped and PodGetRespawnState: the race objects.)
+void PodSetRaceStopped(TEntity* pod, int stopped);
+// The race clock in milliseconds, restarted when the race starts.
+uint32_t PodGetRaceClockMs(const TEntity* pod);
+uint32_t PodGetLastLapTimeMs(const TEntity* pod);
+TComportement* PodGetBehaviour(const TEntity* pod);
+
+// ---- the current track (null or 0 without one)
+TIaPathGraph* TrackGetPathGraph();
+TIaPathTables* TrackGetPathTables();
+// The path node nearest to the start, set when the track is loaded.
+TIaPathNode* TrackGetStartNode();
+// The segment graph: a keyed list whose values are TSegmentNode*, in the track's order.
+TKeyList* TrackGetSegmentGraph();
+uint64_t SegmentNodeGetKey(const TSegmentNode* node);
+// Lateral tolerance in units (10 unless the segment's data gives another).
+uint8_t SegmentNodeGetTolerance(const TSegmentNode* node);
+const char* SegmentNodeGetName(const TSegmentNode* node);
+RpAtomic* SegmentNodeGetAtomic(const TSegmentNode* node);
+uint32_t TrackGetCheckpointCount();
+// The trigger entity of the checkpoint with that number, or null.
+TEntity* TrackGetCheckpointTrigger(int32_t number);
+// The end-of-track triggers (TEntity*), or null.
+TPtrList* TrackGetEndTriggers();
+uint16_t TrackGetPodCount();
+uint16_t TrackGetLapCount();
+// The record of the end-of-race notification (track script event 0).
+struct TTrackEndRecord {
+    const char* podName;
+    uint32_t seconds;
+};

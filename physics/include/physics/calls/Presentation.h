@@ -19,3 +19,8 @@ uint32_t RaceInterfaceAllowsWrongWay();
 // ---- track events
 // The race camera's jump flag: its up direction adapts slowly while it is set.
 void CameraSetJumpFlag(uint8_t flag);
+
+// ======== what the computer pilot asks of the presentation
+class TEntity;
+// The pod the race interface follows, or null.
+TEntity* RaceInterfaceFollowedPod();

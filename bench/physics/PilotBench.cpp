@@ -1,0 +1,312 @@
+// Eight pods on an oval whose road is 20 000 triangles, in frames of 1/30 s:
+// driven by their computer pilots, beside the same pods driven by fixed
+// commands; and the path lookups the pilots and missiles make, on the oval's
+// graph with its four segments. sim_rate gives simulated seconds per wall
+// second.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvalTrack.h"
+#include "PodIni.h"
+#include "RpCollision.h"
+#include "RpRandom.h"
+#include "SegmentBox.h"
+#include "Seams.h"
+#include "game/core/NameKey.h"
+#include "game/engine/FrameHelpers.h"
+#include "game/engine/Trigonometry.h"
+#include "game/pack/PackFileFunctions.h"
+#include "physics/objects/TPhyManager.h"
+#include "physics/pilot/TIaPilot.h"
+#include "physics/pilot/TIaPilotParams.h"
+#include "physics/pod/TPhyPod.h"
+#include "physics/track/TPhyTrack.h"
+#include "rpworld.h"
+
+namespace {
+
+using phytest::OvalTrack;
+
+constexpr float kFrame = 1.0f / 30;
+constexpr int kPods = 8;
+// Pods on fixed commands go back to their places before they leave the road;
+// pods with pilots after a race of 90 s.
+constexpr int kFramesOnCommands = 60;
+constexpr int kFramesWithPilots = 2700;
+
+class PilotRace {
+public:
+    PilotRace()
+    {
+        char dir[] = "/tmp/kv_pilotbench_XXXXXX";
+        dir_ = ::mkdtemp(dir);
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        PackInstallFileFunctions(&files_);
+        gFileInterface = &files_;
+        static int window = 0;
+        RwEngineOpenParams open{&window};
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        RwEngineInit(nullptr, 0);
+        RpWorldPluginAttach();
+        RpCollisionPluginAttach();
+        RpRandomPluginAttach();
+        RwEngineOpen(&open);
+        RwEngineStart();
+        BuildCosineTable();
+
+        gTPhyManager = new TPhyManager;
+        gTPhyManager->CreateEnvironment(0, -9.81f, 0);
+        col::ColWriter road;
+        road.Add(oval_.Road(1667));  // 12 triangles a slab
+        road.WriteFile("oval.col");
+        TPhyObjectParams still{};
+        still.FlagDImmobilite = 1;
+        std::snprintf(still.name, sizeof still.name, "track");
+        track_ = std::make_unique<TPhyTrack>(still, "oval.col", gTPhyManager, nullptr);
+        track_->EnableCollision(1);
+        seams::track = track_.get();
+
+        clump_ = RpClumpCreate();
+        RpClumpSetFrame(clump_, RwFrameCreate());
+        for (const OvalTrack::SegmentBox& b : oval_.Segments()) {
+            auto node = std::make_unique<SegmentDouble>();
+            node->key = NameKey(0, b.name);
+            node->name = b.name;
+            node->tolerance = 5;
+            node->atomic = phytest::SegmentBox(clump_, b.min, b.max);
+            seams::segments.Add(node->key, node.get());
+            segments_.push_back(std::move(node));
+        }
+        oval_.BuildGraph(&seams::pathGraph);
+        for (TIaPathIndexEntry* e = seams::pathGraph.index.head; e; e = e->next)
+            e->node->point.segment = TIaPilot::FindSegmentAt(e->node->point.position);
+        for (int k = 0; k < 3; ++k) {
+            physkit::Vec3 p, dir;
+            oval_.At(oval_.Length() * float(k + 1) / 4, &p, &dir);
+            const float centre[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) {
+                checkpoints_[k].boxMin[a] = centre[a] - 15;
+                checkpoints_[k].boxMax[a] = centre[a] + 15;
+            }
+            seams::checkpoints.push_back({k + 1, &checkpoints_[k]});
+        }
+        const float start[3] = {oval_.radius, 1.5f, 0};
+        seams::startNode = TIaPilot::FindNearestPathNode(start);
+        seams::podCount = kPods;
+        seams::lapCount = 999;
+
+        // The pilots' steering settings the driving tests use.
+        gIaPilotParams.FacteurDeCouple = 20;
+        gIaPilotParams.ForceTranslationMax = 0;
+        WritePod();
+        TPhyPodParams sets[7];
+        ReadPodParams("pod.ini", &sets[0]);
+        for (int n = 0; n < kPods; ++n) {
+            auto e = std::make_unique<TEntity>();
+            e->name = "IA" + std::to_string(n);
+            e->flags = kEntityFlagComputer | kEntityFlagPod;
+            std::snprintf(sets[0].object.name, sizeof sets[0].object.name, "%s", e->name.c_str());
+            for (int k = 1; k < 7; ++k) sets[k] = sets[0];
+            const RwMatrix m = Grid(n);
+            pods_.push_back(std::make_unique<TPhyPod>("pod.col", sets, &m, gTPhyManager, e.get()));
+            pods_.back()->EnableCollision(1);
+            e->physics = pods_.back().get();
+            e->frame = RwFrameCreate();
+            seams::entities.push_back(e.get());
+            entities_.push_back(std::move(e));
+        }
+        ToGrid();
+    }
+
+    ~PilotRace()
+    {
+        for (auto& e : entities_) {
+            RwFrameDestroy(e->frame);
+            e->frame = nullptr;
+        }
+        entities_.clear();
+        pods_.clear();
+        seams::Reset();
+        segments_.clear();
+        RpClumpDestroy(clump_);
+        track_.reset();
+        delete gTPhyManager;
+        gTPhyManager = nullptr;
+        RwEngineStop();
+        RwEngineClose();
+        RwEngineTerm();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Every pod back at its place, at rest, off the graph, a new race clock.
+    void ToGrid()
+    {
+        for (int n = 0; n < kPods; ++n) {
+            const RwMatrix m = Grid(n);
+            pods_[size_t(n)]->SetMatrix(&m);
+            pods_[size_t(n)]->StopMotion();
+            for (TPhyDragController* drag : {pods_[size_t(n)]->pilotDragMain, pods_[size_t(n)]->pilotDragHull})
+                if (drag) drag->enabled = 0;
+            TEntity& e = *entities_[size_t(n)];
+            SetFrameWorldMatrix(e.frame, &m);
+            e.pathNode = nullptr;
+            e.pathDistance = e.pathAngle = 0;
+            e.pathSide = 0;
+            e.pilot.lookahead.Clear();
+            e.raceClockMs = 0;
+            e.laps = 0;
+            e.pilot.checkpointCounter = 1;
+        }
+        frames_ = 0;
+    }
+
+    // One race frame: the pilots (or the fixed commands), the physics, the entities.
+    void Frame(bool pilots)
+    {
+        seams::frameTime = kFrame;
+        for (int n = 0; n < kPods; ++n) {
+            TEntity& e = *entities_[size_t(n)];
+            e.raceClockMs += uint32_t(kFrame * 1000);
+            if (pilots) {
+                TIaPilot::Update(&e);
+            } else {
+                pods_[size_t(n)]->Command(kPodAccelerate, 200, 0);
+                pods_[size_t(n)]->UpdateIa();
+            }
+        }
+        gTPhyManager->AdvanceTime(kFrame);
+        gTPhyManager->Step();
+        for (const auto& p : pods_) offRoad_ += p->airborne ? 1 : 0;
+        podFrames_ += kPods;
+        for (int n = 0; n < kPods; ++n) {
+            RwMatrix m;
+            pods_[size_t(n)]->GetMatrix(&m);
+            SetFrameWorldMatrix(entities_[size_t(n)]->frame, &m);
+        }
+        if (++frames_ < (pilots ? kFramesWithPilots : kFramesOnCommands)) return;
+        if (pilots) {
+            float laps = 0;
+            for (const auto& e : entities_) laps += float(e->laps);
+            raceLaps_ = laps / kPods;
+        }
+        ToGrid();
+    }
+
+    // The mean laps of the pods in the last whole race of 90 s; -1 before one.
+    float RaceLaps() const { return raceLaps_; }
+    // The share of pod frames with all four flotation rays off the road, since the last call.
+    double OffRoadShare()
+    {
+        const double share = podFrames_ ? double(offRoad_) / double(podFrames_) : 0;
+        offRoad_ = podFrames_ = 0;
+        return share;
+    }
+    const OvalTrack& Oval() const { return oval_; }
+
+private:
+    // Spread evenly round the lap, as in the driving tests.
+    RwMatrix Grid(int n) const { return oval_.PodPose(oval_.Length() * float(n) / kPods + 2, 0, 2); }
+
+    // The driving tests' pod, its top speed at 60 km/h.
+    static void WritePod()
+    {
+        col::ColWriter w;
+        col::Part pod;
+        pod.name = "pod";
+        pod.kind = 6;
+        pod.ledges = {col::Box({}, {phytest::kPodHalf[0], phytest::kPodHalf[1], phytest::kPodHalf[2]})};
+        w.Add(pod);
+        w.WriteFile("pod.col");
+        phytest::IniEntries ini = phytest::PodIni();
+        ini.insert(ini.begin(), {"VitesseMax", 60});  // the first of two keys wins
+        FILE* f = std::fopen("pod.ini", "wb");
+        for (const auto& [k, v] : ini) std::fprintf(f, "%s %.9g\r\n", k.c_str(), double(v));
+        std::fclose(f);
+    }
+
+    std::filesystem::path dir_, old_;
+    RwFileFunctions files_{};
+    OvalTrack oval_;
+    std::unique_ptr<TPhyTrack> track_;
+    RpClump* clump_ = nullptr;
+    std::vector<std::unique_ptr<SegmentDouble>> segments_;
+    TEntity checkpoints_[3];
+    std::vector<std::unique_ptr<TEntity>> entities_;
+    std::vector<std::unique_ptr<TPhyPod>> pods_;
+    int frames_ = 0;
+    float raceLaps_ = -1;
+    long offRoad_ = 0, podFrames_ = 0;
+};
+
+PilotRace& TheRace()
+{
+    static PilotRace race;
+    return race;
+}
+
+void Frames(benchmark::State& state, bool pilots)
+{
+    PilotRace& race = TheRace();
+    race.ToGrid();
+    race.OffRoadShare();
+    for (auto _ : state) race.Frame(pilots);
+    state.counters["sim_rate"] = benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
+    state.counters["off_road"] = race.OffRoadShare();
+    if (pilots) state.counters["race_laps"] = race.RaceLaps();
+}
+
+void BM_EightPodsWithPilots(benchmark::State& state) { Frames(state, true); }
+void BM_EightPodsOnFixedCommands(benchmark::State& state) { Frames(state, false); }
+
+// Points scattered along the oval, up to 8 units off the centre line.
+std::vector<std::array<float, 3>> Probes(const OvalTrack& oval)
+{
+    std::vector<std::array<float, 3>> points;
+    for (int k = 0; k < 256; ++k) {
+        physkit::Vec3 p, dir;
+        oval.At(oval.Length() * float(k) / 256, &p, &dir);
+        const physkit::Vec3 q = p + OvalTrack::Across(dir) * (float(k % 17) - 8);
+        points.push_back({q.x, 1.5f, q.z});
+    }
+    return points;
+}
+
+void BM_FindNearestPathNode(benchmark::State& state)
+{
+    const auto points = Probes(TheRace().Oval());
+    size_t k = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(TIaPilot::FindNearestPathNode(points[k++ % points.size()].data()));
+    state.counters["lookups"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FindReachablePathNode(benchmark::State& state)
+{
+    // From the node nearest each point, three links both ways, as the pilots search.
+    const auto points = Probes(TheRace().Oval());
+    std::vector<TIaPathNode*> starts;
+    for (const auto& p : points) starts.push_back(TIaPilot::FindNearestPathNode(p.data()));
+    size_t k = 0;
+    for (auto _ : state) {
+        const size_t i = k++ % points.size();
+        benchmark::DoNotOptimize(TIaPilot::FindReachablePathNode(points[i].data(), starts[(i + 3) % starts.size()], 3, 0));
+    }
+    state.counters["lookups"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_EightPodsWithPilots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightPodsOnFixedCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindNearestPathNode);
+BENCHMARK(BM_FindReachablePathNode);
+
+}  // namespace

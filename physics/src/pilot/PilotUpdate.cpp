@@ -1,0 +1,283 @@
+// The pilot's per-frame update of one pod: its place on the path graph, its
+// look-ahead, laps and checkpoints, the behaviours' turns, destination paths,
+// its path frame, and then the driving.
+#include <cmath>
+#include <cstdlib>
+
+#include "game/core/Trace.h"
+#include "game/engine/FrameHelpers.h"
+#include "RpRandom.h"
+#include "PilotShared.h"
+#include "physics/calls/GameCore.h"
+#include "physics/pilot/TIaPilot.h"
+#include "physics/pod/TPhyPod.h"
+
+namespace iapilot {
+
+TPhyPod* PodPhysics(TEntity* entity)
+{
+    TPhyObject* object = entity ? EntityGetPhysics(entity) : nullptr;
+    return object && object->IsPod() ? static_cast<TPhyPod*>(object) : nullptr;
+}
+
+RwMatrix* EntityMatrix(TEntity* entity) { return entity ? GetFrameLTM(EntityGetFrame(entity)) : nullptr; }
+
+void BuildPathFrame(RwMatrix* frame, const float p0[3], const float u0[3], const float p1[3])
+{
+    RwMatrixSetIdentity(frame);
+    frame->pos = {p0[0], p0[1], p0[2]};
+    const RwVector3 aim{p1[0], p1[1], p1[2]};
+    const RwVector3 up{p0[0] + u0[0], p0[1] + u0[1], p0[2] + u0[2]};
+    MatrixAimAt(frame, &aim);
+    MatrixAimUpAt(frame, &up);
+    MatrixAimAt(frame, &aim);
+}
+
+RwVector3 InFrame(const RwMatrix* frame, const RwVector3& point)
+{
+    RwVector3 local;
+    TransformPointBetweenMatrices(&local, &point, nullptr, frame);
+    return local;
+}
+
+void NoseFrame(RwMatrix* nose, const RwMatrix* pod)
+{
+    *nose = *pod;
+    nose->up = pod->at;
+    nose->at = {-pod->up.x, -pod->up.y, -pod->up.z};
+    RwMatrixMarkModified(nose);
+}
+
+float SignedLateral(const TEntity* entity)
+{
+    const float d = EntityGetPathDistance(entity);
+    return EntityGetPathSide(entity) == 1 ? -d : d;
+}
+
+}  // namespace iapilot
+
+using namespace iapilot;
+
+namespace {
+
+// The round robin of the behaviours' turns: C counts the pods updated, T picks
+// the pod whose turn it is; neither is ever reset.
+uint16_t gTurnCount = 0;
+uint16_t gTurnPod = 1;
+
+const float* Position(const TIaPathNode* node) { return node->point.position; }
+RwVector3 Vec(const float v[3]) { return {v[0], v[1], v[2]}; }
+
+TIaPathNode* FirstNext(const TIaPathNode* node) { return node && node->next.head ? Node(node->next.head) : nullptr; }
+
+// Sets the pod's side from the lateral coordinate: 2 on the positive side.
+void UpdateSide(TEntity* pod, float x, float d)
+{
+    if (d < 6 || EntityGetPathSide(pod) == 0) EntitySetPathSide(pod, x > 0 ? 2 : 1);
+}
+
+// The pod's distance, heading angle, side and along distance in the frame.
+void Place(TEntity* pod, TIaPodState* s, const RwMatrix* frame, const RwMatrix* podMatrix)
+{
+    const RwVector3 local = InFrame(frame, podMatrix->pos);
+    RwMatrix nose;
+    NoseFrame(&nose, podMatrix);
+    s->alongDistance = local.z;
+    EntitySetPathAngle(pod, GetMatrixAngleTo(&nose, frame));
+    const float d = std::sqrt(local.x * local.x + local.y * local.y);
+    EntitySetPathDistance(pod, d);
+    UpdateSide(pod, local.x, d);
+}
+
+}  // namespace
+
+namespace TIaPilot {
+
+void Update(TEntity* pod)
+{
+    if (gPathRecording) return;
+    TIaPodState* s = PodGetPilotState(pod);
+    const RwMatrix* m = EntityMatrix(pod);
+    if (!s || !m) return;
+    const float p[3] = {m->pos.x, m->pos.y, m->pos.z};
+
+    TIaPathNode* current = EntityGetPathNode(pod);
+    const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
+    const float distance = std::fabs(EntityGetPathDistance(pod));
+    if (!current || !computer || std::fabs(EntityGetPathAngle(pod)) > 90 || distance > 50) {
+        if (!current || distance > 50)
+            current = FindNearestPathNode(p);
+        else
+            current = FindReachablePathNode(p, current, 3, 0);
+        if (!current) return;
+        if (!IsPastNode(current, p) && current->previous.head) current = Node(current->previous.head);
+        EntitySetPathNode(pod, current);
+        RefillLookahead(pod);
+    }
+
+    // The last look-ahead node the pod has passed becomes the current one.
+    for (TPtrListNode *l = s->lookahead.head, *before = nullptr; l; before = l, l = l->next) {
+        if (IsPastNode(Node(l), p)) continue;
+        if (before) EntitySetPathNode(pod, Node(before));
+        break;
+    }
+    RefillLookahead(pod);
+    UpdateLaps(pod);
+
+    // One pod a frame takes its decision step, in turn.
+    const uint16_t pods = TrackGetPodCount();
+    if (++gTurnCount > pods) {
+        gTurnCount = 1;
+        if (++gTurnPod > pods) gTurnPod = 1;
+    }
+    if (gTurnPod == gTurnCount && PodGetBehaviour(pod)) IaPilotDecide(pod);
+
+    if (s->destinationMode)
+        FollowDestination(pod);
+    else
+        s->targetEntity = nullptr;
+    UpdatePathFrame(pod);
+    Drive(pod);
+}
+
+void RefillLookahead(TEntity* pod)
+{
+    TIaPodState* s = PodGetPilotState(pod);
+    if (!s) return;
+    TIaPathNode* current = EntityGetPathNode(pod);
+    TPtrList& list = s->lookahead;
+    while (list.head && Node(list.head) != current) list.Remove(list.head);
+    if (!current) return;
+    if (!list.head) list.Append(current);
+    while (list.count < 12) {
+        const TIaPathNode* tail = Node(list.tail);
+        const auto branches = int8_t(tail->next.count);
+        if (branches == 0) break;
+        int pick = 0;
+        if (branches != 1) pick = int(RpRandomNext() & 255) % branches;
+        TPtrListNode* l = tail->next.head;
+        while (pick-- > 0) l = l->next;
+        list.Append(l->value);
+    }
+}
+
+void UpdateLaps(TEntity* pod)
+{
+    TIaPodState* s = PodGetPilotState(pod);
+    TIaPathNode* start = TrackGetStartNode();
+    TIaPathNode* current = EntityGetPathNode(pod);
+    if (!s || !start || !current) return;
+
+    // The start line: the start node and the two first successors after it.
+    // A start node without a successor has no line to cross.
+    const TIaPathNode* second = FirstNext(start);
+    const TIaPathNode* third = FirstNext(second);
+    if (second && (current == start || current == second || current == third)) {
+        const uint32_t checkpoints = TrackGetCheckpointCount();
+        if (checkpoints && s->checkpointCounter == int64_t(checkpoints) + 1) {
+            EntityNotifyValue(pod, 2, 0, 0);
+            if (int(PodGetLaps(pod)) == int(TrackGetLapCount())) PodSetRaceStopped(pod, 1);
+        }
+        s->checkpointCounter = 1;
+    }
+
+    if (TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
+        next && TriggerIsEntityInside(next, pod, 0)) {
+        EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
+        ++s->checkpointCounter;
+    }
+
+    const uint32_t flags = EntityGetFlags(pod);
+    if (flags & (kEntityFlagPlayer1 | kEntityFlagPlayer2 | kEntityFlagNetwork) && s->checkpointCounter != 2)
+        if (TEntity* first = TrackGetCheckpointTrigger(1); first && TriggerIsEntityInside(first, pod, 0))
+            s->checkpointCounter = 1;
+
+    if (gPathRecording) return;
+    const TPtrList* ends = TrackGetEndTriggers();
+    for (const TPtrListNode* l = ends ? ends->head : nullptr; l; l = l->next) {
+        if (!TriggerIsEntityInside(static_cast<TEntity*>(l->value), pod, 0)) continue;
+        EntitySetFlags(pod, flags | kEntityFlagComputer);
+        PodSetRaceStopped(pod, 1);
+        const TTrackEndRecord record{EntityGetName(pod), PodGetLastLapTimeMs(pod) / 1000};
+        if (PodGetLaps(pod) == 0) EntityNotifyValue(pod, 2, 0, 0);
+        TrackNotifyScript(0, &record);
+        break;
+    }
+}
+
+void UpdatePathFrame(TEntity* pod)
+{
+    TIaPodState* s = PodGetPilotState(pod);
+    const RwMatrix* m = EntityMatrix(pod);
+    TIaPathNode* current = EntityGetPathNode(pod);
+    if (!s || !m) return;
+    const TPtrList& ahead = s->lookahead;
+    RwMatrix frame;
+
+    if (s->destinationMode) {
+        const TIaPathPointEntry* entry = s->destinationEntry;
+        if (!entry || !entry->next) return;
+        BuildPathFrame(&frame, entry->point.position, entry->point.up, entry->next->point.position);
+        Place(pod, s, &frame, m);
+        // The distance and the saved side with respect to the graph.
+        if (!current || ahead.count < 2) return;
+        BuildPathFrame(&frame, Position(current), current->point.up, Position(Node(ahead.head->next)));
+        const RwVector3 local = InFrame(&frame, m->pos);
+        const float d = std::sqrt(local.x * local.x + local.y * local.y);
+        EntitySetPathDistance(pod, d);
+        if (d < 6) s->savedSide = local.x > 0 ? 2 : 1;
+        return;
+    }
+
+    if (!current) return;
+    if (ahead.count < 2) {
+        TraceInfo(ahead.count ? "Pas de nextchemin GetNext() pour %s" : "Pas de nextchemin pour %s",
+                  EntityGetName(pod));
+        return;
+    }
+    const TIaPathNode* aim = ahead.count >= 3 ? Node(ahead.head->next->next) : Node(ahead.head);
+    BuildPathFrame(&frame, Position(current), current->point.up, Position(aim));
+    Place(pod, s, &frame, m);
+}
+
+float GetTurnAhead(TEntity* pod, uint16_t n)
+{
+    TIaPodState* s = pod ? PodGetPilotState(pod) : nullptr;
+    if (!s || !EntityGetPathNode(pod) || s->lookahead.count < uint32_t(n) + 2) return 0;
+    const TPtrListNode* head = s->lookahead.head;
+    const TPtrListNode* entry = head;
+    for (uint32_t k = 0; k <= n; ++k) entry = entry->next;
+    RwMatrix frame;
+    BuildPathFrame(&frame, Position(Node(head)), Node(head)->point.up, Position(Node(head->next)));
+    return InFrame(&frame, Vec(Position(Node(entry)))).x;
+}
+
+void FollowDestination(TEntity* pod)
+{
+    TIaPodState* s = PodGetPilotState(pod);
+    const RwMatrix* m = EntityMatrix(pod);
+    if (!s || !m) return;
+    const float p[3] = {m->pos.x, m->pos.y, m->pos.z};
+    if (s->targetEntity && !EntityIsVisible(s->targetEntity)) s->destinationEntry = nullptr;
+    while (TIaPathPointEntry* entry = s->destinationEntry) {
+        TIaPathPointEntry* a = entry->next;
+        const TIaPathPointEntry* b = a ? a->next : nullptr;
+        if (!b) {
+            s->destinationEntry = nullptr;
+            break;
+        }
+        if (!HasPassedPoint(p, a->point.position, b->point.position)) break;
+        s->destinationEntry = a;
+    }
+    if (s->destinationEntry) return;
+    EntitySetPathSide(pod, s->savedSide);
+    s->destinationPath.Clear();
+    s->destinationMode = nullptr;
+    s->targetEntity = nullptr;
+    float offset = std::fmin(EntityGetPathDistance(pod), 10.0f);
+    if (EntityGetPathSide(pod) == 1) offset = -offset;
+    s->wanderOffset = s->lateralTargetOffset = offset;
+    s->timeSinceEvent = 10;
+}
+
+}  // namespace TIaPilot
