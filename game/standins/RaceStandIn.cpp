@@ -1,14 +1,9 @@
-// The game mode and the pods before they exist: no race starts, and an entity
-// of the pod type is a plain entity that never races.
+// The pods before they exist: an entity of the pod type is a plain entity
+// that never races.
 #include "game/calls/Race.h"
 #include "physics/calls/GameCore.h"
 #include "script/calls/GameCore.h"
 
-void GameModeDestroy(TGameMode*) {}
-void GameModeUpdate(TGameMode*) {}
-int GameModeCreateScript(TGameMode*) { return 0; }
-int GameModeStartTrack(TGameMode*) { return 0; }
-int GameModeIsCountdownActive(const TGameMode*) { return 0; }
 
 int32_t EntityGetWrongWayMark(const TEntity*) { return 0; }
 uint32_t EntityIsWrongWay(const TEntity*) { return 0; }
@@ -24,3 +19,4 @@ void PodActivateModule(TEntity*) {}
 void PodPauseTimers(TEntity*) {}
 void PodResumeTimers(TEntity*) {}
 void PodResetStats(TEntity*) {}
+bool PodGetStatsView(const TEntity*, TPodStatsView*) { return false; }

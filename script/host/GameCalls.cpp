@@ -30,3 +30,10 @@ void ScriptObjectTake(TScriptObject* object) { object->Take(); }
 void ScriptObjectEnd(TScriptObject* object) { object->End(); }
 void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(event); }
 void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }
+
+#include "presentation/calls/Script.h"
+
+void ScriptObjectPopup(TScriptObject* object, int32_t value, int32_t result, const char* method)
+{
+    object->Popup(value, result, method);
+}
