@@ -59,7 +59,7 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_EQ(doubles::menu.created, 1);
     EXPECT_EQ(doubles::menu.objName, "menu_intro");
     EXPECT_EQ(gDisplayInfo, 1);
-    EXPECT_EQ(gHideGameInterface, 0);
+    EXPECT_EQ(gInterfaceGameOff, 0);
     EXPECT_EQ(gNoVideo, 1);
     EXPECT_NE(gTEngine->interfaceWorld, nullptr);
     EXPECT_EQ(doubles::menu.loadObjs, 0);
@@ -125,7 +125,7 @@ TEST_F(Program, WithoutGameIniTheArcadeStartsOnceAndTheDisplaysAreOff)
     EXPECT_EQ(doubles::menu.inits, 1);
     EXPECT_EQ(doubles::menu.objName, "");
     EXPECT_EQ(gDisplayInfo, 0);
-    EXPECT_EQ(gHideGameInterface, 1);
+    EXPECT_EQ(gInterfaceGameOff, 1);
 }
 
 TEST_F(Program, ClosingTheWindowEndsTheLoopWithZeroAndEscapeDoesNothing)

@@ -49,7 +49,7 @@ inline void ResetGlobals()
     gFrameTimeSamples = 0;
     gLogoStep = 0;
     gLogoAltPlayed = 0;
-    gCheckPodsInSegments = gDisplayInfo = gHideGameInterface = gPaused = 0;
+    gCheckPodsInSegments = gDisplayInfo = gInterfaceGameOff = gPaused = 0;
     gNoVideo = 0;
     gFrameClock.Start();
     gFrameRateClock.Start();

@@ -12,5 +12,5 @@ int8_t gLogoStep = 0;
 int32_t gLogoAltPlayed = 0;
 int32_t gCheckPodsInSegments = 0;
 int32_t gDisplayInfo = 0;
-int32_t gHideGameInterface = 0;
+int32_t gInterfaceGameOff = 0;
 int32_t gPaused = 0;

@@ -88,7 +88,7 @@ void StartupTick()
     value("CreatPathIA");
     value("MessageBox");
     gDisplayInfo = value("DisplayInfo") != 0;
-    gHideGameInterface = value("DrawInterfaceGame") == 0;
+    gInterfaceGameOff = value("DrawInterfaceGame") == 0;
     if (gTInput) InputUpdate(gTInput);
     if (gFullScreen) ShowCursor(FALSE);
     if (gTInput) InputResetControls(gTInput);

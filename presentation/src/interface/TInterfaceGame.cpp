@@ -16,8 +16,6 @@
 #include "presentation/interface/TText.h"
 #include "presentation/sound/TSoundManager.h"
 
-int32_t gInterfaceGameOff = 0;
-
 namespace {
 
 constexpr RwRGBA kInitialColours[kInterfaceColours] = {

@@ -1,8 +1,14 @@
 // The game camera placed frame by frame against what its view table says.
 #include <cmath>
+#include <string>
 
+#include "RpMaterial.h"
 #include "ViewFixture.h"
+#include "WorldBuild.h"
+#include "game/calls/Presentation.h"
 #include "presentation/camera/TCamera.h"
+#include "presentation/effects/TSFX.h"
+#include "presentation/effects/TSFXManager.h"
 
 namespace {
 
@@ -156,3 +162,127 @@ TEST_F(CameraTest, TypesCycleAndSettersRefuseOutOfRangeIndexes)
 }
 
 }  // namespace
+
+namespace {
+
+// Walls across the z axis at the given depths, opaque or not, with their
+// collision trees; each faces +z.
+RpWorld* Walls(const std::vector<std::pair<float, bool>>& walls, std::vector<RpMaterial*>& materials)
+{
+    WorldBuildInput in;
+    in.flags = 0;
+    for (const auto& [z, opaque] : walls) {
+        RpMaterial* material = RpMaterialCreate();
+        const RwRGBA colour = {255, 255, 255, static_cast<RwUInt8>(opaque ? 255 : 128)};
+        material->color = colour;
+        materials.push_back(material);
+        in.materials.push_back(material);
+        const RwUInt16 base = static_cast<RwUInt16>(in.positions.size());
+        in.positions.insert(in.positions.end(), {{-10, -10, z}, {10, -10, z}, {0, 10, z}});
+        in.triangles.push_back({{base, static_cast<RwUInt16>(base + 1), static_cast<RwUInt16>(base + 2)},
+                                static_cast<RwInt32>(in.materials.size() - 1)});
+    }
+    RpWorld* world = WorldBuildCreate(in);
+    if (world) RpCollisionWorldBuildData(world, nullptr);
+    return world;
+}
+
+TEST_F(CameraTest, TheCameraStopsInFrontOfTheFirstOpaqueWall)
+{
+    struct Case {
+        std::vector<std::pair<float, bool>> walls;
+        float z;
+    } cases[] = {
+        {{{-2, true}, {-1, false}}, -1.9f},  // the glass is seen through, the wall stops it
+        {{{-3, true}, {-2.5f, true}}, -2.4f},
+        {{{-1, false}}, -4.0f},  // glass alone leaves the goal where it was
+        {{}, -4.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<RpMaterial*> materials;
+        RpWorld* world = Walls(c.walls, materials);
+        ASSERT_NE(world, nullptr);
+        TCamera walled(world, nullptr, nullptr);
+        TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+        walled.SetPositionInMode(0, 0, -4, 1);
+        walled.SetAmortiInMode(1.0f, 1);
+        walled.SetEntity(pod);
+        walled.Update();
+        ExpectNear(RwFrameGetWorldMatrix(walled.frame)->pos, {0, 0, c.z});
+        EXPECT_EQ(walled.hit, 0);
+        RpWorldRemoveCamera(world, walled.camera);
+        walled.world = nullptr;
+        RpWorldDestroy(world);
+        for (RpMaterial* m : materials) RpMaterialDestroy(m);
+    }
+}
+
+TEST_F(CameraTest, TheTwoEntityCameraStaysAndTurnsToItsAimEntity)
+{
+    TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+    TEntity* aim = Entity("aim", Pose({20, 5, 5}));
+    camera->SetEntity(pod);
+    camera->SetEntityPair(pod, aim);
+    camera->type = 3;
+    camera->goal = {5, 5, 5};
+    camera->Update();
+    ExpectNear(Position(), {5, 5, 5});
+    ExpectNear(RwFrameGetWorldMatrix(camera->frame)->at, {1, 0, 0});
+}
+
+// The camera effects as the scripted clump effect would make them: plain
+// effects with a clump each, named after their description script.
+class CamEffect : public TSFX_Object {
+public:
+    void Start() override {}
+    void Detach() override {}
+    uint32_t Update(uint32_t) override { return 1; }
+    void SetParentAtomic(RwObject*) override {}
+    ~CamEffect() override
+    {
+        if (clump) RpClumpDestroy(clump);
+    }
+};
+
+TEST_F(CameraTest, CameraEffectsRegisterInOrderAndTheFirstActiveOneRidesTheLens)
+{
+    TSFXManager manager;
+    gTSFXManager = &manager;
+    gGameState = 1;
+    camera->CreateCameraSFX();
+    EXPECT_EQ(manager.effects.count, 0u);  // not in the menus
+    gGameState = 2;
+    camera->CreateCameraSFX();
+    std::vector<std::string> names;
+    for (TKeyListNode* n = manager.effects.head; n; n = n->next) names.push_back(static_cast<TSFX*>(n->value)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"sfx_camflash", "sfx_camblind", "sfx_camacid", "sfx_camrain",
+                                               "sfx_camwater", "sfx_camhyper", "sfx_cambonus"}));
+    EXPECT_EQ(manager.Find("camfx_acid"), camera->effects[kCamFxAcid]);
+
+    TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+    camera->SetPositionInMode(0, 0, -4, 1);
+    camera->SetEntity(pod);
+    camera->effects[kCamFxBonus]->active = 1;
+    camera->effects[kCamFxWater]->active = 1;
+    camera->Update();
+    EXPECT_EQ(camera->effectClump, camera->effects[kCamFxWater]->GetClump());
+    const RwMatrix* lens = RwFrameGetWorldMatrix(camera->frame);
+    const RwVector3 ahead = {lens->pos.x + lens->at.x, lens->pos.y + lens->at.y, lens->pos.z + lens->at.z};
+    ExpectNear(RwFrameGetWorldMatrix(RpClumpGetFrame(camera->effectClump))->pos, ahead);
+    camera->effects[kCamFxAcid]->active = 1;
+    camera->Update();
+    EXPECT_EQ(camera->effectClump, camera->effects[kCamFxAcid]->GetClump());
+    manager.DeleteAll();
+    gTSFXManager = nullptr;
+}
+
+}  // namespace
+
+TSFX* CreateCameraScriptEffect(const char*, const char* script, RwFrame*, int32_t)
+{
+    auto* effect = new CamEffect;
+    effect->SetName(script);
+    effect->clump = RpClumpCreate();
+    RpClumpSetFrame(effect->clump, RwFrameCreate());
+    return effect;
+}

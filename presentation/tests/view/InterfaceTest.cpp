@@ -2,6 +2,9 @@
 // strings it prints and the interface objects it moves.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "RaceDouble.h"
 #include "ViewFixture.h"
@@ -79,6 +82,26 @@ TEST(InterfacePulse, RisesFallsAndMirrorsWhenRestartedOnItsWayDown)
     EXPECT_EQ(c.blue, 255);
 }
 
+// What the readouts show: each string with its height and where it starts.
+struct Shown {
+    std::string text;
+    float height, x, y;
+};
+std::vector<Shown> gShown;
+
+// A font of glyphs half as wide as high that records what it shows.
+Rt2dFont* RecordingFont()
+{
+    static Rt2dFont font{};
+    for (Rt2dGlyph& glyph : font.glyphs) glyph.width = 0.5f;
+    font.show = [](Rt2dFont* f, const RwChar* string, RwReal height, RwVector2* anchor, Rt2dBrush*) {
+        gShown.push_back({string, height, anchor->x, anchor->y});
+        anchor->x += Rt2dFontGetStringWidth(f, string, height);
+        return f;
+    };
+    return &font;
+}
+
 class InterfaceTest : public ViewTest {
 protected:
     void SetUp() override
@@ -104,10 +127,24 @@ protected:
         pod = Entity("Player1", Pose({0, 0, 0}));
         racedouble::pods[pod] = TPodRaceView{};
         game->shownPod = pod;
+        game->font = RecordingFont();
+        gShown.clear();
     }
+    // A track of that many pods and laps, 100 long.
+    TTrack* Track(uint16_t pods, uint16_t laps)
+    {
+        track = static_cast<TTrack*>(std::memset(operator new(sizeof(TTrack)), 0, sizeof(TTrack)));
+        track->podCount = pods;
+        track->lapCount = laps;
+        track->trackLength = 100;
+        gTrack = track;
+        return track;
+    }
+    TTrack* track = nullptr;
     void TearDown() override
     {
         delete game;
+        if (track) operator delete(track);
         gTText = nullptr;
         gTrack = nullptr;
         gTEntityManager = nullptr;
@@ -128,6 +165,144 @@ protected:
     TInterfaceGame* game = nullptr;
     TEntity* pod = nullptr;
 };
+
+TEST_F(InterfaceTest, RankCellsFollowThePodCount)
+{
+    struct Case {
+        uint16_t pods;
+        uint8_t rank;
+        const char *rankText, *countText;
+        float countX;
+    } cases[] = {
+        {8, 3, "3", "/8", 32 + 35 - 17.5f},  // a one-digit cell
+        {12, 11, "11", "/12", 32 + 35},     // a two-digit cell
+        {150, 120, "99", "/99", 32 + 35},
+    };
+    for (const Case& c : cases) {
+        Track(c.pods, 3);
+        racedouble::pods[pod].rank = c.rank;
+        gShown.clear();
+        ASSERT_EQ(game->DisplayRank(game->colours[1], 32, 428, 35, 25), 1);
+        ASSERT_EQ(gShown.size(), 2u);
+        EXPECT_EQ(gShown[0].text, c.rankText);
+        EXPECT_FLOAT_EQ(gShown[0].x, 32);
+        EXPECT_FLOAT_EQ(gShown[0].height, 35);
+        EXPECT_EQ(gShown[1].text, c.countText);
+        EXPECT_FLOAT_EQ(gShown[1].x, c.countX);
+        EXPECT_FLOAT_EQ(gShown[1].height, 25);
+        operator delete(track);
+        track = nullptr;
+    }
+}
+
+TEST_F(InterfaceTest, LapCellsEndAtTheirXAndStopAtTheLapCount)
+{
+    Track(8, 3);
+    racedouble::pods[pod].lapsDone = 3;  // every lap done
+    ASSERT_EQ(game->DisplayLapNum(game->colours[3], 608, 428, 35, 25), 1);
+    ASSERT_EQ(gShown.size(), 2u);
+    EXPECT_EQ(gShown[0].text, "3");
+    EXPECT_EQ(gShown[1].text, "/3");
+    EXPECT_FLOAT_EQ(gShown[1].x + 2 * 0.5f * 25, 608);
+    EXPECT_FLOAT_EQ(gShown[0].x + 0.5f * 35, gShown[1].x);
+}
+
+TEST_F(InterfaceTest, SpeedKeepsItsUnitInPlace)
+{
+    for (float speed : {7.5f, 123.45f, 1234.0f}) {
+        racedouble::pods[pod].speedKmh = speed;
+        gShown.clear();
+        ASSERT_EQ(game->DisplaySpeed(game->colours[2], 32, 398, 35, 25, 15), 1);
+        std::string shown;
+        for (const Shown& s : gShown) shown += s.text + "|";
+        const char* want = speed < 10 ? "7.|50| nmh|" : speed < 1000 ? "1|23.|45| nmh|" : "9|99.|99| nmh|";
+        EXPECT_EQ(shown, want);
+        EXPECT_FLOAT_EQ(gShown.back().x, 32 + 0.5f * 35 + 1.5f * 25 + 1.0f * 15);
+        EXPECT_FLOAT_EQ(gShown.back().height, 15);
+    }
+}
+
+TEST_F(InterfaceTest, CountdownsWarnBelowTheirTimeAndStopAtZero)
+{
+    Track(8, 3);
+    TClock lapClock, lifeClock;
+    racedouble::pods[pod].lapClock = &lapClock;
+    racedouble::pods[pod].lifeClock = &lifeClock;
+    game->previousPod = pod;
+    // The total-time countdown against a life clock held at 0.
+    Age(lifeClock, 0);
+    game->totalLimitOn = 1;
+    game->totalLimit = 65430;
+    ASSERT_EQ(game->DisplayTime(game->colours[4], game->colours[5], 608, 398, 25, 15), 1);
+    EXPECT_EQ(gShown[0].text + gShown[1].text + gShown[2].text, "1'05.43");
+    EXPECT_EQ(gShown[3].text, "-'- -.- -");  // no lap done yet
+    EXPECT_EQ(game->timeColourPulse.active, 0);
+    // Below ten seconds the height and the colour pulse, looping.
+    game->totalLimit = 9000;
+    game->DisplayTime(game->colours[4], game->colours[5], 608, 398, 25, 15);
+    EXPECT_EQ(game->timeColourPulse.active, 1);
+    EXPECT_EQ(game->timePulse.loop, 1);
+    // Run out: 0'00.00, and the pulses end after their period.
+    Age(lifeClock, 9001);
+    gShown.clear();
+    game->DisplayTime(game->colours[4], game->colours[5], 608, 398, 25, 15);
+    EXPECT_EQ(gShown[0].text + gShown[1].text + gShown[2].text, "0'00.00");
+    EXPECT_EQ(game->timeColourPulse.loop, 0);
+    EXPECT_EQ(game->timePulse.loop, 0);
+    // With a lap done the best lap shows below.
+    racedouble::pods[pod].hasLapTime = 1;
+    racedouble::pods[pod].bestLap = 61050;
+    gShown.clear();
+    game->DisplayTime(game->colours[4], game->colours[5], 608, 398, 25, 15);
+    EXPECT_EQ(gShown[3].text + gShown[4].text + gShown[5].text, "1'01.05");
+    EXPECT_FLOAT_EQ(gShown[3].y, 398 - 25);
+}
+
+TEST_F(InterfaceTest, ModuleLabelsComeFromTheTextTable)
+{
+    for (auto [module, label] : {std::pair{0, "ATT"}, {1, "DEF"}, {2, "VIT"}}) {
+        racedouble::pods[pod].module = module;
+        gShown.clear();
+        ASSERT_EQ(game->DisplayMode(game->colours[6], 590, 50, 32), 1);
+        ASSERT_EQ(gShown.size(), 1u);
+        EXPECT_EQ(gShown[0].text, label);
+        EXPECT_FLOAT_EQ(gShown[0].x, 590 - 0.5f * 32 * 3 / 2);
+    }
+    gGameState = 15;
+    gShown.clear();
+    EXPECT_EQ(game->DisplayMode(game->colours[6], 590, 50, 32), 1);
+    EXPECT_TRUE(gShown.empty());
+}
+
+TEST_F(InterfaceTest, TheRespawnCountdownEndsWhateverTheFrameTime)
+{
+    Track(8, 3);
+    track->respawnDelay = 2;  // below the three seconds the voices count
+    game->respawnCountdownOn = 1;
+    ASSERT_EQ(game->StartRespawnChrono(pod), 1);
+    game->DisplayRespawnChrono(game->colours[14], -1, 330, 40);
+    EXPECT_EQ(gShown.back().text, "2");
+    EXPECT_EQ(game->lastSecond, 2);
+    Age(game->respawnClock, 5000);  // one long frame past the end
+    game->DisplayRespawnChrono(game->colours[14], -1, 330, 40);
+    EXPECT_EQ(game->respawnPod, nullptr);
+    EXPECT_EQ(game->fadeTexts.back().index, 403);
+    EXPECT_EQ(game->StartRespawnChrono(nullptr), 0);
+}
+
+TEST_F(InterfaceTest, TheWrongWayTextFadesInAndOut)
+{
+    racedouble::pods[pod].wrongWay = 1;
+    game->Display();
+    ASSERT_EQ(game->wrongWayShown, 1);
+    EXPECT_EQ(game->fadeTexts.back().index, 404);
+    EXPECT_EQ(game->fadeTexts.back().fadeIn, 1000u);
+    racedouble::pods[pod].wrongWay = 0;
+    game->Display();
+    EXPECT_EQ(game->wrongWayShown, 0);
+    EXPECT_EQ(game->fadeTexts.back().state, 2);
+    EXPECT_EQ(game->fadeTexts.back().fadeOut, 1000u);
+}
 
 TEST_F(InterfaceTest, ConstructionHidesTheIconsAndMarkers)
 {
@@ -239,13 +414,7 @@ TEST_F(InterfaceTest, GaugesSlideAndSwitchToTheLowEnergyBar)
 
 TEST_F(InterfaceTest, ProgressMarkersSitAlongTheBarByDistance)
 {
-    TTrack* track = static_cast<TTrack*>(std::memset(operator new(sizeof(TTrack)), 0, sizeof(TTrack)));
-    // Only the fields the race view reads are set.
-    track->podCount = 3;
-    track->lapCount = 3;
-    track->trackLength = 100;
-    track->respawnDelay = 3;
-    gTrack = track;
+    Track(3, 3);
     TEntityManager manager;
     gTEntityManager = &manager;
     TKeyList* list = EntityManagerGetList(&manager, TEntityList::Pods);
@@ -273,15 +442,11 @@ TEST_F(InterfaceTest, ProgressMarkersSitAlongTheBarByDistance)
     EXPECT_EQ(Visible("rat"), 0);
     EXPECT_EQ(Visible("eg05bis"), 1);
     list->Clear();
-    operator delete(track);
 }
 
 TEST_F(InterfaceTest, ExtraPodsGetNoMarker)
 {
-    TTrack* track = static_cast<TTrack*>(std::memset(operator new(sizeof(TTrack)), 0, sizeof(TTrack)));
-    track->lapCount = 1;
-    track->trackLength = 100;
-    gTrack = track;
+    Track(11, 1);
     TEntityManager manager;
     gTEntityManager = &manager;
     TKeyList* list = EntityManagerGetList(&manager, TEntityList::Pods);
@@ -295,7 +460,6 @@ TEST_F(InterfaceTest, ExtraPodsGetNoMarker)
     EXPECT_EQ(Visible("ia07"), 1);
     EXPECT_EQ(Visible("rat"), 0);
     list->Clear();
-    operator delete(track);
 }
 
 TEST_F(InterfaceTest, TheTargetIconShowsWhileAnotherLivingPodAims)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "RpCollision.h"
 #include "RpRandom.h"
 #include "RwNullDriver.h"
 #include "game/engine/FrameHelpers.h"
@@ -24,7 +25,7 @@ protected:
         RwEngineSetDeviceGetFunction(RwNullGetDevice);
         static int param = 0;
         RwEngineOpenParams params{&param};
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpRandomPluginAttach() &&
+        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpRandomPluginAttach() && RpCollisionPluginAttach() &&
                     RpAtomicExtInfosPluginAttach() && RwEngineOpen(&params) && RwEngineStart());
         gGameState = 2;
         gFrameTime = 0.02f;

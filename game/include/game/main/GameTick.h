@@ -22,7 +22,7 @@ extern int32_t gLogoAltPlayed;
 // Game.ini switches of the first tick.
 extern int32_t gCheckPodsInSegments;
 extern int32_t gDisplayInfo;
-extern int32_t gHideGameInterface;
+extern int32_t gInterfaceGameOff;
 extern int32_t gPaused;
 
 // The GameStopwatch clocks of the profiling text.

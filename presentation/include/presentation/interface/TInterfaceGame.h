@@ -15,7 +15,8 @@
 
 class TEntity;
 
-// While set the race interface draws and updates nothing.
+// While set the race interface draws and updates nothing; the game core sets
+// it from Game.ini's DrawInterfaceGame at the first tick.
 extern int32_t gInterfaceGameOff;
 
 // A height (or value) that rises and falls back once over its duration.
