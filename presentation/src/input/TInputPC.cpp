@@ -7,6 +7,7 @@
 #include <new>
 
 #include "game/backup/TBackup.h"
+#include "game/calls/Presentation.h"
 #include "game/core/GameMemory.h"
 #include "game/core/Trace.h"
 #include "game/main/Startup.h"
@@ -105,7 +106,6 @@ bool IdentityOf(CInputEx* input, int device, uint8_t* first, uint8_t* second, co
 
 void ChatHook(const char* text, int32_t local)
 {
-    extern TInputPC* gTInput;
     if (gTInput) gTInput->AddChatLine(text, local);
 }
 

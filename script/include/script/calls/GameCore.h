@@ -84,3 +84,5 @@ uint16_t GameModeGetCounter(const TGameMode* mode);
 void GameModeSetCounter(TGameMode* mode, uint16_t counter);
 uint8_t GameModeGetMode(const TGameMode* mode);
 void GameModeSetTrackName(TGameMode* mode, const char* track);
+// TEntity::SetVisible.
+void EntitySetVisible(TEntity* entity, int32_t flag);

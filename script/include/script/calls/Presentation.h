@@ -167,3 +167,30 @@ int TextGetAlphabet(const TText* text, const char** characters);
 // The engine wrapper's interface camera's projection: 1 perspective, 2
 // parallel; false when the engine refuses.
 bool InterfaceCameraSetProjection(int projection);
+
+// The race interface's settings the game-flow functions change.
+struct TFadeTextRequest {
+    int32_t index;
+    float height;
+    RwRGBA colour;
+    uint32_t fadeIn, stay, fadeOut;  // ms
+    float x, y, width, boxHeight;
+};
+enum TFadeTextCall { kFadeTextSet, kFadeTextStart, kFadeTextSetBox, kFadeTextStartBox, kFadeTextStop };
+int InterfaceGameFadeText(TInterfaceGame* game, TFadeTextCall call, const TFadeTextRequest& request);
+// Colour 0-14 of the race interface's table; false for another index.
+bool InterfaceGameSetColour(TInterfaceGame* game, int index, RwRGBA colour);
+int InterfaceGameSetFont(TInterfaceGame* game, const char* fontName);
+int InterfaceGameSetLimitTime(TInterfaceGame* game, uint32_t hours, uint32_t minutes, uint32_t seconds);
+int InterfaceGameSetFinishTime(TInterfaceGame* game, uint32_t seconds);
+void InterfaceGameSetTotalLimitTime(TInterfaceGame* game, uint32_t ms, int32_t on);
+void InterfaceGameSetCalibrateTime(TInterfaceGame* game, uint32_t ms);
+enum TInterfaceSwitch { kShowLap, kShowRank, kShowPodNames, kShowProgressBar, kShowTarget, kShowPercent };
+void InterfaceGameSetSwitch(TInterfaceGame* game, TInterfaceSwitch which, int32_t on);
+void InterfaceGameSetPercent(TInterfaceGame* game, int8_t value);
+int InterfaceGameStartRespawnChrono(TInterfaceGame* game, TEntity* pod);
+// In network flag and fox games: 1 and the holder (null while the flag lies
+// on the ground); 0 in other games.
+int InterfaceGameGetFlag(const TInterfaceGame* game, TEntity** holder);
+// Pauses a pod's lap clock unless it is paused; false for an entity that is not a pod.
+bool PodStopLapClock(TEntity* pod);
