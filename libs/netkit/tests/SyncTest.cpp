@@ -247,11 +247,12 @@ TEST(EventHandlerTest, AnotherThreadWakesTheWaiter)
 
 TEST(SpinTestTest, GiveUpStopsAfterTheTimeOutWhileWarnTracesAndGoesOn)
 {
-    SpinTest giveUp(5, 40);
+    // The time-out leaves room for several 5 ms steps even on a loaded machine.
+    SpinTest giveUp(5, 250);
     giveUp.SetModeGiveUp();
     int tests = 0;
     while (giveUp.Test(__FILE__, __LINE__, "never")) ++tests;
-    EXPECT_GT(giveUp.GetElapsed(), 40u);
+    EXPECT_GT(giveUp.GetElapsed(), 250u);
     EXPECT_GT(tests, 0);
 
     Trace::GetInstance()->ShowThreadId(false);

@@ -58,6 +58,12 @@ int OpenDatagram()
     return fd;
 }
 
+int OpenStream()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    return fd < 0 ? Fail() : fd;
+}
+
 int OpenCounter()
 {
     const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -116,6 +122,45 @@ int Shutdown(int fd, int how)
 {
     const int native = how == 0 ? SHUT_RD : how == 1 ? SHUT_WR : SHUT_RDWR;
     return ::shutdown(fd, native) == 0 ? 0 : Fail();
+}
+
+int Connect(int fd, uint32_t address, uint16_t port)
+{
+    const sockaddr_in native = MakeAddress(address, port);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&native), sizeof native) == 0 ? 0 : Fail();
+}
+
+int Listen(int fd, int backlog) { return ::listen(fd, backlog) == 0 ? 0 : Fail(); }
+
+int Accept(int fd, uint32_t* address, uint16_t* port)
+{
+    sockaddr_in native{};
+    socklen_t length = sizeof native;
+    const int accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(&native), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (accepted < 0) return Fail();
+    *address = native.sin_addr.s_addr;
+    *port = native.sin_port;
+    return accepted;
+}
+
+int TakeSocketError(int fd)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Fail();
+    return error;
+}
+
+long Send(int fd, const void* data, size_t size)
+{
+    const ssize_t sent = ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent < 0 ? Fail() : sent;
+}
+
+long Receive(int fd, void* data, size_t size)
+{
+    const ssize_t received = ::recv(fd, data, size, MSG_DONTWAIT);
+    return received < 0 ? Fail() : received;
 }
 
 long SendTo(int fd, const void* data, size_t size, uint32_t address, uint16_t port)
@@ -186,20 +231,24 @@ void DrainErrors(int fd, const ReportSink& sink)
     }
 }
 
-bool Poll(std::vector<PollEntry>& entries)
+int Poll(std::vector<PollEntry>& entries, int timeoutMs)
 {
     std::vector<pollfd> native(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         native[i].fd = entries[i].fd;
         native[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
     }
-    if (::poll(native.data(), native.size(), -1) < 0) return false;
+    int ready;
+    do {
+        ready = ::poll(native.data(), native.size(), timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) return Fail();
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].readable = native[i].revents & POLLIN;
         entries[i].writable = native[i].revents & POLLOUT;
         entries[i].failed = native[i].revents & (POLLERR | POLLHUP | POLLNVAL);
     }
-    return true;
+    return ready;
 }
 
 int ListInterfaces(std::vector<Interface>& list)
@@ -223,7 +272,7 @@ int ListInterfaces(std::vector<Interface>& list)
     return 0;
 }
 
-int ToWinSockError(int errnoValue)
+int ToWinSockError(int errnoValue, bool datagram)
 {
     switch (errnoValue) {
     case 0: return 0;
@@ -235,6 +284,8 @@ int ToWinSockError(int errnoValue)
     case EMFILE:
     case ENFILE: return 10024;
     case EAGAIN: return 10035;
+    case EINPROGRESS: return 10036;
+    case EALREADY: return 10037;
     case ENOTSOCK:
     case EBADF: return 10038;
     case EDESTADDRREQ: return 10039;
@@ -249,15 +300,16 @@ int ToWinSockError(int errnoValue)
     case EADDRNOTAVAIL: return 10049;
     case ENETDOWN: return 10050;
     case ENETUNREACH: return 10051;
-    // A datagram socket learns of an unreachable port on a later call: WinSock
-    // reports that as a reset.
-    case ECONNREFUSED:
+    case ECONNABORTED: return 10053;
+    case EPIPE:
     case ECONNRESET: return 10054;
     case ENOBUFS:
     case ENOMEM: return 10055;
+    case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
     case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return datagram ? 10054 : 10061;
     case EHOSTUNREACH: return 10065;
     default: return 10000 + errnoValue;
     }

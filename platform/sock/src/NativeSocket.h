@@ -11,6 +11,7 @@
 namespace platsock::native {
 
 int OpenDatagram();
+int OpenStream();
 // A counter descriptor that polls readable while it is not zero.
 int OpenCounter();
 void RaiseCounter(int fd);
@@ -24,6 +25,18 @@ enum class Option { SendBuffer, ReceiveBuffer, Broadcast, ReuseAddress, Debug, N
 int SetOption(int fd, Option option, int value);
 // how: 0 receive, 1 send, 2 both.
 int Shutdown(int fd, int how);
+
+// 0 once connected, -EINPROGRESS while a stream connection is under way.
+int Connect(int fd, uint32_t address, uint16_t port);
+int Listen(int fd, int backlog);
+// The new descriptor (non-blocking) and the peer's address.
+int Accept(int fd, uint32_t* address, uint16_t* port);
+// The error a connection under way ended with (0 when it is connected), taken
+// from the socket; -errno when it cannot be read.
+int TakeSocketError(int fd);
+// On a connected socket: bytes moved or -errno; never blocks.
+long Send(int fd, const void* data, size_t size);
+long Receive(int fd, void* data, size_t size);
 
 // Bytes sent or -errno; never blocks.
 long SendTo(int fd, const void* data, size_t size, uint32_t address, uint16_t port);
@@ -44,8 +57,9 @@ struct PollEntry {
     bool writable = false;
     bool failed = false;
 };
-// Waits without limit; false when interrupted.
-bool Poll(std::vector<PollEntry>& entries);
+// Waits up to timeoutMs (-1 without limit) and fills in the entries' results;
+// the number of ready entries, or -errno.
+int Poll(std::vector<PollEntry>& entries, int timeoutMs);
 
 struct Interface {
     uint32_t address;
@@ -55,7 +69,9 @@ struct Interface {
 };
 int ListInterfaces(std::vector<Interface>& list);
 
-// The WinSock code of an errno value.
-int ToWinSockError(int errnoValue);
+// The WinSock code of an errno value. A datagram socket learns of an
+// unreachable port on a later call: WinSock reports that as a reset, where a
+// stream connection is refused.
+int ToWinSockError(int errnoValue, bool datagram = false);
 
 }  // namespace platsock::native

@@ -108,7 +108,7 @@ std::optional<Outcome> SocketTable::AttemptReceive(Operation& operation)
         if (received == -EAGAIN) return std::nullopt;
         if (received < 0) {
             DrainErrors(socket.fd);
-            return Outcome{native::ToWinSockError(static_cast<int>(-received)), 0};
+            return Outcome{native::ToWinSockError(static_cast<int>(-received), !socket.stream), 0};
         }
     }
     if (!gathered.empty()) {
@@ -151,7 +151,7 @@ std::optional<Outcome> SocketTable::AttemptSend(Operation& operation)
         sent = native::SendTo(socket.fd, data, size, operation.address, operation.port);
     }
     if (sent == -EAGAIN) return std::nullopt;
-    if (sent < 0) return Outcome{native::ToWinSockError(static_cast<int>(-sent)), 0};
+    if (sent < 0) return Outcome{native::ToWinSockError(static_cast<int>(-sent), !operation.socket->stream), 0};
     return Outcome{0, static_cast<uint32_t>(sent)};
 }
 
@@ -198,7 +198,7 @@ void SocketTable::Run()
             for (const Operation& operation : m_pending)
                 entries.push_back({operation.socket->fd, !operation.send, operation.send});
         }
-        if (!native::Poll(entries)) continue;
+        if (native::Poll(entries, -1) < 0) continue;
         std::lock_guard lock(m_mutex);
         if (entries[0].readable) native::ClearCounter(m_wakeFd);
         std::unordered_set<int> ready;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platsock/WinSockEvent.h"
 #include "platsock/WinSockSocket.h"
 
 namespace platsock::detail {
@@ -26,6 +27,17 @@ struct SocketObject {
         uint32_t offender;
     };
     std::deque<Report> queued;
+    // Stream sockets (WinSockTcp.h). Blocking is the mode the caller chose:
+    // the layer does the waiting itself.
+    bool stream = false;
+    bool blocking = true;
+    bool listening = false;
+    bool connecting = false;
+    // The event WSAEventSelect tied to the socket, the network events chosen,
+    // and whether FD_WRITE is due when the socket can send.
+    WSAEVENT selectEvent = nullptr;
+    long selectEvents = 0;
+    bool writeArmed = false;
 };
 
 struct Operation {

@@ -55,11 +55,15 @@ SOCKET WSASocketA(int family, int type, int protocol, void* protocolInfo, unsign
     auto object = std::make_shared<SocketObject>();
     if (type == SOCK_DGRAM && (protocol == 0 || protocol == IPPROTO_UDP)) {
         object->fd = native::OpenDatagram();
+    } else if (type == SOCK_STREAM && (protocol == 0 || protocol == IPPROTO_TCP)) {
+        object->stream = true;
+        object->fd = native::OpenStream();
     } else if (type == SOCK_RAW && protocol == IPPROTO_ICMP) {
         object->reports = true;
         object->fd = native::OpenCounter();
     } else {
-        WSASetLastError(type == SOCK_DGRAM || type == SOCK_RAW ? WSAEPROTONOSUPPORT : WSAESOCKTNOSUPPORT);
+        WSASetLastError(type == SOCK_DGRAM || type == SOCK_RAW || type == SOCK_STREAM ? WSAEPROTONOSUPPORT
+                                                                                      : WSAESOCKTNOSUPPORT);
         return INVALID_SOCKET;
     }
     if (object->fd < 0) {
@@ -142,9 +146,12 @@ int ioctlsocket(SOCKET s, long command, ULONG* argument)
     if (!argument) return Failed(WSAEFAULT);
     SocketTable& table = SocketTable::Get();
     std::lock_guard lock(table.GetMutex());
-    // Every socket is non-blocking underneath and this layer makes no blocking
-    // call, so either mode is accepted as it is.
-    return table.Find(s) ? 0 : Failed(WSAENOTSOCK);
+    // Every socket is non-blocking underneath. Datagram calls never wait, so
+    // either mode is accepted as it is; stream calls wait in blocking mode.
+    std::shared_ptr<SocketObject> object = table.Find(s);
+    if (!object) return Failed(WSAENOTSOCK);
+    object->blocking = *argument == 0;
+    return 0;
 }
 
 int shutdown(SOCKET s, int how)

@@ -91,6 +91,53 @@ TEST_F(CameraTest, FollowCameraDampsTowardTheOffsetAndSmoothsLengths)
     }
 }
 
+TEST_F(CameraTest, AlongAPathTheUpVectorRollsOrDriftsBackAndTheLensAimsAtTheTarget)
+{
+    // The pod drives along a quarter circle, turning its at axis from +z to
+    // +x; the up vector follows the table's roll rule frame by frame.
+    for (int32_t roll : {1, 0}) {
+        TEntity* pod = Entity("pod", Pose({0, 0, 0}));
+        TCamera::lastLength = TCamera::previousLength = 0;
+        camera->up = {0, 1, 0};
+        camera->SetPositionInMode(0, 1, -4, 1);
+        camera->SetTargetInMode(0, 0.5f, 2, 1);
+        camera->SetRollOnEventInMode(roll, 0, 1);
+        camera->SetEntity(pod);
+        RwVector3 up = {0, 1, 0};
+        for (int frame = 1; frame <= 8; ++frame) {
+            const float angle = frame * 3.14159265f / 16;
+            const RwVector3 at = {std::sin(angle), 0.3f, std::cos(angle)};
+            const float n = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+            const RwVector3 a = {at.x / n, at.y / n, at.z / n};
+            RwVector3 right = {a.z, 0, -a.x};  // up x at, with up near (0, 1, 0)
+            const float rn = std::sqrt(right.x * right.x + right.z * right.z);
+            right = {right.x / rn, 0, right.z / rn};
+            const RwVector3 u = {a.y * right.z - a.z * right.y, a.z * right.x - a.x * right.z,
+                                 a.x * right.y - a.y * right.x};
+            const RwVector3 p = {10 * std::sin(angle), 0, 10 * std::cos(angle)};
+            Place(pod, Pose(p, right, u, a));
+            camera->Update();
+            if (roll) {
+                const float k = 0.5f * std::fabs(up.x * a.x + up.y * a.y + up.z * a.z);
+                up = {up.x + k * (a.x - up.x), up.y + k * (a.y - up.y), up.z + k * (a.z - up.z)};
+            } else {
+                up.y += 0.5f;
+            }
+            const float un = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+            up = {up.x / un, up.y / un, up.z / un};
+            ExpectNear(camera->up, up);
+            // The lens looks at the pod plus its rotated aim offset.
+            const RwVector3 target = {p.x + 0.5f * u.x + 2 * a.x, p.y + 0.5f * u.y + 2 * a.y,
+                                      p.z + 0.5f * u.z + 2 * a.z};
+            const RwVector3 c = Position();
+            RwVector3 look = {target.x - c.x, target.y - c.y, target.z - c.z};
+            const float ln = std::sqrt(look.x * look.x + look.y * look.y + look.z * look.z);
+            look = {look.x / ln, look.y / ln, look.z / ln};
+            ExpectNear(RwFrameGetWorldMatrix(camera->frame)->at, look, 2e-3f);
+        }
+    }
+}
+
 TEST_F(CameraTest, ShakesStayWithinTheAmplitudeForOneFrame)
 {
     TEntity* pod = Entity("pod", Pose({0, 0, 0}));

@@ -9,6 +9,7 @@
 #include "RaceDouble.h"
 #include "ViewFixture.h"
 #include "game/calls/Presentation.h"
+#include "game/core/NameKey.h"
 #include "game/core/TKeyList.h"
 #include "game/entity/TEntityManager.h"
 #include "game/track/TTrack.h"
@@ -86,6 +87,7 @@ TEST(InterfacePulse, RisesFallsAndMirrorsWhenRestartedOnItsWayDown)
 struct Shown {
     std::string text;
     float height, x, y;
+    float red, blue, alpha;  // the brush's colour
 };
 std::vector<Shown> gShown;
 
@@ -94,8 +96,8 @@ Rt2dFont* RecordingFont()
 {
     static Rt2dFont font{};
     for (Rt2dGlyph& glyph : font.glyphs) glyph.width = 0.5f;
-    font.show = [](Rt2dFont* f, const RwChar* string, RwReal height, RwVector2* anchor, Rt2dBrush*) {
-        gShown.push_back({string, height, anchor->x, anchor->y});
+    font.show = [](Rt2dFont* f, const RwChar* string, RwReal height, RwVector2* anchor, Rt2dBrush* brush) {
+        gShown.push_back({string, height, anchor->x, anchor->y, brush->top.red, brush->top.blue, brush->top.alpha});
         anchor->x += Rt2dFontGetStringWidth(f, string, height);
         return f;
     };
@@ -459,6 +461,77 @@ TEST_F(InterfaceTest, ExtraPodsGetNoMarker)
     EXPECT_EQ(game->UpdateProgBar(), 1);
     EXPECT_EQ(Visible("ia07"), 1);
     EXPECT_EQ(Visible("rat"), 0);
+    list->Clear();
+}
+
+TEST_F(InterfaceTest, PodNamesShowAbovePodsInFrontAndWithinReach)
+{
+    TCamera* raceCamera = CameraCreate(nullptr, nullptr, nullptr);
+    ASSERT_NE(raceCamera, nullptr);
+    racedouble::raceCamera = raceCamera;
+    RwCamera* lens = CameraGetEngineCamera(raceCamera);
+    RwMatrixSetIdentity(&lens->viewMatrix);  // view space is world space
+    TEntityManager manager;
+    gTEntityManager = &manager;
+    TKeyList* list = EntityManagerGetList(&manager, TEntityList::Pods);
+    list->Add(1, pod);
+    const std::pair<const char*, RwVector3> others[] = {
+        {"Player2", {1, 0.5f, 9.5f}}, {"Behind", {0, 0, -10}}, {"Far", {0, 0, 250}}};
+    uint64_t key = 2;
+    for (const auto& [name, at] : others) list->Add(key++, Entity(name, Pose(at)));
+    game->podNamesOn = 1;
+    ASSERT_EQ(game->DisplayPodName(15, 200), 1);
+    ASSERT_EQ(gShown.size(), 1u);  // not the shown pod, not behind, not beyond 200
+    // Half a unit ahead along the pod's at axis: (1, 0.5, 10).
+    EXPECT_EQ(gShown[0].text, "Player2");
+    EXPECT_FLOAT_EQ(gShown[0].x, 1 * 640 / 10.0f - 0.5f * 15 * 7 / 2);
+    EXPECT_FLOAT_EQ(gShown[0].y, (1 - 0.5f / 10) * 480);
+    EXPECT_FLOAT_EQ(gShown[0].alpha, 180);
+    // A flag game names the player and colours the name by team.
+    racedouble::net = {1, 3, 0, 1, 0};
+    racedouble::players[2] = {"Bob", 1};
+    gShown.clear();
+    game->DisplayPodName(15, 200);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_EQ(gShown[0].text, "Bob");
+    EXPECT_FLOAT_EQ(gShown[0].red, 255);  // team 1: colour 13
+    EXPECT_FLOAT_EQ(gShown[0].blue, 0);
+    list->Clear();
+    CameraDestroy(raceCamera);
+}
+
+TEST_F(InterfaceTest, InAFlagGameTheHolderRidesTheRatMarker)
+{
+    Track(4, 3);
+    TEntityManager manager;
+    gTEntityManager = &manager;
+    TKeyList* list = EntityManagerGetList(&manager, TEntityList::Pods);
+    TEntity* holder = Entity("POD_NET3", Pose({0, 0, 0}));
+    TEntity* dead = Entity("POD_NET4", Pose({0, 0, 0}));
+    list->Add(1, pod);
+    list->Add(NameKey(0, "POD_NET3"), holder);
+    list->Add(NameKey(0, "POD_NET4"), dead);
+    racedouble::pods[holder].distance = 150;  // another lap: flag games show every lap
+    racedouble::pods[dead].dead = 1;
+    game->flagMode = 1;
+    racedouble::net = {1, 3, 3, 1, 0};
+    EXPECT_EQ(game->UpdateFlagInfo(), 1);
+    EXPECT_EQ(game->flagHolder, holder);
+    game->barLength = 4;
+    ASSERT_EQ(game->UpdateProgBar(), 1);
+    EXPECT_EQ(Visible("rat"), 1);
+    EXPECT_EQ(Visible("ia1"), 0);   // the holder's own marker
+    EXPECT_EQ(Visible("ia02"), 0);  // the dead pod's
+    EXPECT_EQ(Visible("pod"), 1);
+    // The flag on the ground: the object "Rat"; none found is traced and retried.
+    racedouble::net.flagHolder = 0;
+    EXPECT_EQ(game->UpdateFlagInfo(), 0);
+    EXPECT_EQ(game->flagHolder, nullptr);
+    TEntity* rat = Entity("Rat", Pose({0, 0, 0}));
+    EntityManagerGetList(&manager, TEntityList::Objets)->Add(NameKey(0, "Rat"), rat);
+    EXPECT_EQ(game->UpdateFlagInfo(), 1);
+    EXPECT_EQ(game->flagHolder, rat);
+    EntityManagerGetList(&manager, TEntityList::Objets)->Clear();
     list->Clear();
 }
 

@@ -3,10 +3,16 @@
 namespace racedouble {
 std::map<const TEntity*, TPodRaceView> pods;
 std::map<std::string, TEntity*> objects;
+TNetRaceView net;
+std::map<int32_t, std::pair<std::string, int32_t>> players;
+TCamera* raceCamera = nullptr;
 void Clear()
 {
     pods.clear();
     objects.clear();
+    net = TNetRaceView{};
+    players.clear();
+    raceCamera = nullptr;
 }
 }  // namespace racedouble
 
@@ -25,3 +31,20 @@ TEntity* InterfaceMenuGetInterfaceObj(const TInterfaceMenu*, const char* name)
     auto found = racedouble::objects.find(name);
     return found == racedouble::objects.end() ? nullptr : found->second;
 }
+
+void NetGetRaceView(TNetRaceView* view) { *view = racedouble::net; }
+const char* NetGetPlayerName(int32_t number)
+{
+    auto found = racedouble::players.find(number);
+    return found == racedouble::players.end() ? nullptr : found->second.first.c_str();
+}
+int32_t NetGetPlayerTeam(int32_t number)
+{
+    auto found = racedouble::players.find(number);
+    return found == racedouble::players.end() ? 0 : found->second.second;
+}
+TSFX* CreateRatEffect() { return nullptr; }
+
+TCamera* EngineGetRaceCamera() { return racedouble::raceCamera; }
+TCamera* EngineGetInterfaceCamera() { return nullptr; }
+void EngineSetRenderState(int32_t, uint32_t) {}

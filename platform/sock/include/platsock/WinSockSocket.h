@@ -1,7 +1,8 @@
 #pragma once
-// Datagram sockets with the WinSock 2 call shapes: creation, binding, options,
-// shutdown, and overlapped sends and receives whose completion sets the event of
-// the overlapped record.
+// Sockets with the WinSock 2 call shapes: creation, binding, options, shutdown,
+// and overlapped datagram sends and receives whose completion sets the event of
+// the overlapped record. Stream sockets and the waits on sockets are declared in
+// WinSockTcp.h, over the same sockets.
 //
 // Every socket is non-blocking underneath. An overlapped call completes at once
 // when it can; otherwise it stays pending and the layer's I/O thread completes it
@@ -61,6 +62,8 @@ constexpr int WSAEFAULT = 10014;
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAEMFILE = 10024;
 constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAEALREADY = 10037;
 constexpr int WSAENOTSOCK = 10038;
 constexpr int WSAEDESTADDRREQ = 10039;
 constexpr int WSAEMSGSIZE = 10040;
@@ -74,8 +77,10 @@ constexpr int WSAEADDRINUSE = 10048;
 constexpr int WSAEADDRNOTAVAIL = 10049;
 constexpr int WSAENETDOWN = 10050;
 constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAECONNABORTED = 10053;
 constexpr int WSAECONNRESET = 10054;
 constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
 constexpr int WSAENOTCONN = 10057;
 constexpr int WSAESHUTDOWN = 10058;
 constexpr int WSAETIMEDOUT = 10060;
