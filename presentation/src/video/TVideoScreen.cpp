@@ -72,8 +72,7 @@ bool TVideoScreen::OpenVideo(HWND window, const char* videoPath, const char* sou
     targetWidth = 640;
     targetHeight = 480;
     refused = 0;
-    if (!VideoPlayer::Open(window, videoPath, soundPath, fullScreen != 0, nullptr)) return false;
-    if (refused) {
+    if (!VideoPlayer::Open(window, videoPath, soundPath, fullScreen != 0, nullptr) || refused) {
         VideoPlayer::Close();
         return false;
     }
@@ -161,7 +160,9 @@ void TVideoScreen::StageFrame(const uint8_t* pixels)
 void TVideoScreen::OnFirstFrame(uint8_t* pixels, int32_t rowPitch, void* user)
 {
     auto* screen = static_cast<TVideoScreen*>(user);
-    if (!screen || !screen->open || !screen->camera || !screen->Window()) return;
+    // The player shows the first frame while it builds its graph, before the
+    // open flag is up: a size that was accepted is enough.
+    if (!screen || screen->refused || !screen->camera || !screen->Window()) return;
     std::lock_guard<std::mutex> guard(screen->lock_);
     screen->clearFirst_ = true;
     if (!screen->SetUpGeometry(rowPitch)) {
