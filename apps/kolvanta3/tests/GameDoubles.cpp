@@ -29,14 +29,14 @@ using doubles::menu;
 TInterfaceMenu* InterfaceMenuCreate()
 {
     ++menu.created;
-    return new TInterfaceMenu;
+    return reinterpret_cast<TInterfaceMenu*>(new MenuDouble);
 }
 void InterfaceMenuDestroy(TInterfaceMenu* m)
 {
     ++menu.destroyed;
     menu.scriptHostAtDestroy = gTScriptHost != nullptr;
     doubles::events.push_back("menu");
-    delete m;
+    delete reinterpret_cast<MenuDouble*>(m);
 }
 void InterfaceMenuInit(TInterfaceMenu*) { ++menu.inits; }
 void InterfaceMenuSetObjName(TInterfaceMenu*, const char* name) { menu.objName = name; }
@@ -50,25 +50,28 @@ int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu*) { return 1; }
 void InterfaceMenuPauseClock(TInterfaceMenu* m)
 {
     ++menu.pauses;
-    m->clock.Stop();
+    reinterpret_cast<MenuDouble*>(m)->clock.Stop();
 }
 void InterfaceMenuResumeClock(TInterfaceMenu* m)
 {
     ++menu.resumes;
-    m->clock.Resume();
+    reinterpret_cast<MenuDouble*>(m)->clock.Resume();
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
 void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
 int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}
+void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return nullptr; }
 
-TInputPC* InputCreate() { return new TInputPC; }
+TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
 void InputDestroy(TInputPC* i)
 {
     input.destroyed = true;
     input.destroyedAfterHostAndPhysics = !gTScriptHost && !gTPhyManager;
     doubles::events.push_back("input");
-    delete i;
+    delete reinterpret_cast<InputDouble*>(i);
 }
 void InputUpdate(TInputPC*) { ++input.updates; }
 void InputResetControls(TInputPC*) {}
@@ -79,9 +82,9 @@ int16_t InputGetControl(const TInputPC*, int control)
 void InputPauseClock(TInputPC* i)
 {
     ++input.pauses;
-    i->clock.Stop();
+    reinterpret_cast<InputDouble*>(i)->clock.Stop();
 }
-void InputResumeClock(TInputPC* i) { i->clock.Resume(); }
+void InputResumeClock(TInputPC* i) { reinterpret_cast<InputDouble*>(i)->clock.Resume(); }
 
 uint32_t NetworkIsInitialized() { return doubles::networkInitialised; }
 void NetworkGameInit() {}

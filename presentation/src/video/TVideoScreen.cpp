@@ -176,11 +176,11 @@ void TVideoScreen::OnFirstFrame(uint8_t* pixels, int32_t rowPitch, void* user)
 int32_t TVideoScreen::OnFrame(double position, uint8_t* pixels, void* user)
 {
     auto* screen = static_cast<TVideoScreen*>(user);
-    if (!screen || !screen->open || !screen->bitsPerPixel || !screen->camera || !screen->Window()) return 0;
+    if (!screen || !screen->open || !screen->camera || !screen->Window()) return 0;
     Sleep(1);
     {
         std::lock_guard<std::mutex> guard(screen->lock_);
-        if (!screen->frameStart) return 0;
+        if (!screen->bitsPerPixel || !screen->frameStart) return 0;
         screen->position_ = position;
         screen->StageFrame(pixels);
     }
