@@ -1,8 +1,9 @@
 // Eight pods on an oval whose road is 20 000 triangles, in frames of 1/30 s:
-// driven by their computer pilots, beside the same pods driven by fixed
-// commands; and the path lookups the pilots and missiles make, on the oval's
-// graph with its four segments. sim_rate gives simulated seconds per wall
-// second.
+// driven by their computer pilots, with and without behaviours, beside the
+// same pods driven by fixed commands; a pod's decision step (perception, the
+// behaviour's step, the selection) and the behaviour's step alone; and the
+// path lookups the pilots and missiles make, on the oval's graph with its four
+// segments. sim_rate gives simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "RpCollision.h"
 #include "RpRandom.h"
 #include "SegmentBox.h"
+#include "behaviourwriter/BehaviourWriter.h"
+#include "physics/behaviour/TComportement.h"
 #include "Seams.h"
 #include "game/core/NameKey.h"
 #include "game/engine/FrameHelpers.h"
@@ -125,11 +128,31 @@ public:
             seams::entities.push_back(e.get());
             entities_.push_back(std::move(e));
         }
+        // Bonuses of every kind along the lap, 4 units off the line.
+        for (int k = 0; k < 15; ++k) {
+            auto b = std::make_unique<TEntity>();
+            b->name = "bonus" + std::to_string(k);
+            b->type = kEntityBonus;
+            b->bonusKind = uint8_t(k + 1);
+            b->frame = RwFrameCreate();
+            const RwMatrix m = oval_.PodPose(oval_.Length() * float(k) / 15 + 20, 4, 1.5f);
+            SetFrameWorldMatrix(b->frame, &m);
+            b->pathNode = TIaPilot::FindNearestPathNode(&m.pos.x);
+            b->pathDistance = 4;
+            seams::entities.push_back(b.get());
+            bonuses_.push_back(std::move(b));
+        }
+        WriteBehaviours();
+        for (int n = 0; n < kPods; ++n)
+            behaviours_.push_back(
+                std::make_unique<TComportement>(nullptr, "IA\\script.txt", "IA\\tactique.txt", "IA\\module.txt"));
         ToGrid();
     }
 
     ~PilotRace()
     {
+        bonuses_.clear();
+        behaviours_.clear();
         for (auto& e : entities_) {
             RwFrameDestroy(e->frame);
             e->frame = nullptr;
@@ -203,6 +226,13 @@ public:
         ToGrid();
     }
 
+    // Gives every pod its behaviour, or takes them away.
+    void Behaviours(bool on)
+    {
+        for (int n = 0; n < kPods; ++n) entities_[size_t(n)]->behaviour = on ? behaviours_[size_t(n)].get() : nullptr;
+    }
+    TEntity& Pod(int n) { return *entities_[size_t(n)]; }
+
     // The mean laps of the pods in the last whole race of 90 s; -1 before one.
     float RaceLaps() const { return raceLaps_; }
     // The share of pod frames with all four flotation rays off the road, since the last call.
@@ -235,8 +265,46 @@ private:
         std::fclose(f);
     }
 
+    // A behaviour of 24 value properties over 4 shapes, a tactical network of
+    // 32 single-bit and combined actions over them and the switches, and a
+    // module network of 6 actions.
+    static void WriteBehaviours()
+    {
+        std::filesystem::create_directories("IA");
+        std::vector<bhv::Property> props;
+        for (int id : {3, 5, 6, 7, 8, 51, 52, 53, 59}) props.push_back({id, "rate", "int"});
+        for (int id : {9, 10, 12, 13, 15, 17}) props.push_back({id, "low", "int"});
+        for (int id : {18, 20, 54, 56}) props.push_back({id, "close", "int"});
+        for (int id : {19, 57, 60, 61}) props.push_back({id, "", "int"});
+        props.push_back({55, "wide", "int"});
+        bhv::SaveBehaviourText("IA/script.txt",
+                               bhv::PropertyText({{"rate", "trapeze", {40, 60, 100, 101}, "int"},
+                                                  {"low", "trapeze", {0, 0, 20, 40}, "int"},
+                                                  {"close", "simple", {1, 79}, "int"},
+                                                  {"wide", "simple", {5, 1000}, "int"}},
+                                                 props));
+        const std::vector<std::string> conditions[] = {{"3", "!37"}, {"5", "9"},   {"7", "28"},  {"6", "27", "18"},
+                                                       {"51", "31"}, {"52", "33"}, {"53", "34"}, {"59", "35"},
+                                                       {"18", "21"}, {"20", "!22"}, {"54", "23"}, {"55", "!56"}};
+        std::vector<bhv::Action> tactical;
+        for (int k = 0; k < 32; ++k) {
+            const int32_t id = k < 23 ? int32_t(1) << k : (int32_t(1) << (k - 23)) | (int32_t(1) << (k - 20));
+            tactical.push_back({"a" + std::to_string(k), id, conditions[k % 12], {}, 0.5f + 0.05f * float(k % 5),
+                                0.05f * float(k % 4)});
+        }
+        bhv::SaveBehaviourText("IA/tactique.txt", bhv::NetworkText(tactical, {"10", "60", "20", "80", "0.7", "95"}));
+        bhv::SaveBehaviourText("IA/module.txt", bhv::NetworkText({{"v", 23, {"13", "!18"}, {}, 0.2f, 0.1f},
+                                                                  {"v2", 24, {"19"}, {}, 0.2f, 0.1f},
+                                                                  {"a", 25, {"18", "54"}, {}, 0.2f, 0.1f},
+                                                                  {"a2", 28, {"!20"}, {}, 0.2f, 0.1f},
+                                                                  {"d", 26, {"!9", "20"}, {}, 0.2f, 0.1f},
+                                                                  {"d2", 27, {"56"}, {}, 0.2f, 0.1f}}));
+    }
+
     std::filesystem::path dir_, old_;
     RwFileFunctions files_{};
+    std::vector<std::unique_ptr<TEntity>> bonuses_;
+    std::vector<std::unique_ptr<TComportement>> behaviours_;
     OvalTrack oval_;
     std::unique_ptr<TPhyTrack> track_;
     RpClump* clump_ = nullptr;
@@ -255,9 +323,10 @@ PilotRace& TheRace()
     return race;
 }
 
-void Frames(benchmark::State& state, bool pilots)
+void Frames(benchmark::State& state, bool pilots, bool behaviours = false)
 {
     PilotRace& race = TheRace();
+    race.Behaviours(behaviours);
     race.ToGrid();
     race.OffRoadShare();
     for (auto _ : state) race.Frame(pilots);
@@ -267,6 +336,43 @@ void Frames(benchmark::State& state, bool pilots)
 }
 
 void BM_EightPodsWithPilots(benchmark::State& state) { Frames(state, true); }
+void BM_EightPodsWithPilotsAndBehaviours(benchmark::State& state) { Frames(state, true, true); }
+
+// One pod's decision step in the race, the others round it.
+void BM_DecisionStep(benchmark::State& state)
+{
+    PilotRace& race = TheRace();
+    race.Behaviours(true);
+    race.ToGrid();
+    for (int f = 0; f < 300; ++f) race.Frame(true);
+    TEntity& pod = race.Pod(0);
+    int32_t code = 0, bits = 0;
+    for (auto _ : state) {
+        TIaPilot::Perceive(&pod);
+        pod.behaviour->Step();
+        pod.behaviour->GetSelection(&code, &bits);
+        benchmark::DoNotOptimize(bits);
+    }
+    state.counters["steps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The behaviour alone: its 28 inputs, its step and its selection.
+void BM_BehaviourStep(benchmark::State& state)
+{
+    PilotRace& race = TheRace();
+    race.Behaviours(true);
+    TComportement& b = *race.Pod(1).behaviour;
+    int32_t code = 0, bits = 0, k = 0;
+    for (auto _ : state) {
+        const int32_t v = k++ % 100;
+        b.Perceive(v, 100 - v, v, 100 - v, v % 90, 90 - v % 90, float(v), 1 + v % 8, 8, float(v) - 50, v < 10,
+                   v > 90, v, 100 - v, 0, v & 1, v & 2, 0, v, v, v, v, v & 4, v & 8, v & 16, v & 32, 25, v & 64);
+        b.Step();
+        b.GetSelection(&code, &bits);
+        benchmark::DoNotOptimize(bits);
+    }
+    state.counters["steps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
 void BM_EightPodsOnFixedCommands(benchmark::State& state) { Frames(state, false); }
 
 // Points scattered along the oval, up to 8 units off the centre line.
@@ -305,6 +411,9 @@ void BM_FindReachablePathNode(benchmark::State& state)
 }
 
 BENCHMARK(BM_EightPodsWithPilots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightPodsWithPilotsAndBehaviours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecisionStep);
+BENCHMARK(BM_BehaviourStep);
 BENCHMARK(BM_EightPodsOnFixedCommands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindNearestPathNode);
 BENCHMARK(BM_FindReachablePathNode);

@@ -32,3 +32,15 @@ TComportement* PodGetBehaviour(const TEntity*) { return nullptr; }
 // ---- missile entities
 void MissileRunScriptFnc1(TEntity*) {}
 void LaunchedMissileRemove(uint64_t) {}
+
+// ---- what the pilot's tactics read of pods: no pod stores a bonus or has
+// life, energy, a malus or a rank; the race interface shows no selection.
+TEntity* PodGetStoredBonus(const TEntity*, int) { return nullptr; }
+uint8_t PodGetRacePosition(const TEntity*) { return 1; }
+uint64_t PodGetRankingScore(const TEntity*) { return 0; }
+float PodGetLife(const TEntity*) { return 0; }
+float PodGetMaxLife(const TEntity*) { return 0; }
+float PodGetEnergy(const TEntity*) { return 0; }
+float PodGetMaxEnergy(const TEntity*) { return 0; }
+int PodHasMalus(const TEntity*) { return 0; }
+void RaceInterfaceSetBehaviourSelection(int32_t, int32_t) {}

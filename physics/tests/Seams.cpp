@@ -49,6 +49,10 @@ uint16_t podCount = 0;
 uint16_t lapCount = 0;
 TEntity* followedPod = nullptr;
 std::vector<EndRecord> endRecords;
+float trackLength = 0;
+TPtrList smokeZones;
+TPtrList mineZones;
+std::vector<Selection> shownSelections;
 
 void EntityPosition(const TEntity* e, float out[3])
 {
@@ -94,6 +98,10 @@ void Reset()
     podCount = lapCount = 0;
     followedPod = nullptr;
     endRecords.clear();
+    trackLength = 0;
+    smokeZones.Clear();
+    mineZones.Clear();
+    shownSelections.clear();
 }
 
 }  // namespace seams
@@ -372,3 +380,39 @@ uint16_t TrackGetPodCount() { return seams::podCount; }
 uint16_t TrackGetLapCount() { return seams::lapCount; }
 
 TEntity* RaceInterfaceFollowedPod() { return seams::followedPod; }
+
+// ---- the pilot's tactics
+uint8_t BonusGetKind(const TEntity* e) { return e->bonusKind; }
+TEntity* PodGetStoredBonus(const TEntity* pod, int slot) { return slot >= 1 && slot <= 3 ? pod->stored[slot - 1] : nullptr; }
+uint8_t PodGetRacePosition(const TEntity* pod) { return pod->racePosition; }
+uint64_t PodGetRankingScore(const TEntity* pod) { return pod->rankingScore; }
+float PodGetLife(const TEntity* pod) { return pod->life; }
+float PodGetMaxLife(const TEntity* pod) { return pod->maxLife; }
+float PodGetEnergy(const TEntity* pod) { return pod->energy; }
+float PodGetMaxEnergy(const TEntity* pod) { return pod->maxEnergy; }
+int PodHasMalus(const TEntity* pod) { return pod->malus; }
+int PodGetModuleBlocked(const TEntity* pod) { return pod->moduleBlocked; }
+int PodGetModule(const TEntity* pod) { return pod->module; }
+int PodGetModuleState(const TEntity* pod) { return pod->moduleState; }
+void PodUseBonus(TEntity* pod)
+{
+    if (!pod->stored[0]) return;
+    pod->firedBonuses.push_back(pod->stored[0]->bonusKind);
+    pod->stored[0] = pod->stored[1];
+    pod->stored[1] = pod->stored[2];
+    pod->stored[2] = nullptr;
+}
+void PodChangeModule(TEntity* pod, int module)
+{
+    pod->moduleRequests.push_back(module);
+    if (pod->moduleState == 6) pod->module = module;
+}
+void PodActivateModule(TEntity* pod)
+{
+    ++pod->activations;
+    pod->moduleState = 1;
+}
+float TrackGetLength() { return seams::trackLength; }
+TPtrList* TrackGetSmokeZones() { return &seams::smokeZones; }
+TPtrList* TrackGetMineZones() { return &seams::mineZones; }
+void RaceInterfaceSetBehaviourSelection(int32_t code, int32_t bits) { seams::shownSelections.push_back({code, bits}); }

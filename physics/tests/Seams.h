@@ -88,6 +88,19 @@ public:
     uint32_t raceClockMs = 60000;
     uint32_t lastLapMs = 0;
     TComportement* behaviour = nullptr;
+    // ---- what the pilot's tactics read and do
+    uint8_t bonusKind = 0;    // of a bonus entity
+    TEntity* stored[3] = {};  // a pod's bonus store
+    uint8_t racePosition = 1;
+    uint64_t rankingScore = 0;
+    float life = 100, maxLife = 100, energy = 100, maxEnergy = 100;
+    int malus = 0;
+    int module = 0;
+    int moduleState = 6;
+    int moduleBlocked = 0;
+    std::vector<int> moduleRequests;    // every PodChangeModule
+    std::vector<uint8_t> firedBonuses;  // the kinds PodUseBonus fired
+    int activations = 0;                // PodActivateModule calls
 
     // Notes of one code, in order.
     std::vector<Note> NotesOf(uint32_t code) const;
@@ -159,6 +172,13 @@ extern TPtrList endTriggers;  // TEntity*
 extern uint16_t podCount;
 extern uint16_t lapCount;
 extern TEntity* followedPod;
+extern float trackLength;
+extern TPtrList smokeZones;  // TEntity*
+extern TPtrList mineZones;
+struct Selection {
+    int32_t code, bits;
+};
+extern std::vector<Selection> shownSelections;
 struct EndRecord {
     std::string pod;
     uint32_t seconds;

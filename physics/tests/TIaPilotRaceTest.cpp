@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "BehaviourFixture.h"
 #include "OvalTrack.h"
 #include "PilotFixture.h"
+#include "physics/behaviour/TComportement.h"
 
 namespace {
 
@@ -219,4 +221,61 @@ TEST_P(OvalWallTest, TheWallProbeSteersRoundAWallAcrossHalfTheRoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, OvalWallTest, ::testing::Bool());
+
+TEST_F(OvalRaceTest, ABehaviourSeekingALifeBonusFetchesItOffTheLine)
+{
+    // The engine's world of the track: the road's surface, which the pods'
+    // flotation rays and the destination path's rays query. A second part far
+    // below makes the road's body "road_Object", as the road's material names it.
+    RpMaterial* road = NamedMaterial("road");
+    std::vector<Quad> quads;
+    for (float x = -60; x < 60; x += 20)
+        for (float z = -100; z < 100; z += 20) quads.push_back({x, z, 20, road});
+    MakeWorld(quads);
+    BuildOval({Part("deep", 0, 0, {col::Box({0, -100, 0}, {1, 1, 1})})});
+    StartPods(1);
+    TEntity& pod = *entities_[0];
+
+    // A life bonus 8.5 units aside, beyond the pod's wander (tolerance 5),
+    // 40 units on; the behaviour seeks life bonuses at every step.
+    TEntity bonus;
+    bonus.name = "life";
+    bonus.type = kEntityBonus;
+    bonus.bonusKind = 1;
+    const float bonusS = 42;
+    Place(bonus, oval_.PodPose(bonusS, 8.5f, 1.5f));
+    float b[3];
+    seams::EntityPosition(&bonus, b);
+    bonus.pathNode = FindNearestPathNode(b);
+    bonus.pathDistance = 8.5f;
+    std::filesystem::create_directories("IA");
+    TComportement seek(nullptr, WriteBehaviour("script.txt", FullPropertyText()).c_str(),
+                       WriteBehaviour("seek.txt", bhv::NetworkText({{"vie", 1, {"!37"}, {}, {}, {}}})).c_str(),
+                       nullptr);
+    pod.behaviour = &seek;
+
+    // Picked up within 3 units, in the time the distance takes at two thirds
+    // of the straights' reference speed, plus a second to get going.
+    const float limit = (bonusS - starts_[0]) / (oval_.straightSpeed / 3.6f) * 1.5f + 1;
+    bool followed = false;
+    float pickedAt = NAN;
+    for (int f = 0; f < int(limit / kFrame) && std::isnan(pickedAt); ++f) {
+        Race(kFrame);
+        followed = followed || pod.pilot.destinationMode;
+        float p[3];
+        seams::EntityPosition(&pod, p);
+        const float dx = p[0] - b[0], dz = p[2] - b[2];
+        if (dx * dx + dz * dz < 9) {
+            bonus.visible = 0;
+            pickedAt = float(f) * kFrame;
+        }
+    }
+    EXPECT_TRUE(followed);
+    EXPECT_FALSE(std::isnan(pickedAt)) << "not picked up within " << limit << " s";
+    // The next frame ends the destination path.
+    Race(kFrame);
+    EXPECT_EQ(pod.pilot.destinationMode, nullptr);
+    Race(5);
+    pod.behaviour = nullptr;
+}
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "PilotFixture.h"
+#include "physics/behaviour/TComportement.h"
 
 namespace {
 
@@ -119,10 +120,10 @@ TEST_F(PilotUpdateTest, WithFourPodsEachTakesItsDecisionStepEveryFourthFrame)
     Chain(1, 10, 0, 0);
     seams::podCount = 4;
     TEntity pods[4];
-    int behaviour = 0;
+    TComportement behaviour(nullptr, nullptr, nullptr, nullptr);
     for (int n = 0; n < 4; ++n) {
         Pod(pods[n], kEntityFlagComputer, {float(n), 0, 5});
-        pods[n].behaviour = reinterpret_cast<TComportement*>(&behaviour);
+        pods[n].behaviour = &behaviour;
     }
     // A decision step is timed on the behaviours' stopwatch, which it leaves paused.
     TClock& watch = GameStopwatch[kSwBehaviour];

@@ -21,14 +21,17 @@ struct ProgramRun {
     std::string errors;
 };
 
-// Runs the program in the current folder; after `termAfter` (when set) sends
-// it SIGTERM. Its standard error is kept.
+// Runs the program in the current folder; when `termAfter` is set, sends it
+// SIGTERM once that time has passed and the program has loaded its archives
+// (its window, which turns the signal into a close request, exists by then).
+// Its standard output and error are kept.
 ProgramRun RunProgram(std::chrono::milliseconds termAfter = std::chrono::milliseconds(0))
 {
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         execl(KV_PROGRAM, KV_PROGRAM, static_cast<char*>(nullptr));
@@ -45,7 +48,8 @@ ProgramRun RunProgram(std::chrono::milliseconds termAfter = std::chrono::millise
         for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.errors.append(buffer, size_t(n));
         if (waitpid(pid, &status, WNOHANG) == pid) break;
         const auto spent = std::chrono::steady_clock::now() - start;
-        if (termAfter.count() && !termSent && spent >= termAfter) {
+        if (termAfter.count() && !termSent && spent >= termAfter &&
+            run.errors.find("LOC.BFZ") != std::string::npos) {
             kill(pid, SIGTERM);
             termSent = true;
         }

@@ -1,7 +1,9 @@
 // The entities, the pods and the current track as the computer pilot reaches
 // them: an entity's place on the path graph, a pod's pilot fields, and the
-// track's path graph, segments, checkpoints and end-of-track triggers.
+// track's path graph, segments, checkpoints and end-of-track triggers; a
+// bonus's kind, the track's length and its smoke and mine zones.
 #include "game/entity/TEntity.h"
+#include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityTrigger.h"
 #include "game/track/TTrack.h"
 #include "physics/calls/GameCore.h"
@@ -50,3 +52,14 @@ TEntity* TrackGetCheckpointTrigger(int32_t number)
 TPtrList* TrackGetEndTriggers() { return gTrack ? &gTrack->endOfTrack : nullptr; }
 uint16_t TrackGetPodCount() { return gTrack ? gTrack->podCount : 0; }
 uint16_t TrackGetLapCount() { return gTrack ? gTrack->lapCount : 0; }
+
+// ---------------------------------------------------------------- the pilot's tactics
+
+uint8_t BonusGetKind(const TEntity* bonus)
+{
+    return bonus->type == kEntityBonus ? static_cast<const TEntityBonus*>(bonus)->kind : 0;
+}
+
+float TrackGetLength() { return gTrack ? static_cast<float>(gTrack->trackLength) : 0; }
+TPtrList* TrackGetSmokeZones() { return gTrack ? &gTrack->smokeZones : nullptr; }
+TPtrList* TrackGetMineZones() { return gTrack ? &gTrack->mineZones : nullptr; }

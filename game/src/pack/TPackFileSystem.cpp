@@ -31,6 +31,7 @@ int TPackFileSystem::AddArchive(const char* path, int priority)
 {
     TPackArchive** slots = priority ? priorityArchives : baseArchives;
     std::printf("loading %s...\n", path);
+    std::fflush(stdout);  // the progress shows as it happens, through a pipe too
     auto* archive = new (std::nothrow) TPackArchive;
     if (!archive) return 0;
     if (!archive->Open(path)) {

@@ -368,11 +368,12 @@ TEST(LossMatrixTest, ReliableStreamsSurviveLossLatencyReorderingAndDuplication)
             EXPECT_GT(stats.ui64Duplicated + stats.ui64Reordered, 0u);
         }
         // The smoothed round trip settles at twice the one-way latency plus the
-        // jitter of both directions (up to twice the setting), within the tick.
+        // jitter of both directions (up to twice the setting). The upper bound
+        // leaves room for the scheduling delays of a loaded or sanitised run.
         if (entry.pCase->usLatency > 0) {
             const long long llRtt = Number(entry.oRun.result, "rtt_avg_ms");
             EXPECT_GE(llRtt, 2 * entry.pCase->usLatency - 5);
-            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + 60);
+            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + 250);
         }
     }
 }

@@ -126,4 +126,10 @@ struct TIaPodState {
     int8_t catchUpState = 0;  // 1 ahead of player 1, -1 behind, 0 close
     float catchUpSlowDown = 0;
     float catchUpSpeedUp = 0;
+
+    // Perception: the bonus each group would fetch (TIaBonusGroup order) and
+    // the pods just ahead and behind on the path.
+    TEntity* wantedBonus[8] = {};
+    TEntity* podAhead = nullptr;
+    TEntity* podBehind = nullptr;
 };

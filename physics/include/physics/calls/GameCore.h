@@ -213,3 +213,24 @@ struct TTrackEndRecord {
     const char* podName;
     uint32_t seconds;
 };
+
+// ======== what the computer pilot's tactics ask of the game core
+// (Player 1 and the entity lists: Player1Entity and ForEachEntityIn above.)
+// The kind byte of a bonus entity (1 to 15).
+uint8_t BonusGetKind(const TEntity* bonus);
+// The bonus entity in the pod's store slot (1 to 3), or null.
+TEntity* PodGetStoredBonus(const TEntity* pod, int slot);
+// The race position (1 = leading) and the ranking score.
+uint8_t PodGetRacePosition(const TEntity* pod);
+uint64_t PodGetRankingScore(const TEntity* pod);
+float PodGetLife(const TEntity* pod);
+float PodGetMaxLife(const TEntity* pod);
+float PodGetEnergy(const TEntity* pod);
+float PodGetMaxEnergy(const TEntity* pod);
+// 1 while a malus acts on the pod.
+int PodHasMalus(const TEntity* pod);
+// The track's length (its largest path label + 10) and its smoke-zone and
+// mine-zone triggers (TEntity*; null or empty without any).
+float TrackGetLength();
+TPtrList* TrackGetSmokeZones();
+TPtrList* TrackGetMineZones();

@@ -24,3 +24,5 @@ void CameraSetJumpFlag(uint8_t flag);
 class TEntity;
 // The pod the race interface follows, or null.
 TEntity* RaceInterfaceFollowedPod();
+// Shows the behaviour's last selection of the followed pod.
+void RaceInterfaceSetBehaviourSelection(int32_t moduleCode, int32_t actionBits);

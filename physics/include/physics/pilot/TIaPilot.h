@@ -11,6 +11,7 @@
 #include "game/calls/Pilot.h"
 
 class TEntity;
+struct RwFrame;
 
 namespace TIaPilot {
 
@@ -44,6 +45,24 @@ float GetTurnAhead(TEntity* pod, uint16_t n);
 // The progress step of a destination path: drops back to the graph once its
 // end is passed or its target is no longer visible.
 void FollowDestination(TEntity* pod);
+
+// ---- tactics: on its turn a pod perceives, its behaviour steps and it acts
+// The pods ahead and behind, the mine ahead, the wanted bonuses, the catch-up
+// state, the zones; then the behaviour's 28 inputs.
+void Perceive(TEntity* pod);
+// Carries out the behaviour's selection: module, seeking, bonuses, modules.
+void Act(TEntity* pod);
+// 1 to 100, higher for a bonus nearer the path and straighter ahead; 0
+// without both frames.
+int16_t RateBonus(TEntity* pod, TEntity* bonus);
+// The store slot (1 to 3) of the first stored bonus of the kind; 0 when none.
+int16_t FindStoredBonus(TEntity* pod, int16_t kind);
+
+// ---- destination paths: leaving the graph for an entity
+// Records the target, then FindPath to its frame.
+uint32_t GoToEntity(TEntity* pod, TEntity* target);
+// 1 when a path to the frame was built and destination mode switched on.
+uint32_t FindPath(TEntity* pod, RwFrame* target);
 
 // ---- driving
 void Drive(TEntity* pod);
