@@ -142,6 +142,12 @@ void TInterfaceMenu::ReleaseInfoReaders()
 
 int TInterfaceMenu::InitInterfaceMenu()
 {
+    // The 2D toolkit is opened on the interface camera: before it there is no
+    // view to measure and nothing to draw with.
+    if (!gTEngine || !gTEngine->interfaceCamera) {
+        TraceError("ERROR in TInterfaceMenu::InitInterfaceMenu(): Cannot get the camera clip path !");
+        return 0;
+    }
     Rt2dPath* clip = Rt2dPathCreate();
     if (!clip) {
         TraceError("ERROR in TInterfaceMenu::InitInterfaceMenu(): Cannot allocate memory for the camera clip path !");
