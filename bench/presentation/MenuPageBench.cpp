@@ -18,6 +18,7 @@
 #include "game/calls/Presentation.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFileSystem.h"
@@ -57,7 +58,8 @@ public:
             std::strcpy(r.model, "knob");
             records.push_back(r);
             File("INTERFACES\\" + name + ".lua", name + " = {}\nfunction " + name + ".Init(self) end\n"
-                                                 "function " + name + ".Update(self) end\n");
+                                                 "function " + name + ".Update(self) end\n"
+                                                 "function " + name + ".End(self) end\n");
         }
         mgr::WriteFile("INTERFACES/bench.MGR", records);
         File("SCRIPTS\\Global.lua", "");
