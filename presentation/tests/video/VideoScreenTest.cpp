@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "mediawriter/MediaWriter.h"
 #include "presentation/input/TInputPC.h"
 #include "presentation/interface/TInterfaceMenu.h"
+#include "presentation/sound/TSoundManager.h"
 #include "presentation/video/TVideoScreen.h"
 
 namespace {
@@ -172,6 +174,35 @@ TEST_F(VideoScreenTest, ClosingTheWindowStopsTheVideoAndAStopUnderWayIsNotWaited
     HandleVideoMessage(window_, 16, 0, 0);
     EXPECT_EQ(gVideoPlaying, 0);
     EXPECT_EQ(gVideoScreen, nullptr);
+}
+
+TEST_F(VideoScreenTest, TheMenusStartARequestedVideoAndLoadThePendingPageAfterIt)
+{
+    std::filesystem::create_directory("INTERFACES");
+    TInterfaceMenu* menu = new TInterfaceMenu;
+    gTInterfaceMenu = menu;
+    gGameState = 1;
+    gVideoRequested = 1;
+    std::strcpy(gVideoRequestName, "small");
+    menu->SetObjName("after");
+    menu->LoadObj();
+    EXPECT_EQ(gVideoPlaying, 1) << "the page unload started the video";
+    EXPECT_EQ(gVideoRequested, 0);
+    EXPECT_EQ(gRecreateSoundManager, 1);
+    EXPECT_STREQ(menu->pendingName, "after") << "the page waits for the video";
+    menu->LoadObj();
+    EXPECT_STREQ(menu->pendingName, "after");
+    ASSERT_TRUE(PumpUntilShown());
+    StopVideo();
+    menu->LoadObj();
+    EXPECT_STREQ(menu->pendingName, "");
+    EXPECT_STREQ(menu->currentName, "after");
+    EXPECT_EQ(gRecreateSoundManager, 0);
+    EXPECT_EQ(gRestoreVideoMode, 0);
+    delete gTSoundManager;
+    gTSoundManager = nullptr;
+    delete menu;
+    gTInterfaceMenu = nullptr;
 }
 
 }  // namespace
