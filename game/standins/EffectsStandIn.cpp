@@ -5,3 +5,5 @@
 void SFXSetDrawingState(TSFX*, uint8_t) {}
 void SFXPodLightSetInterfaceAmbient(RpLight*) {}
 void SFXPodLightResetCount() {}
+TSFX* SFXManagerFind(TSFXManager*, const char*) { return nullptr; }
+int SFXIsActive(const TSFX*) { return 0; }

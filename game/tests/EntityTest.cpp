@@ -52,14 +52,14 @@ protected:
 class Probe : public TEntity {
 public:
     Probe(uint8_t type, const char* name) : TEntity(type, name, nullptr, nullptr, 0) {}
-    int32_t notify(int32_t event, intptr_t value, int32_t extra) override
+    using TEntity::notify;
+    int32_t notify(int32_t event, int32_t value, int32_t extra, const TEventObjects* objects) override
     {
         events.push_back(event);
         values.push_back(value);
-        return TEntity::notify(event, value, extra);
+        return TEntity::notify(event, value, extra, objects);
     }
-    std::vector<int32_t> events;
-    std::vector<intptr_t> values;
+    std::vector<int32_t> events, values;
 };
 
 TEST_F(Entities, ObjectsOfOneModelShareItsCacheRecordAndOnlyTheLoaderReadsLevels)

@@ -1,5 +1,11 @@
 #include "RaceDoubles.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "game/calls/Presentation.h"
+#include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
 
@@ -35,6 +41,18 @@ int32_t networkKind = 0;
 int networkBonuses = 0;
 std::vector<TNetGameEvent> networkEvents;
 int networkEnded = 0;
+int32_t networkStations = 1;
+int32_t localPlayer = 1;
+std::vector<std::pair<int32_t, std::string>> userMessages;
+std::vector<TNetPodDesign> networkDesigns;
+int16_t controls[kControlCount] = {};
+TPlayerDefList playerDefs;
+bool raceEffectsFail = false;
+std::vector<std::string> fadeTexts;
+std::vector<std::pair<int, int>> bonusPointsShown;
+std::vector<std::string> traces;
+
+bool Traced(const std::string& text) { return std::find(traces.begin(), traces.end(), text) != traces.end(); }
 
 Body* BodyOf(TPhyObject* object) { return Of(object); }
 
@@ -49,6 +67,16 @@ void Reset()
     networkBonuses = 0;
     networkEvents.clear();
     networkEnded = 0;
+    std::fill(std::begin(controls), std::end(controls), int16_t{0});
+    traces.clear();
+    networkStations = 1;
+    localPlayer = 1;
+    userMessages.clear();
+    networkDesigns.clear();
+    playerDefs.Clear();
+    raceEffectsFail = false;
+    fadeTexts.clear();
+    bonusPointsShown.clear();
 }
 
 TIaPathNode* AddPathNode(TIaPathGraph* graph, RwVector3 position)
@@ -209,3 +237,179 @@ int NetworkBonusesAllowed() { return doubles::networkBonuses; }
 void NetworkClearPendingEntries() {}
 void NetworkEndGame() { ++doubles::networkEnded; }
 void NetworkSendRaceResults() {}
+
+// ---- what the pods and the missiles ask of their physical objects
+float PhyObjectGetSpeedKmh(TPhyObject* object) { return object ? Of(object)->speedKmh : 0; }
+float PhyPodGetBaseTopSpeed(TPhyObject*) { return 0; }
+void PhyObjectGetLocalSpeedKmh(TPhyObject* object, float out[3])
+{
+    for (int i = 0; i < 3; ++i) out[i] = Of(object)->localSpeedKmh[i];
+}
+void PhyObjectDampSpeed(TPhyObject* object, float f)
+{
+    Of(object)->speedKmh *= 1 - f;
+    Of(object)->calls.push_back("damp");
+}
+int PhyObjectIsPod(TPhyObject* object) { return Of(object)->kind == doubles::Body::Pod; }
+void PhyObjectStartNetworkControl(TPhyObject* object, float time) { Of(object)->networkControl = time; }
+void PhyPodCommand(TPhyObject* pod, uint32_t command, int16_t intensity, float)
+{
+    Of(pod)->calls.push_back("command " + std::to_string(command) + " " + std::to_string(intensity));
+}
+float PhyPodGetBrakeFactor(TPhyObject*) { return 1; }
+int PhyPodGetHullMatrix(TPhyObject* pod, RwMatrix* matrix)
+{
+    *matrix = Of(pod)->matrix;
+    return 1;
+}
+float PhyPodGetPitchAngle(TPhyObject*) { return 0; }
+float PhyPodGetFloatingHeight(TPhyObject* pod) { return Of(pod)->floatingHeight; }
+int32_t PhyPodGetTrackType(TPhyObject* pod) { return Of(pod)->trackType; }
+int PhyPodIsAirborne(TPhyObject* pod) { return Of(pod)->airborne; }
+int PhyPodIsVibrating(TPhyObject* pod) { return Of(pod)->vibrating; }
+void PhyPodStartDamageVibration(TPhyObject* pod) { Of(pod)->vibrating = 1; }
+void PhyPodSetModuleForce(TPhyObject* pod, int side, float force)
+{
+    if (side >= 1 && side <= 2) Of(pod)->moduleForce[side] = force;
+}
+void PhyPodRestoreModuleDynamic(TPhyObject* pod) { Of(pod)->calls.push_back("restore dynamic"); }
+void PhyPodStartFreezing(TPhyObject* pod, float seconds) { Of(pod)->frozenFor = seconds; }
+void PhyPodGetRespawnMatrix(TPhyObject* pod, RwMatrix* matrix) { *matrix = Of(pod)->matrix; }
+void PhyTrackActivateLapParts(TPhyTrack*, int32_t) {}
+
+void PhyMissileUpdate(TPhyObject* missile) { Of(missile)->calls.push_back("update"); }
+uint32_t PhyMissileGetState(TPhyObject* missile) { return Of(missile)->missileState; }
+uint16_t PhyMissileGetFlags(TPhyObject* missile) { return Of(missile)->missileFlags; }
+TEntity* PhyMissileGetTarget(TPhyObject* missile) { return Of(missile)->target; }
+void PhyMissileSetTarget(TPhyObject* missile, TEntity* target) { Of(missile)->target = target; }
+void PhyMissileSetLauncher(TPhyObject* missile, TEntity* launcher) { Of(missile)->launcher = launcher; }
+TEntity* PhyMissileGetLauncher(TPhyObject* missile) { return Of(missile)->launcher; }
+float PhyMissileGetFloatHeight(TPhyObject*) { return 1; }
+uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVector3*, float speedKmh, float)
+{
+    Of(missile)->matrix = *pose;
+    Of(missile)->launchSpeedKmh = speedKmh;
+    Of(missile)->missileState = kMissileFlying;
+    return 1;
+}
+
+// ---- the player controls: the ones the test presses. The double has a name
+// of its own, so that nothing of the real controls is replaced.
+struct InputDouble {};
+TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
+void InputDestroy(TInputPC* input) { delete reinterpret_cast<InputDouble*>(input); }
+void InputUpdate(TInputPC*) {}
+void InputResetControls(TInputPC*) { std::fill(std::begin(doubles::controls), std::end(doubles::controls), int16_t{0}); }
+int16_t InputGetControl(const TInputPC*, int control)
+{
+    return control >= 0 && control < doubles::kControlCount ? doubles::controls[control] : 0;
+}
+void InputPauseClock(TInputPC*) {}
+void InputResumeClock(TInputPC*) {}
+
+// ---- traces, recorded
+namespace {
+void Record(const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    doubles::traces.emplace_back(text);
+}
+}  // namespace
+void TraceOpen() {}
+void TraceError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Record(format, args);
+    va_end(args);
+}
+void TraceInfo(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Record(format, args);
+    va_end(args);
+}
+void TraceMessage(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }
+void TraceAlert(const char* caption, const char* text) { doubles::traces.push_back(std::string(caption) + ": " + text); }
+
+// ---- network play as the pods and the race start reach it
+int32_t NetworkGetNbStations() { return doubles::networkStations; }
+void NetworkReadyToPlay(int) {}
+void NetworkSetStationRecordReady(int32_t) {}
+void NetworkResetStart() {}
+void NetworkRequestSkipPresent() {}
+int32_t NetworkGetGameFamily() { return 1; }
+int32_t NetworkGetLocalPlayer() { return doubles::localPlayer; }
+int NetworkIsLocalRaceOver() { return 0; }
+void NetworkMarkLocalPlayerDead() {}
+int NetworkReleaseHeldFlag() { return 0; }
+void NetworkBroadcastUserMessage(uint32_t length, const void* text)
+{
+    doubles::userMessages.emplace_back(0, std::string(static_cast<const char*>(text), length));
+}
+void NetworkSendUserMessage(int32_t station, uint32_t length, const void* text)
+{
+    doubles::userMessages.emplace_back(station, std::string(static_cast<const char*>(text), length));
+}
+int32_t NetworkGetPlayerStation(int32_t player) { return 100 + player; }
+uint64_t NetworkClusterTimeMs() { return 0; }
+int NetworkFlagHeldWord() { return 0; }
+int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design)
+{
+    if (player < 1 || player > static_cast<int32_t>(doubles::networkDesigns.size())) return 0;
+    *design = doubles::networkDesigns[static_cast<size_t>(player - 1)];
+    return 1;
+}
+
+// ---- what a race asks of the menus: the player list the test fills
+void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return &doubles::playerDefs; }
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
+int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
+void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+
+// ---- the physics manager: a clock that steps nothing, since no body of the
+// doubles simulates
+namespace {
+struct Manager {
+    float time = 0;
+};
+}  // namespace
+TPhyManager* PhyManagerCreate() { return reinterpret_cast<TPhyManager*>(new Manager); }
+void PhyManagerDestroy(TPhyManager* manager) { delete reinterpret_cast<Manager*>(manager); }
+float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret_cast<Manager*>(manager)->time += dt; }
+void PhyManagerStep(TPhyManager*) {}
+void PhyPodUpdate(TEntity*) {}
+
+// ---- the race interface: it follows a pod and records what it shows
+class TInterfaceGame {
+public:
+    TEntity* pod = nullptr;
+};
+TInterfaceGame* InterfaceGameCreate() { return new TInterfaceGame; }
+void InterfaceGameDestroy(TInterfaceGame* game) { delete game; }
+int InterfaceGameCreateRatSFX(TInterfaceGame*) { return doubles::raceEffectsFail ? 0 : 1; }
+void InterfaceGameUpdateIG(TInterfaceGame*) {}
+void InterfaceGameDisplay(TInterfaceGame*) {}
+void InterfaceGamePrintTextAt(TInterfaceGame*, const char*, float, float, float, RwRGBA) {}
+void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
+{
+    if (game) game->pod = pod;
+}
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
+void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
+                              float, int32_t)
+{
+    doubles::fadeTexts.push_back(std::to_string(text) + "@" + std::to_string(fadeOut));
+}
+void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}
+void InterfaceGameShowBonusNeg(TInterfaceGame*, int slot, uint8_t count) { doubles::bonusPointsShown.emplace_back(slot, count); }
+int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame*) { return 0; }
+int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame*) { return 0; }
+void InterfaceGameSetWrongWayAllowed(TInterfaceGame*, int32_t) {}
+void InterfaceGameSetWrongWayDisplay(TInterfaceGame*, int32_t) {}
+void InterfaceGameSetMalusIcon(TInterfaceGame*, TMalusIconSlot, RwTexture*) {}

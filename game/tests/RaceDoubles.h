@@ -5,11 +5,14 @@
 // (its own records) built by hand in the test, and network play that records
 // its events.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/calls/NetPlay.h"
 #include "game/calls/Physics.h"
 #include "game/calls/Pilot.h"
+#include "game/calls/PodPhysics.h"
+#include "game/track/TrackLists.h"
 
 namespace doubles {
 
@@ -27,6 +30,24 @@ struct Body {
     std::vector<std::string> setFiles[kPodParamSets];
     std::string setNames[kPodParamSets];
     float strafeTourneCoef[kPodParamSets] = {};
+    // What the pods and missiles read and drive: the speed the test sets, the
+    // commands and calls they make.
+    float speedKmh = 0;
+    float localSpeedKmh[3] = {};
+    float floatingHeight = 0;
+    int32_t trackType = 0;
+    int airborne = 0;
+    int vibrating = 0;
+    float moduleForce[3] = {};
+    float frozenFor = 0;
+    float networkControl = -1;
+    std::vector<std::string> calls;
+    // Missiles: flight state and flags, target and launcher, and the launch.
+    uint32_t missileState = 0;
+    uint16_t missileFlags = 0;
+    TEntity* target = nullptr;
+    TEntity* launcher = nullptr;
+    float launchSpeedKmh = 0;
 };
 
 // The body of an entity's physical object (null for none).
@@ -50,6 +71,29 @@ extern int32_t networkKind;
 extern int networkBonuses;
 extern std::vector<TNetGameEvent> networkEvents;
 extern int networkEnded;
+// What the pods and the race start send and ask: the stations, the local
+// player, the user messages as (station, text) - a player n sits on station
+// 100 + n - and the designs other stations sent (by player number).
+extern int32_t networkStations;
+extern int32_t localPlayer;
+extern std::vector<std::pair<int32_t, std::string>> userMessages;
+extern std::vector<TNetPodDesign> networkDesigns;
+
+// The player controls the test presses (gTInput answers them), and every
+// trace of the game as "caption: text" or the formatted message.
+constexpr int kControlCount = 54;
+extern int16_t controls[kControlCount];
+extern std::vector<std::string> traces;
+bool Traced(const std::string& text);
+
+// The race interface: whether its effects fail to build, the count texts it
+// faded in ("<text>@<fade-out>"), and its bonus points shown.
+extern bool raceEffectsFail;
+extern std::vector<std::string> fadeTexts;
+extern std::vector<std::pair<int, int>> bonusPointsShown;
+
+// The menus' player list of the next race.
+extern TPlayerDefList playerDefs;
 
 // Frees the bodies the test left and every recorded call.
 void Reset();

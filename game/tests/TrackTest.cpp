@@ -26,27 +26,6 @@ protected:
         RaceTest::TearDown();
     }
 
-    // The files of track T1, with its origin at (1, 2, 3).
-    void TrackFiles(bfz::BfzWriter& pack, const std::string& trackIni = "Clipping 400\r\nFog 50\r\n",
-                    bool scripts = true)
-    {
-        pack.Add("CIRCUITS\\T1\\T1bsp.bsp", WorldBytes(50, {1, 2, 3}));
-        pack.Add("CIRCUITS\\T1\\T1col.bsp", WorldBytes(60));
-        pack.Add("CIRCUITS\\T1\\T1seg.dff",
-                 ClumpBytes(MakeClump({{"seg1", {0, 0, 0}, 5, {{"seg2"}}, true}, {"seg2", {10, 0, 0}, 5, {}, true}})));
-        pack.Add("CIRCUITS\\T1\\T1war.dff", ClumpBytes(MakeClump({{"sky", {0, 0, 0}, 100, {}, true}})));
-        if (!trackIni.empty()) pack.Add("CIRCUITS\\T1\\Track.ini", trackIni);
-        pack.Add("CIRCUITS\\T1\\T1.INI", "Gravite 1\r\n");
-        pack.Add("CIRCUITS\\T1\\T1col.col", "");
-        if (!scripts) return;
-        pack.Add("CIRCUITS\\T1\\T1lua.lua", "T1lua = {}\n");
-        pack.Add("CIRCUITS\\GlobalTracks.lua", "GlobalTracks = {}\n");
-    }
-    void Mount(const bfz::BfzWriter& pack)
-    {
-        ASSERT_TRUE(pack.WriteFile("DATA.BFZ"));
-        ASSERT_EQ(gTPackFileSystem->AddArchive("DATA.BFZ", 0), 1);
-    }
     TTrack* LoadT1()
     {
         TTrack* track = CreateRaceTrack("T1");

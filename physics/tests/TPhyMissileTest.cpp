@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "RaceFixture.h"
+#include "game/calls/PodPhysics.h"
 #include "game/core/NameKey.h"
 #include "game/engine/Trigonometry.h"
 #include "physics/objects/TPhyFlotationController.h"
@@ -443,3 +444,43 @@ TEST_F(MissileTest, ExtraTargetsAndNetworkControl)
 }
 
 }  // namespace
+
+namespace phytest {
+namespace {
+
+// What the missile entity asks of its physical missile: the launch with a
+// copy of the record carrying the shot, the launcher and the target, the
+// flags and the hover height; any other object answers as no missile.
+TEST_F(MissileTest, TheMissileEntityLaunchesAndSteersThroughTheGameCalls)
+{
+    gTPhyManager->SetGravity(0, 0, 0);
+    WriteMissileFiles("rocket", {{"HauteurFlottaison", 0.75f}});
+    TEntity* e;
+    TPhyMissile* m = MissileEntity(e, "MISSILE0_0", "rocket");
+    TEntity& shooter = NewEntity("shooter", kEntityPod);
+    TEntity& target = NewEntity("target", kEntityPod);
+    EXPECT_EQ(PhyMissileGetState(m), 0u);
+    EXPECT_EQ(PhyMissileGetFloatHeight(m), 0.75f);
+    PhyMissileSetLauncher(m, &shooter);
+    EXPECT_EQ(PhyMissileGetLauncher(m), &shooter);
+    PhyMissileSetTarget(m, &target);
+    EXPECT_EQ(PhyMissileGetTarget(m), &target);
+    m->flags = TPhyMissile::kIsLock;
+    EXPECT_EQ(PhyMissileGetFlags(m), kMissileIsLock);
+
+    RwMatrix pose;
+    LevelPose(&pose, {0, 5, 0});
+    const RwVector3 direction = {0, 0, 2};
+    ASSERT_EQ(PhyMissileLaunch(m, &pose, &direction, 36, 1.5f), 1u);
+    EXPECT_EQ(PhyMissileGetState(m), kMissileFlying);
+    EXPECT_EQ(PhyMissileGetFloatHeight(m), 0.75f) << "the shot's heights go to a copy";
+    Fly(kFrame);
+    EXPECT_NEAR(Velocity(m).z, 10, 0.5f);
+    PhyMissileUpdate(m);
+
+    EXPECT_EQ(PhyMissileGetState(nullptr), 0u);
+    EXPECT_EQ(PhyMissileLaunch(nullptr, &pose, &direction, 36, 1), 0u);
+}
+
+}  // namespace
+}  // namespace phytest

@@ -29,7 +29,9 @@ void ScriptObjectUpdate(TScriptObject* object) { object->Update(); }
 void ScriptObjectTake(TScriptObject* object) { object->Take(); }
 void ScriptObjectEnd(TScriptObject* object) { object->End(); }
 void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(event); }
+void ScriptObjectFnc1(TScriptObject* object) { object->Fnc1(); }
 void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }
+void ScriptObjectFnc3(TScriptObject* object) { object->Fnc3(); }
 
 #include "presentation/calls/Script.h"
 

@@ -4,6 +4,7 @@
 #include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
+#include "presentation/calls/Race.h"
 #include "script/calls/Presentation.h"
 
 namespace doubles {
@@ -15,7 +16,9 @@ std::vector<std::string> events;
 
 void Reset()
 {
+    delete menu.playerDefs;
     menu = Menu{};
+    menu.playerDefs = new TPlayerDefList;
     input = Input{};
     networkInitialised = 0;
     events.clear();
@@ -58,12 +61,19 @@ void InterfaceMenuResumeClock(TInterfaceMenu* m)
     reinterpret_cast<MenuDouble*>(m)->clock.Resume();
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
+void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.playerDefs; }
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
+int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
+void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+// The race interface finds no interface objects in the double.
+void InterfaceMenuLoadInterfaceObj(TInterfaceMenu*, const char*) {}
+void InterfaceMenuUnloadInterfaceObj(TInterfaceMenu*) {}
+TEntity* InterfaceMenuGetInterfaceObj(const TInterfaceMenu*, const char*) { return nullptr; }
 void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
 int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}
-void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
-TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return nullptr; }
 
 TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
 void InputDestroy(TInputPC* i)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/TClock.h"
+#include "game/track/TrackLists.h"
 
 class TInterfaceMenu;
 class TInputPC;
@@ -34,6 +35,8 @@ struct Menu {
     int popup = 0;
     // Whether the script host was still there when the menu went.
     bool scriptHostAtDestroy = false;
+    // The players of the next race.
+    TPlayerDefList* playerDefs = nullptr;
 };
 
 struct Input {

@@ -2,17 +2,27 @@
 // object list whose object has a physical object of its own. The race ticks
 // step the physics through the game core's calls, the object falls onto the
 // track and its frame follows its body; the shutdown frees the bodies before
-// the physics manager and the track before the engine wrapper.
+// the physics manager and the track before the engine wrapper. A missile of the
+// track's templates flies from the object until it explodes.
+#include <lua5.1/lua.hpp>
+
 #include <cmath>
 
+#include "PodIni.h"
 #include "ProgramFixture.h"
 #include "RaceData.h"
 #include "colwriter/ColWriter.h"
 #include "game/calls/Race.h"
+#include "game/core/NameKey.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityMissile.h"
+#include "game/mode/TGameMode.h"
+#include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
+#include "game/track/TrackLists.h"
 #include "mgrwriter/MgrWriter.h"
+#include "script/host/TScriptHost.h"
 
 namespace {
 
@@ -99,6 +109,137 @@ TEST_F(Program, ARaceDropsAPhysicalObjectOntoTheTrackAndItsFrameFollowsItsBody)
     for (int i = 0; i < 30; ++i) RaceTick();
     EXPECT_NEAR(BodyHeight(crate), 5.5f, 0.1f);
     EXPECT_NEAR(RwFrameGetMatrix(RpClumpGetFrame(crate->clump))->pos.z, 5.5f, 0.1f);
+}
+
+// A missile of the track's templates, launched from the crate with the real
+// physics: its key stays in the launched-missile list while it flies; it ends
+// its range, explodes, leaves the list and runs its script's Fnc1.
+TEST_F(Program, AMissileFromTheTemplatesFliesUntilItExplodesAndLeavesTheLaunchedList)
+{
+    WriteData("StartInterface 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteTrackT1();
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 4\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
+
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TEntity* crate = gTEntityManager->GetObjet("crate1");
+    ASSERT_NE(crate, nullptr);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = 1;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, 1u);
+    auto* missile = dynamic_cast<TEntityMissile*>(static_cast<TEntity*>(gTEntityManager->missiles.head->value));
+    ASSERT_NE(missile, nullptr);
+    ASSERT_NE(missile->phys, nullptr);
+    ASSERT_NE(missile->script, nullptr);
+
+    missile->SetVisible(1);
+    ASSERT_EQ(missile->Launch(crate, nullptr), 1);
+    const uint64_t key = NameKey(0, missile->name);
+    EXPECT_NE(gLaunchedMissiles.Find(key), nullptr);
+    gGameState = 2;
+    int ticks = 0;
+    while (gLaunchedMissiles.Find(key) && ticks < 100) {
+        RaceTick();
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 1) << "it flies a while";
+    EXPECT_EQ(gLaunchedMissiles.Find(key), nullptr) << "exploded within " << ticks << " ticks";
+    lua_State* L = gTScriptHost->State();
+    lua_getglobal(L, "RocketHit");
+    EXPECT_EQ(lua_tonumber(L, -1), 1) << "the explosion ran the missile's Fnc1";
+    lua_pop(L, 1);
+}
+
+// An Arcade race started by the tick with the real physics: a player's pod and
+// a computer's pod stand on their start places, the countdown ends with the
+// race-start event and the pods' clocks running.
+TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
+{
+    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteTrackT1();
+    std::vector<TMgrRecord> records;
+    for (int n = 1; n <= 2; ++n) {
+        TMgrRecord start = mgr::Record(kMgrStartPlace, 0, ("start" + std::to_string(n)).c_str(),
+                                       {static_cast<float>(6 * n), 0, 0});
+        start.startNumber = static_cast<uint16_t>(n);
+        records.push_back(start);
+    }
+    ASSERT_TRUE(mgr::WriteFile(RaceData::ToDisk("CIRCUITS\\T1\\T1mgrA.MGR"), records));
+    RaceData::Model("PODS\\vul\\vul.dff", 1);
+    for (const char* stem : {"PODS\\vul\\vul", "PODS\\Pod_IA"}) {
+        col::ColWriter writer;
+        col::Part part;
+        part.name = "pod";
+        part.code = 1;
+        part.kind = 6;
+        part.ledges = {col::Box({}, {phytest::kPodHalf[0], phytest::kPodHalf[1], phytest::kPodHalf[2]})};
+        writer.Add(std::move(part));
+        ASSERT_TRUE(writer.WriteFile(RaceData::ToDisk(std::string(stem) + ".COL")));
+        std::string ini;
+        for (const auto& [key, value] : phytest::PodIni()) ini += key + " " + std::to_string(value) + "\r\n";
+        RaceData::File(std::string(stem) + ".INI", ini);
+    }
+    for (const auto& [name, flags] : {std::pair<const char*, uint16_t>{"Player1", 1}, {"IA1", 0}}) {
+        TPlayerDef def{};
+        def.startPosition = name[0] == 'P' ? 1 : 2;
+        std::strcpy(def.playerName, name);
+        std::strcpy(def.modelFile, "vul.dff");
+        std::strcpy(def.scriptName, "vul");
+        for (int m = 0; m < 3; ++m) std::snprintf(def.modules[m], sizeof def.modules[m], "Module0%d", m + 1);
+        def.controlFlags = flags;
+        const uint64_t key = NameKey(0, name);
+        AddPlayerDef(doubles::menu.playerDefs, static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32), def);
+    }
+
+    gTGameMode = new TGameMode(kModeArcade);
+    gTGameMode->SetTrackName("T1");
+    gGameState = 2;
+    RaceTick();
+    ASSERT_NE(gTrack, nullptr) << "the tick started the race";
+    ASSERT_NE(gTEntityManager, nullptr);
+    EXPECT_EQ(gTGameMode->countdownActive, 1);
+    for (const auto& [name, number] : {std::pair<const char*, int>{"Player1", 1}, {"IA1", 2}}) {
+        TEntity* pod = gTEntityManager->GetEntity(name);
+        ASSERT_NE(pod, nullptr) << name;
+        ASSERT_NE(pod->phys, nullptr) << name;
+        RwMatrix body;
+        ASSERT_TRUE(PhyObjectGetMatrix(pod->phys, &body));
+        const RwMatrix* start = static_cast<RwMatrix*>(gTrack->startPositions.Find(number)->value);
+        EXPECT_NEAR(body.pos.x, start->pos.x, 0.05f) << name;
+        EXPECT_NEAR(body.pos.y, start->pos.y, 0.05f) << name;
+        EXPECT_NEAR(body.pos.z, start->pos.z, 0.05f) << name;
+    }
+    auto* player = AsPod(gTEntityManager->GetEntity("Player1"));
+    EXPECT_TRUE(player->raceClock.paused) << "the pods wait for the countdown";
+    // The life their property files would give (their scripts load none here).
+    for (const char* name : {"Player1", "IA1"}) {
+        TEntityPod* pod = AsPod(gTEntityManager->GetEntity(name));
+        pod->notify(kEventSetMaxLife, 100, 0);
+        pod->notify(kEventSetLife, -1, 0);
+    }
+
+    // The countdown's end: the race starts.
+    gTGameMode->clock.start -= 4000;
+    RaceTick();
+    EXPECT_EQ(gTGameMode->countdownActive, 0);
+    EXPECT_EQ(gTGameMode->countdownStep, 4);
+    EXPECT_FALSE(player->raceClock.paused);
+    for (int i = 0; i < 5; ++i) RaceTick();
+    EXPECT_EQ(player->dead, 0);
+    EXPECT_EQ(gTEntityManager->GetEntity("IA1")->dead, 0);
 }
 
 }  // namespace

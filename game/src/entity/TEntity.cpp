@@ -406,3 +406,27 @@ void TEntity::UpdateAnimation()
     animDone = 1;
     notify(kEventAnimationEnd, 0, 0);
 }
+
+int TEntity::LoadAnim(const char* animation)
+{
+    if (!clump || !animation) return 0;
+    if (!anim.clump) anim.clump = clump;
+    flags |= kEntityAnimated;
+    std::string base;
+    switch (type) {
+    case kEntityTrackObject: base = TrackObjectFolder(); break;
+    case kEntityPod:
+    case kEntityInterfaceObject:
+    case kEntityBonus:
+    case kEntityMissile: base = ModelFolder(type, modelFile); break;
+    default: return 0;  // backgrounds and triggers have no animation folder
+    }
+    base += animation;
+    return anim.Load(animation, base.c_str(), 0) ? 1 : 0;
+}
+
+void TEntity::StartAnim(const char* animation, int32_t plays, float speed)
+{
+    anim.Play(animation, speed, plays);
+    if (anim.current) animDone = 0;
+}

@@ -61,7 +61,7 @@ const RwMatrix* StoredInverse(const TEntity* entity, int k)
 
 }  // namespace
 
-int32_t TEntity::notify(int32_t event, intptr_t value, int32_t extra)
+int32_t TEntity::notify(int32_t event, int32_t value, int32_t extra, const TEventObjects*)
 {
     TEntity* previous = manager ? manager->current : nullptr;
     if (manager) manager->current = this;

@@ -9,8 +9,10 @@
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityBonus.h"
+#include "game/entity/TEntityMissile.h"
 #include "game/entity/TEntityObjet.h"
 #include "game/entity/TEntityTrigger.h"
+#include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 
 namespace {
@@ -48,7 +50,9 @@ TEntity* TEntityManager::CreateEntity(uint8_t type, const char* name, const char
     }
     TEntity* entity = nullptr;
     switch (type) {
+    case kEntityPod: entity = new (std::nothrow) TEntityPod(type, name, modelFile, scriptName, flags); break;
     case kEntityTrigger: entity = new (std::nothrow) TEntityTrigger(type, name, nullptr, scriptName, flags); break;
+    case kEntityMissile: entity = new (std::nothrow) TEntityMissile(type, name, modelFile, scriptName, flags); break;
     case kEntityBonus: entity = new (std::nothrow) TEntityBonus(type, name, modelFile, scriptName, flags); break;
     case kEntityTrackObject:
     case kEntityInterfaceObject:
@@ -81,6 +85,7 @@ int TEntityManager::DeleteEntity(const char* name)
 
 void TEntityManager::ForgetEntity(TEntity* entity)
 {
+    std::erase_if(rankList_, [entity](const TRankEntry& e) { return e.pod == entity; });
     if (current == entity) current = nullptr;
     if (player1 == entity) player1 = nullptr;
     if (localPlayer2 == entity) localPlayer2 = nullptr;
@@ -89,6 +94,7 @@ void TEntityManager::ForgetEntity(TEntity* entity)
         TEntity* other = ValueOf(node);
         if (other->lastAttacker == entity) other->lastAttacker = nullptr;
         if (other->hitEntity == entity) other->hitEntity = nullptr;
+        if (TEntityPod* pod = AsPod(other)) pod->ForgetEntity(entity);
     }
     if (gTEngine && gTEngine->raceCamera && CameraGetEntity(gTEngine->raceCamera) == entity)
         CameraDetachEntity(gTEngine->raceCamera);
@@ -144,17 +150,27 @@ int TEntityManager::Update(float)
         current = missile;
         missile->SyncFromPhysics();
         missile->UpdatePosition();
+        if (auto* flying = dynamic_cast<TEntityMissile*>(missile)) flying->Update();
     }
+    rankList_.clear();
     for (TKeyListNode *node = pods.head, *next; node; node = next) {
         next = node->next;
-        TEntity* pod = ValueOf(node);
-        if (pod->dead) continue;
+        TEntityPod* pod = AsPod(ValueOf(node));
+        if (!pod) continue;
+        if (pod->dead) {
+            rankList_.push_back({pod->raceScore, pod});
+            continue;
+        }
         current = pod;
+        ComputeRankScore(pod, rankList_);
+        if (!pod->raceStopped) pod->UpdateStatPerFrame();
+        pod->Update();
         pod->SyncFromPhysics();
         if (pod->flags & kEntityAnimated) pod->UpdateAnimation();
         pod->UpdatePosition();
         pod->UpdateScript();
     }
+    ComputeRanks(rankList_, 1);
     for (TKeyListNode *node = bonuses.head, *next; node; node = next) {
         next = node->next;
         auto* bonus = static_cast<TEntityBonus*>(ValueOf(node));

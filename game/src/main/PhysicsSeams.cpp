@@ -18,9 +18,16 @@ static_assert(kEntityFlagPlayer1 == kEntityPlayer1 && kEntityFlagComputer == kEn
 
 TPhyObject* EntityGetPhysics(const TEntity* entity) { return entity->phys; }
 
+// The physics' pointers travel in the event's typed objects: a crash's pose,
+// an attacker.
 void EntityNotify(TEntity* entity, uint32_t code, const void* value, uint32_t extra)
 {
-    entity->notify(static_cast<int32_t>(code), reinterpret_cast<intptr_t>(value), static_cast<int32_t>(extra));
+    TEventObjects objects;
+    if (code == kNotifyCrash)
+        objects.pose = static_cast<const RwMatrix*>(value);
+    else if (code == kNotifyAttacker)
+        objects.entity = static_cast<TEntity*>(const_cast<void*>(value));
+    entity->notify(static_cast<int32_t>(code), 0, static_cast<int32_t>(extra), &objects);
 }
 
 TEntity* EntityGetOther(const TEntity* entity) { return entity->other; }

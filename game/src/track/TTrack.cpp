@@ -315,15 +315,15 @@ void TTrack::EndRace()
     NetworkSendRaceResults();
     TraceInfo("All results received");
     TPlayerDef player{};
-    player.kind = 8;
+    player.startPosition = 8;
     std::strcpy(player.playerName, "Player1");
     std::strcpy(player.modelFile, "vul.dff");
-    std::strcpy(player.podName, "vul");
+    std::strcpy(player.scriptName, "vul");
     std::strcpy(player.modules[0], "Module01");
     std::strcpy(player.modules[1], "Module02");
     std::strcpy(player.modules[2], "Module03");
-    player.value = 1;
-    player.signedValue = -99;
+    player.controlFlags = 1;
+    player.movement = -99;
     const uint64_t key = NameKey(0, "Player1");
     AddPlayerDef(gTInterfaceMenu ? InterfaceMenuGetPlayerDefs(gTInterfaceMenu) : nullptr, static_cast<uint32_t>(key),
                  static_cast<uint32_t>(key >> 32), player);

@@ -77,3 +77,10 @@ void CameraSetTurbo(TCamera* camera, float rise, float fall, float stretch)
 }
 
 void CameraAddTurboEffect(TCamera* camera, int value) { camera->turboEffect |= value; }
+
+// What the race start and the pods ask of it: the camera's events (a speed
+// module starting and ending), its hold while the pod it follows crashes, and
+// its effects.
+void CameraNotifyEvent(TCamera* camera, int32_t event, float value) { camera->OnEvent(event, value); }
+void CameraSetLock(TCamera* camera, int32_t lock) { camera->hold = lock; }
+void CameraCreateCameraSFX(TCamera* camera) { camera->CreateCameraSFX(); }

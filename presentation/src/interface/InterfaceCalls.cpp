@@ -28,3 +28,16 @@ void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count)
 {
     if (kind >= 0 && kind < 6) game->ShowBonusNeg(game->malusTextures[kind], count);
 }
+
+// What the race start and the pods ask of it: the countdown texts in the
+// interface's first colour, the bonus icons, the time limits of the end score.
+RwRGBA InterfaceGameGetTextColour(const TInterfaceGame* game) { return game->colours[0]; }
+void InterfaceGameSetFadeText(TInterfaceGame* game, int32_t text, float height, RwRGBA colour, int32_t fadeIn,
+                              int32_t hold, int32_t fadeOut, float x, float y, int32_t flags)
+{
+    game->SetFadeText(text, height, colour, static_cast<uint32_t>(fadeIn), static_cast<uint32_t>(hold),
+                      static_cast<uint32_t>(fadeOut), x, y, flags);
+}
+void InterfaceGameSetBonusDirty(TInterfaceGame* game, int32_t flag) { game->SetBonusDirty(flag); }
+int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame* game) { return static_cast<int32_t>(game->totalLimit); }
+int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame* game) { return static_cast<int32_t>(game->calibrateTime); }

@@ -42,7 +42,3 @@ void InterfaceMenuAddDefaultPlayer(TInterfaceMenu* menu, uint32_t controlFlags)
 {
     menu->AddDefaultPlayer(static_cast<uint8_t>(controlFlags));
 }
-void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu) { menu->state = 1; }
-void InterfaceMenuSetState(TInterfaceMenu* menu, uint8_t state) { menu->state = state; }
-TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu) { return &menu->playerDefs; }
-

@@ -113,19 +113,19 @@ TInterfaceMenu::~TInterfaceMenu()
 void TInterfaceMenu::AddDefaultPlayer(uint8_t kind)
 {
     TPlayerDef player{};
-    player.kind = kind;
+    player.controlFlags = kind;
+    player.startPosition = 8;
     std::strcpy(player.playerName, "Player1");
     std::strcpy(player.modelFile, "vul.dff");
-    std::strcpy(player.podName, "vul");
+    std::strcpy(player.scriptName, "vul");
     std::strcpy(player.modules[0], "Module01");
     std::strcpy(player.modules[1], "Module02");
     std::strcpy(player.modules[2], "Module03");
     if (kind == 3) {
-        std::strcpy(player.text1, "IA_Neutre");
-        std::strcpy(player.text2, "Moden");
+        std::strcpy(player.behaviourA, "IA_Neutre");
+        std::strcpy(player.behaviourB, "Moden");
     }
-    player.byte = 8;    // start number
-    player.value = 10;  // movement percentage
+    player.movement = 10;
     const uint64_t key = NameKey(0, "Player1");
     AddPlayerDef(&playerDefs, static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32), player);
 }
@@ -204,7 +204,7 @@ void TInterfaceMenu::TearDownRace()
     if (gTPhyManager) PhyManagerDestroy(gTPhyManager);
     gTPhyManager = nullptr;
     if (gTScriptHost) ScriptHostClear(gTScriptHost);
-    if (gTInput) gTInput->ResetControls();
+    if (gTInput) InputResetControls(gTInput);
     if (gTScriptHost) ScriptHostInit(gTScriptHost);
     if (gTGameMode) GameModeCreateScript(gTGameMode);
 }
@@ -254,7 +254,7 @@ void TInterfaceMenu::UnloadObj()
     if (page && popupStarter && EntityGetManager(popupStarter) == page) popupStarter = nullptr;
     DeleteManager(page);
     pageSelection = popupSelection = nullptr;
-    if (gTInput) gTInput->ResetControls();
+    if (gTInput) InputResetControls(gTInput);
 
     if (!gVideoRequested) return;
     if (gTSoundManager) {
@@ -304,7 +304,7 @@ void TInterfaceMenu::StartPopup(const char* name, int value)
         TraceError("ERROR in TInterfaceMenu::StartPopup(): invalid popup name !");
         return;
     }
-    if (gTInput) gTInput->ResetControls();
+    if (gTInput) InputResetControls(gTInput);
     std::memcpy(popupName, stored, sizeof popupName);
     popup = LoadInto(popupName, "Pb dans StartPopup LoadObj(%s)");
     if (!popup) return;
@@ -334,7 +334,7 @@ void TInterfaceMenu::UpdatePopup()
 void TInterfaceMenu::StopPopup()
 {
     if (!popup) return;
-    if (gTInput) gTInput->ResetControls();
+    if (gTInput) InputResetControls(gTInput);
     DeleteManager(popup);
     popupState.running = 0;
     popupSelection = nullptr;

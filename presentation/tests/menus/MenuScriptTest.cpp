@@ -2,9 +2,9 @@
 // page: game modes and races, key configurations and chat, the race
 // interface's settings, texts and the alphabet, the garage lists and the
 // information files.
-#include "GameModeDouble.h"
 #include "MenuFixture.h"
 #include "game/calls/Race.h"
+#include "game/mode/TGameMode.h"
 #include "presentation/interface/TInterfaceGame.h"
 #include "presentation/interface/TText.h"
 
@@ -15,7 +15,6 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        gGameModeLog.clear();
         Interface("garage", {{"Slot", ""}});
         menu->SetObjName("garage");
         MenuFrame();
@@ -30,13 +29,19 @@ protected:
 
 TEST_F(MenuScriptTest, GameModesAndTheRaceStart)
 {
+    // The modes' scripts log their Init and End in the shared script state.
+    for (const char* mode : {"Arcade", "Network"})
+        File(std::string("SCRIPTS\\") + mode + ".lua",
+             std::string(mode) + " = {}\nfunction " + mode + ".Init(self) log = (log or '') .. 'I' .. GetGameMode() end\n"
+                 "function " + mode + ".End(self) log = (log or '') .. 'E' .. GetGameMode() end\n");
     EXPECT_EQ(Lua("StartModeArcade() StartModeArcade() return GetPartGame()"), "1");
-    EXPECT_EQ(gGameModeLog, (std::vector<std::string>{"Init 2", "End 2", "Init 2"}));
+    EXPECT_EQ(Lua("return log"), "I2E2I2");
     EXPECT_EQ(Lua("StartModeNetCFOX() return GetGameMode()"), "14");
+    EXPECT_EQ(Lua("return log"), "I2E2I2E2I14");
     EXPECT_EQ(Lua("SetEtat(65535) return GetEtat()"), "-1");
     EXPECT_EQ(Lua("IncrementeEtat() return GetEtat()"), "0");
     EXPECT_EQ(Lua("StartRace('T2') return GetPartGame()"), "14");
-    EXPECT_STREQ(GameModeTrackName(gTGameMode), "T2");
+    EXPECT_STREQ(gTGameMode->trackName, "T2");
     EXPECT_EQ(menu->page, nullptr) << "the race start unloads the page";
     EXPECT_EQ(Lua("return PlayerWin()"), "0");
     EXPECT_EQ(Lua("return GetGameState()"), "1");

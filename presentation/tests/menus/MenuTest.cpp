@@ -179,16 +179,18 @@ TEST_F(MenuTest, TheDefaultPlayerFollowsPlayerIA)
 {
     const TPlayerDefNode* node = menu->playerDefs.Find(NameKey(0, "Player1"));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->def.kind, 1);
-    EXPECT_STREQ(node->def.text1, "");
+    EXPECT_EQ(node->def.controlFlags, 1);
+    EXPECT_STREQ(node->def.behaviourA, "");
     File("Game.ini", "PlayerIA 1\r\n");
     TInterfaceMenu computer;
     node = computer.playerDefs.Find(NameKey(0, "Player1"));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->def.kind, 3);
-    EXPECT_STREQ(node->def.text1, "IA_Neutre");
-    EXPECT_STREQ(node->def.text2, "Moden");
+    EXPECT_EQ(node->def.controlFlags, 3);
+    EXPECT_STREQ(node->def.behaviourA, "IA_Neutre");
+    EXPECT_STREQ(node->def.behaviourB, "Moden");
     EXPECT_STREQ(node->def.modelFile, "vul.dff");
+    EXPECT_EQ(node->def.startPosition, 8);
+    EXPECT_EQ(node->def.movement, 10);
     EXPECT_EQ(menu->state, 1);
     EXPECT_EQ(menu->wonPreviousRace, 1);
 }

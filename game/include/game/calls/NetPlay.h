@@ -39,3 +39,54 @@ void NetworkClearPendingEntries();
 void NetworkEndGame();
 // TNetworkManager::sendRaceResults.
 void NetworkSendRaceResults();
+
+// ======== what the race start, the pods and the missiles ask of network play;
+// outside a network game each answers as for a single station.
+// Network event types the pods queue (besides the bonus taken).
+constexpr uint8_t kNetEventDeath = 0;
+constexpr uint8_t kNetEventModuleChange = 1;
+constexpr uint8_t kNetEventModuleActivation = 2;
+constexpr uint8_t kNetEventBonusUse = 4;
+constexpr uint8_t kNetEventModuleAction = 5;
+
+// TNetworkManager::getNbStations: 1 without a network game.
+int32_t NetworkGetNbStations();
+// TNetworkManager::readyToPlay: reports this station ready (1) or started (0)
+// and waits for the others.
+void NetworkReadyToPlay(int flag);
+// Sets the first field of station record i (0-based) of the player table.
+void NetworkSetStationRecordReady(int32_t index);
+// The network start field the race start resets.
+void NetworkResetStart();
+// Asks the frame render to skip its next presentation.
+void NetworkRequestSkipPresent();
+// The network game's family: 1 arcade, 2 career; 0 without a game.
+int32_t NetworkGetGameFamily();
+// The local player number (1 to 8).
+int32_t NetworkGetLocalPlayer();
+// The word WinRace and LooseRace set: the local player's race is over.
+int NetworkIsLocalRaceOver();
+// Marks the local player dead in the player table.
+void NetworkMarkLocalPlayerDead();
+// While this station holds the flag: clears the held word and its companion,
+// notes once how long it was held, and answers 1; else 0.
+int NetworkReleaseHeldFlag();
+// ApplicationCtrlInterface::BroadcastUserMessage and SendUserMessage.
+void NetworkBroadcastUserMessage(uint32_t size, const void* data);
+void NetworkSendUserMessage(int32_t station, uint32_t size, const void* data);
+// TNetGameController::getPlayerStation: the station of player 1 to 8.
+int32_t NetworkGetPlayerStation(int32_t player);
+// ClusterClock::GetTime: the session's synchronised time in milliseconds.
+uint64_t NetworkClusterTimeMs();
+// The network manager's flag-held word (set while this station's side holds the flag).
+int NetworkFlagHeldWord();
+// The pod a player of the network game sent: its model, script, three module
+// names and start position.
+struct TNetPodDesign {
+    char model[64];
+    char script[64];
+    char modules[3][64];
+    int32_t startPosition;
+};
+// TNetworkManager::getPlayerDesign: 0 without a network game or such a player.
+int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design);

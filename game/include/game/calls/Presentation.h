@@ -96,8 +96,6 @@ int InterfaceMenuHasPlayer(const TInterfaceMenu* menu, uint64_t key);
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu* menu, uint32_t controlFlags);
 // The menus take over again: the menu state byte back to 1.
 void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu);
-// The menu state byte: 3 from the game mode's track start while a race runs.
-void InterfaceMenuSetState(TInterfaceMenu* menu, uint8_t state);
 // The menu's player-definition list; null when it has none.
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu);
 
@@ -183,3 +181,55 @@ VideoPlayer* VideoScreenGetPlayer();
 // What the career asks of the sound manager and the player controls; null
 // while there are none.
 TBackupLinks* PresentationBackupLinks();
+
+// ======== what the race start and the pods ask of the presentation.
+// The race camera.
+// TCamera::OnEvent: 7 a speed module starts, 8 it is cancelled.
+void CameraNotifyEvent(TCamera* camera, int32_t event, float value);
+// The camera's lock word, set while the pod it follows crashes.
+void CameraSetLock(TCamera* camera, int32_t lock);
+void CameraCreateCameraSFX(TCamera* camera);
+
+// The race interface.
+TInterfaceGame* InterfaceGameCreate();
+// TInterfaceGame::CreateRatSFX: 0 on failure.
+int InterfaceGameCreateRatSFX(TInterfaceGame* game);
+// The pod it follows (its first field), or null.
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game);
+RwRGBA InterfaceGameGetTextColour(const TInterfaceGame* game);
+// TInterfaceGame::SetFadeText: a text of the text table fading in, held and
+// fading out (ms), centred for a negative x, in 640 x 480 units.
+void InterfaceGameSetFadeText(TInterfaceGame* game, int32_t text, float height, RwRGBA colour, int32_t fadeIn,
+                              int32_t hold, int32_t fadeOut, float x, float y, int32_t flags);
+// The three bonus icons are redrawn at the next update.
+void InterfaceGameSetBonusDirty(TInterfaceGame* game, int32_t flag);
+// The bonus-point display slots and their counts.
+enum TBonusPointSlot : int { kBonusPointLoop, kBonusPointSpin, kBonusPointOvertake, kBonusPointKill, kBonusPointDefence };
+void InterfaceGameShowBonusNeg(TInterfaceGame* game, int slot, uint8_t count);
+// The total time limit and the calibration time of the end score (ms).
+int32_t InterfaceGameGetTotalLimitTime(const TInterfaceGame* game);
+int32_t InterfaceGameGetCalibrateTime(const TInterfaceGame* game);
+
+// The effects: the registered effect of that name, or null, and whether it is active.
+TSFX* SFXManagerFind(TSFXManager* manager, const char* name);
+int SFXIsActive(const TSFX* effect);
+
+// The menu interface at the race start: the request to create the sound
+// manager again after a video (taken and cleared), the pending video-mode
+// change (taken and cleared: 1 with its size), the two race fields reset at
+// the start, and its state byte (3 while a race is set up and runs).
+int InterfaceMenuTakeSoundRequest(TInterfaceMenu* menu);
+int InterfaceMenuTakeModeChange(TInterfaceMenu* menu, int* width, int* height, int* depth);
+void InterfaceMenuResetRaceFields(TInterfaceMenu* menu);
+void InterfaceMenuSetState(TInterfaceMenu* menu, uint8_t state);
+
+// The sound manager at the race start and for the pods.
+void SoundManagerClearAll(TSoundManager* manager);
+void SoundManagerSetRaceFlag(TSoundManager* manager, int32_t flag);
+// 0 on failure.
+int SoundManagerLoadInternalSounds(TSoundManager* manager);
+// TSoundManager::Play3DSound with the entity's name as the instance.
+void SoundManagerPlay3DSound(TSoundManager* manager, const char* sound, const char* instance, TEntity* entity,
+                             int loop);
+// The Game.ini switch "NoVoice".
+int SoundManagerNoVoice(const TSoundManager* manager);

@@ -1,10 +1,8 @@
 #pragma once
 // The race objects of the game core: the game mode, the track, the entity
 // manager, the entities and the pods, as the tick and the frame render reach
-// them. The entity and track code defines the entity, manager and track calls;
-// the game mode and pod calls have the stand-in library's least behaviour (no
-// race starts, no pod races) until the game mode and the pods exist, and the
-// script side's tests bring doubles of their own.
+// them. The game core defines them; the script side's tests bring doubles of
+// their own.
 #include <cstdint>
 
 class TGameMode;

@@ -38,7 +38,10 @@ void ScriptObjectUpdate(TScriptObject* object);
 void ScriptObjectTake(TScriptObject* object);
 void ScriptObjectEnd(TScriptObject* object);
 void ScriptObjectNotify(TScriptObject* object, int32_t event);
+// The hooks the pods run on their modules', bonuses' and missiles' scripts.
+void ScriptObjectFnc1(TScriptObject* object);
 void ScriptObjectFnc2(TScriptObject* object);
+void ScriptObjectFnc3(TScriptObject* object);
 
 // The selection that the name SELECTED resolves to: SelectEntity adds an
 // entity once (1 when appended), ClearSelection empties it, and a deleted
@@ -58,4 +61,17 @@ int IsProbable(float p);
 // A host comment, unless the host speaks already or voices are off.
 int PlayZandorComment(const char* sampleName);
 int JoueZandorRandomComment(const char* groupName, int cycles, int pause);
+
+// ---- what the pods and the race start call of the script functions
+// A 2D sound without an instance; 1 when it started.
+int JoueSon2DNoInst(const char* sampleName, int loop, int time);
+// True when the entity's instance of the sound was stopped.
+int StoppeSon(const char* sampleName, const char* instanceName);
+// Loads an effect description onto an entity ("CURRENT": the race's current
+// entity) under the effect name; starts and stops a loaded effect.
+const char* loadSFX(const char* entity, const char* name, const char* description);
+void startSFX(const char* name);
+void stopSFX(const char* name);
+// The pod's computer-pilot behaviour from two behaviour networks.
+int AttacheComportement(const char* name, const char* behaviourA, const char* behaviourB);
 }  // namespace ScriptFnc

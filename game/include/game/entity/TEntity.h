@@ -46,6 +46,14 @@ enum TEntityEvent : int32_t {
     kEventScriptNotify7 = 37,
 };
 
+// What an event carries beside its numbers: the pose of a crash (event 12) and
+// the attacker of event 30. Game code passes them here; scripts and peers speak
+// numbers only, so from them these events carry nothing.
+struct TEventObjects {
+    const RwMatrix* pose = nullptr;
+    TEntity* entity = nullptr;
+};
+
 class TEntity {
 public:
     TEntity(uint8_t type, const char* name, const char* modelFile, const char* scriptName, uint16_t flags);
@@ -54,9 +62,9 @@ public:
     TEntity& operator=(const TEntity&) = delete;
 
     // The entity's event handler: 1 when the event was handled. The entity is
-    // its manager's CURRENT entity while it runs. The value is a number, or a
-    // pointer for the events that carry one (a pose, an entity).
-    virtual int32_t notify(int32_t event, intptr_t value, int32_t extra);
+    // its manager's CURRENT entity while it runs.
+    virtual int32_t notify(int32_t event, int32_t value, int32_t extra, const TEventObjects* objects);
+    int32_t notify(int32_t event, int32_t value, int32_t extra) { return notify(event, value, extra, nullptr); }
     // Places the clump where the physical object is.
     virtual void SyncFromPhysics();
 
@@ -65,6 +73,14 @@ public:
     void UpdatePosition();
     void UpdateScript();
     void UpdateAnimation();
+    // Loads the animation of that name from the entity type's folder: the
+    // animation player takes the clump and the entity becomes animated. 1 when
+    // it was read.
+    int LoadAnim(const char* animation);
+    // Plays a loaded animation; the end notification (event 25) is armed only
+    // when it started, so that a missing animation blocks nothing that waits
+    // for its end.
+    void StartAnim(const char* animation, int32_t plays, float speed);
 
     // 1 when the other entity ends its step k (0 the last frame's, 1 the one
     // before) in this entity's sphere, and with the box test in its box; 0

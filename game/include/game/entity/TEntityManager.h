@@ -5,10 +5,19 @@
 // script calls refer to, reads object lists, and updates its entities every
 // frame in a fixed order.
 #include <cstdint>
+#include <vector>
 
 #include "game/core/TKeyList.h"
 
 class TEntity;
+class TEntityPod;
+
+// The race ranking's work list: scores with their pods in the order added.
+struct TRankEntry {
+    int64_t score;
+    TEntityPod* pod;
+};
+using TRankList = std::vector<TRankEntry>;
 
 class TEntityManager {
 public:
@@ -48,6 +57,17 @@ public:
     int SetListVisible(TKeyList* list, int32_t flag);
     int RestoreListVisible(TKeyList* list);
 
+    // The pod's race score from its laps, rank, next checkpoint and path
+    // distance: stored in the pod and added to the list with it (the stored
+    // score while it has no path node or is being put back on the track).
+    void ComputeRankScore(TEntityPod* pod, TRankList& list);
+    // Ranks the listed pods from 1 by decreasing score, the pod added first
+    // winning a tie, tells each pod whose rank changed when `notify` is set,
+    // and empties the list.
+    void ComputeRanks(TRankList& list, int notify);
+    // The ranking of the pods of the pod list, as each race frame ranks them.
+    void RankPods(int notify);
+
     TKeyList all;
     TKeyList pods;
     TKeyList objects;
@@ -66,6 +86,8 @@ private:
     // track and the race camera hold.
     void ForgetEntity(TEntity* entity);
     void UpdateMovingEntity(TEntity* entity);
+
+    TRankList rankList_;
 };
 
 // The race's entities; null outside races.

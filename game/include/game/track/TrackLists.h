@@ -28,16 +28,16 @@ constexpr int kPlayerDefTextBytes = 64;
 
 // A player of the next race as the menus define it.
 struct TPlayerDef {
-    uint8_t kind;
+    uint8_t startPosition;
     char playerName[kPlayerDefTextBytes];
     char modelFile[kPlayerDefTextBytes];
-    char podName[kPlayerDefTextBytes];
-    char text1[kPlayerDefTextBytes];
-    char text2[kPlayerDefTextBytes];
-    char modules[3][kPlayerDefTextBytes];
+    char scriptName[kPlayerDefTextBytes];
+    char behaviourA[kPlayerDefTextBytes];  // behaviour networks, without folder and extension
+    char behaviourB[kPlayerDefTextBytes];
+    char modules[3][kPlayerDefTextBytes];  // attack, defence, speed
     uint8_t byte;
-    uint16_t value;
-    int16_t signedValue;
+    uint16_t controlFlags;  // bit 0 player 1, 1 computer-driven, 5 player 2
+    int16_t movement;       // the computer pilot's movement percentage
 };
 
 struct TPlayerDefNode {

@@ -89,7 +89,8 @@ public:
     int GetBonusPlusNum(const char* podName, int type) const;
     const TPodRaceStats* FindStats(const char* podName) const;
 
-    // The human player's definition, kind 1 (or 3 when the computer pilot drives it).
+    // The human player's definition, with control flags 1 (or 3 when the
+    // computer pilot drives it).
     void AddDefaultPlayer(uint8_t kind);
     void ReleaseInfoReaders();
 

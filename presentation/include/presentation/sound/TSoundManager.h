@@ -145,6 +145,7 @@ public:
     int32_t voiceOff = 0;
     int32_t noLoadingOnDemand = 1;  // playing a sample not loaded fails
     TSound* currentComment = nullptr;
+    int32_t raceFlag = 0;  // set by the race start
 
 private:
     TSound* FindSound(const char* name) const;

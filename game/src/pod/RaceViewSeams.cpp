@@ -1,0 +1,44 @@
+// A pod's values as the race interface shows them.
+#include "game/calls/PodPhysics.h"
+#include "game/entity/TEntityBonus.h"
+#include "game/pod/TEntityPod.h"
+#include "game/pod/TPodModule.h"
+#include "presentation/calls/Race.h"
+
+bool PodGetRaceView(const TEntity* entity, TPodRaceView* view)
+{
+    const TEntityPod* pod = AsPod(entity);
+    if (!pod || !view) return false;
+    view->rank = pod->rank;
+    view->lapsDone = static_cast<uint16_t>(pod->lap < 0 ? 0 : pod->lap);
+    view->lapClock = const_cast<TClock*>(&pod->lapClock);
+    // The race time, which the interface's total time limit counts down.
+    view->lifeClock = const_cast<TClock*>(&pod->raceClock);
+    view->bestLap = pod->stat.bestLap;
+    view->hasLapTime = pod->stat.bestLap != kNoLapTime;
+    view->raceOver = pod->raceStopped;
+    view->module = pod->module;
+    view->wrongWay = pod->wrongWay ? 1 : 0;
+    view->dead = pod->dead;
+    view->life = pod->podLife;
+    view->maxLife = pod->podMaxLife;
+    view->energy = pod->energy;
+    view->maxEnergy = pod->maxEnergy;
+    if (const TPodModule* m = pod->CurrentModule()) {
+        view->chargingType = m->chargingType;
+        // A delayed charge starts from its minimum; the others cost their energy at once.
+        view->moduleNeed = m->chargingType == 2 ? m->activeConsoNrjDelayedMin : m->conso[0];
+        view->charge = m->chargeCounter;
+        view->chargeTime = m->chargingTimingDelayed;
+    }
+    view->bonusTop = pod->bonusTop;
+    for (int i = 0; i < kPodBonusSlots; ++i) {
+        const TEntity* bonus = pod->bonusStore[i];
+        const auto* stored = bonus && bonus->type == kEntityBonus ? dynamic_cast<const TEntityBonus*>(bonus) : nullptr;
+        view->bonusIcons[i] = stored ? stored->icon : nullptr;
+    }
+    view->target = pod->pilot.targetEntity;
+    view->distance = static_cast<double>(pod->raceScore);
+    view->speedKmh = pod->phys ? PhyObjectGetSpeedKmh(pod->phys) : 0;
+    return true;
+}

@@ -1,0 +1,180 @@
+// The race ranking: eight pods ranked by laps, checkpoints and path distance
+// as the test computes it, with ties, pods that keep their stored scores or
+// their ranks, and a track without checkpoint 1.
+#include <algorithm>
+#include <numeric>
+
+#include "PodFixture.h"
+
+namespace {
+
+constexpr int32_t kLength = 1000;
+constexpr int32_t kCheckpoint1 = 300;
+
+struct PodState {
+    int16_t lap;
+    int32_t nextCheckpoint;
+    int32_t distance;  // of the pod's path node; -1 for none
+    uint8_t respawnState;
+    int32_t dead, raceStopped;
+    int64_t storedScore;
+};
+
+class Ranking : public PodTest {
+protected:
+    void SetUp() override
+    {
+        PodTest::SetUp();
+        ASSERT_NE(Track(), nullptr);
+        gTrack->trackLength = kLength;
+        graph_ = &gTrack->pathGraph;
+    }
+
+    TIaPathNode* Node(int32_t distance)
+    {
+        TIaPathNode* node = doubles::AddPathNode(graph_, {static_cast<float>(distance), 0, 0});
+        node->point.label = distance;
+        return node;
+    }
+    // Checkpoint 1 whose trigger lies on the path at that distance.
+    void Checkpoint1(int32_t distance)
+    {
+        TEntity* trigger = Manager().CreateEntity(kEntityTrigger, "check_1", nullptr, nullptr, 0);
+        trigger->pathNode = Node(distance);
+        gTrack->checkpoints.Append(1, trigger);
+    }
+
+    std::vector<TEntityPod*> Pods(const std::vector<PodState>& states)
+    {
+        std::vector<TEntityPod*> pods;
+        for (size_t i = 0; i < states.size(); ++i) {
+            const PodState& s = states[i];
+            TEntityPod* pod = ComputerPod(("P" + std::to_string(i + 1)).c_str(), static_cast<int>(i + 1));
+            pod->lap = s.lap;
+            pod->pilot.checkpointCounter = s.nextCheckpoint;
+            pod->pathNode = s.distance >= 0 ? Node(s.distance) : nullptr;
+            pod->respawnState = s.respawnState;
+            pod->dead = s.dead;
+            pod->raceStopped = s.raceStopped;
+            pod->raceScore = s.storedScore;
+            pods.push_back(pod);
+        }
+        return pods;
+    }
+
+    // The ranks the race gives: scores by laps, rank and distance (or the
+    // stored one), ranks by decreasing score with list order breaking ties; a
+    // stopped pod keeps its rank.
+    static std::vector<int> Expected(const std::vector<PodState>& states, const std::vector<int>& ranks,
+                                     bool checkpoint1)
+    {
+        std::vector<int64_t> scores;
+        for (size_t i = 0; i < states.size(); ++i) {
+            const PodState& s = states[i];
+            if (s.dead || s.distance < 0 || s.respawnState) {
+                scores.push_back(s.storedScore);
+                continue;
+            }
+            int64_t d = s.distance;
+            if (s.nextCheckpoint == 1 && checkpoint1 && d > kCheckpoint1) d -= kLength;
+            scores.push_back(int64_t{s.lap} * kLength - ranks[i] + d);
+        }
+        std::vector<size_t> order(states.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
+        std::vector<int> out(states.size());
+        for (size_t r = 0; r < order.size(); ++r)
+            out[order[r]] = states[order[r]].raceStopped ? ranks[order[r]] : static_cast<int>(r + 1);
+        return out;
+    }
+
+    static std::vector<int> Ranks(const std::vector<TEntityPod*>& pods)
+    {
+        std::vector<int> out;
+        for (const TEntityPod* pod : pods) out.push_back(pod->rank);
+        return out;
+    }
+
+    TIaPathGraph* graph_ = nullptr;
+};
+
+TEST_F(Ranking, EightPodsRankByLapsCheckpointsAndDistance)
+{
+    Checkpoint1(kCheckpoint1);
+    const std::vector<PodState> states = {
+        {1, 2, 500, 0, 0, 0, 0},     // P1
+        {2, 2, 250, 0, 0, 0, 0},     // P2: 2 x 1000 - 2 + 250
+        {1, 1, 900, 0, 0, 0, 0},     // P3: beyond checkpoint 1 and not yet past it: a lap less
+        {1, 1, 100, 0, 0, 0, 0},     // P4: before checkpoint 1
+        {0, 2, 700, 0, 1, 0, 1500},  // P5: dead, keeps its stored score
+        {1, 2, 40, 1, 0, 0, 1100},   // P6: crashed, keeps its stored score
+        {0, 2, -1, 0, 0, 0, 1200},   // P7: no path node, keeps its stored score
+        {3, 2, 10, 0, 0, 1, 0},      // P8: stopped, keeps its rank
+    };
+    std::vector<TEntityPod*> pods = Pods(states);
+    const std::vector<int> before = Ranks(pods);
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), Expected(states, before, true));
+    EXPECT_EQ(pods[1]->raceScore, 2 * kLength - 2 + 250);
+    // The stopped pod ahead takes the first place of the count but keeps its rank.
+    EXPECT_EQ(pods[7]->rank, 8);
+    EXPECT_EQ(pods[1]->rank, 2);
+    // A pod whose rank changed has its score corrected by the change.
+    EXPECT_EQ(pods[0]->raceScore, kLength - 1 + 500 + (pods[0]->rank - 1));
+
+    // A second frame ranks from the new ranks; nothing moved, nothing changes.
+    const std::vector<int> first = Ranks(pods);
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), first);
+}
+
+TEST_F(Ranking, PodsOfEqualScoreAreBothRankedInListOrder)
+{
+    Checkpoint1(kCheckpoint1);
+    // Equal scores: rank 1 at distance 401 and rank 2 at distance 402.
+    const std::vector<PodState> states = {
+        {1, 2, 401, 0, 0, 0, 0},
+        {1, 2, 402, 0, 0, 0, 0},
+        {1, 2, 100, 0, 0, 0, 0},
+    };
+    std::vector<TEntityPod*> pods = Pods(states);
+    pods[0]->rank = 1, pods[1]->rank = 2, pods[2]->rank = 3;
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), (std::vector<int>{1, 2, 3}));
+    // In the other list order the tie goes the other way.
+    pods[0]->rank = 2, pods[1]->rank = 1;
+    pods[0]->pathNode = Node(402);
+    pods[1]->pathNode = Node(401);
+    Manager().RankPods(0);
+    EXPECT_EQ(Ranks(pods), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Ranking, WithoutCheckpointOnePodsAreRankedByTheirPlainDistance)
+{
+    const std::vector<PodState> states = {
+        {1, 1, 900, 0, 0, 0, 0},
+        {1, 1, 950, 0, 0, 0, 0},
+        {1, 2, 100, 0, 0, 0, 0},
+    };
+    std::vector<TEntityPod*> pods = Pods(states);
+    const std::vector<int> before = Ranks(pods);
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), Expected(states, before, false));
+    EXPECT_EQ(Ranks(pods), (std::vector<int>{2, 1, 3}));
+}
+
+TEST_F(Ranking, ARankChangeIsToldToThePodWithItsOldRank)
+{
+    Checkpoint1(kCheckpoint1);
+    std::vector<TEntityPod*> pods = Pods({{1, 2, 100, 0, 0, 0, 0}, {1, 2, 800, 0, 0, 0, 0}});
+    for (TEntityPod* pod : pods) pod->RestartTimers();
+    Manager().RankPods(0);
+    EXPECT_EQ(pods[1]->rank, 1);
+    EXPECT_EQ(pods[1]->stat.overtakeStartRank, -1) << "no event without the notify flag";
+    pods[0]->rank = 1, pods[1]->rank = 2;
+    Manager().RankPods(1);
+    EXPECT_EQ(pods[1]->rank, 1);
+    EXPECT_EQ(pods[1]->stat.overtakeStartRank, 2);
+}
+
+}  // namespace
