@@ -69,6 +69,10 @@ bool TVideoScreen::OpenVideo(HWND window, const char* videoPath, const char* sou
 {
     camera = videoCamera;
     raster = videoRaster;
+    // The streaming thread works from these copies: the engine rewrites the
+    // raster record whenever the main thread locks it.
+    rasterWidth = raster ? raster->width : 0;
+    rasterHeight = raster ? raster->height : 0;
     targetWidth = 640;
     targetHeight = 480;
     refused = 0;
@@ -120,17 +124,17 @@ void TVideoScreen::OnFormat(int32_t bits, int32_t width, int32_t height, void* u
 
 bool TVideoScreen::SetUpGeometry(int32_t rowPitch)
 {
-    if (!raster || videoWidth <= 0 || (bitsPerPixel != 16 && bitsPerPixel != 32)) return false;
+    if (rasterWidth <= 0 || videoWidth <= 0 || (bitsPerPixel != 16 && bitsPerPixel != 32)) return false;
     sourceRowPitch = rowPitch;
     const int32_t bytes = bitsPerPixel / 8;
-    stagingStride = raster->width * bytes;
-    rasterBytes = stagingStride * raster->height;
+    stagingStride = rasterWidth * bytes;
+    rasterBytes = stagingStride * rasterHeight;
     delete[] staging;
-    staging = new (std::nothrow) uint8_t[static_cast<size_t>(stagingStride) * (raster->height + 2 * kGuardRows)]();
+    staging = new (std::nothrow) uint8_t[static_cast<size_t>(stagingStride) * (rasterHeight + 2 * kGuardRows)]();
     if (!staging) return false;
     frameStart = staging + static_cast<size_t>(stagingStride) * kGuardRows;
-    scaledHeight = raster->width * videoHeight / videoWidth;
-    const int32_t pictureWidth = bitsPerPixel == 16 ? raster->width : targetWidth;
+    scaledHeight = rasterWidth * videoHeight / videoWidth;
+    const int32_t pictureWidth = bitsPerPixel == 16 ? rasterWidth : targetWidth;
     horizontalStep = StepOf(videoWidth, pictureWidth);
     verticalStep = StepOf(videoHeight, scaledHeight);
     verticalOffsetRows = (targetHeight - letterboxHeight) / 2;
@@ -140,7 +144,7 @@ bool TVideoScreen::SetUpGeometry(int32_t rowPitch)
 
 void TVideoScreen::StageFrame(const uint8_t* pixels)
 {
-    const int32_t pictureWidth = bitsPerPixel == 16 ? raster->width : targetWidth;
+    const int32_t pictureWidth = bitsPerPixel == 16 ? rasterWidth : targetWidth;
     const uint8_t* topRow = pixels + static_cast<size_t>(videoHeight - 1) * sourceRowPitch;
     uint8_t* dest = frameStart + verticalOffsetBytes;
     if (bitsPerPixel == 16) {
@@ -204,28 +208,41 @@ void TVideoScreen::OnEnd(void* user)
 
 bool TVideoScreen::PresentStagedFrame()
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!staged_ || !camera) return false;
-    staged_ = false;
-    if (clearFirst_) {
+    // The picture is taken out under the lock and uploaded after it: the
+    // engine is never called while the streaming thread may wait for the lock.
+    bool clear = false;
+    double position = 0;
+    int32_t stride = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!staged_ || !camera) return false;
+        staged_ = false;
+        clear = clearFirst_;
         clearFirst_ = false;
+        position = position_;
+        if (frameStart) {
+            presented_.assign(frameStart, frameStart + rasterBytes);
+            stride = stagingStride;
+        }
+    }
+    if (clear) {
         RwRGBA black = {0, 0, 0, 0};
         RwCameraClear(camera, &black, kClearImageAndZ);
     }
-    if (!frameStart || !RwCameraBeginUpdate(camera)) return false;
+    if (!stride || !RwCameraBeginUpdate(camera)) return false;
     if (uint8_t* pixels = RwRasterLock(raster, 0, rwRASTERLOCKWRITE)) {
-        if (raster->stride == stagingStride) {
-            VideoCopyBlocks16(pixels, frameStart, static_cast<uint32_t>(rasterBytes));
+        if (raster->stride == stride) {
+            VideoCopyBlocks16(pixels, presented_.data(), static_cast<uint32_t>(presented_.size()));
         } else {
-            const int32_t row = raster->stride < stagingStride ? raster->stride : stagingStride;
-            for (int32_t y = 0; y < raster->height; ++y)
+            const int32_t row = raster->stride < stride ? raster->stride : stride;
+            for (int32_t y = 0; y < raster->height && y < rasterHeight; ++y)
                 std::memcpy(pixels + static_cast<size_t>(y) * raster->stride,
-                            frameStart + static_cast<size_t>(y) * stagingStride, static_cast<size_t>(row));
+                            presented_.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(row));
         }
         RwRasterUnlock(raster);
     }
     if (captionCount > 0) {
-        while (captionIndex < captionCount - 1 && captionTimes[captionIndex] <= position_) ++captionIndex;
+        while (captionIndex < captionCount - 1 && captionTimes[captionIndex] <= position) ++captionIndex;
         if (captionIndex > 0) DrawCaption(captionIndex - 1);
     }
     RwCameraEndUpdate(camera);

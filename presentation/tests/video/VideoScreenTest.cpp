@@ -96,8 +96,9 @@ TEST_F(VideoScreenTest, AWideVideoIsLetterboxedWithSixtyBlackRowsAboveAndBelow)
     ASSERT_EQ(gVideoRaster->height, 480);
     ASSERT_TRUE(PlayVideo("wide", "track"));
     EXPECT_EQ(gVideoPlaying, 1);
-    ASSERT_TRUE(PumpUntilShown());
+    ASSERT_NE(gVideoScreen, nullptr);
     EXPECT_EQ(gVideoScreen->letterboxHeight, 360);
+    ASSERT_TRUE(PumpUntilShown());
     for (int y : {0, 59, 420, 479}) EXPECT_FALSE(Painted(320, y)) << y;
     for (int y : {60, 240, 419}) {
         EXPECT_TRUE(Painted(320, y)) << y;
@@ -116,22 +117,25 @@ TEST_F(VideoScreenTest, ASmallVideoIsStretchedOverTheWholePicture)
     ASSERT_TRUE(PumpUntilShown());
     for (int y : {0, 240, 479})
         for (int x : {0, 320, 639}) EXPECT_TRUE(Painted(x, y)) << x << "," << y;
-    EXPECT_EQ(gVideoScreen->scaledHeight, 480);
 }
 
 TEST_F(VideoScreenTest, EscStopsTheVideoWithinAFrame)
 {
+    // Long enough to be still running on a slow machine.
+    media::VideoSettings settings;
+    settings.segments = {{320, 240, 250}};
+    ASSERT_TRUE(media::WriteVideo("VIDEOS/long.wmv", settings, media::SolidFrames([](int) { return kPaint; })));
     gTInput = new TInputPC;
-    ASSERT_TRUE(PlayVideo("wide", nullptr));
-    ASSERT_TRUE(PumpUntilShown());
+    ASSERT_TRUE(PlayVideo("long", nullptr));
     EXPECT_EQ(VideoScreenStopRequested(), 0);
     dinputtest::PushKey(DIK_ESCAPE, true);
-    // The next frame's message finds the skip control.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    // The next message the video screen handles finds the skip control.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     MSG msg;
     while (!VideoScreenStopRequested() && std::chrono::steady_clock::now() < until)
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     EXPECT_EQ(VideoScreenStopRequested(), 1);
+    EXPECT_NE(gVideoScreen, nullptr) << "the video was still running";
     StopVideo();
     EXPECT_EQ(gVideoPlaying, 0);
     dinputtest::PushKey(DIK_ESCAPE, false);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "rwcore.h"
 #include "video/VideoPlayer.h"
@@ -42,6 +43,7 @@ public:
     int32_t sourceRowPitch = 0;
     RwCamera* camera = nullptr;
     RwRaster* raster = nullptr;
+    int32_t rasterWidth = 0, rasterHeight = 0;
     int32_t scaledHeight = 0;
     uint32_t horizontalStep = 0xFFFFFFFFu, verticalStep = 0xFFFFFFFFu;
     int32_t verticalOffsetRows = 0, verticalOffsetBytes = 0;
@@ -65,6 +67,7 @@ private:
     bool SetUpGeometry(int32_t rowPitch);
 
     std::mutex lock_;
+    std::vector<uint8_t> presented_;  // main thread: the picture being uploaded
     bool staged_ = false;       // a picture waits for the main thread
     bool clearFirst_ = false;   // the first picture: clear the camera before it
     double position_ = 0;
