@@ -29,7 +29,10 @@ function(kv_add_tests name)
   endif()
   cmake_parse_arguments(T "TSAN;XVFB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
+  # The C++ run time is named first: a weak copy of one of its templates in an
+  # archive member of ours (GCC emits them at -O2) would otherwise pull that
+  # member, and all it needs, into a suite that links small doubles instead.
+  target_link_libraries(${name} PRIVATE stdc++ ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
   set(command ${name} --gtest_brief=1)
   if(T_XVFB)
     find_program(KV_XVFB_RUN xvfb-run REQUIRED)

@@ -4,7 +4,6 @@
 // of a bonus against a moving pod. On the engine's null device, inside a
 // temporary data folder.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "RwNullDriver.h"
+#include "BenchEngine.h"
 #include "game/calls/Physics.h"
 #include "game/engine/NamePlugins.h"
-#include "game/engine/TEngine.h"
 #include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityManager.h"
 #include "game/entity/TEntityTrigger.h"
-#include "game/pack/PackFileFunctions.h"
-#include "game/pack/TPackFileSystem.h"
 #include "game/track/TTrack.h"
 #include "mgrwriter/MgrWriter.h"
 #include "rpworld.h"
@@ -69,37 +65,18 @@ class Race {
 public:
     Race()
     {
-        old_ = std::filesystem::current_path();
-        char folder[] = "/tmp/kv_entity_bench_XXXXXX";
-        dir_ = ::mkdtemp(folder);
-        std::filesystem::current_path(dir_);
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        static int window = 0;
-        if (!CreateEngine() || !gTEngine->AttachPluginsAndOpen(reinterpret_cast<HWND>(&window)) || !gTEngine->Start())
-            return;
-        gTPackFileSystem = new TPackFileSystem;
-        gFileInterface = RwEngineGetFileFunctions();
-        PackInstallFileFunctions(gFileInterface);
+        if (!engine_.Started()) return;
         new TTrack("BENCH");
         ready_ = gTrack != nullptr;
     }
     ~Race()
     {
         delete gTrack;
-        delete gTEngine;
-        gTEngine = nullptr;
-        delete gTPackFileSystem;
-        gTPackFileSystem = nullptr;
-        gFileInterface = nullptr;
-        std::filesystem::current_path(old_);
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
     }
     bool ready() const { return ready_; }
 
 private:
-    std::filesystem::path old_;
-    std::string dir_;
+    BenchEngine engine_{"kv_entity_bench_"};
     bool ready_ = false;
 };
 

@@ -4,21 +4,16 @@
 // ranking alone. On the engine's null device, with the game tests' doubles of
 // the physical pods and the path graph.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "RaceDoubles.h"
-#include "RwNullDriver.h"
 #include "game/calls/Physics.h"
-#include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
-#include "game/pack/PackFileFunctions.h"
-#include "game/pack/TPackFileSystem.h"
 #include "game/pod/PodCreators.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
@@ -35,17 +30,7 @@ class Race {
 public:
     explicit Race(int podCount)
     {
-        old_ = std::filesystem::current_path();
-        char folder[] = "/tmp/kv_race_bench_XXXXXX";
-        dir_ = ::mkdtemp(folder);
-        std::filesystem::current_path(dir_);
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        static int window = 0;
-        if (!CreateEngine() || !gTEngine->AttachPluginsAndOpen(reinterpret_cast<HWND>(&window)) || !gTEngine->Start())
-            return;
-        gTPackFileSystem = new TPackFileSystem;
-        gFileInterface = RwEngineGetFileFunctions();
-        PackInstallFileFunctions(gFileInterface);
+        if (!engine_.Started()) return;
         gTPhyManager = PhyManagerCreate();
         gTEntityManager = new TEntityManager;
         new TTrack("BENCH");
@@ -88,14 +73,6 @@ public:
         delete gTrack;
         PhyManagerDestroy(gTPhyManager);
         gTPhyManager = nullptr;
-        delete gTEngine;
-        gTEngine = nullptr;
-        delete gTPackFileSystem;
-        gTPackFileSystem = nullptr;
-        gFileInterface = nullptr;
-        std::filesystem::current_path(old_);
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
     }
     bool ready() const { return ready_; }
 
@@ -113,8 +90,7 @@ public:
     }
 
 private:
-    std::filesystem::path old_;
-    std::string dir_;
+    BenchEngine engine_{"kv_race_bench_"};
     bool ready_ = false;
     std::vector<TIaPathNode*> nodes_;
     std::vector<TEntityPod*> pods_;

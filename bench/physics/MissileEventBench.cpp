@@ -6,24 +6,24 @@
 // wall second.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NullEngine.h"
+#include "PodIni.h"
 #include "RpCollision.h"
 #include "RpRandom.h"
 #include "RpSpline.h"
+#include "ScratchFolder.h"
 #include "Seams.h"
 #include "colwriter/ColWriter.h"
 #include "game/core/Timer.h"
 #include "game/engine/NamePlugins.h"
 #include "game/engine/RayQuery.h"
 #include "game/engine/Trigonometry.h"
-#include "game/pack/PackFileFunctions.h"
 #include "physics/events/TEventFallingObjects.h"
 #include "physics/events/TEventForceField.h"
 #include "physics/events/TEventJumper.h"
@@ -41,15 +41,11 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kPods = 8, kMissiles = 20;
 constexpr int kFramesPerLap = 240;
 
-RwFileFunctions gFiles;
-
-void WriteIni(const std::string& path, const std::vector<std::pair<const char*, float>>& entries)
+void WriteIni(const std::string& path, const phytest::IniEntries& entries)
 {
     if (std::filesystem::path(path).has_parent_path())
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    for (const auto& [k, v] : entries) std::fprintf(f, "%s %.9g\r\n", k, double(v));
-    std::fclose(f);
+    phytest::SaveIni(path, entries);
 }
 
 void WriteBox(const std::string& path, const char* name, physkit::Vec3 half, physkit::Vec3 at = {}, uint32_t kind = 0)
@@ -90,24 +86,7 @@ class Race {
 public:
     Race()
     {
-        char dir[] = "/tmp/kv_eventbench_XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        PackInstallFileFunctions(&gFiles);
-        gFileInterface = &gFiles;
-        static int window = 0;
-        RwEngineOpenParams open{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        RwEngineInit(nullptr, 0);
-        RpWorldPluginAttach();
-        RpCollisionPluginAttach();
-        RpMaterialNamePluginAttach();
-        RpWorldRayQueryPluginAttach();
-        RpSplinePluginAttach();
-        RpRandomPluginAttach();
-        RwEngineOpen(&open);
-        RwEngineStart();
+        phytest::StartNullEngine([] { return RpWorldPluginAttach() && RpCollisionPluginAttach() && RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpSplinePluginAttach() && RpRandomPluginAttach(); });
         BuildCosineTable();
         InitTimer();
         seams::Reset();
@@ -138,11 +117,7 @@ public:
         track_.reset();
         delete gTPhyManager;
         gTPhyManager = nullptr;
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        phytest::StopNullEngine();
     }
 
     void Frame()
@@ -230,6 +205,8 @@ private:
     void BuildPods()
     {
         WriteBox("PODS/pod.col", "pod", {1, 2, 0.5f}, {}, 6);
+        // The benchmark's own pod file, not the suites' fuller one: its figures
+        // are measured with these keys.
         WriteIni("PODS/pod.ini", {{"Masse", 100},
                                   {"Friction", 0.5f},
                                   {"AmortissementRotationX", 2},
@@ -277,13 +254,13 @@ private:
     void BuildMissiles()
     {
         WriteBox("MISSILES/rocket.col", "rocket", {0.2f, 1, 0.2f});
-        const std::vector<std::pair<const char*, float>> common = {
+        const phytest::IniEntries common = {
             {"Masse", 10}, {"LongueurRayons", 5}, {"RayDirectionZ", -1}, {"FlagDirOS", 1}, {"FlagPosOS", 1},
             {"HauteurFlottaison", 1}, {"FacteurRaideur", 0.5f}, {"FacteurAmortissement", 0.5f},
             {"MaxForceAdhesive", 2000}, {"MaxForceRepulsive", 2000}, {"EcartementRayons", 1}, {"VitesseMax", 100},
             {"VitesseMaxVerticale", 5}, {"HitRange", 0.5f}, {"Portee", 150}, {"TempsDeVieMaximum", 4000},
             {"FlagSurviveToCollision", 1}, {"JumpGraviteDefaut", 0.5f}, {"JumpGraviteDirectionDefautY", -1}};
-        auto variant = [&](const char* file, std::vector<std::pair<const char*, float>> extra) {
+        auto variant = [&](const char* file, phytest::IniEntries extra) {
             extra.insert(extra.end(), common.begin(), common.end());
             WriteIni(file, extra);
         };
@@ -367,7 +344,7 @@ private:
         field_->InsertEntity(&b);
     }
 
-    std::filesystem::path dir_, old_;
+    phytest::ScratchFolder scratch_{"kv_eventbench_"};
     std::vector<std::unique_ptr<TEntity>> entities_;
     std::unique_ptr<TPhyTrack> track_;
     std::vector<std::unique_ptr<TPhyPod>> pods_;

@@ -4,23 +4,22 @@
 // The counter sim_rate gives simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "NullEngine.h"
+#include "PodIni.h"
 #include "RpCollision.h"
+#include "ScratchFolder.h"
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
 #include "game/engine/NamePlugins.h"
 #include "game/engine/RayQuery.h"
 #include "game/engine/Trigonometry.h"
-#include "game/pack/PackFileFunctions.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/NetPlay.h"
 #include "physics/calls/Presentation.h"
@@ -49,38 +48,15 @@ Vec3 Ground(int i, int k)
     return {x, Height(x, z), z};
 }
 
-RwFileFunctions gFiles;
 RpWorld* gWorld = nullptr;  // the collision world while the probe path runs
 TPhyTrack* gTrackObject = nullptr;
-
-void WriteIni(const char* path, const std::vector<std::pair<const char*, float>>& entries)
-{
-    FILE* f = std::fopen(path, "wb");
-    for (const auto& [k, v] : entries) std::fprintf(f, "%s %.9g\r\n", k, double(v));
-    std::fclose(f);
-}
 
 // The race: a track, eight pods and eight boxes in a scratch folder.
 class Race {
 public:
     Race()
     {
-        char dir[] = "/tmp/kv_phybench_XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        PackInstallFileFunctions(&gFiles);
-        gFileInterface = &gFiles;
-        static int window = 0;
-        RwEngineOpenParams open{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        RwEngineInit(nullptr, 0);
-        RpWorldPluginAttach();
-        RpCollisionPluginAttach();
-        RpMaterialNamePluginAttach();
-        RpWorldRayQueryPluginAttach();
-        RwEngineOpen(&open);
-        RwEngineStart();
+        phytest::StartNullEngine([] { return RpWorldPluginAttach() && RpCollisionPluginAttach() && RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach(); });
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;
@@ -132,11 +108,7 @@ public:
         delete gTPhyManager;
         gTPhyManager = nullptr;
         RpWorldDestroy(world_);
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        phytest::StopNullEngine();
     }
 
     // One race frame for the pods (their update and full throttle) or the boxes, then the physics.
@@ -264,43 +236,45 @@ private:
         pod.ledges = {col::Box({}, {1, 2, 0.5f})};
         w.Add(pod);
         w.WriteFile("pod.col");
-        WriteIni("pod.ini", {{"Masse", 100},
-                             {"Friction", 0.5f},
-                             {"AmortissementRotationX", 2},
-                             {"AmortissementRotationY", 2},
-                             {"AmortissementRotationZ", 2},
-                             {"HauteurFlottaison", 1.5f},
-                             {"LongueurRayons", 5},
-                             {"MaxForceAdhesive", 20000},
-                             {"MaxForceRepulsive", 20000},
-                             {"FacteurAmortissement", 0.5f},
-                             {"FacteurRaideur", 0.5f},
-                             {"FlagDirOS", 1},
-                             {"FlagPosOS", 1},
-                             {"RayDirectionZ", -1},
-                             {"EcartementRayons", 0.9f},
-                             {"HauteurAuDepart", 1.5f},
-                             {"VitesseDeHauteurMax", 100},
-                             {"RessortRaideur", 5000},
-                             {"RessortAmmortissement", 200},
-                             {"VitesseMax", 100},
-                             {"StrafeTourneCoef", 2000},
-                             {"StrafeBasculeCoef", 500},
-                             {"AerofreinCoef", 4000},
-                             {"FacteurMax", 0.2f},
-                             {"TempsMax", 500},
-                             {"CoeffDeGrip", 0.3f},
-                             {"CoeffDeDerapage", 0.1f},
-                             {"VitesseDeDerapage", 20},
-                             {"coefAccel", 0.5f},
-                             {"coefDecel", 0.5f},
-                             {"JumpMasse", 100},
-                             {"JumpGraviteDirectionDefautY", -1},
-                             {"JumpCoefAccel", 0.2f},
-                             {"JumpCoefDecel", 0.2f}});
+        // The benchmark's own pod file, not the suites' fuller one: its figures
+        // are measured with these keys.
+        phytest::SaveIni("pod.ini", {{"Masse", 100},
+                                     {"Friction", 0.5f},
+                                     {"AmortissementRotationX", 2},
+                                     {"AmortissementRotationY", 2},
+                                     {"AmortissementRotationZ", 2},
+                                     {"HauteurFlottaison", 1.5f},
+                                     {"LongueurRayons", 5},
+                                     {"MaxForceAdhesive", 20000},
+                                     {"MaxForceRepulsive", 20000},
+                                     {"FacteurAmortissement", 0.5f},
+                                     {"FacteurRaideur", 0.5f},
+                                     {"FlagDirOS", 1},
+                                     {"FlagPosOS", 1},
+                                     {"RayDirectionZ", -1},
+                                     {"EcartementRayons", 0.9f},
+                                     {"HauteurAuDepart", 1.5f},
+                                     {"VitesseDeHauteurMax", 100},
+                                     {"RessortRaideur", 5000},
+                                     {"RessortAmmortissement", 200},
+                                     {"VitesseMax", 100},
+                                     {"StrafeTourneCoef", 2000},
+                                     {"StrafeBasculeCoef", 500},
+                                     {"AerofreinCoef", 4000},
+                                     {"FacteurMax", 0.2f},
+                                     {"TempsMax", 500},
+                                     {"CoeffDeGrip", 0.3f},
+                                     {"CoeffDeDerapage", 0.1f},
+                                     {"VitesseDeDerapage", 20},
+                                     {"coefAccel", 0.5f},
+                                     {"coefDecel", 0.5f},
+                                     {"JumpMasse", 100},
+                                     {"JumpGraviteDirectionDefautY", -1},
+                                     {"JumpCoefAccel", 0.2f},
+                                     {"JumpCoefDecel", 0.2f}});
     }
 
-    std::filesystem::path dir_, old_;
+    phytest::ScratchFolder scratch_{"kv_phybench_"};
     std::unique_ptr<TPhyTrack> track_;
     std::vector<std::unique_ptr<TPhyPod>> pods_;
     std::vector<std::unique_ptr<TPhyObject>> boxes_;

@@ -6,8 +6,6 @@
 // segments. sim_rate gives simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -16,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "NullEngine.h"
 #include "OvalTrack.h"
 #include "PodIni.h"
 #include "RpCollision.h"
 #include "RpRandom.h"
+#include "ScratchFolder.h"
 #include "SegmentBox.h"
 #include "behaviourwriter/BehaviourWriter.h"
 #include "physics/behaviour/TComportement.h"
@@ -27,7 +27,6 @@
 #include "game/core/NameKey.h"
 #include "game/engine/FrameHelpers.h"
 #include "game/engine/Trigonometry.h"
-#include "game/pack/PackFileFunctions.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/pilot/TIaPilot.h"
 #include "physics/pilot/TIaPilotParams.h"
@@ -50,21 +49,7 @@ class PilotRace {
 public:
     PilotRace()
     {
-        char dir[] = "/tmp/kv_pilotbench_XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        PackInstallFileFunctions(&files_);
-        gFileInterface = &files_;
-        static int window = 0;
-        RwEngineOpenParams open{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        RwEngineInit(nullptr, 0);
-        RpWorldPluginAttach();
-        RpCollisionPluginAttach();
-        RpRandomPluginAttach();
-        RwEngineOpen(&open);
-        RwEngineStart();
+        phytest::StartNullEngine([] { return RpWorldPluginAttach() && RpCollisionPluginAttach() && RpRandomPluginAttach(); });
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;
@@ -165,11 +150,7 @@ public:
         track_.reset();
         delete gTPhyManager;
         gTPhyManager = nullptr;
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        phytest::StopNullEngine();
     }
 
     // Every pod back at its place, at rest, off the graph, a new race clock.
@@ -260,9 +241,7 @@ private:
         w.WriteFile("pod.col");
         phytest::IniEntries ini = phytest::PodIni();
         ini.insert(ini.begin(), {"VitesseMax", 60});  // the first of two keys wins
-        FILE* f = std::fopen("pod.ini", "wb");
-        for (const auto& [k, v] : ini) std::fprintf(f, "%s %.9g\r\n", k.c_str(), double(v));
-        std::fclose(f);
+        phytest::SaveIni("pod.ini", ini);
     }
 
     // A behaviour of 24 value properties over 4 shapes, a tactical network of
@@ -301,8 +280,7 @@ private:
                                                                   {"d2", 27, {"56"}, {}, 0.2f, 0.1f}}));
     }
 
-    std::filesystem::path dir_, old_;
-    RwFileFunctions files_{};
+    phytest::ScratchFolder scratch_{"kv_pilotbench_"};
     std::vector<std::unique_ptr<TEntity>> bonuses_;
     std::vector<std::unique_ptr<TComportement>> behaviours_;
     OvalTrack oval_;

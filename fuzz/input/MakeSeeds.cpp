@@ -1,5 +1,6 @@
 // Writes the seed corpus of the effect-file fuzz target with the effect file
 // writer: input_fuzz_seeds <corpus dir>.
+#include "SeedFiles.h"
 #include "forcwriter/ForcWriter.h"
 
 #include <cstdio>
@@ -28,11 +29,8 @@ DIEFFECT Description(DWORD* axes, LONG* direction, DIENVELOPE* envelope, void* b
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seeds::CorpusDir(argc, argv);
+    if (dir.empty()) return 2;
     DWORD axes[] = {0, 4};
     LONG direction[] = {1, -1};
     DIENVELOPE envelope{DIENVELOPE_SIZE, 2000, 100000, 0, 50000};
@@ -59,6 +57,5 @@ int main(int argc, char** argv)
     odd.axisCount = 1;
     odd.chunks = {{forc::kAxes, {1, 0, 0, 0, 2, 3}}, {forc::kEnvelope, std::vector<uint8_t>(12, 7)}};
     ok &= forc::Save(dir + "/odd_sizes.ffe", {odd, bare});
-    if (!ok) std::fprintf(stderr, "cannot write the corpus in %s\n", dir.c_str());
-    return ok ? 0 : 1;
+    return seeds::Finish(ok, dir);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ListPackets.h"
+#include "SeedFiles.h"
 #include "inetplay/Packets.h"
 
 using namespace quro_ipd;
@@ -16,10 +17,7 @@ bool Save(const std::string& path, std::vector<Packet> packets)
 {
     std::vector<uint8_t> bytes;
     for (const Packet& p : packets) bytes.insert(bytes.end(), p->begin(), p->begin() + PacketTotalLength(*p));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return seeds::SaveBytes(path, bytes);
 }
 
 template <class... P>
@@ -34,11 +32,8 @@ std::vector<Packet> Of(P... packets)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seeds::CorpusDir(argc, argv);
+    if (dir.empty()) return 2;
     const GameEntry game{{192, 168, 0, 7}, 4000, 3, 1, "Friday race"};
     bool ok = Save(dir + "/host/join.bin", Of(WriteJoin("ZERW", "Pilot")));
     ok &= Save(dir + "/host/session.bin", Of(WriteJoin("pw", "Al"), WriteText("hello everyone"),
@@ -53,5 +48,5 @@ int main(int argc, char** argv)
                                           test::WriteListEntries({game}), test::WriteListEnd()));
     ok &= Save(dir + "/list/greeting_late.bin", Of(test::WriteListEntries({game}), test::WriteListGreeting(),
                                                    test::WriteListEnd()));
-    return ok ? 0 : 1;
+    return seeds::Finish(ok, dir);
 }

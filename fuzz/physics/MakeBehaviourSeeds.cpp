@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "SeedFiles.h"
 #include "behaviourwriter/BehaviourWriter.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seeds::CorpusDir(argc, argv);
+    if (dir.empty()) return 2;
     const std::string properties =
         bhv::PropertyText({{"close", "simple", {1, 79}, "int"}, {"low", "trapeze", {0, 0, 20, 40}, "int"}},
                           {{18, "close", "int"}, {13, "low", "int"}, {9, "low", "int"}, {3, "", "int"}});
@@ -27,5 +25,5 @@ int main(int argc, char** argv)
               bhv::SaveBehaviourText(dir + "/tactique.txt", tactical) &&
               bhv::SaveBehaviourText(dir + "/module.txt", module) &&
               bhv::SaveBehaviourText(dir + "/all.txt", "; one behaviour\n" + properties + tactical + module);
-    return ok ? 0 : 1;
+    return seeds::Finish(ok, dir);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "SeedFiles.h"
 #include "physics/pilot/TIaPathFile.h"
 
 namespace {
@@ -12,24 +13,14 @@ TIaPathPoint Point(float x, float z, uint16_t speed)
     return TIaPathPoint{{x, 1.5f, z}, {0, 1, 0}, speed, nullptr, -1};
 }
 
-bool Save(const std::string& path, const TIaPathGraph& graph)
-{
-    const TIaPathFileWriter bytes = WritePathFile(graph);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool Save(const std::string& path, const TIaPathGraph& graph) { return seeds::SaveBytes(path, WritePathFile(graph)); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seeds::CorpusDir(argc, argv);
+    if (dir.empty()) return 2;
     TIaPathGraph empty;
     // A loop of eight nodes with a fork into a spur of three.
     TIaPathGraph loop;
@@ -48,5 +39,5 @@ int main(int argc, char** argv)
     diamond.FindNode(4)->previous.Append(diamond.FindNode(3));
     const bool ok = Save(dir + "/empty.che", empty) && Save(dir + "/loop_with_spur.che", loop) &&
                     Save(dir + "/diamond.che", diamond);
-    return ok ? 0 : 1;
+    return seeds::Finish(ok, dir);
 }

@@ -1,5 +1,6 @@
 // Writes the seed corpus of the WAV fuzz target with the WAV file writer:
 // sound_fuzz_seeds <corpus dir>.
+#include "SeedFiles.h"
 #include "wavwriter/WavWriter.h"
 
 #include <cmath>
@@ -28,11 +29,8 @@ std::vector<uint8_t> Sine(size_t samples, int bits)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seeds::CorpusDir(argc, argv);
+    if (dir.empty()) return 2;
     bool ok = true;
     ok &= wav::Save(dir + "/mono16.wav", wav::Build(wav::Format{1, 1, 22050, 16, 16}, Sine(300, 16)));
     ok &= wav::Save(dir + "/stereo8.wav", wav::Build(wav::Format{1, 2, 11025, 8, 18}, Sine(400, 8)));
@@ -45,6 +43,5 @@ int main(int argc, char** argv)
     wav::Chunk past = wav::DataChunk(Sine(50, 16));
     past.size = 5000;
     ok &= wav::Save(dir + "/data_past_end.wav", wav::Build({wav::FmtChunk(wav::Format{}), past}));
-    if (!ok) std::fprintf(stderr, "cannot write the corpus in %s\n", dir.c_str());
-    return ok ? 0 : 1;
+    return seeds::Finish(ok, dir);
 }

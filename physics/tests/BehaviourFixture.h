@@ -3,14 +3,13 @@
 // reads from, behaviour files written there by the behaviour writer, and the
 // property file of a full behaviour (every value property the pilot feeds).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "behaviourwriter/BehaviourWriter.h"
-#include "game/pack/PackFileFunctions.h"
 
 namespace phytest {
 
@@ -25,26 +24,12 @@ class BehaviourFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        old_ = std::filesystem::current_path();
-        char dir[] = "/tmp/kv_bhv_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(dir));
-        dir_ = dir;
-        std::filesystem::current_path(dir_);
+        ASSERT_TRUE(scratch_.Made());
         std::filesystem::create_directory("IA");
-        PackInstallFileFunctions(&files_);
-        gFileInterface = &files_;
-    }
-    void TearDown() override
-    {
-        gFileInterface = nullptr;
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
     }
     static std::string Write(const std::string& name, const std::string& text) { return WriteBehaviour(name, text); }
 
-    RwFileFunctions files_{};
-    std::filesystem::path old_;
-    std::filesystem::path dir_;
+    ScratchFolder scratch_{"kv_bhv_"};
 };
 
 // The value properties a behaviour binds, with shapes that make each satisfied

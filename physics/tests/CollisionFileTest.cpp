@@ -2,8 +2,6 @@
 // answer to rays, and the damaged files the reader refuses.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "ScratchFolder.h"
 #include "colwriter/ColWriter.h"
 #include "game/pack/PackFileFunctions.h"
 #include "physics/objects/CollisionFile.h"
@@ -137,14 +136,8 @@ TEST(CollisionFileTest, SeveralPartsOfLedgeTreesLoadWithAnyIdentifier)
 
 TEST(CollisionFileTest, FilesAreReadThroughTheGameFileFunctions)
 {
-    const auto old = std::filesystem::current_path();
-    char dir[] = "/tmp/kv_col_XXXXXX";
-    ASSERT_TRUE(::mkdtemp(dir));
-    std::filesystem::current_path(dir);
-    RwFileFunctions table;
-    PackInstallFileFunctions(&table);
-    gFileInterface = &table;
-
+    const phytest::ScratchFolder scratch("kv_col_");
+    ASSERT_TRUE(scratch.Made());
     std::filesystem::create_directories("PODS");
     col::ColWriter w;
     w.Add(MakePart("Pod", {col::Box({}, {1, 1, 1})}));
@@ -156,10 +149,6 @@ TEST(CollisionFileTest, FilesAreReadThroughTheGameFileFunctions)
     EXPECT_EQ(ReadCollisionFile("PODS\\none.col", &file, &error), kColMissing);
     EXPECT_EQ(error, "PODS\\none.col: cannot be opened");
     EXPECT_TRUE(file.parts.empty());
-
-    gFileInterface = nullptr;
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(CollisionFileTest, DamagedFilesAreRefusedWithTheirFault)

@@ -5,22 +5,23 @@
 // and builders of collision and parameter files written for each test.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "RpCollision.h"
 #include "RpRandom.h"
+#include "NullEngine.h"
 #include "PodIni.h"
 #include "RpSpline.h"
+#include "ScratchFolder.h"
 #include "Seams.h"
 #include "WorldBuild.h"
 #include "colwriter/ColWriter.h"
@@ -44,10 +45,7 @@ inline void WriteIni(const std::string& path, const IniEntries& entries)
 {
     if (std::filesystem::path(path).has_parent_path())
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    for (const auto& [key, value] : entries) std::fprintf(f, "%s %.9g\r\n", key.c_str(), double(value));
-    std::fclose(f);
+    ASSERT_TRUE(SaveIni(path, entries));
 }
 
 inline col::Part Part(const char* name, uint32_t code, uint32_t kind, std::vector<col::Ledge> ledges,
@@ -100,20 +98,12 @@ protected:
     void SetUp() override
     {
         seams::Reset();
-        old_ = std::filesystem::current_path();
-        char dir[] = "/tmp/kv_phy_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(dir));
-        dir_ = dir;
-        std::filesystem::current_path(dir_);
-        PackInstallFileFunctions(&files_);
-        gFileInterface = &files_;
-
-        static int window = 0;
-        RwEngineOpenParams open{&window};
-        RwEngineSetDeviceGetFunction(RwNullGetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpCollisionPluginAttach() &&
-                    RpMaterialNamePluginAttach() && RpWorldRayQueryPluginAttach() && RpSplinePluginAttach() &&
-                    RpRandomPluginAttach() && RwEngineOpen(&open) && RwEngineStart());
+        scratch_.emplace("kv_phy_");
+        ASSERT_TRUE(scratch_->Made());
+        ASSERT_TRUE(StartNullEngine([] {
+            return RpWorldPluginAttach() && RpCollisionPluginAttach() && RpMaterialNamePluginAttach() &&
+                   RpWorldRayQueryPluginAttach() && RpSplinePluginAttach() && RpRandomPluginAttach();
+        }));
         BuildCosineTable();
 
         gTPhyManager = new TPhyManager;
@@ -130,12 +120,8 @@ protected:
         gTPhyManager = nullptr;
         if (world_) RpWorldDestroy(world_);
         for (RpMaterial* m : materials_) RpMaterialDestroy(m);
-        RwEngineStop();
-        RwEngineClose();
-        RwEngineTerm();
-        gFileInterface = nullptr;
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        StopNullEngine();
+        scratch_.reset();
         seams::Reset();
     }
 
@@ -237,9 +223,7 @@ protected:
     std::vector<RpMaterial*> materials_;
 
 private:
-    std::filesystem::path old_;
-    std::filesystem::path dir_;
-    RwFileFunctions files_{};
+    std::optional<ScratchFolder> scratch_;
 };
 
 inline Vec3 Position(TPhyObject* o)

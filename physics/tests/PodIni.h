@@ -1,6 +1,7 @@
 #pragma once
 // The pod the physics suites and benchmarks drive: its box and the keys of its
-// parameter file.
+// parameter file; and the writer of parameter files.
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,17 @@ inline IniEntries PodIni()
         {"JumpRessortRaideur", 5000},
         {"JumpRessortAmmortissement", 200},
     };
+}
+
+// Writes the entries as a parameter file, one "key value" line each with CR LF
+// ends; false when the file cannot be written.
+inline bool SaveIni(const std::string& path, const IniEntries& entries)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const auto& [key, value] : entries) ok &= std::fprintf(f, "%s %.9g\r\n", key.c_str(), double(value)) > 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace phytest

@@ -2,11 +2,8 @@
 // keys are truncated, a key the file lacks reads 0, and the fixed words.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 #include "PhysicsFixture.h"
 #include "physics/objects/TPhyParams.h"
@@ -235,24 +232,8 @@ float Word(const Record& r, int word)
 
 class ParamsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        old_ = std::filesystem::current_path();
-        char dir[] = "/tmp/kv_params_XXXXXX";
-        ASSERT_TRUE(::mkdtemp(dir));
-        dir_ = dir;
-        std::filesystem::current_path(dir_);
-        PackInstallFileFunctions(&files_);
-        gFileInterface = &files_;
-    }
-    void TearDown() override
-    {
-        gFileInterface = nullptr;
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path old_, dir_;
-    RwFileFunctions files_{};
+    void SetUp() override { ASSERT_TRUE(scratch_.Made()); }
+    phytest::ScratchFolder scratch_{"kv_params_"};
 };
 
 TEST_F(ParamsTest, EveryKeyLandsInItsWord)

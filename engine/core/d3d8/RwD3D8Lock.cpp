@@ -1,5 +1,6 @@
 // Raster pixel and palette locks.
 #include "RwD3D8Driver.h"
+#include "RwTexture.h"
 
 namespace {
 
@@ -131,9 +132,13 @@ RwBool RwD3D8RasterUnlock(void *, void *rasterPtr, RwInt32)
         }
     }
     locked->Release();
-    if (wrote && ((raster->cFormat << 8) & rwRASTERFORMATAUTOMIPMAP) && ext->lockedLevel == 0)
-        ext->lockedLevel = 0xFF; // the rebuild of the lower levels comes with the texture module
     raster->privateFlags &= (RwUInt8)~lockFlags;
+    if (wrote && ((raster->cFormat << 8) & rwRASTERFORMATAUTOMIPMAP) && ext->lockedLevel == 0) {
+        // A new top level: the lower ones are rebuilt from it, once the raster
+        // is unlocked so that the generator can read it.
+        ext->lockedLevel = 0xFF;
+        RwTextureGenerateMipmaps(raster, nullptr);
+    }
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Rasters: the core's records and context stack, and the driver's formats,
 // resources and palettes, on the recording back end.
 #include <algorithm>
+#include <cstring>
 
 #include "D3D8Fixture.h"
 
@@ -317,6 +318,43 @@ TEST_F(D3D8Raster, FittedTexturesReportTheSizeTheDeviceHolds)
         RwRasterUnlock(r);
         RwRasterDestroy(r);
     }
+}
+
+// Writing the top level of a texture with automatic mip levels rebuilds the
+// lower ones when it is unlocked; writing a lower level leaves the others.
+TEST_F(D3D8Raster, WritingTheTopLevelRebuildsAutomaticMipLevels)
+{
+    ASSERT_TRUE(OpenAndStart());
+    RwRaster *r = RwRasterCreate(
+        8, 8, 0, Flags(rwRASTERTYPETEXTURE, rwRASTERFORMAT8888 | rwRASTERFORMATMIPMAP | rwRASTERFORMATAUTOMIPMAP));
+    ASSERT_NE(r, nullptr);
+    const auto fill = [&](RwUInt8 level, RwUInt32 colour) {
+        RwUInt8 *pixels = RwRasterLock(r, level, rwRASTERLOCKWRITE);
+        ASSERT_NE(pixels, nullptr);
+        for (RwInt32 y = 0; y < r->height; ++y)
+            for (RwInt32 x = 0; x < r->width; ++x) std::memcpy(pixels + y * r->stride + x * 4, &colour, 4);
+        RwRasterUnlock(r);
+    };
+    const auto expectLevel = [&](RwUInt8 level, RwUInt32 colour) {
+        RwUInt8 *pixels = RwRasterLock(r, level, rwRASTERLOCKREAD);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(r->width, 8 >> level);
+        for (RwInt32 y = 0; y < r->height; ++y)
+            for (RwInt32 x = 0; x < r->width; ++x) {
+                RwUInt32 got;
+                std::memcpy(&got, pixels + y * r->stride + x * 4, 4);
+                EXPECT_EQ(got, colour) << "level " << int(level) << " at " << x << "," << y;
+            }
+        RwRasterUnlock(r);
+    };
+    fill(0, 0xFF3366CC);
+    for (RwUInt8 level : {1, 2, 3}) expectLevel(level, 0xFF3366CC);
+    fill(1, 0xFF102030);
+    expectLevel(1, 0xFF102030);
+    expectLevel(2, 0xFF3366CC);
+    // The rebuild keeps the raster's automatic flag for the next write.
+    EXPECT_TRUE(Format(r) & rwRASTERFORMATAUTOMIPMAP);
+    RwRasterDestroy(r);
 }
 
 }  // namespace

@@ -54,16 +54,16 @@ struct ClientState {
 
 namespace {
 
-unsigned ClientThread(void* argument)
-{
-    auto* state = static_cast<ClientState*>(argument);
-    state->Run();
-    delete state;
-    return 0;
-}
-
 [[noreturn]] void Fail(const char* text) { throw GameClientE(text, WSAGetLastError()); }
 [[noreturn]] void FailWithoutCode(const char* text) { throw GameClientE(text); }
+
+void Watch(SOCKET socket, platsock::fd_set* first, platsock::fd_set* second)
+{
+    FdZero(first);
+    FdZero(second);
+    FdSet(socket, first);
+    FdSet(socket, second);
+}
 
 }  // namespace
 
@@ -110,10 +110,7 @@ bool ClientState::Connect(std::unique_lock<std::recursive_mutex>& lock)
     if (WSAGetLastError() != WSAEWOULDBLOCK) Fail("Connection failed");
     platsock::fd_set writable;
     platsock::fd_set failed;
-    FdZero(&writable);
-    FdZero(&failed);
-    FdSet(socket, &writable);
-    FdSet(socket, &failed);
+    Watch(socket, &writable, &failed);
     const SOCKET waitedOn = socket;
     lock.unlock();
     SelectWithEvent(nullptr, &writable, &failed, nullptr, control.stop);
@@ -144,10 +141,7 @@ void ClientState::Loop(std::unique_lock<std::recursive_mutex>& lock)
         do {
             platsock::fd_set readable;
             platsock::fd_set writable;
-            FdZero(&readable);
-            FdZero(&writable);
-            FdSet(socket, &readable);
-            FdSet(socket, &writable);
+            Watch(socket, &readable, &writable);
             const SOCKET waitedOn = socket;
             lock.unlock();
             const int ready = SelectWithEvent(&readable, &writable, nullptr, nullptr, control.stop);
@@ -247,13 +241,7 @@ bool GameClient::Start(const std::string& hostAddress, uint16_t hostPort, GameCl
     if (!control->IsValid()) return false;
     std::lock_guard lock(control->lock);
     auto* state = new ClientState({hostAddress, hostPort, listener, control});
-    const uintptr_t thread = _beginthreadex(nullptr, 0, ClientThread, state, 0, nullptr);
-    if (thread == 0) {
-        delete state;
-        return false;
-    }
-    if (m_thread) CloseHandle(m_thread);
-    m_thread = reinterpret_cast<HANDLE>(thread);
+    if (!StartStateThread(state, m_thread)) return false;
     m_state = state;
     m_control = std::move(control);
     return true;
@@ -278,24 +266,8 @@ void GameClient::SendText(const std::string& text) { Queue(WriteText(text)); }
 void GameClient::RequestPlayerList() { Queue(WritePlayerListRequest()); }
 void GameClient::RequestStart() { Queue(WriteStartRequest()); }
 
-void GameClient::Stop()
-{
-    if (!m_control) return;
-    {
-        std::lock_guard lock(m_control->lock);
-        if (!m_control->IsStopping()) {
-            platsock::WSASetEvent(m_control->stop);
-            if (m_state->socket != platsock::INVALID_SOCKET) platsock::closesocket(m_state->socket);
-            m_state->socket = platsock::INVALID_SOCKET;
-        }
-    }
-    m_state = nullptr;
-    m_control.reset();
-}
+void GameClient::Stop() { StopStateThread(m_control, m_state, &ClientState::socket); }
 
-bool GameClient::WaitForEnd(DWORD milliseconds) const
-{
-    return !m_thread || WaitForSingleObject(m_thread, milliseconds) == WAIT_OBJECT_0;
-}
+bool GameClient::WaitForEnd(DWORD milliseconds) const { return WaitForThread(m_thread, milliseconds); }
 
 }  // namespace quro_ipd

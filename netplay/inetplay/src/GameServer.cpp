@@ -85,14 +85,6 @@ struct ServerState {
 
 namespace {
 
-unsigned ServerThread(void* argument)
-{
-    auto* state = static_cast<ServerState*>(argument);
-    state->Run();
-    delete state;
-    return 0;
-}
-
 [[noreturn]] void Fail(const char* text) { throw GameServerE(text, WSAGetLastError()); }
 
 }  // namespace
@@ -401,13 +393,7 @@ bool GameServer::Start(uint16_t maxPlayers, const std::string& gameName, const s
     std::lock_guard lock(control->lock);
     auto* state = new ServerState({this, maxPlayers, gameName, password, port, listener, metaServerAddress,
                                    metaServerPort, control, hostValues, m_passwordAttempts, m_clock});
-    const uintptr_t thread = _beginthreadex(nullptr, 0, ServerThread, state, 0, nullptr);
-    if (thread == 0) {
-        delete state;
-        return false;
-    }
-    if (m_thread) CloseHandle(m_thread);
-    m_thread = reinterpret_cast<HANDLE>(thread);
+    if (!StartStateThread(state, m_thread)) return false;
     m_state = state;
     m_control = std::move(control);
     return true;
@@ -419,25 +405,8 @@ bool GameServer::Start(uint16_t maxPlayers, const std::string& gameName, const s
     return Start(maxPlayers, gameName, password, port, listener, hostValues, std::string(), 0);
 }
 
-void GameServer::Stop()
-{
-    if (!m_control) return;
-    {
-        std::lock_guard lock(m_control->lock);
-        // While the stop event is clear the thread still owns its state.
-        if (!m_control->IsStopping()) {
-            platsock::WSASetEvent(m_control->stop);
-            if (m_state->listening != platsock::INVALID_SOCKET) platsock::closesocket(m_state->listening);
-            m_state->listening = platsock::INVALID_SOCKET;
-        }
-    }
-    m_state = nullptr;
-    m_control.reset();
-}
+void GameServer::Stop() { StopStateThread(m_control, m_state, &ServerState::listening); }
 
-bool GameServer::WaitForEnd(DWORD milliseconds) const
-{
-    return !m_thread || WaitForSingleObject(m_thread, milliseconds) == WAIT_OBJECT_0;
-}
+bool GameServer::WaitForEnd(DWORD milliseconds) const { return WaitForThread(m_thread, milliseconds); }
 
 }  // namespace quro_ipd

@@ -110,26 +110,29 @@ TEST(KThread, CancelEndsABlockedWaitAtOnceWithResultZero)
     EXPECT_EQ(steps.stage, 0);
 }
 
-TEST(KThread, CancelInsideNestedSectionsStrikesAtTheOutermostLeave)
+// A cancel made while the thread is held strikes once it goes on: inside
+// nested sections at the outermost leave (past stage 1), outside them at the
+// next section entry (before any stage).
+TEST(KThread, CancelStrikesAtTheNextCancellablePoint)
 {
-    Steps steps;
-    KThread thread = Start(NestedSections, steps);
-    ASSERT_EQ(WaitForSingleObject(steps.reached, 5000), WAIT_OBJECT_0);
-    thread.Cancel();
-    SetEvent(steps.go);
-    EXPECT_EQ(ResultOf(thread), 0u);
-    EXPECT_EQ(steps.stage, 1);
-}
-
-TEST(KThread, CancelOutsideSectionsStrikesAtTheNextSectionEntry)
-{
-    Steps steps;
-    KThread thread = Start(BusyThenSection, steps);
-    ASSERT_EQ(WaitForSingleObject(steps.reached, 5000), WAIT_OBJECT_0);
-    thread.Cancel();
-    SetEvent(steps.go);
-    EXPECT_EQ(ResultOf(thread), 0u);
-    EXPECT_EQ(steps.stage, 0);
+    const struct {
+        const char* name;
+        KThread::Function routine;
+        int stage;
+    } cases[] = {
+        {"inside nested sections", NestedSections, 1},
+        {"outside sections", BusyThenSection, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps steps;
+        KThread thread = Start(c.routine, steps);
+        ASSERT_EQ(WaitForSingleObject(steps.reached, 5000), WAIT_OBJECT_0);
+        thread.Cancel();
+        SetEvent(steps.go);
+        EXPECT_EQ(ResultOf(thread), 0u);
+        EXPECT_EQ(steps.stage, c.stage);
+    }
 }
 
 TEST(KThread, ResultOfAnUncancelledThreadAndCancelAfterItsEnd)

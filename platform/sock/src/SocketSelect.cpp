@@ -9,6 +9,7 @@
 
 namespace platsock {
 
+using detail::Failed;
 using detail::SocketObject;
 using detail::SocketTable;
 
@@ -38,12 +39,6 @@ struct Watched {
     bool writable = false;
     bool failed = false;
 };
-
-int Failed(int error)
-{
-    WSASetLastError(error);
-    return SOCKET_ERROR;
-}
 
 void Clear(fd_set* set)
 {

@@ -12,8 +12,16 @@
 
 #include "platsock/WinSockEvent.h"
 #include "platsock/WinSockSocket.h"
+#include "platsock/WinSockStartup.h"
 
 namespace platsock::detail {
+
+// A failed call's answer: the thread's last error set, SOCKET_ERROR returned.
+inline int Failed(int error)
+{
+    WSASetLastError(error);
+    return SOCKET_ERROR;
+}
 
 struct SocketObject {
     int fd = -1;

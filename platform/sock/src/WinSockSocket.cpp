@@ -9,17 +9,12 @@
 
 namespace platsock {
 
+using detail::Failed;
 using detail::Operation;
 using detail::SocketObject;
 using detail::SocketTable;
 
 namespace {
-
-int Failed(int error)
-{
-    WSASetLastError(error);
-    return SOCKET_ERROR;
-}
 
 int FailedNative(int result) { return Failed(native::ToWinSockError(-result)); }
 
@@ -38,6 +33,21 @@ bool ReadAddress(const SOCKADDR* name, int length, uint32_t* address, uint16_t* 
     *address = in.sin_addr.s_addr;
     *port = in.sin_port;
     return true;
+}
+
+// Starts an overlapped send or receive on the socket; what finishes at once
+// gives its byte count, the rest reads as pending.
+int Start(SOCKET s, Operation operation, DWORD* bytes)
+{
+    SocketTable& table = SocketTable::Get();
+    std::lock_guard lock(table.GetMutex());
+    operation.socket = table.Find(s);
+    if (!operation.socket) return Failed(WSAENOTSOCK);
+    const std::optional<detail::Outcome> outcome = table.Start(std::move(operation));
+    if (!outcome) return Failed(WSA_IO_PENDING);
+    if (outcome->status != 0) return Failed(outcome->status);
+    if (bytes) *bytes = outcome->bytes;
+    return 0;
 }
 
 }  // namespace
@@ -185,15 +195,7 @@ int WSASendTo(SOCKET s, WSABUF* buffers, DWORD bufferCount, DWORD* bytesSent, DW
     operation.overlapped = overlapped;
     if (!ReadAddress(to, toLength, &operation.address, &operation.port)) return SOCKET_ERROR;
     operation.buffers.assign(buffers, buffers + bufferCount);
-    SocketTable& table = SocketTable::Get();
-    std::lock_guard lock(table.GetMutex());
-    operation.socket = table.Find(s);
-    if (!operation.socket) return Failed(WSAENOTSOCK);
-    const std::optional<detail::Outcome> outcome = table.Start(std::move(operation));
-    if (!outcome) return Failed(WSA_IO_PENDING);
-    if (outcome->status != 0) return Failed(outcome->status);
-    if (bytesSent) *bytesSent = outcome->bytes;
-    return 0;
+    return Start(s, std::move(operation), bytesSent);
 }
 
 int WSARecvFrom(SOCKET s, WSABUF* buffers, DWORD bufferCount, DWORD* bytesReceived, DWORD* flags, SOCKADDR* from,
@@ -207,15 +209,7 @@ int WSARecvFrom(SOCKET s, WSABUF* buffers, DWORD bufferCount, DWORD* bytesReceiv
     operation.buffers.assign(buffers, buffers + bufferCount);
     operation.from = from;
     operation.fromLength = fromLength;
-    SocketTable& table = SocketTable::Get();
-    std::lock_guard lock(table.GetMutex());
-    operation.socket = table.Find(s);
-    if (!operation.socket) return Failed(WSAENOTSOCK);
-    const std::optional<detail::Outcome> outcome = table.Start(std::move(operation));
-    if (!outcome) return Failed(WSA_IO_PENDING);
-    if (outcome->status != 0) return Failed(outcome->status);
-    if (bytesReceived) *bytesReceived = outcome->bytes;
-    return 0;
+    return Start(s, std::move(operation), bytesReceived);
 }
 
 BOOL WSAGetOverlappedResult(SOCKET, WSAOVERLAPPED* overlapped, DWORD* transferred, BOOL wait, DWORD* flags)

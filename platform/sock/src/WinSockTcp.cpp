@@ -7,16 +7,11 @@
 
 namespace platsock {
 
+using detail::Failed;
 using detail::SocketObject;
 using detail::SocketTable;
 
 namespace {
-
-int Failed(int error)
-{
-    WSASetLastError(error);
-    return SOCKET_ERROR;
-}
 
 // A refusal reads as a reset on a datagram socket, as a refusal on a stream.
 int FailedNative(long result, const SocketObject& object)
@@ -31,6 +26,21 @@ void WaitFor(std::unique_lock<std::mutex>& lock, int fd, bool write)
     lock.unlock();
     native::Poll(entry, -1);
     lock.lock();
+}
+
+// Checks a send's or receive's arguments and finds its connected socket, with
+// `lock` then holding the table's mutex; null, the error set, otherwise.
+std::shared_ptr<SocketObject> FindConnected(SOCKET s, const char* data, int length, int flags,
+                                            std::unique_lock<std::mutex>* lock)
+{
+    if (flags != 0) return Failed(WSAEOPNOTSUPP), nullptr;
+    if (length < 0 || (length > 0 && !data)) return Failed(WSAEFAULT), nullptr;
+    SocketTable& table = SocketTable::Get();
+    *lock = std::unique_lock(table.GetMutex());
+    std::shared_ptr<SocketObject> object = table.Find(s);
+    if (!object) return Failed(WSAENOTSOCK), nullptr;
+    if (object->reports || object->listening) return Failed(WSAENOTCONN), nullptr;
+    return object;
 }
 
 }  // namespace
@@ -123,13 +133,10 @@ SOCKET accept(SOCKET s, SOCKADDR* address, int* addressLength)
 
 int send(SOCKET s, const char* data, int length, int flags)
 {
-    if (flags != 0) return Failed(WSAEOPNOTSUPP);
-    if (length < 0 || (length > 0 && !data)) return Failed(WSAEFAULT);
+    std::unique_lock<std::mutex> lock;
+    const std::shared_ptr<SocketObject> object = FindConnected(s, data, length, flags, &lock);
+    if (!object) return SOCKET_ERROR;
     SocketTable& table = SocketTable::Get();
-    std::unique_lock lock(table.GetMutex());
-    std::shared_ptr<SocketObject> object = table.Find(s);
-    if (!object) return Failed(WSAENOTSOCK);
-    if (object->reports || object->listening) return Failed(WSAENOTCONN);
     const size_t size = static_cast<size_t>(length);
     size_t sent = 0;
     for (;;) {
@@ -152,13 +159,10 @@ int send(SOCKET s, const char* data, int length, int flags)
 
 int recv(SOCKET s, char* data, int length, int flags)
 {
-    if (flags != 0) return Failed(WSAEOPNOTSUPP);
-    if (length < 0 || (length > 0 && !data)) return Failed(WSAEFAULT);
+    std::unique_lock<std::mutex> lock;
+    const std::shared_ptr<SocketObject> object = FindConnected(s, data, length, flags, &lock);
+    if (!object) return SOCKET_ERROR;
     SocketTable& table = SocketTable::Get();
-    std::unique_lock lock(table.GetMutex());
-    std::shared_ptr<SocketObject> object = table.Find(s);
-    if (!object) return Failed(WSAENOTSOCK);
-    if (object->reports || object->listening) return Failed(WSAENOTCONN);
     for (;;) {
         const long result = native::Receive(object->fd, data, static_cast<size_t>(length));
         if (result >= 0) return static_cast<int>(result);

@@ -8,18 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Loopback.h"
+
 using namespace platsock;
 
 namespace {
-
-SOCKADDR_IN Loopback(uint16_t port)
-{
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 SOCKET BoundDatagram(uint16_t* port)
 {

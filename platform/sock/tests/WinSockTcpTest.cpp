@@ -4,20 +4,12 @@
 
 #include <thread>
 
+#include "Loopback.h"
 #include "platsock/WinSockStartup.h"
 
 using namespace platsock;
 
 namespace {
-
-SOCKADDR_IN Loopback(uint16_t port)
-{
-    SOCKADDR_IN address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // A listening socket on a loopback port the system chose.
 struct Listener {

@@ -1,0 +1,91 @@
+#pragma once
+// Runs a program as a child process in the current folder and keeps what it
+// writes: after `termAfter` (when set), and once its output or errors hold
+// `readyText` (when given: the window that turns the signal into a close
+// request exists once the program has said it loaded its archives), it is
+// asked to close as a session end asks it (SIGTERM); past `limit` it is killed
+// and the test fails, so a hang ends the test instead of the suite.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pt {
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when it did not exit by itself
+    std::string output;
+    std::string errors;
+};
+
+inline ProgramRun RunProgram(const std::vector<std::string>& argv,
+                             std::chrono::milliseconds termAfter = std::chrono::milliseconds(0),
+                             const std::string& readyText = "",
+                             std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    ProgramRun run;
+    int out[2], err[2];
+    if (argv.empty() || pipe(out) != 0) {
+        ADD_FAILURE() << "no program or no pipe";
+        return run;
+    }
+    if (pipe(err) != 0) {
+        close(out[0]), close(out[1]);
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]), close(err[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, size_t(n));
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) run.errors.append(buffer, size_t(n));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    bool termSent = false;
+    int status = 0;
+    for (;;) {
+        drain();
+        if (pid < 0 || waitpid(pid, &status, WNOHANG) == pid) break;
+        const auto spent = std::chrono::steady_clock::now() - start;
+        const bool ready = readyText.empty() || run.output.find(readyText) != std::string::npos ||
+                           run.errors.find(readyText) != std::string::npos;
+        if (termAfter.count() && !termSent && spent >= termAfter && ready) {
+            kill(pid, SIGTERM);
+            termSent = true;
+        }
+        if (spent > limit) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << argv[0] << " did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    drain();
+    close(out[0]), close(err[0]);
+    if (pid < 0) ADD_FAILURE() << "fork failed";
+    run.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace pt

@@ -1,0 +1,42 @@
+#pragma once
+// What DEMO1 holds for a race beside its geometry: the computer pilots' path
+// graph (CIRCUITS\DEMO1\DEMO1che.che, a closed loop of nodes along the centre
+// line) and the Arcade object list (CIRCUITS\DEMO1\DEMO1mgrA.MGR: three start
+// places on the grid behind the start line, and the checkpoints check_1 ...
+// check_n across the road in driving order, spread evenly round the loop).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "demodata/DataSet.h"
+#include "game/entity/TObjectList.h"
+
+namespace demo {
+
+// The path's nodes in driving order, on every second centre-line station: 10 m
+// apart, as the path recorder spaces them (the race labels a node 10 further
+// than the one before it), and never on a boundary between two segments.
+struct PathNodeSpec {
+    uint32_t id;
+    size_t station;
+    RwVector3 position;
+    uint16_t speed;       // km/h
+    std::string segment;  // the segment holding it
+};
+std::vector<PathNodeSpec> TrackPath();
+// The reference speeds the pilots drive at, in km/h.
+constexpr uint16_t kStraightSpeed = 150, kCurveSpeed = 90;
+// The path lies this far over the road, where a hovering pod is.
+constexpr float kPathHeight = 1;
+
+// The path file, written by the pilot's own writer.
+std::vector<uint8_t> TrackPathFile();
+
+constexpr int kStartPlaces = 3;
+constexpr int kCheckpoints = 4;
+// The Arcade object list's records.
+std::vector<TMgrRecord> TrackObjects();
+
+void AddTrackLayout(DataSet& data);
+
+}  // namespace demo

@@ -1,0 +1,45 @@
+#include "demodata/DemoData.h"
+
+#include "demodata/DemoEngine.h"
+#include "demodata/Pods.h"
+#include "demodata/Sounds.h"
+#include "demodata/Texts.h"
+#include "demodata/Track.h"
+#include "demodata/Video.h"
+
+namespace demo {
+
+bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
+{
+    DataSet data;
+    {
+        DemoEngine engine;
+        if (!engine.Started()) {
+            if (error) *error = "the engine did not start";
+            return false;
+        }
+        AddSettings(data, options);
+        AddTexts(data);
+        AddFont(data, engine);
+        AddTrack(data, engine);
+        AddPods(data, engine);
+        AddSounds(data);
+        AddVideo(data, engine.Scratch());
+    }
+    // Every builder reports a file it could not make as an empty one.
+    for (const DataFile& file : data.Files()) {
+        if (!file.bytes.empty()) continue;
+        if (error) *error = "could not build " + file.path;
+        return false;
+    }
+    *out = std::move(data);
+    return true;
+}
+
+bool WriteDemoData(const std::string& folder, const Options& options, std::string* error)
+{
+    DataSet data;
+    return BuildDataSet(options, &data, error) && data.Write(folder, error);
+}
+
+}  // namespace demo

@@ -1,0 +1,271 @@
+// The demo pods: models, hull textures, collision files and physics files
+// tuned to hover 1.5 m over the road and run at their top speed on the
+// straights.
+#include "demodata/Pods.h"
+
+#include "Mesh.h"
+#include "Paint.h"
+#include "demodata/DemoEngine.h"
+#include "physics/objects/TPhyParams.h"
+
+namespace demo {
+
+const std::array<PodSpec, 3> kPods = {{
+    {"vul", {214, 40, 36, 255}, 100, 140, 0.5f, 0.3f},
+    {"kra", {36, 92, 222, 255}, 110, 135, 0.45f, 0.35f},
+    {"zil", {240, 196, 30, 255}, 95, 145, 0.5f, 0.28f},
+}};
+
+namespace {
+
+// Values shared by every pod; PodPhysics puts each pod's own in front.
+IniEntries CommonPhysics()
+{
+    return {
+        {"Friction", 0.5f},
+        {"Elasticite", 0},
+        {"AmortissementRotationX", 2},
+        {"AmortissementRotationY", 2},
+        {"AmortissementRotationZ", 2},
+        {"AmortissementTranslation", 0},
+        {"FlagDImmobilite", 0},
+        {"CoefChocConstant", 0.1f},
+        {"CoefChocAngle", 0.2f},
+        {"ChocDuration", 30},
+        {"ChocNewDampCoef", 8},
+        {"ChocFrottiDuration", 50},
+        {"StopTurnMaxSpeed", 40},
+        {"StopTurnMaxCoef", 0.25f},
+        {"HauteurFlottaison", 1.5f},
+        {"LongueurRayons", 5},
+        {"MaxForceAdhesive", 20000},
+        {"MaxForceRepulsive", 20000},
+        {"FacteurAmortissement", 0.5f},
+        {"FacteurRaideur", 0.5f},
+        {"FlagDirOS", 1},
+        {"FlagPosOS", 1},
+        {"RayDirectionX", 0},
+        {"RayDirectionY", 0},
+        {"RayDirectionZ", -1},
+        {"EcartementRayons", 0.9f},
+        {"HauteurAuDepart", 1.5f},
+        {"VitesseDeHauteurMax", 100},
+        {"RessortRaideur", 5000},
+        {"RessortAmmortissement", 200},
+        {"RessortLongueur", 0},
+        {"StrafeTourneCoef", 2000},
+        {"StrafeBasculeCoef", 500},
+        {"StrafeTranslationCoef", 0},
+        {"AerofreinCoef", 4000},
+        {"AerofreinCoteCoef", 3000},
+        {"AerofreinCoteFacteur", 0.5f},
+        {"AerofreinCoteTemps", 200},
+        {"HautCoef", 1000},
+        {"BasCoef", 800},
+        {"FacteurMax", 0.2f},
+        {"TempsMax", 500},
+        {"FacteurDeVitesse", 0.1f},
+        {"VirageFacteur", 0},
+        {"VirageTemps", 0},
+        {"VitesseDAccelerationMax", 0},
+        {"FacteurInitialDAcceleration", 0},
+        {"CoeffDeDerapage", 0.1f},
+        {"CoeffDeDerapageReboost", 0.2f},
+        {"VitesseDeDerapage", 20},
+        {"coefDecel", 0.5f},
+        {"coefAccelHaut", 0.4f},
+        {"coefDecelHaut", 0.6f},
+        {"coefAccelBas", 0.3f},
+        {"coefDecelBas", 0.7f},
+        {"VitesseMaxVerticale", 50},
+        {"RalentissementMaxVerticale", 0.1f},
+        {"AngleDeToleranceSurTube", 30},
+        {"VitesseDeToleranceSurTube", 20},
+        {"VitesseDeBloquageDAccel", 10},
+        {"LifeDamageVibrationIntensity", 5},
+        {"LifeDamageVibrationFrequency", 2},
+        {"LifeDamageVibrationDuration", 500},
+        {"LifeDamageTurn", 0.5f},
+        {"JumpGraviteDefaut", 5},
+        {"JumpGraviteDirectionDefautX", 0},
+        {"JumpGraviteDirectionDefautY", -1},
+        {"JumpGraviteDirectionDefautZ", 0},
+        {"JumpCoefAccel", 0.2f},
+        {"JumpCoefDecel", 0.2f},
+        {"JumpCoeffDeGrip", 0.1f},
+        {"JumpVitesseDeDerapage", 10},
+        {"JumpVitesseMax", 100},
+        {"JumpStrafeTourneCoef", 1000},
+        {"JumpAerofreinCoef", 1000},
+        {"JumpAerofreinCoteCoef", 1000},
+        {"JumpAerofreinCoteTemps", 200},
+        {"JumpFacteurMax", 1},
+        {"JumpTempsMax", 1},
+        {"JumpMasse", 150},
+        {"JumpRessortRaideur", 5000},
+        {"JumpRessortAmmortissement", 200},
+    };
+}
+
+IniEntries WithOwn(IniEntries own)
+{
+    IniEntries all = CommonPhysics();
+    own.insert(own.end(), all.begin(), all.end());  // the first of two equal keys wins
+    return own;
+}
+
+// The pod's atomics: quads in pod axes.
+struct PartMesh {
+    const char* name;
+    Mesh mesh;
+};
+
+std::array<RwVector3, 4> Ring(float z, float halfXFront, float yFront, float halfXRear, float yRear)
+{
+    return {RwVector3{-halfXFront, yFront, z}, {halfXFront, yFront, z}, {halfXRear, yRear, z}, {-halfXRear, yRear, z}};
+}
+
+RwRGBA Shade(RwVector3 normal)
+{
+    const RwVector3 light = Normalized(RwVector3{0.3f, -0.4f, 1});
+    const float d = std::max(0.0f, Dot(Normalized(normal), light));
+    const auto c = RwUInt8(std::lround(255 * (0.55f + 0.45f * d)));
+    return {c, c, c, 255};
+}
+
+// A block with its faces pre-lit by a light from above and ahead.
+Mesh LitBlock(std::array<RwVector3, 4> bottom, std::array<RwVector3, 4> top, float texels)
+{
+    Mesh mesh;
+    mesh.Block(bottom, top, texels, {255, 255, 255, 255}, 0);
+    for (MeshVertex& v : mesh.vertices) v.colour = Shade(v.normal);
+    return mesh;
+}
+
+std::vector<PartMesh> PodParts()
+{
+    const float engineX = 1.05f;
+    std::vector<PartMesh> parts;
+    parts.push_back({kPodParts[0], LitBlock(Ring(-0.35f, 0.55f, -1.9f, 0.95f, 1.9f), Ring(0.15f, 0.4f, -1.6f, 0.8f, 1.8f),
+                                            0.25f)});
+    parts.push_back({kPodParts[1], LitBlock(Ring(0.15f, 0.35f, -0.6f, 0.35f, 0.4f), Ring(0.5f, 0.25f, -0.3f, 0.25f, 0.3f),
+                                            1)});
+    for (float side : {1.0f, -1.0f}) {
+        Mesh mesh = LitBlock(Ring(-0.25f, 0.2f, 0.5f, 0.2f, 2.0f), Ring(0.15f, 0.16f, 0.6f, 0.2f, 2.0f), 0.5f);
+        for (MeshVertex& v : mesh.vertices) v.position.x += side * engineX;
+        parts.push_back({side > 0 ? kPodParts[2] : kPodParts[3], std::move(mesh)});
+    }
+    parts.push_back({kPodParts[4], LitBlock(Ring(0.15f, 0.05f, 1.2f, 0.05f, 1.9f), Ring(0.7f, 0.04f, 1.6f, 0.04f, 1.9f),
+                                            1)});
+    return parts;
+}
+
+std::vector<uint8_t> PodClumpFile(const PodSpec& pod)
+{
+    RpMaterial* hull = RpMaterialCreate();
+    NameMaterial(hull, "hull");
+    RwTexture* texture = NamedTexture((std::string(pod.name) + "_hull").c_str());
+    RpMaterialSetTexture(hull, texture);
+    RwTextureDestroy(texture);
+    RpMaterial* metal = RpMaterialCreate();
+    NameMaterial(metal, "metal");
+    metal->color = RwRGBA{70, 70, 80, 255};
+    RpMaterial* glass = RpMaterialCreate();
+    NameMaterial(glass, "glass");
+    glass->color = RwRGBA{30, 44, 80, 255};
+
+    RpClump* clump = RpClumpCreate();
+    RwFrame* root = RwFrameCreate();
+    RpClumpSetFrame(clump, root);
+    for (const PartMesh& part : PodParts()) {
+        const std::string name = part.name;
+        RpMaterial* material = name == "hull" || name == "fin" ? hull : name == "cockpit" ? glass : metal;
+        RpGeometry* geometry =
+            MeshGeometry(part.mesh, {material},
+                         rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT | rpGEOMETRYNORMALS |
+                             rpGEOMETRYMODULATEMATERIALCOLOR);
+        RpAtomic* atomic = RpAtomicCreate();
+        RwFrame* frame = RwFrameCreate();
+        RwFrameAddChild(root, frame);
+        RpAtomicSetFrame(atomic, frame);
+        RpAtomicSetGeometry(atomic, geometry, 0);
+        RpGeometryDestroy(geometry);
+        NameAtomic(atomic, part.name);
+        RpClumpAddAtomic(clump, atomic);
+    }
+    for (RpMaterial* m : {hull, metal, glass}) RpMaterialDestroy(m);
+    std::vector<uint8_t> bytes = DemoEngine::Written([&](RwStream* s) { RpClumpStreamWrite(clump, s); });
+    RpClumpDestroy(clump);
+    return bytes;
+}
+
+std::vector<uint8_t> CollisionFile(const std::string& name)
+{
+    col::ColWriter writer;
+    writer.Add(PodCollisionPart(name));
+    return writer.Build();
+}
+
+}  // namespace
+
+IniEntries PodPhysics(const PodSpec& pod)
+{
+    return WithOwn({{"Masse", pod.mass},
+                    {"VitesseMax", pod.topSpeed},
+                    {"coefAccel", pod.thrust},
+                    {"CoeffDeGrip", pod.grip}});
+}
+
+IniEntries ComputerPodPhysics()
+{
+    return WithOwn({{"Masse", 100}, {"VitesseMax", 135}, {"coefAccel", 0.5f}, {"CoeffDeGrip", 0.3f}});
+}
+
+IniEntries DefaultPodPhysics() { return ComputerPodPhysics(); }
+
+IniEntries PilotMovement()
+{
+    // The pilot's own defaults: its driving is tuned to them. The wall probe
+    // reaches across the road.
+    return {
+        {"ConeVisionTir", 10},  {"AngleMax", 25},        {"CoeffRotation", 1},     {"AttenuationRotation", 12},
+        {"Tolerance", 1},       {"DistanceDetectCol", 8}, {"CoeffAngle", 2},        {"FacteurDeCouple", 0.9f},
+        {"FacteurDeForce", 0.9f}, {"CoupleMax", 100},    {"ForceTranslationMax", 6},
+    };
+}
+
+col::Part PodCollisionPart(const std::string& name)
+{
+    col::Part part;
+    part.name = name;
+    part.code = 1;
+    part.kind = 6;
+    part.ledges.push_back(col::Box({}, {kPodHalfSize[0], kPodHalfSize[1], kPodHalfSize[2]}));
+    return part;
+}
+
+void AddPods(DataSet& data, DemoEngine& engine)
+{
+    for (const PodSpec& pod : kPods) {
+        const std::string folder = std::string("PODS\\") + pod.name + "\\", base = folder + pod.name;
+        data.Add(base + ".dff", PodClumpFile(pod));
+        data.Add(folder + "TEXTURES\\" + pod.name + "_hull.png", PaintPng(engine, kTextureSize, HullTexture(pod.colour)));
+        data.Add(base + ".COL", CollisionFile(pod.name));
+        data.AddText(base + ".INI", IniText(PodPhysics(pod), std::string("pod ") + pod.name));
+        // The track-type files: the demo track has no tubes or loops, so they
+        // hold the flat-road values whole (a player's pod reads them whole).
+        for (const char* suffix : kPodTrackTypeSuffixes)
+            data.AddText(base + suffix + ".INI", IniText(PodPhysics(pod), std::string("pod ") + pod.name + suffix));
+    }
+    data.AddText("PODS\\Pod_IA.INI", IniText(ComputerPodPhysics(), "every computer pod, before its own file"));
+    for (const char* suffix : kPodTrackTypeSuffixes)
+        data.AddText(std::string("PODS\\Pod_IA") + suffix + ".INI",
+                     IniText(ComputerPodPhysics(), std::string("every computer pod") + suffix));
+    data.Add("PODS\\Pod_IA.col", CollisionFile("Pod_IA"));
+    data.AddText("PODS\\TPhyPodParams.ini", IniText(DefaultPodPhysics(), "a pod without its own file"));
+    data.AddText("IA\\Deplacement.ini", IniText(PilotMovement(), "how the computer pilots steer"));
+    // Still to come: the pod and module scripts (<pod>A.lua, Module01-03), the
+    // module animations and the computer pilots' behaviour files under IA\.
+}
+
+}  // namespace demo

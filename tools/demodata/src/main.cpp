@@ -1,0 +1,58 @@
+// demodata: builds the demo data set into a folder the game runs in.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "demodata/DemoData.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: demodata [--autoplay] OUT_DIR\n"
+    "\n"
+    "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
+    "code alone, the same bytes on every run:\n"
+    "  BIGFILES/DATA.BFZ     the track DEMO1 (worlds, collision parts, segments,\n"
+    "                        sky, textures, settings), the pods vul, kra and zil\n"
+    "                        (models, textures, collision and physics files),\n"
+    "                        the sounds and musics, Game.ini and Setup.ini\n"
+    "  BIGFILES/LOC.BFZ      the text table and the font AB16\n"
+    "  VIDEOS/sequence01.wmv the start-up video\n"
+    "  config.ini            the windowed 640 x 480 mode; written only when the\n"
+    "                        folder has none, so a choice made in KVConfigurer stays\n"
+    "\n"
+    "  --autoplay  an unattended race: no menus (StartInterface 0), computer\n"
+    "              pilots in every seat (PlayerIA 1) and no video (NoVideo 1)\n"
+    "  --help      this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    demo::Options options;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--autoplay") == 0) {
+            options.autoplay = true;
+        } else if (argv[i][0] == '-' || !folder.empty()) {
+            std::fprintf(stderr, "demodata: unexpected argument '%s'\n%s", argv[i], kUsage);
+            return 2;
+        } else {
+            folder = argv[i];
+        }
+    }
+    if (folder.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string error;
+    if (!demo::WriteDemoData(folder, options, &error)) {
+        std::fprintf(stderr, "demodata: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
