@@ -1,10 +1,16 @@
-// Progress bars drawn by the menu frame through the Direct3D 8 driver over
-// OpenGL and read back: the background, the first colour up to half the bar
-// and the gradient to the second colour beyond it.
+// Progress bars and a script's text drawn by the menu frame through the
+// Direct3D 8 driver over OpenGL and read back: the bar's background, its first
+// colour up to half the bar and the gradient to the second colour beyond it;
+// the text's glyph cell in its colour.
 #include <vector>
 
+#include <filesystem>
+
 #include "MenuFixture.h"
+#include "RtPNG.h"
 #include "RwD3D8.h"
+#include "metwriter/MetWriter.h"
+#include "presentation/interface/TText.h"
 
 namespace {
 
@@ -75,6 +81,36 @@ TEST_F(ProgressBarRender, ABarOfSeventyFiveShowsColourOneThenTheGradient)
         const Rgb p = picture.At(x, 320);
         EXPECT_LT(p.r + p.g + p.b, 40) << x;
     }
+}
+
+TEST_F(ProgressBarRender, AScriptsTextShowsInTheMenuFrame)
+{
+    // "AB16": 'A' a solid square cell.
+    std::filesystem::create_directories("TEXTES/FONTS");
+    RwImageRegisterFormat("png", RtPNGImageLoad, RtPNGImageWrite);
+    RwImage* page = RwImageCreate(64, 64, 32);
+    RwImageAllocatePixels(page);
+    std::memset(page->cpPixels, 0xFF, static_cast<size_t>(page->stride) * 64);
+    RtPNGImageWrite(page, "TEXTES/FONTS/ab16.png");
+    RwImageDestroy(page);
+    ASSERT_TRUE(met::SaveMetricText("TEXTES/FONTS/AB16.met",
+                                    met::Metrics1Text({"ab16.png", "", 0, {{'A', 0, 0, 32, 32}}})));
+    ASSERT_EQ(gTText->Init(), 1);
+    ASSERT_EQ(Lua("return PrintStringAt(400, 100, 'A', 'AB16', 48, 0, 0, 255, 255, 0, 0, 255, 255)"), "1");
+    ASSERT_EQ(Lua("return PrintProgressBar(50, 100, 200, 200, 40, 255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255)"),
+              "1");
+    gTEngine->RenderInterfaceFrame();
+    const Picture picture;
+    // The cell covers 48 x 48 units from (400, 100).
+    for (const auto& [x, y] : {std::pair{404, 104}, std::pair{424, 124}, std::pair{444, 144}}) {
+        const Rgb p = picture.At(x, y);
+        EXPECT_TRUE(p.b > 200 && p.r < 40 && p.g < 40) << x << "," << y << ": " << p.r << "," << p.g << "," << p.b;
+    }
+    EXPECT_LT(picture.At(396, 124).b, 40);
+    EXPECT_LT(picture.At(452, 124).b, 40);
+    // The bar of 50: colour 1 over its first half, the background beyond.
+    EXPECT_GT(picture.At(150, 220).r, 200);
+    EXPECT_GT(picture.At(250, 220).g, 200);
 }
 
 }  // namespace
