@@ -699,63 +699,6 @@ void setRespawnDelay(int) { Unavailable(kScriptError, "setRespawnDelay"); }
 void sendResurrect() { Unavailable(kScriptError, "sendResurrect"); }
 void setChatMessage(const char*) { Unavailable(kScriptError, "setChatMessage"); }
 
-// Effect descriptions, videos and clipping
-void initSFXScriptFnc() { Unavailable(kScriptError, "initSFXScriptFnc"); }
-void terminate(int) { Unavailable(kScriptError, "terminate"); }
-void mesh(const char*) { Unavailable(kScriptError, "mesh"); }
-void child_mesh(const char*, const char*) { Unavailable(kScriptError, "child_mesh"); }
-void entity(const char*) { Unavailable(kScriptError, "entity"); }
-void objet(const char*) { Unavailable(kScriptError, "objet"); }
-void renderMode(const char*) { Unavailable(kScriptError, "renderMode"); }
-void sprite(int) { Unavailable(kScriptError, "sprite"); }
-void scale(float, float, float) { Unavailable(kScriptError, "scale"); }
-void frameRate(int) { Unavailable(kScriptError, "frameRate"); }
-void begin_loop(int) { Unavailable(kScriptError, "begin_loop"); }
-void end_loop(int) { Unavailable(kScriptError, "end_loop"); }
-void clipping(int) { Unavailable(kScriptError, "clipping"); }
-void ClippingDist(float) { Unavailable(kScriptError, "ClippingDist"); }
-void mesh_envmap(const char*) { Unavailable(kScriptError, "mesh_envmap"); }
-void enableMultiPassUV(const char*) { Unavailable(kScriptError, "enableMultiPassUV"); }
-void ambiante(int, int, int, int) { Unavailable(kScriptError, "ambiante"); }
-void diffuse(int, int, int, int) { Unavailable(kScriptError, "diffuse"); }
-void transparence(int, int, int, int) { Unavailable(kScriptError, "transparence"); }
-void uv_translation(int, float, float) { Unavailable(kScriptError, "uv_translation"); }
-void g_scale(int, float, float, float) { Unavailable(kScriptError, "g_scale"); }
-void light(int, int, const char*, float, float, float, float, float, float, float, float, int)
-{
-    Unavailable(kScriptError, "light");
-}
-void particules(int, const char*, const char*, int) { Unavailable(kScriptError, "particules"); }
-void flare(int, const char*, const char*, const char*, int) { Unavailable(kScriptError, "flare"); }
-void playAnim(int, const char*, float, int) { Unavailable(kScriptError, "playAnim"); }
-void script(int, const char*) { Unavailable(kScriptError, "script"); }
-void mapAnim(const char*, int, int) { Unavailable(kScriptError, "mapAnim"); }
-void mapAnimRandom(const char*, int, int) { Unavailable(kScriptError, "mapAnimRandom"); }
-void changeMap(const char*) { Unavailable(kScriptError, "changeMap"); }
-void loadMap(const char*) { Unavailable(kScriptError, "loadMap"); }
-void replaceMap(const char*, const char*) { Unavailable(kScriptError, "replaceMap"); }
-const char* loadSFX(const char*, const char*, const char*)
-{
-    return Unavailable<const char*>(kScriptError, "loadSFX", nullptr);
-}
-void startSFX(const char*) { Unavailable(kScriptError, "startSFX"); }
-void stopSFX(const char*) { Unavailable(kScriptError, "stopSFX"); }
-void sparks(const char*, const char*) { Unavailable(kScriptError, "sparks"); }
-void damages(const char*, const char*) { Unavailable(kScriptError, "damages"); }
-void shadow(const char*, const char*) { Unavailable(kScriptError, "shadow"); }
-void envmap(const char*, const char*) { Unavailable(kScriptError, "envmap"); }
-void podlight(const char*) { Unavailable(kScriptError, "podlight"); }
-void bumpmap(const char*, const char*) { Unavailable(kScriptError, "bumpmap"); }
-void HideAtomic(const char*, const char*, int) { Unavailable(kScriptError, "HideAtomic"); }
-int DisplayArrowOnPods() { return Unavailable<int>(kScriptError, "DisplayArrowOnPods", 0); }
-int DisplayFlagPos() { return Unavailable<int>(kScriptError, "DisplayFlagPos", 0); }
-void SFXClippingDist(float) { Unavailable(kScriptError, "SFXClippingDist"); }
-void initLOD(const char*) { Unavailable(kScriptError, "initLOD"); }
-int setVideo(const char*, const char*) { return Unavailable<int>(kScriptError, "setVideo", 0); }
-void setVideoActive(int) { Unavailable(kScriptError, "setVideoActive"); }
-void setVideoTextActive(int) { Unavailable(kScriptError, "setVideoTextActive"); }
-int getVideoActive() { return Unavailable<int>(kScriptError, "getVideoActive", 0); }
-int getVideoTextActive() { return Unavailable<int>(kScriptError, "getVideoTextActive", 0); }
 
 // Sound and music; race control
 int Pause() { return Unavailable<int>(kScriptError, "Pause", 0); }

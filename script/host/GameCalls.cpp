@@ -16,6 +16,10 @@ TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* class
 {
     return host->CreateScriptObject(className, folder);
 }
+int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force)
+{
+    return host ? host->LoadScript(name, folder, force) : 0;
+}
 void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity) { host->RemoveClocks(entity); }
 int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScriptObject* global, int event,
                                  const char* name, int32_t value)

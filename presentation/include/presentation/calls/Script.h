@@ -10,6 +10,8 @@ struct RwFrame;
 // Any entity by name, with the special names "CURRENT", "SELECTED", "Player1"
 // and "PlayerLocal2"; none when not found.
 TEntity* GetEntityByName(const char* name);
+// A pod by name (the special names as above); none when not found.
+TEntity* GetPodByName(const char* name);
 // A trigger's own frame; else the frame of the clump's atomic of that name, or
 // without a name the clump's frame. None without an entity or a clump.
 RwFrame* GetEntityFrame(TEntity* entity, const char* atomicName);

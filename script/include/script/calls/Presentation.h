@@ -194,3 +194,9 @@ int InterfaceGameStartRespawnChrono(TInterfaceGame* game, TEntity* pod);
 int InterfaceGameGetFlag(const TInterfaceGame* game, TEntity** holder);
 // Pauses a pod's lap clock unless it is paused; false for an entity that is not a pod.
 bool PodStopLapClock(TEntity* pod);
+// The video a script asks for, started by the menu interface when it next
+// unloads its page: the flag, the video's name and its sound's name (empty
+// for none).
+extern int32_t gVideoRequested;
+extern char gVideoRequestName[128];
+extern char gVideoRequestSound[128];
