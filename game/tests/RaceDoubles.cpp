@@ -305,10 +305,11 @@ uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVec
     return 1;
 }
 
-// ---- the player controls: the ones the test presses
-class TInputPC {};
-TInputPC* InputCreate() { return new TInputPC; }
-void InputDestroy(TInputPC* input) { delete input; }
+// ---- the player controls: the ones the test presses. The double has a name
+// of its own, so that nothing of the real controls is replaced.
+struct InputDouble {};
+TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
+void InputDestroy(TInputPC* input) { delete reinterpret_cast<InputDouble*>(input); }
 void InputUpdate(TInputPC*) {}
 void InputResetControls(TInputPC*) { std::fill(std::begin(doubles::controls), std::end(doubles::controls), int16_t{0}); }
 int16_t InputGetControl(const TInputPC*, int control)

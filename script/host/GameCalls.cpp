@@ -36,3 +36,10 @@ void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(e
 void ScriptObjectFnc1(TScriptObject* object) { object->Fnc1(); }
 void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }
 void ScriptObjectFnc3(TScriptObject* object) { object->Fnc3(); }
+
+#include "presentation/calls/Script.h"
+
+void ScriptObjectPopup(TScriptObject* object, int32_t value, int32_t result, const char* method)
+{
+    object->Popup(value, result, method);
+}

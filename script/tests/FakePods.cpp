@@ -34,7 +34,6 @@ int PodGoToEntity(TEntity*, TEntity*) { return 0; }
 void PodStopForDeath(TEntity*) {}
 void PodRestartTimers(TEntity*) {}
 void EntitySetDead(TEntity*, int32_t) {}
-void EntitySetVisible(TEntity*, int32_t) {}
 const char* EntityGetModelFile(const TEntity*) { return nullptr; }
 void EntityNotify(TEntity*, int32_t, int32_t) {}
 void EntitySetPhysicsActive(TEntity*, int, int) {}
@@ -55,7 +54,6 @@ void EntityMoveTo(TEntity*, const RwMatrix*) {}
 bool EntityGetAtomicSphere(TEntity*, const char*, RwVector3*, float*) { return false; }
 bool EntityChangeTexture(TEntity*, const char*, const char*) { return false; }
 
-uint8_t InterfaceMenuGetState(const TInterfaceMenu*) { return 0; }
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return nullptr; }
 
 uint32_t NetworkIsInitialized() { return 0; }

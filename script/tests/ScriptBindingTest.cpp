@@ -106,10 +106,9 @@ TEST_F(ScriptBindingTest, FunctionsOfThemesNotBuiltYetTakeTheirErrorPath)
         const char* result;
         const char* trace;
     } cases[] = {
-        {"return GetGameMode()", "0", "error: SCRIPT ERROR in GetGameMode(): not available yet"},
         {"return getNetGameTitle()", "", "error: SCRIPT ERROR in getNetGameTitle(): not available yet"},
-        {"return GetPartGame()", "0", "error: SCRIPT ERROR in GetPartGame(): not available yet"},
-        {"return GetEtat()", "0", "error: SCRIPT ERROR in GetEtat(): not available yet"},
+        {"return getNetRace()", "0", "error: SCRIPT ERROR in getNetRace(): not available yet"},
+        {"return hasFlag()", "0", "error: SCRIPT ERROR in hasFlag(): not available yet"},
     };
     for (const Case& c : cases) {
         fake::traces.clear();
