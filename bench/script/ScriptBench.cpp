@@ -5,6 +5,17 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "game/calls/Race.h"
+#include "game/engine/TEngine.h"
+#include "game/entity/TEntityManager.h"
+#include "game/pack/PackFileFunctions.h"
+#include "game/pack/TPackFileSystem.h"
+#include "rwcore.h"
 #include "script/host/TScriptHost.h"
 #include "script/host/TScriptObject.h"
 
@@ -49,5 +60,68 @@ void UpdateInvoker(benchmark::State& state)
     for (auto _ : state) object.Update();
 }
 BENCHMARK(UpdateInvoker);
+
+// The engine wrapper on the null device in a fresh temporary folder, with a
+// race entity manager holding one pod (its files are absent).
+class Race {
+public:
+    Race()
+    {
+        old_ = std::filesystem::current_path();
+        char folder[] = "/tmp/kv_script_bench_XXXXXX";
+        dir_ = ::mkdtemp(folder);
+        std::filesystem::current_path(dir_);
+        RwEngineSetDeviceGetFunction(RwNullGetDevice);
+        static int window = 0;
+        if (!CreateEngine() || !gTEngine->AttachPluginsAndOpen(reinterpret_cast<HWND>(&window)) || !gTEngine->Start())
+            return;
+        gTPackFileSystem = new TPackFileSystem;
+        gFileInterface = RwEngineGetFileFunctions();
+        PackInstallFileFunctions(gFileInterface);
+        gTEntityManager = new TEntityManager;
+        ready_ = gTEntityManager->CreateEntity(kEntityPod, "Pod1", "", "", 0) != nullptr;
+    }
+    ~Race()
+    {
+        if (gTEntityManager) gTEntityManager->Clear();
+        delete gTEntityManager;
+        gTEntityManager = nullptr;
+        delete gTEngine;
+        gTEngine = nullptr;
+        delete gTPackFileSystem;
+        gTPackFileSystem = nullptr;
+        gFileInterface = nullptr;
+        std::filesystem::current_path(old_);
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    std::filesystem::path old_;
+    std::string dir_;
+    bool ready_ = false;
+};
+
+// GetPodCurrentLap('Pod1') on a race pod: the name's key, the pod list's
+// lookup and the lap read, beside the bound no-op above.
+void GetPodCurrentLapCall(benchmark::State& state)
+{
+    Race race;
+    if (!race.ready()) {
+        state.SkipWithError("no race");
+        return;
+    }
+    Host h;
+    for (auto _ : state) {
+        lua_getglobal(h.L, "GetPodCurrentLap");
+        lua_pushstring(h.L, "Pod1");
+        lua_pcall(h.L, 1, 1, 0);
+        benchmark::DoNotOptimize(lua_tonumber(h.L, -1));
+        lua_pop(h.L, 1);
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(GetPodCurrentLapCall);
 
 }  // namespace

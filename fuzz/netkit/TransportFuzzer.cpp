@@ -38,7 +38,7 @@ struct Kit {
         CounterManager::CreateInstance(scheduler);
         subsystem = new NetworkSubsystem;
         channel = new Channel(nullptr, 0, &reader, false);
-        channel->Listen(0);
+        channel->Listen(0, Channel::LISTEN_OWN_PORT);
     }
     TaskScheduler scheduler;
     NetworkSubsystem* subsystem;

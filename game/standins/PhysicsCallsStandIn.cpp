@@ -14,7 +14,5 @@ uint32_t RaceInterfaceExists() { return 0; }
 uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 TEntity* RaceInterfaceFollowedPod() { return nullptr; }
 
-void SetPhantomEntered(const char*) {}
-
 // The race interface shows no behaviour selection.
 void RaceInterfaceSetBehaviourSelection(int32_t, int32_t) {}

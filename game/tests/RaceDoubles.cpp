@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/calls/Presentation.h"
+#include "script/calls/Presentation.h"
 #include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
@@ -47,6 +48,13 @@ std::vector<std::pair<int32_t, std::string>> userMessages;
 std::vector<TNetPodDesign> networkDesigns;
 int16_t controls[kControlCount] = {};
 TPlayerDefList playerDefs;
+uint8_t menuState = 0;
+int32_t raceResult = -1;
+int32_t raceStatsSaved = 0;
+int32_t stoppedStations = 0;
+int32_t raceStopsSent = 0;
+int32_t localResult = -1;
+std::vector<int32_t> blindFlags;
 bool raceEffectsFail = false;
 std::vector<std::string> fadeTexts;
 std::vector<std::pair<int, int>> bonusPointsShown;
@@ -59,6 +67,10 @@ Body* BodyOf(TPhyObject* object) { return Of(object); }
 void Reset()
 {
     bodies.clear();
+    menuState = 0;
+    raceResult = localResult = -1;
+    raceStatsSaved = stoppedStations = raceStopsSent = 0;
+    blindFlags.clear();
     reads.clear();
     gravity[0] = gravity[1] = gravity[2] = 0;
     environmentsCreated = 0;
@@ -293,10 +305,11 @@ uint32_t PhyMissileLaunch(TPhyObject* missile, const RwMatrix* pose, const RwVec
     return 1;
 }
 
-// ---- the player controls: the ones the test presses
-class TInputPC {};
-TInputPC* InputCreate() { return new TInputPC; }
-void InputDestroy(TInputPC* input) { delete input; }
+// ---- the player controls: the ones the test presses. The double has a name
+// of its own, so that nothing of the real controls is replaced.
+struct InputDouble {};
+TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
+void InputDestroy(TInputPC* input) { delete reinterpret_cast<InputDouble*>(input); }
 void InputUpdate(TInputPC*) {}
 void InputResetControls(TInputPC*) { std::fill(std::begin(doubles::controls), std::end(doubles::controls), int16_t{0}); }
 int16_t InputGetControl(const TInputPC*, int control)
@@ -368,7 +381,14 @@ TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return &doubles::p
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { doubles::menuState = state; }
+uint8_t InterfaceMenuGetState(const TInterfaceMenu* menu) { return menu ? doubles::menuState : 0; }
+void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t won) { doubles::raceResult = won; }
+void InterfaceMenuSaveRaceStats(TInterfaceMenu*) { ++doubles::raceStatsSaved; }
+void NetworkSendRaceStopped() { ++doubles::raceStopsSent; }
+int32_t NetworkGetStoppedStations() { return doubles::stoppedStations; }
+void NetworkResetStoppedStations() { doubles::stoppedStations = 0; }
+void NetworkSetLocalResult(int32_t won) { doubles::localResult = won; }
 
 // ---- the physics manager: a clock that steps nothing, since no body of the
 // doubles simulates
@@ -399,6 +419,7 @@ void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
     if (game) game->pod = pod;
 }
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+void InterfaceGameSetBlind(TInterfaceGame*, int32_t flag) { doubles::blindFlags.push_back(flag); }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
                               float, int32_t)

@@ -94,6 +94,18 @@ extern std::vector<std::pair<int, int>> bonusPointsShown;
 
 // The menus' player list of the next race.
 extern TPlayerDefList playerDefs;
+// The menu interface's state (3 while a race runs).
+extern uint8_t menuState;
+// The race's result the menus took (-1 none) and how often they saved the
+// pods' statistics; network play's stopped stations, stops sent and the
+// local result (-1 none).
+extern int32_t raceResult;
+extern int32_t raceStatsSaved;
+extern int32_t stoppedStations;
+extern int32_t raceStopsSent;
+extern int32_t localResult;
+// The blind malus as the race interface received it.
+extern std::vector<int32_t> blindFlags;
 
 // Frees the bodies the test left and every recorded call.
 void Reset();

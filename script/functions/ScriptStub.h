@@ -5,7 +5,6 @@
 namespace ScriptFnc {
 
 constexpr const char* kScriptError = "SCRIPT ERROR in ";
-constexpr const char* kBackupError = "SCRIPT BACKUP ERROR in ";
 
 inline void Unavailable(const char* prefix, const char* name) { TraceError("%s%s(): not available yet", prefix, name); }
 

@@ -16,6 +16,10 @@ TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* class
 {
     return host->CreateScriptObject(className, folder);
 }
+int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force)
+{
+    return host ? host->LoadScript(name, folder, force) : 0;
+}
 void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity) { host->RemoveClocks(entity); }
 int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScriptObject* global, int event,
                                  const char* name, int32_t value)
@@ -32,3 +36,10 @@ void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(e
 void ScriptObjectFnc1(TScriptObject* object) { object->Fnc1(); }
 void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }
 void ScriptObjectFnc3(TScriptObject* object) { object->Fnc3(); }
+
+#include "presentation/calls/Script.h"
+
+void ScriptObjectPopup(TScriptObject* object, int32_t value, int32_t result, const char* method)
+{
+    object->Popup(value, result, method);
+}

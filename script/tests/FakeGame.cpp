@@ -13,6 +13,7 @@ TEntityManager* gTEntityManager = nullptr;
 TTrack* gTrack = nullptr;
 TInterfaceMenu* gTInterfaceMenu = nullptr;
 TInterfaceGame* gTInterfaceGame = nullptr;
+TGameMode* gTGameMode = nullptr;
 
 namespace fake {
 TCamera* raceCamera = nullptr;

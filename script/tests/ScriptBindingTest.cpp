@@ -106,11 +106,9 @@ TEST_F(ScriptBindingTest, FunctionsOfThemesNotBuiltYetTakeTheirErrorPath)
         const char* result;
         const char* trace;
     } cases[] = {
-        {"return GetSpeed('Pod1')", "-1", "error: SCRIPT ERROR in GetSpeed(): not available yet"},
-        {"return GetClippingRatio()", "50", "error: SCRIPT BACKUP ERROR in GetClippingRatio(): not available yet"},
         {"return getNetGameTitle()", "", "error: SCRIPT ERROR in getNetGameTitle(): not available yet"},
-        {"return GetPlayerName()", "nil", "error: SCRIPT BACKUP ERROR in GetPlayerName(): not available yet"},
-        {"return StopRace()", "nil", "error: SCRIPT ERROR in StopRace(): not available yet"},
+        {"return getNetRace()", "0", "error: SCRIPT ERROR in getNetRace(): not available yet"},
+        {"return hasFlag()", "0", "error: SCRIPT ERROR in hasFlag(): not available yet"},
     };
     for (const Case& c : cases) {
         fake::traces.clear();

@@ -4,6 +4,7 @@
 #include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
+#include "presentation/calls/Race.h"
 #include "script/calls/Presentation.h"
 
 namespace doubles {
@@ -31,14 +32,14 @@ using doubles::menu;
 TInterfaceMenu* InterfaceMenuCreate()
 {
     ++menu.created;
-    return new TInterfaceMenu;
+    return reinterpret_cast<TInterfaceMenu*>(new MenuDouble);
 }
 void InterfaceMenuDestroy(TInterfaceMenu* m)
 {
     ++menu.destroyed;
     menu.scriptHostAtDestroy = gTScriptHost != nullptr;
     doubles::events.push_back("menu");
-    delete m;
+    delete reinterpret_cast<MenuDouble*>(m);
 }
 void InterfaceMenuInit(TInterfaceMenu*) { ++menu.inits; }
 void InterfaceMenuSetObjName(TInterfaceMenu*, const char* name) { menu.objName = name; }
@@ -52,12 +53,12 @@ int InterfaceMenuGetPopupUpdateFlag(const TInterfaceMenu*) { return 1; }
 void InterfaceMenuPauseClock(TInterfaceMenu* m)
 {
     ++menu.pauses;
-    m->clock.Stop();
+    reinterpret_cast<MenuDouble*>(m)->clock.Stop();
 }
 void InterfaceMenuResumeClock(TInterfaceMenu* m)
 {
     ++menu.resumes;
-    m->clock.Resume();
+    reinterpret_cast<MenuDouble*>(m)->clock.Resume();
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
 void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
@@ -65,18 +66,23 @@ TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.player
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }
 void InterfaceMenuResetRaceFields(TInterfaceMenu*) {}
-void InterfaceMenuSetState(TInterfaceMenu*, uint8_t) {}
+void InterfaceMenuSetState(TInterfaceMenu*, uint8_t state) { menu.state = state; }
+uint8_t InterfaceMenuGetState(const TInterfaceMenu*) { return menu.state; }
+// The race interface finds no interface objects in the double.
+void InterfaceMenuLoadInterfaceObj(TInterfaceMenu*, const char*) {}
+void InterfaceMenuUnloadInterfaceObj(TInterfaceMenu*) {}
+TEntity* InterfaceMenuGetInterfaceObj(const TInterfaceMenu*, const char*) { return nullptr; }
 void InterfaceMenuReleaseSettings(TInterfaceMenu*) {}
 int InterfaceMenuHasPlayer(const TInterfaceMenu*, uint64_t) { return 1; }
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu*, uint32_t) {}
 
-TInputPC* InputCreate() { return new TInputPC; }
+TInputPC* InputCreate() { return reinterpret_cast<TInputPC*>(new InputDouble); }
 void InputDestroy(TInputPC* i)
 {
     input.destroyed = true;
     input.destroyedAfterHostAndPhysics = !gTScriptHost && !gTPhyManager;
     doubles::events.push_back("input");
-    delete i;
+    delete reinterpret_cast<InputDouble*>(i);
 }
 void InputUpdate(TInputPC*) { ++input.updates; }
 void InputResetControls(TInputPC*) {}
@@ -87,9 +93,9 @@ int16_t InputGetControl(const TInputPC*, int control)
 void InputPauseClock(TInputPC* i)
 {
     ++input.pauses;
-    i->clock.Stop();
+    reinterpret_cast<InputDouble*>(i)->clock.Stop();
 }
-void InputResumeClock(TInputPC* i) { i->clock.Resume(); }
+void InputResumeClock(TInputPC* i) { reinterpret_cast<InputDouble*>(i)->clock.Resume(); }
 
 uint32_t NetworkIsInitialized() { return doubles::networkInitialised; }
 void NetworkGameInit() {}

@@ -9,19 +9,24 @@
 #include "game/core/TClock.h"
 #include "game/track/TrackLists.h"
 
-class TInterfaceMenu {
-public:
+class TInterfaceMenu;
+class TInputPC;
+
+// What the doubles keep behind the opaque menu and controls pointers; the
+// real classes have other names, so nothing of theirs is replaced.
+struct MenuDouble {
     TClock clock;
 };
 
-class TInputPC {
-public:
+struct InputDouble {
     TClock clock;
 };
 
 namespace doubles {
 
 struct Menu {
+    // The state the race start sets (3 while a race runs).
+    uint8_t state = 0;
     int created = 0;
     int destroyed = 0;
     int inits = 0;
@@ -52,5 +57,8 @@ extern uint32_t networkInitialised;
 extern std::vector<std::string> events;
 
 void Reset();
+// The double behind the opaque pointers.
+inline MenuDouble* Of(TInterfaceMenu* m) { return reinterpret_cast<MenuDouble*>(m); }
+inline InputDouble* Of(TInputPC* i) { return reinterpret_cast<InputDouble*>(i); }
 
 }  // namespace doubles

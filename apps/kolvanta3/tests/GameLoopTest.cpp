@@ -154,12 +154,13 @@ TEST_F(Program, FocusLossPausesEveryClockOnceAndFocusGainResumesThem)
     EXPECT_EQ(doubles::input.pauses, 1);
     EXPECT_EQ(doubles::menu.pauses, 1);
     const uint32_t frame = gFrameClock.Elapsed(), rate = gFrameRateClock.Elapsed();
-    const uint32_t input = gTInput->clock.Elapsed(), menu = gTInterfaceMenu->clock.Elapsed();
+    const uint32_t input = doubles::Of(gTInput)->clock.Elapsed();
+    const uint32_t menu = doubles::Of(gTInterfaceMenu)->clock.Elapsed();
     Sleep(30);
     EXPECT_EQ(gFrameClock.Elapsed(), frame);
     EXPECT_EQ(gFrameRateClock.Elapsed(), rate);
-    EXPECT_EQ(gTInput->clock.Elapsed(), input);
-    EXPECT_EQ(gTInterfaceMenu->clock.Elapsed(), menu);
+    EXPECT_EQ(doubles::Of(gTInput)->clock.Elapsed(), input);
+    EXPECT_EQ(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu);
 
     MainWndProc(gMainWindow, WM_SETFOCUS, 0, 0);
     MainWndProc(gMainWindow, WM_SETFOCUS, 0, 0);
@@ -169,7 +170,7 @@ TEST_F(Program, FocusLossPausesEveryClockOnceAndFocusGainResumesThem)
     EXPECT_FALSE(gFrameClock.paused);
     // They go on from where they stopped, not from the time the focus was away.
     EXPECT_LT(gFrameClock.Elapsed(), frame + 25);
-    EXPECT_LT(gTInterfaceMenu->clock.Elapsed(), menu + 25);
+    EXPECT_LT(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu + 25);
 }
 
 // Empties the debug queue without drawing it.
@@ -270,7 +271,7 @@ TEST_F(Program, FrameTimeAveragesTwoTicksOrSixteenInNetworkRaces)
     EXPECT_EQ(gFrameTimeSamples, 2u);
 
     // While an in-race popup is open the frame takes no time and the clock is left alone.
-    gTInterfaceMenu = new TInterfaceMenu;
+    gTInterfaceMenu = InterfaceMenuCreate();
     doubles::menu.popup = 1;
     for (int i = 0; i < 2; ++i) {
         gFrameClock.Stop();
@@ -280,7 +281,7 @@ TEST_F(Program, FrameTimeAveragesTwoTicksOrSixteenInNetworkRaces)
         EXPECT_EQ(gFrameClock.Elapsed(), 500u);
     }
     EXPECT_FLOAT_EQ(gFrameTime, 0);
-    delete gTInterfaceMenu;
+    InterfaceMenuDestroy(gTInterfaceMenu);
     gTInterfaceMenu = nullptr;
 }
 

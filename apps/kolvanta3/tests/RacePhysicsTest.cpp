@@ -21,6 +21,8 @@
 #include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
+#include "physics/pod/TPhyPod.h"
+#include "script/functions/TScriptFncMissile.h"
 #include "mgrwriter/MgrWriter.h"
 #include "script/host/TScriptHost.h"
 
@@ -161,14 +163,11 @@ TEST_F(Program, AMissileFromTheTemplatesFliesUntilItExplodesAndLeavesTheLaunched
     lua_pop(L, 1);
 }
 
-// An Arcade race started by the tick with the real physics: a player's pod and
-// a computer's pod stand on their start places, the countdown ends with the
-// race-start event and the pods' clocks running.
-TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
+// Track T1 with two start places, the pod model with its collision and
+// parameter files, and the menus' definitions of a player's pod "Player1" and
+// a computer's pod "IA1" for an Arcade race on T1.
+void WriteArcadeRace()
 {
-    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
-    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
-    Ticks(1);
     WriteTrackT1();
     std::vector<TMgrRecord> records;
     for (int n = 1; n <= 2; ++n) {
@@ -203,7 +202,17 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
         const uint64_t key = NameKey(0, name);
         AddPlayerDef(doubles::menu.playerDefs, static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32), def);
     }
+}
 
+// An Arcade race started by the tick with the real physics: a player's pod and
+// a computer's pod stand on their start places, the countdown ends with the
+// race-start event and the pods' clocks running.
+TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
+{
+    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteArcadeRace();
     gTGameMode = new TGameMode(kModeArcade);
     gTGameMode->SetTrackName("T1");
     gGameState = 2;
@@ -240,6 +249,134 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
     for (int i = 0; i < 5; ++i) RaceTick();
     EXPECT_EQ(player->dead, 0);
     EXPECT_EQ(gTEntityManager->GetEntity("IA1")->dead, 0);
+}
+
+// The text of the first result of a chunk run by the script host.
+std::string Lua(const std::string& code)
+{
+    lua_State* L = gTScriptHost->State();
+    const int top = lua_gettop(L);
+    std::string out;
+    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
+        out = std::string("error: ") + lua_tostring(L, -1);
+    } else {
+        lua_getglobal(L, "tostring");
+        lua_insert(L, -2);
+        lua_call(L, 1, 1);
+        out = lua_tostring(L, -1);
+    }
+    lua_settop(L, top);
+    return out;
+}
+
+// The physics script functions on the real pods of an Arcade race: the
+// dynamics terms against the values the pod's parameters give, the shared
+// counters, the speed damping and the hit force fields.
+TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
+{
+    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteArcadeRace();
+    gTGameMode = new TGameMode(kModeArcade);
+    gTGameMode->SetTrackName("T1");
+    gGameState = 2;
+    RaceTick();
+    ASSERT_NE(gTEntityManager, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
+    ASSERT_NE(player, nullptr);
+    auto* pod = dynamic_cast<TPhyPod*>(player->phys);
+    ASSERT_NE(pod, nullptr);
+    const float top = pod->drive.VitesseMax;
+    ASSERT_GT(top, 0);
+
+    Lua("AddBonusSpeed('Player1', 20, 0) AddBonusSpeed('Player1', 10, 0)");
+    EXPECT_FLOAT_EQ(pod->bonusSpeed, 10) << "a term is replaced";
+    Lua("AddBonusSpeed('Player1', -100000, 0)");
+    EXPECT_FLOAT_EQ(pod->bonusSpeed, -top) << "no term below minus the base";
+    Lua("AddModuleSpeed('Player1', 0.5, 1)");
+    EXPECT_FLOAT_EQ(pod->moduleSpeed, 0.5f * top);
+    Lua("RestoreModuleSpeed('Player1') AddTemporarySpeed('CURRENT', 5, 0)");
+    EXPECT_FLOAT_EQ(pod->moduleSpeed, 0);
+
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"SetBonusTopSpeed('Player1') SetBonusTopSpeed('Player1') RestoreBonusDynamic('Player1') "
+         "return IsBonusTopSpeedActivated('Player1')",
+         "1"},
+        {"RestoreBonusDynamic('Player1') RestoreBonusDynamic('Player1') return IsBonusTopSpeedActivated('Player1')",
+         "0"},
+        {"SetModuleTopSpeed('Player1') RestoreBonusDynamic('Player1') return IsBonusTopSpeedActivated('Player1')",
+         "0"},
+        {"SetBonusNoTurn('Player1') return IsBonusNoTurnActivated('Player1')", "1"},
+        {"return DiminishSpeed('Player1', 1.01)", "0"},
+        {"return DiminishSpeed('Player1', -0.01)", "0"},
+        {"return DiminishSpeed('Player1', 1)", "1"},
+        {"return GetSpeed('Player1')", "0"},
+        {"return GetSpeed('Nobody')", "-1"},
+        {"return IsPhysicalObject('IA1')", "1"},
+        {"return GetFloatingHeight('Nobody')", "-1"},
+        {"return CreateHitForceField('Player1', 10, 0, 0, 0, 0, 1, 500)", "1"},
+        {"return TeleportEntityToTrigger('IA1', 'Player1')", "1"},
+        {"return TeleportEntityToTrigger('IA1', 'Nobody')", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lua(c.code), c.result) << c.code;
+    EXPECT_NE(pod->FindController("Player1_HitForceField0"), nullptr);
+    RwMatrix moved;
+    ASSERT_TRUE(PhyObjectGetMatrix(gTEntityManager->GetEntity("IA1")->phys, &moved));
+    EXPECT_NEAR(moved.pos.x, player->position[0].x, 0.05f);
+}
+
+// The missile script functions on the track's pool of real missiles: the
+// pool's free missiles go in order, each launch sets the key of the last
+// missile, and a spent pool launches nothing.
+TEST_F(Program, ScriptsLaunchTheMissilesOfATypePool)
+{
+    WriteData("StartInterface 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    WriteTrackT1();
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 400\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\n");
+
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = 2;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, 2u);
+    TEntity* first = static_cast<TEntity*>(gTEntityManager->missiles.head->value);
+    TEntity* second = static_cast<TEntity*>(gTEntityManager->missiles.head->next->value);
+
+    gLastMissileKey = 0;
+    Lua("EntityStartMissile('crate1', 'Rocket', 3000, 7.9, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, first->name));
+    EXPECT_EQ(Lua(std::string("return GetEntityDamage('") + first->name + "')"), "7");
+    EXPECT_EQ(Lua(std::string("return GetNameParentMissile('") + first->name + "')"), "crate1");
+
+    // A shooter named CURRENT is looked up literally: nothing is launched.
+    Lua("StartBonusMissile('Shield', 'CURRENT', 'Rocket', 3000, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, first->name));
+    Lua("StartBonusMissile('Shield', 'crate1', 'Rocket', 3000, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
+    EXPECT_EQ(Lua(std::string("return GetMissileBonusName('") + second->name + "')"), "Shield");
+    EXPECT_EQ(Lua(std::string("return GetEntityDamage('") + second->name + "')"), "0");
+
+    // Both are in flight: the pool is spent.
+    Lua("EntityStartMissile('crate1', 'Rocket', 3000, 1, '') StartBonusMissile('Other', 'crate1', 'Rocket', 1, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
+    EXPECT_EQ(Lua(std::string("return GetMissileBonusName('") + second->name + "')"), "Shield");
+    Lua("EntityStartMissile('crate1', 'NoSuchType', 3000, 1, '')");
+    EXPECT_EQ(gLastMissileKey, NameKey(0, second->name));
 }
 
 }  // namespace

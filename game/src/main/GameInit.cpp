@@ -80,6 +80,7 @@ void ShutdownGame()
         if (gTInterfaceGame) InterfaceGameDestroy(gTInterfaceGame);
         gTInterfaceGame = nullptr;
         if (gTSFXManager) SFXManagerDeleteAll(gTSFXManager);
+        DropEventRegistry();
         if (gTEntityManager) {
             EntityManagerClear(gTEntityManager);
             EntityManagerDestroy(gTEntityManager);

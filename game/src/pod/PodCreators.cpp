@@ -97,7 +97,11 @@ TEntityPod* CreatePodNetwork(int32_t player, const char* name)
 int PlacePodGrille(const char* name, int32_t start)
 {
     TEntityPod* pod = FindPod(name);
-    if (!pod) return 0;
+    return pod ? PlacePod(pod, start) : 0;
+}
+
+int PlacePod(TEntityPod* pod, int32_t start)
+{
     pod->rank = static_cast<uint8_t>(start);
     TKeyListNode* node = gTrack ? gTrack->startPositions.Find(static_cast<uint64_t>(static_cast<int64_t>(start))) : nullptr;
     RwMatrix place;
@@ -105,7 +109,7 @@ int PlacePodGrille(const char* name, int32_t start)
         place = *static_cast<RwMatrix*>(node->value);
     } else {
         char text[160];
-        std::snprintf(text, sizeof text, "Impossible de placer %s sur start numéro %d!!! ", name,
+        std::snprintf(text, sizeof text, "Impossible de placer %s sur start numéro %d!!! ", pod->name,
                       static_cast<int>(start));
         TraceAlert("Pb dans fichier MGR", text);
         RwFrame* frame = pod->GetFrame();

@@ -1,4 +1,4 @@
-// A pod's values as the race interface shows them.
+// A pod's values as the race interface and the pod effects read them.
 #include "game/calls/PodPhysics.h"
 #include "game/entity/TEntityBonus.h"
 #include "game/pod/TEntityPod.h"
@@ -40,5 +40,23 @@ bool PodGetRaceView(const TEntity* entity, TPodRaceView* view)
     view->target = pod->pilot.targetEntity;
     view->distance = static_cast<double>(pod->raceScore);
     view->speedKmh = pod->phys ? PhyObjectGetSpeedKmh(pod->phys) : 0;
+    return true;
+}
+
+bool PodGetEffectView(const TEntity* entity, TPodEffectView* view)
+{
+    const TEntityPod* pod = AsPod(entity);
+    if (!pod || !view) return false;
+    view->dead = pod->dead;
+    view->contactSide = pod->hitSide;
+    view->leftDamage = pod->damageLevel[0];
+    view->rightDamage = pod->damageLevel[1];
+    view->maxLife = pod->podMaxLife;
+    view->damageWord = pod->damageWord;
+    view->remote = pod->remote;
+    view->shadowModel = pod->shadowClump;
+    RwMatrix hull;
+    view->hasHull = pod->phys && PhyPodGetHullMatrix(pod->phys, &hull) ? 1 : 0;
+    if (view->hasHull) view->hullZ = hull.at;
     return true;
 }

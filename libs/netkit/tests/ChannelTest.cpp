@@ -128,7 +128,7 @@ TEST_F(ChannelTest, ReliableMessagesOverThePartSizeTravelInParts)
     uint16_t usPort = 0;
     ASSERT_TRUE(receiver.Listen(0, usPort));
     Channel channel(nullptr, 0, nullptr, false);
-    ASSERT_TRUE(channel.Listen(0));
+    ASSERT_TRUE(channel.Listen(0, Channel::LISTEN_OWN_PORT));
     NetworkRef oPeer;
     oPeer.SetAddress(kLoopback);
     oPeer.SetPort(0, usPort);
@@ -150,8 +150,8 @@ TEST_F(ChannelTest, ConnectionsRefuseBrokenMessagesAndEndedConnections)
     Start();
     Channel a(nullptr, 0, nullptr, false);
     Channel b(nullptr, 0, nullptr, false);
-    ASSERT_TRUE(a.Listen(0));
-    ASSERT_TRUE(b.Listen(0));
+    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
+    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
     NetworkRef oPeer;
     oPeer.SetAddress(kLoopback);
     oPeer.SetPort(0, b.GetPort());
@@ -256,8 +256,8 @@ TEST_F(ChannelTest, ThreadedChannelsEchoLongMessagesInOrder)
     Collector collector;
     Channel a(nullptr, 1, &collector, true);
     Channel b(nullptr, 1, &echo, true);
-    ASSERT_TRUE(a.Listen(0));
-    ASSERT_TRUE(b.Listen(0));
+    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
+    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
     NetworkRef oRefA, oRefB;
     oRefA.SetAddress(kLoopback);
     oRefA.SetPort(1, a.GetPort());
@@ -365,7 +365,7 @@ TEST_F(ChannelTest, NodeNetworkPublishesTheListeningPortsOfItsChannels)
     ASSERT_NE(pChannel, nullptr);
     EXPECT_EQ(node.GetChannel(1), pChannel);
     EXPECT_EQ(node.GetNetworkRef()->GetPort(1), 0);
-    ASSERT_TRUE(pChannel->Listen(0));
+    ASSERT_TRUE(pChannel->Listen(0, Channel::LISTEN_OWN_PORT));
     EXPECT_EQ(node.GetNetworkRef()->GetPort(1), pChannel->GetPort());
     EXPECT_EQ(node.GetNetworkRef()->GetNbPorts(), 2);
     node.DeleteChannel(pChannel);

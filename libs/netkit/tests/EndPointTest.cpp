@@ -209,7 +209,9 @@ TEST_F(EndPointTest, RetransmittedPacketsGiveNoSampleAndLaterOnesStartFromTheBac
     EXPECT_EQ(pData->GetTimer()->GetDelay(), 500);  // two RTOs, not one
     pData->SetIOTime(LocalClock::Now() - 40);
     Receive(In(DATA, ACK, pData->GetSeqId()));
-    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), 40u);
+    // The clock runs on between the stamp and the answer: a loaded machine adds a few ms.
+    EXPECT_GE(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), 40u);
+    EXPECT_LT(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), 100u);
     const uint32_t ulRTO = endpoint->GetRoundTripEstimator().GetRTO();
 
     PacketOut* pNext = Out(true);

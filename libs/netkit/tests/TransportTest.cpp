@@ -4,6 +4,7 @@
 #include "Network/Connection.h"
 #include "Network/Datagram.h"
 #include "Network/NetworkErrors.h"
+#include "Network/NetworkSignature.h"
 #include "Network/Socket.h"
 #include "Network/UDPTransport.h"
 #include "Utility/LocalClock.h"
@@ -246,15 +247,9 @@ private:
     Socket m_oSocket;
 };
 
-bool WriteTestSignature(Message& oMessage)
-{
-    oMessage << uint32_t{0x5E55};
-    return true;
-}
-
 }  // namespace
 
-TEST_F(TransportTest, StrangersAreDroppedAndProbesAnsweredOnlyWithASignature)
+TEST_F(TransportTest, StrangersAreDroppedAndProbesAnsweredOnlyByAHostingSignature)
 {
     Start();
     Station a;
@@ -270,7 +265,13 @@ TEST_F(TransportTest, StrangersAreDroppedAndProbesAnsweredOnlyWithASignature)
         stranger.Send(oProbe, a.usPort);
         EXPECT_EQ(stranger.Receive(300), nullptr);  // no signature: no answer
     }
-    UDPTransport::SetProbeAnswerWriter(&WriteTestSignature);
+    NetworkSignature::CreateInstance("Probe test", 0x10002, 3);
+    {
+        Stranger stranger;
+        stranger.Send(oProbe, a.usPort);
+        EXPECT_EQ(stranger.Receive(300), nullptr);  // a station that only joined keeps silent
+    }
+    NetworkSignature::GetInstance()->SetAnswersProbes(true);
     {
         Stranger stranger;
         stranger.Send(oProbe, a.usPort);
@@ -278,13 +279,13 @@ TEST_F(TransportTest, StrangersAreDroppedAndProbesAnsweredOnlyWithASignature)
         ASSERT_NE(pAnswer, nullptr);
         EXPECT_EQ(pAnswer->GetType(), PROBE);
         Message oMessage(*pAnswer->GetPayload());
-        uint32_t ulMarker = 0;
-        oMessage >> ulMarker;
-        EXPECT_EQ(ulMarker, 0x5E55u);
+        NetworkSignature oRead;
+        EXPECT_TRUE(oRead.Read(oMessage));
+        EXPECT_STREQ(oRead.GetTitle(), "Probe test");
         pAnswer->Release();
         stranger.Send(oData, a.usPort);  // the probe made no endpoint
     }
-    UDPTransport::SetProbeAnswerWriter(nullptr);
+    NetworkSignature::DeleteInstance();
     Sleep(100);
     EXPECT_TRUE(a.recorder.Payloads().empty());
     EXPECT_EQ(a.recorder.Started(), 0u);

@@ -1,6 +1,10 @@
 // The computer pilot and its path graph as the game core's tick, race start
 // and track call them.
+#include <new>
+
 #include "game/calls/Physics.h"
+#include "game/calls/Pilot.h"
+#include "physics/behaviour/TComportement.h"
 #include "physics/pilot/TIaPilot.h"
 
 void IaPilotUpdate(TEntity* pod) { TIaPilot::Update(pod); }
@@ -8,6 +12,14 @@ void IaPilotRecordPath() { TIaPilot::RecordPath(); }
 int IaPilotRelease() { return int(TIaPilot::Release()); }
 int IaPilotGetPathRecording() { return TIaPilot::gPathRecording; }
 void IaPilotSetPathRecording(int on) { TIaPilot::gPathRecording = on; }
+
+// A behaviour the pod scripts attach: its two networks and their properties.
+TComportement* BehaviourCreate(const char* propertyFile, const char* networkA, const char* networkB)
+{
+    return new (std::nothrow) TComportement(nullptr, propertyFile, networkA, networkB);
+}
+void BehaviourDestroy(TComportement* behaviour) { delete behaviour; }
+int IaPilotGoToEntity(TEntity* pod, TEntity* target) { return int(TIaPilot::GoToEntity(pod, target)); }
 
 unsigned IaPilotLoadPaths(const char* stem) { return TIaPilot::LoadPaths(stem); }
 unsigned IaPilotLoadParameters() { return TIaPilot::LoadParameters(); }

@@ -134,7 +134,11 @@ void TCamera::CreateCameraSFX()
     if (!gTSFXManager) return;
     for (int i : kRegistrationOrder) {
         const TCameraEffectRow& row = kEffectRows[i];
-        if (effects[row.slot]) gTSFXManager->Register(row.registeredAs, effects[row.slot]);
+        // A refused effect belongs to no one: it is deleted and its slot cleared.
+        if (effects[row.slot] && !gTSFXManager->Register(row.registeredAs, effects[row.slot])) {
+            delete effects[row.slot];
+            effects[row.slot] = nullptr;
+        }
     }
 }
 

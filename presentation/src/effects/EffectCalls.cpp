@@ -24,3 +24,6 @@ const RwMatrix* SFXGetBillboardMatrix()
     static const RwMatrix identity = {{1, 0, 0}, 0x20003, {0, 1, 0}, 0, {0, 0, 1}, 0, {0, 0, 0}, 0};
     return gSFXBillboardMatrix ? gSFXBillboardMatrix : &identity;
 }
+
+TSFX* SFXManagerFind(TSFXManager* manager, const char* name) { return manager ? manager->Find(name) : nullptr; }
+int SFXIsActive(const TSFX* effect) { return effect && effect->active ? 1 : 0; }

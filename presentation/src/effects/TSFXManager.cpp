@@ -97,15 +97,17 @@ int TSFXManager::Update()
         if (gSFXBillboardMatrix) gSFXBillboardMatrix->up = RwVector3{-m->at.x, -m->at.y, -m->at.z};
         cameraPosition = m->pos;
     }
-    for (TKeyListNode* node = effects.head; node; node = node->next) {
-        TSFX* effect = EffectOf(node);
-        if (!effect || !effect->active) continue;
+    auto step = [this](TSFX* effect) {
+        if (!effect || !effect->active) return;
         const RwVector3* p = effect->GetPosition();
         const float dx = p->x - cameraPosition.x, dy = p->y - cameraPosition.y, dz = p->z - cameraPosition.z;
         effect->cameraDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
         const uint32_t inRange = effect->clipping && WithinReach(effect) ? 1 : 0;
         if (!effect->Update(inRange)) effect->SetActive(0);
-    }
+    };
+    for (TKeyListNode* node = effects.head; node; node = node->next) step(EffectOf(node));
+    // The shadows step after the effects, so that they show at all.
+    for (uint32_t i = 0; i < shadowCount; ++i) step(shadows[i]);
     return effects.count > 0 ? 1 : 0;
 }
 
@@ -113,11 +115,12 @@ void TSFXManager::Render(RwFrame* cameraFrame)
 {
     if (!cameraFrame) return;
     cameraPosition = RwFrameGetMatrix(cameraFrame)->pos;
-    for (TKeyListNode* node = effects.head; node; node = node->next) {
-        TSFX* effect = EffectOf(node);
+    auto draw = [cameraFrame](TSFX* effect) {
         if (effect && effect->active && effect->visible && (!effect->clipping || WithinReach(effect)))
             effect->Render(cameraFrame);
-    }
+    };
+    for (TKeyListNode* node = effects.head; node; node = node->next) draw(EffectOf(node));
+    for (uint32_t i = 0; i < shadowCount; ++i) draw(shadows[i]);
 }
 
 void TSFXManager::DeleteAll()

@@ -2,6 +2,7 @@
 
 namespace racedouble {
 std::map<const TEntity*, TPodRaceView> pods;
+std::map<const TEntity*, TPodEffectView> effectViews;
 std::map<std::string, TEntity*> objects;
 TNetRaceView net;
 std::map<int32_t, std::pair<std::string, int32_t>> players;
@@ -9,6 +10,7 @@ TCamera* raceCamera = nullptr;
 void Clear()
 {
     pods.clear();
+    effectViews.clear();
     objects.clear();
     net = TNetRaceView{};
     players.clear();
@@ -20,6 +22,14 @@ bool PodGetRaceView(const TEntity* pod, TPodRaceView* view)
 {
     auto found = racedouble::pods.find(pod);
     if (found == racedouble::pods.end()) return false;
+    *view = found->second;
+    return true;
+}
+
+bool PodGetEffectView(const TEntity* pod, TPodEffectView* view)
+{
+    auto found = racedouble::effectViews.find(pod);
+    if (found == racedouble::effectViews.end()) return false;
     *view = found->second;
     return true;
 }

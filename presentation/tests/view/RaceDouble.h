@@ -9,6 +9,8 @@
 
 namespace racedouble {
 extern std::map<const TEntity*, TPodRaceView> pods;
+// What the pod effects read of each pod.
+extern std::map<const TEntity*, TPodEffectView> effectViews;
 extern std::map<std::string, TEntity*> objects;
 // The network game, its players' names and teams, and the race camera.
 extern TNetRaceView net;

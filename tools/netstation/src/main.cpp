@@ -278,7 +278,7 @@ public:
     // Listens and seeds the kit's draws, now that its threads have started.
     bool Listen(uint16_t usPort)
     {
-        if (!m_bReady || !m_pChannel->Listen(usPort)) return false;
+        if (!m_bReady || !m_pChannel->Listen(usPort, Channel::LISTEN_OWN_PORT)) return false;
         std::srand(m_oOptions.ulSeed);
         return true;
     }

@@ -90,3 +90,15 @@ struct TNetPodDesign {
 };
 // TNetworkManager::getPlayerDesign: 0 without a network game or such a player.
 int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design);
+// TNetworkManager::sendPodDesign of the local pod, then
+// TNetGameController::notifyUpdate.
+void NetworkSendPodDesign(const char* model, const char* script, const char* attack, const char* defence,
+                          const char* speed);
+
+// ---- what the race-control script functions ask of network play.
+// TNetworkManager::sendRaceStopped; the controller's count of stations that
+// stopped, and its reset; the local station's race result (1 won, 0 lost).
+void NetworkSendRaceStopped();
+int32_t NetworkGetStoppedStations();
+void NetworkResetStoppedStations();
+void NetworkSetLocalResult(int32_t won);

@@ -133,3 +133,13 @@ struct TIaPodState {
     TEntity* podAhead = nullptr;
     TEntity* podBehind = nullptr;
 };
+
+// ---- what the pod script functions ask of the computer pilot.
+class TComportement;
+// A behaviour with no owner from the property file and the networks of
+// behaviours 30 and 31; null when it cannot be built. Its destruction.
+TComportement* BehaviourCreate(const char* propertyFile, const char* networkA, const char* networkB);
+void BehaviourDestroy(TComportement* behaviour);
+// TIaPilot::GoToEntity: 1 when the pod's pilot heads for the target along the
+// track's paths.
+int IaPilotGoToEntity(TEntity* pod, TEntity* target);

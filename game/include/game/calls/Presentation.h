@@ -94,7 +94,7 @@ void InterfaceMenuReleaseSettings(TInterfaceMenu* menu);
 int InterfaceMenuHasPlayer(const TInterfaceMenu* menu, uint64_t key);
 // Adds the record its constructor builds for "Player1", with those control flags.
 void InterfaceMenuAddDefaultPlayer(TInterfaceMenu* menu, uint32_t controlFlags);
-// Raises the byte that tells the menu tick to tear the finished race down.
+// The menus take over again: the menu state byte back to 1.
 void InterfaceMenuSetRaceEnded(TInterfaceMenu* menu);
 // The menu's player-definition list; null when it has none.
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu* menu);

@@ -78,3 +78,24 @@ void PodPauseTimers(TEntity* pod);
 void PodResumeTimers(TEntity* pod);
 // TEntityPod::ResetStats: the pod's race statistics back to their start.
 void PodResetStats(TEntity* pod);
+
+// A pod's race statistics as the result screens read them (times in ms,
+// speeds in km/h, shares in percent once the race is over).
+constexpr int kPodStatRanks = 8;
+struct TPodStatsView {
+    int32_t kills;
+    uint32_t bestLap, lastLap;
+    int32_t bestLapValid, lastLapValid;
+    float topSpeed, averageSpeed;
+    int32_t moduleShare[3];
+    int32_t bonusUses;
+    int32_t rankShare[kPodStatRanks];
+    int32_t audience;  // 0 to 100
+    int32_t bonusNeg[6];
+    int32_t bonusPlus[5];
+    uint32_t raceTime;
+    uint32_t longestLife;
+    uint8_t finalRank;
+};
+// False when the entity is not a pod.
+bool PodGetStatsView(const TEntity* pod, TPodStatsView* view);

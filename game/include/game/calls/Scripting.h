@@ -24,6 +24,9 @@ void ScriptHostUpdateClocks(TScriptHost* host);
 // `className` + ".lua" (the script folder for a null folder); null when the
 // class cannot be loaded.
 TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder);
+// TScriptHost::LoadScript: runs folder + name + ".lua"; 0 when it cannot be
+// opened (or there is no host).
+int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force);
 // TScriptHost::RemoveClocks: drops the script clocks of the entity.
 void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity);
 // Tells the track's script object and then the global track object of track
@@ -49,6 +52,10 @@ void ScriptObjectFnc3(TScriptObject* object);
 int SelectEntity(TEntity* entity);
 void ClearSelection();
 void ForgetSelectedEntity(TEntity* entity);
+
+// Deletes every track event the scripts registered (links cleared first) and
+// empties the registry; at shutdown, while the entities still exist.
+void DropEventRegistry();
 
 // The script functions the game core calls directly.
 namespace ScriptFnc {

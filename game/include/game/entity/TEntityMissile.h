@@ -31,6 +31,9 @@ public:
     void RunScriptFnc1();
 
     int8_t guidance = kGuidanceLaunched;
+    // The bonus a bonus missile carries (its last StartBonusMissile).
+    static constexpr int kBonusNameBytes = 67;
+    char bonusName[kBonusNameBytes] = {};
 
 private:
     // The direction along the path, from the angle to the path at the node.

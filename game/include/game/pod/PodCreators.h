@@ -29,6 +29,7 @@ TEntityPod* CreatePodNetwork(int32_t player, const char* name);
 // Ranks the pod at its start position and moves it onto that start's matrix
 // (its own frame's when the track has none): 1, 0 when there is no such pod.
 int PlacePodGrille(const char* name, int32_t start);
+int PlacePod(TEntityPod* pod, int32_t start);
 // A new module of that name in the pod's slot (0 attack, 1 defence, 2
 // speed), replacing the one it held: 1, 0 when there is no such pod.
 int AttacheModule(const char* name, int32_t slot, const char* module);

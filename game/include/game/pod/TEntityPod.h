@@ -229,8 +229,13 @@ public:
     TPodModule* modules[3] = {};
     int32_t moduleState = kModuleReady;
     int32_t moduleBlocked = 0;
+    // Set while a bonus makes the pod invisible.
+    int32_t invisible = 0;
     // The side the last collision or missile hit came from (0 both, 1, 2).
     uint8_t hitSide = 0;
+    // The damage levels the pod's own station announced (left in bits 0-1,
+    // right in bits 2-3); written by the network play for remote pods.
+    uint32_t damageWord = 0;
     float spareTimes[3] = {};
     RpClump* shadowClump = nullptr;
     TEntity* bonusStore[kPodBonusSlots] = {};

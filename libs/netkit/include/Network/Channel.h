@@ -27,12 +27,17 @@ public:
     static constexpr uint32_t STOP_EVENT_ID = 1;
     // The longest message reassembled; a peer declaring more is not believed.
     static constexpr uint32_t MAX_MESSAGE_LENGTH = 4 * 1024 * 1024;
+    // How a channel listens: on its own port, which the node's reference
+    // publishes, or on one further port, which peers already know and which
+    // is not published.
+    static constexpr uint32_t LISTEN_OWN_PORT = 0;
+    static constexpr uint32_t LISTEN_EXTRA_PORT = 1;
 
     // The node network may be null for a channel of its own.
     Channel(NodeNetwork* pNodeNetwork, uint16_t usNumber, MessageHandler* pHandler, bool bThreaded);
     ~Channel() override;
 
-    bool Listen(uint16_t usPort);
+    bool Listen(uint16_t usPort, uint32_t ulOption);
     // Null on failure, with the transport's error.
     Connection* Connect(const NetworkRef& oPeer);
     void Disconnect(Connection* pConnection);
@@ -62,7 +67,8 @@ private:
     std::unique_ptr<UDPTransport> m_pTransport;
     uint16_t m_usNumber;
     MessageHandler* m_pHandler;
-    uint16_t m_usPort = 0;
+    // Read by the dispatching thread, which may run before Listen returns.
+    std::atomic<uint16_t> m_usPort{0};
     bool m_bThreaded;
     std::unique_ptr<EventHandler> m_pEventHandler;
     Event* m_pMessageEvent = nullptr;

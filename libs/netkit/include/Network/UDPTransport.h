@@ -30,10 +30,6 @@ public:
     static constexpr uint32_t STOP_TIMEOUT_MS = 5000;
     static constexpr int DISPATCHER_PRIORITY = 2;
 
-    // Writes the local session's signature when it answers probes; false keeps
-    // the station silent. Installed by the session signature's owner.
-    using ProbeAnswerWriter = bool (*)(Message& oMessage);
-
     explicit UDPTransport(TransportOwner* pOwner);
     ~UDPTransport() override;
 
@@ -57,8 +53,6 @@ public:
     uint32_t GetOutputCount(uint8_t ucSocketIndex) const;
     bool IsOutputLate(uint8_t ucSocketIndex) const;
     uint64_t GetRetransmissionCount() const { return m_ui64Retransmissions.load(std::memory_order_relaxed); }
-
-    static void SetProbeAnswerWriter(ProbeAnswerWriter pfWriter) { s_pfProbeAnswerWriter = pfWriter; }
 
 private:
     static uint32_t OnTick(void* pTransport, void* pContext);
@@ -105,8 +99,6 @@ private:
     CriticalSection m_cs;
     Time m_tLastTick;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
-
-    static ProbeAnswerWriter s_pfProbeAnswerWriter;
 };
 
 }  // namespace netkit

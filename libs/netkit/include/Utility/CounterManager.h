@@ -19,6 +19,8 @@ public:
     // The manager's repeating task runs on the given scheduler.
     static void CreateInstance(TaskScheduler& oScheduler);
     static CounterManager* GetInstance();
+    // Whether one exists, without the check GetInstance makes.
+    static bool HasInstance();
     static void DeleteInstance();
 
     void Register(PeriodicCounter* pCounter);

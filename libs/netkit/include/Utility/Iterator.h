@@ -33,6 +33,22 @@ public:
         oStore.AttachIterator(this);
         NK_CHECK(m_pmap!=NULL);
         m_itCurrent = m_pmap->begin();
+        m_bStepped = false;
+    }
+
+    // Back to the first key, or to the end.
+    void Rewind() { Place([&] { return m_pmap->begin(); }); }
+    void GotoEnd() { Place([&] { return m_pmap->end(); }); }
+    // Onto a key; false, at the end, when the map lacks it.
+    bool Seek(uint32_t ulKey)
+    {
+        bool bFound = false;
+        Place([&] {
+            auto it = m_pmap->find(ulKey);
+            bFound = it != m_pmap->end();
+            return it;
+        });
+        return bFound;
     }
 
     void Detach()
@@ -52,6 +68,11 @@ public:
     {
         if (!m_pmap) return false;
         ScopedCS lock(m_pStore->m_cs, "StoreIterator::Advance");
+        // The key it stood on was removed and it already moved on.
+        if (m_bStepped) {
+            m_bStepped = false;
+            return true;
+        }
         if (m_itCurrent == m_pmap->end()) {
             SystemError::SetLast(0, 0, SYSTEMERROR_GEN_END_OF_COLLECTION, 0);
             return false;
@@ -80,9 +101,20 @@ public:
 private:
     friend class StoreMap<T>;
     friend class Store<T>;
+
+    template <class F>
+    void Place(F&& position)
+    {
+        if (!m_pmap) return;
+        ScopedCS lock(m_pStore->m_cs, "StoreIterator::Place");
+        m_itCurrent = position();
+        m_bStepped = false;
+    }
+
     Store<T>* m_pStore = nullptr;
     typename Map::iterator m_itCurrent{};
     Map* m_pmap = nullptr;
+    bool m_bStepped = false;
 };
 
 }  // namespace netkit

@@ -92,6 +92,26 @@ public:
         }
     }
 
+    // Removes the key without waiting: an iterator standing on it moves on to
+    // the next key, where its next Advance leaves it.
+    bool RemoveKeyStepping(uint32_t ulKey)
+    {
+        ScopedCS lock(this->m_cs, "Store::RemoveKeyStepping");
+        auto it = this->m_map.find(ulKey);
+        if (it == this->m_map.end()) {
+            SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_NOT_FOUND, 0);
+            return false;
+        }
+        for (StoreIterator<T>* pIterator : this->m_listCurrentIterators)
+            if (pIterator->m_itCurrent == it) {
+                ++pIterator->m_itCurrent;
+                pIterator->m_bStepped = true;
+            }
+        OnRemove(*it);
+        this->m_map.erase(it);
+        return true;
+    }
+
     // Drops one reference; the last removes and deletes the item.
     bool Release(uint32_t ulKey, bool bWait = true)
     {

@@ -95,6 +95,7 @@ private:
     uint32_t m_ulFacility;
     const char* const* m_ppszTexts;
     uint32_t m_ulNbTexts;
+    const ErrorTextRegistration* m_pPrevious = nullptr;
 };
 
 }  // namespace netkit

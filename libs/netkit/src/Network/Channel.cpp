@@ -50,12 +50,18 @@ Channel::~Channel()
     NK_TRACE(kChannelLifeTraces, "Channel should be deleted now !");
 }
 
-bool Channel::Listen(uint16_t usPort)
+bool Channel::Listen(uint16_t usPort, uint32_t ulOption)
 {
     NK_TRACE(kChannelTraces, "Channel %d Trying to listen on port %d", static_cast<int>(m_usNumber),
              static_cast<int>(usPort));
     uint16_t usActualPort = 0;
     if (!m_pTransport->Listen(usPort, usActualPort)) return false;
+    // The transport reports its first port; a further port is the one asked for.
+    if (ulOption == LISTEN_EXTRA_PORT) {
+        NK_TRACE(kChannelTraces, "Channel %d Listening on port %d too", static_cast<int>(m_usNumber),
+                 static_cast<int>(usPort));
+        return true;
+    }
     m_usPort = usActualPort;
     if (m_pNodeNetwork) m_pNodeNetwork->GetNetworkRef()->SetPort(m_usNumber, usActualPort);
     NK_TRACE(kChannelTraces, "Channel %d Listening on port %d,%d", static_cast<int>(m_usNumber),

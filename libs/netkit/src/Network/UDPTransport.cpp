@@ -2,6 +2,7 @@
 
 #include "Network/Connection.h"
 #include "Network/NetworkErrors.h"
+#include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "Utility/LocalClock.h"
 #include "Utility/Platform.h"
@@ -22,8 +23,6 @@ unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinter
 uint8_t SocketIndex(void* pContext) { return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(pContext)); }
 
 }  // namespace
-
-UDPTransport::ProbeAnswerWriter UDPTransport::s_pfProbeAnswerWriter = nullptr;
 
 UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner), m_tLastTick(LocalClock::Now())
 {
@@ -163,9 +162,21 @@ Connection* UDPTransport::CreateConnection(const InetAddress& oAddress)
     Connection* pConnection = nullptr;
     // The table is looked up and the connection registered with the endpoint on
     // the transport's thread, the only one that changes them.
+    bool bHeld = false;
     Post([&] {
         if (m_ucSocketCount == 0) return;
         pEndPoint = FindEndPoint(oAddress);
+        // An endpoint serves one connection: a second one would take over its
+        // fault call-back and, deleted, delete the endpoint under the first.
+        if (pEndPoint && pEndPoint->HasFaultCallback()) {
+            bHeld = true;
+            return;
+        }
+        // An ended endpoint nobody holds cannot open again.
+        if (pEndPoint && pEndPoint->IsDisconnected()) {
+            DeleteEndPoint(pEndPoint);
+            pEndPoint = nullptr;
+        }
         if (!pEndPoint) {
             oAddress.Trace(kConnectionTraces);
             pEndPoint = AddEndPoint(0, oAddress);
@@ -175,7 +186,8 @@ Connection* UDPTransport::CreateConnection(const InetAddress& oAddress)
         m_setConnections.insert(pConnection);
     });
     if (!pConnection) {
-        SystemError::SetLast(0, 0, SYSTEMERROR_NET_COULD_NOT_CONNECT, 0);
+        if (bHeld) NK_TRACE(kConnectionTraces, "A connection to %d exists already", static_cast<int>(oAddress.GetPort()));
+        SystemError::SetLast(0, 0, bHeld ? SYSTEMERROR_NET_CONNECTED : SYSTEMERROR_NET_COULD_NOT_CONNECT, 0);
         return nullptr;
     }
     SpinTest oSpin(CONNECT_STEP_MS, CONNECT_TIMEOUT_MS);
@@ -417,9 +429,9 @@ void UDPTransport::ExpireUnusedEndPoints()
 
 void UDPTransport::AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber)
 {
-    if (!s_pfProbeAnswerWriter) return;
+    // A station that only joined a session keeps silent.
     Message oMessage;
-    if (!s_pfProbeAnswerWriter(oMessage)) return;
+    if (!NetworkSignature::WriteProbeAnswer(oMessage)) return;
     PacketOut* pAnswer = PacketOut::CreateData(oMessage.GetBuffer(), false);
     if (!pAnswer) return;
     pAnswer->SetType(PROBE);
@@ -439,6 +451,14 @@ bool UDPTransport::ProcessReceived(uint8_t ucSocketIndex)
         NK_TRACE(kConnectionTraces, "Received a packet with error = %x", static_cast<unsigned>(pPacket->GetError()));
         // Without an endpoint there is nobody to tell; the listening socket stays.
         if (NetworkSubsystem::GetUseICMPSocket() && pEndPoint) pEndPoint->Fault(pPacket->GetError());
+        pPacket->Release();
+        return true;
+    }
+    // A peer of our own port that sends to a further port we took over is
+    // still talking to that port's earlier owner: its stream is not ours.
+    if (pEndPoint && ucSocketIndex != 0 && pEndPoint->GetSocketIndex() == 0) {
+        NK_TRACE(kPacketTraces, "Dropping a packet meant for the earlier owner of port %d",
+                 static_cast<int>(m_aoListenAddress[ucSocketIndex].GetPort()));
         pPacket->Release();
         return true;
     }

@@ -23,6 +23,8 @@ CounterManager* CounterManager::GetInstance()
     return _Instance;
 }
 
+bool CounterManager::HasInstance() { return _Instance != nullptr; }
+
 void CounterManager::DeleteInstance()
 {
     delete _Instance;

@@ -6,8 +6,11 @@ namespace netkit {
 
 void RefCount::Decrement()
 {
-    NK_CHECK(m_uiRefCount>0);
-    if (m_uiRefCount > 0) --m_uiRefCount;
+    uint32_t uiCount = m_uiRefCount.load(std::memory_order_relaxed);
+    do {
+        NK_CHECK(uiCount>0);
+        if (uiCount == 0) return;
+    } while (!m_uiRefCount.compare_exchange_weak(uiCount, uiCount - 1, std::memory_order_acq_rel));
 }
 
 RefCountedObject::~RefCountedObject()

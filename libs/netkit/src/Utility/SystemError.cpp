@@ -94,14 +94,15 @@ bool SystemError::GetErrorText(uint32_t ulCode, char* szBuffer, size_t size)
 ErrorTextRegistration::ErrorTextRegistration(uint32_t ulFacility, const char* const* ppszTexts, uint32_t ulNbTexts)
     : m_ulFacility(ulFacility), m_ppszTexts(ppszTexts), m_ulNbTexts(ulNbTexts)
 {
-    if (m_ulFacility < SYSTEMERROR_MAX_FACILITIES) gRegistrations[m_ulFacility] = this;
+    if (m_ulFacility < SYSTEMERROR_MAX_FACILITIES) m_pPrevious = gRegistrations[m_ulFacility].exchange(this);
 }
 
 ErrorTextRegistration::~ErrorTextRegistration()
 {
     if (m_ulFacility < SYSTEMERROR_MAX_FACILITIES) {
+        // A registration made over another one gives the facility back to it.
         const ErrorTextRegistration* self = this;
-        gRegistrations[m_ulFacility].compare_exchange_strong(self, nullptr);
+        gRegistrations[m_ulFacility].compare_exchange_strong(self, m_pPrevious);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "rwcore.h"
 
+struct RpClump;
+
 class TEntity;
 class TEntityManager;
 class TInterfaceMenu;
@@ -93,6 +95,23 @@ void NetGetRaceView(TNetRaceView* view);
 // The player's name and team; null and 0 for unknown players.
 const char* NetGetPlayerName(int32_t number);
 int32_t NetGetPlayerTeam(int32_t number);
+
+// What the pod effects read of a pod: the side a collision touches (0 none,
+// 1 or 2), the damage taken on each side, the damage word a remote pod's
+// station sent, whether another station drives it, its shadow model and its
+// hull's z axis. False when the entity is not a pod.
+struct TPodEffectView {
+    int32_t dead = 0;
+    uint8_t contactSide = 0;
+    float leftDamage = 0, rightDamage = 0;
+    float maxLife = 0;
+    uint32_t damageWord = 0;
+    int32_t remote = 0;
+    RpClump* shadowModel = nullptr;
+    int32_t hasHull = 0;
+    RwVector3 hullZ = {0, 0, 1};
+};
+bool PodGetEffectView(const TEntity* pod, TPodEffectView* view);
 
 // The flag marker effect of flag and fox games; null when it cannot be made.
 class TSFX;

@@ -49,6 +49,8 @@ public:
     int PrintPopupTextOnCamera(RwCamera* camera);
     int LoadAlphabet(const char* unused);
     int RemoveEntityTexts(TEntity* entity);
+    void ClearPrintQueue() { printQueue.clear(); }
+    void ClearPopupPrintQueue() { popupQueue.clear(); }
 
     Rt2dBrush* brush = nullptr;
     TTextTable table;

@@ -73,3 +73,16 @@ void PodAddBonus(TEntity* pod, TEntity* bonus);
 void PodSetMalus(TEntity* pod, TEntity* malus);
 // Adds one to the pod's count of negative bonuses of that kind (0-5): the new count.
 int32_t PodAddBonusNeg(TEntity* pod, int kind);
+
+// The game mode (gTGameMode, game/calls/Race.h) as the game-flow functions
+// make and move it: created with its mode number, its constructor making the
+// mode's script object (null on failure); the script's Init; its 16-bit state
+// counter, its mode byte and an owned copy of the track name to race.
+TGameMode* GameModeCreate(uint8_t mode);
+void GameModeInitScript(TGameMode* mode);
+uint16_t GameModeGetCounter(const TGameMode* mode);
+void GameModeSetCounter(TGameMode* mode, uint16_t counter);
+uint8_t GameModeGetMode(const TGameMode* mode);
+void GameModeSetTrackName(TGameMode* mode, const char* track);
+// TEntity::SetVisible.
+void EntitySetVisible(TEntity* entity, int32_t flag);

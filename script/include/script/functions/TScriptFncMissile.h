@@ -3,6 +3,24 @@
 // bound under its own name by the script package; arguments arrive converted by the
 // binding.
 
+#include <cstdint>
+
+#include "game/core/TKeyPairList.h"
+
+// NameKey of the name of the last pooled missile launched.
+extern uint64_t gLastMissileKey;
+// The identity of a missile another station announced, set by the network
+// events just before they start that missile; 0 when none.
+extern uint64_t gPendingNetMissileKey;
+// Another station's missile identity -> the key of the local missile that
+// shows it (value: low half, second value: high half).
+extern TKeyPairList gNetMissileMap;
+
+// Launches a pooled missile of the type from the current module's pod, the
+// missile taking the pod's track-following fields (the mines and the network
+// events use it); nothing without a current module, a pool or a free missile.
+void CreateTrackMissile(const char* missileType, float lifetime, const char* launcherAtomic);
+
 namespace ScriptFnc {
 
 void StartMissile(const char* missileType, float lifetime, const char* launcherAtomic);
