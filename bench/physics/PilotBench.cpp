@@ -93,9 +93,9 @@ public:
         seams::podCount = kPods;
         seams::lapCount = 999;
 
-        // The pilots' steering settings the driving tests use.
-        gIaPilotParams.FacteurDeCouple = 20;
-        gIaPilotParams.ForceTranslationMax = 0;
+        // The pilots' default steering settings.
+        gIaPilotParams.FacteurDeCouple = 0.9f;
+        gIaPilotParams.ForceTranslationMax = 6;
         WritePod();
         TPhyPodParams sets[7];
         ReadPodParams("pod.ini", &sets[0]);

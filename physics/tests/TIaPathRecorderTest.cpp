@@ -35,9 +35,9 @@ protected:
         gIaRecorder.nextId = 0;
         gIaRecorder.lastSegment = nullptr;
         gPathRecording = 1;
-        // Steering strong enough to follow the test's own line, with no pull on the speed.
-        gIaPilotParams.FacteurDeCouple = 20;
-        gIaPilotParams.ForceTranslationMax = 0;
+        // The pilot's default steering.
+        gIaPilotParams.FacteurDeCouple = 0.9f;
+        gIaPilotParams.ForceTranslationMax = 6;
         WritePodFiles({{"VitesseMax", 60}});
         player_.name = "Player1";
         player_.flags = kEntityFlagPlayer1;

@@ -71,8 +71,9 @@ protected:
     // so that pods of equal speeds keep their distances.
     void StartPods(int count)
     {
-        WriteIni("IA/Deplacement.ini", {{"DistanceDetectCol", detect_}, {"FacteurDeCouple", couple_}, {"FacteurDeForce", 0.9f},
-                                        {"CoupleMax", 100}, {"ForceTranslationMax", 0}});
+        // The steering settings are the pilot's defaults.
+        WriteIni("IA/Deplacement.ini", {{"DistanceDetectCol", detect_}, {"FacteurDeCouple", 0.9f}, {"FacteurDeForce", 0.9f},
+                                        {"CoupleMax", 100}, {"ForceTranslationMax", 6}});
         ASSERT_EQ(LoadParameters(), 1u);
         WritePodFiles({{"VitesseMax", 60}});
         for (int n = 0; n < count; ++n) {
@@ -162,7 +163,6 @@ protected:
         }
     }
 
-    float couple_ = 20;
     float detect_ = 8;
     OvalTrack oval_;
     TSegmentNode* west_ = nullptr;

@@ -119,7 +119,14 @@ TPhyDragController::TPhyDragController(physkit::Core* core, const physkit::Motio
 
 void TPhyDragController::Step(float dt, float invDt)
 {
-    if (enabled) MotionController::Step(dt, invDt);
+    if (!enabled) return;
+    physkit::Core* core = steering ? GetCore() : nullptr;
+    if (!core) {
+        MotionController::Step(dt, invDt);
+        return;
+    }
+    // The body's own position and velocity as the linear target: no pull.
+    Pull(core->GetCachedBodyMatrix().pos, core->GetLinearVelocity(), GetTargetOrientation(), dt, true);
 }
 
 void TPhyNetPoseController::Step(float dt, float invDt)

@@ -202,8 +202,6 @@ uint32_t RollPodTowards(TEntity* entity, const TPhyRollParams* params)
         if (!drag) continue;
         drag->enabled = 1;
         drag->SetTargetOrientation(q);
-        // Only the turn is asked for: the position target stays with the body.
-        if (physkit::Core* core = drag->GetCore()) drag->SetTargetPosition(core->GetCachedBodyMatrix().pos);
     }
     return 1;
 }

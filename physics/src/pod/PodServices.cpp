@@ -190,6 +190,7 @@ uint32_t TPhyPod::CreatePilotDrags()
     t.maxTorque = core ? gIaPilotParams.CoupleMax * core->GetRotationInertia().y : 0;
     pilotDragMain = new TPhyDragController(core, t);
     pilotDragHull = new TPhyDragController(hull ? hull->GetCore() : nullptr, t);
+    pilotDragMain->steering = pilotDragHull->steering = 1;
     return 1;
 }
 

@@ -115,6 +115,12 @@ public:
     TPhyDragController(physkit::Core* core, const physkit::MotionTemplate& t);
     int GetPriority() const override { return MotionController::GetPriority(); }
     void Step(float dt, float invDt) override;
+
+    // A steering drag (the computer pilot's) turns the body and leaves its
+    // motion alone: its torque and angular damping factors are the fractions of
+    // the turn and of the spin closed in one step, so that the pilot's turn of
+    // a frame is made within that frame.
+    uint32_t steering = 0;
 };
 
 // The kit's pose-following controller for bodies driven from the network.
