@@ -44,6 +44,19 @@ TEST_F(EffectFunctionsTest, ArgumentsReachTheEffectsConverted)
     EXPECT_EQ(Lua("return loadSFX('Player1', 'boom', 'sfx_boom')"), "boom");
 }
 
+TEST_F(EffectFunctionsTest, TextureAndMarkerFunctionsPassTheirNamesAndResults)
+{
+    EXPECT_EQ(Lua("loadMap('grass') replaceMap('grass', 'snow') bumpmap('Pod1', 'dents') return DisplayArrowOnPods()"),
+              "1");
+    EXPECT_EQ(Lua("return DisplayFlagPos()"), "0");
+    const std::vector<std::string> expected = {"LoadMap grass", "ReplaceMap grass snow", "BumpMap Pod1 dents",
+                                               "DisplayArrowOnPods", "DisplayFlagPos"};
+    EXPECT_EQ(fake::effectCalls, expected);
+    // A missing text argument is refused by the binding before any effect sees it.
+    EXPECT_EQ(Lua("replaceMap('grass')").rfind("error: ", 0), 0u);
+    EXPECT_EQ(fake::effectCalls.size(), expected.size());
+}
+
 TEST_F(EffectFunctionsTest, SetVideoNeedsItsFilesAndVideosOn)
 {
     EXPECT_EQ(Lua("return setVideo('intro', nil)"), "0");

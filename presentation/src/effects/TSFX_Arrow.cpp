@@ -92,6 +92,7 @@ TSFX_Arrow::TSFX_Arrow(TEntity* target) : pod(target)
 TSFX_Arrow::~TSFX_Arrow()
 {
     if (matrix) RwMatrixDestroy(matrix);
+    if (ownsScript) delete script;
 }
 
 void TSFX_Arrow::CreateScript(const char* description)
@@ -112,6 +113,7 @@ void TSFX_Arrow::init()
     script->clipping = 0;
     const bool hasClump = !pod || EntityGetClump(pod);
     if (hasClump && gTSFXManager && gTSFXManager->Register(script->GetName(), script)) {
+        ownsScript = false;
         script->SetActive(1);
         return;
     }

@@ -614,6 +614,14 @@ void TSFX_Anim::Start()
 uint32_t TSFX_Anim::Update(uint32_t)
 {
     finished = player.Update(gFrameTime) ? 1 : 0;
-    if (finished) player.SetFinishMode(1);
+    if (finished) {
+        player.SetFinishMode(1);
+        // The player has already posed this last play's end: the clump goes
+        // back to the start pose it rests in.
+        if (player.hierarchy) {
+            RpHAnimHierarchySetTime(player.hierarchy, 0.0f);
+            RpHAnimHierarchyUpdateMatrices(player.hierarchy);
+        }
+    }
     return finished ? 0 : 1;
 }

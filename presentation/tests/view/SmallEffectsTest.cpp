@@ -1,8 +1,13 @@
 // Timed lights, damage effects, sparks and pod markers.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
+#include "AnimBuild.h"
 #include "SFXFixture.h"
+#include "SkinnedBar.h"
+#include "WorldBuild.h"
+#include "game/engine/TEngine.h"
 #include "Rt2d.h"
 #include "presentation/camera/TCamera.h"
 #include "presentation/effects/TSFX_Arrow.h"
@@ -259,6 +264,43 @@ TEST_F(MarkerTest, ArrowsShowOverOtherLivingPodsAtAScaleThatFollowsTheDistance)
     EXPECT_FALSE(theirs->visible);
 }
 
+// The script functions that put the markers up, and their results.
+TEST_F(MarkerTest, ScriptsPutArrowsOnEveryPodAndTheFlagPointerInFlagGames)
+{
+    auto call = [](const char* function) {
+        lua_State* L = gTScriptHost->State();
+        EXPECT_EQ(luaL_dostring(L, (std::string("return ") + function + "()").c_str()), 0);
+        const double result = lua_tonumber(L, -1);
+        lua_settop(L, 0);
+        return result;
+    };
+    EXPECT_EQ(call("DisplayArrowOnPods"), 1);  // no pod
+    for (const char* name : {"Player1", "Player2"}) {
+        TEntity* pod = Entity(name, {{"body"}}, {0, 0, 10}, kEntityPod);
+        racedouble::effectViews[pod] = TPodEffectView{};
+    }
+    EXPECT_EQ(call("DisplayArrowOnPods"), 1);
+    for (const char* name : {"arrow_Player1", "arrow_Player2"}) {
+        TSFX* arrow = gTSFXManager->Find(name);
+        ASSERT_NE(arrow, nullptr) << name;
+        EXPECT_TRUE(arrow->active) << name;
+    }
+    EXPECT_EQ(call("DisplayArrowOnPods"), 0);  // their names are taken
+
+    EXPECT_EQ(call("DisplayFlagPos"), 0);  // no flag game
+    EXPECT_EQ(gTSFXManager->Find("sfx_of_flagpos"), nullptr);
+    game->flagMode = 1;
+    EXPECT_EQ(call("DisplayFlagPos"), 1);
+    TSFX* pointer = gTSFXManager->Find("sfx_of_flagpos");
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_TRUE(pointer->active);
+    EXPECT_EQ(call("DisplayFlagPos"), 0);
+    EXPECT_EQ(gTSFXManager->Find("sfx_of_flagpos"), pointer);
+    gTInterfaceGame = nullptr;
+    EXPECT_EQ(call("DisplayFlagPos"), 0);
+    gTInterfaceGame = game;
+}
+
 TEST_F(MarkerTest, TeamGamesPaintTeamOneRedOnlyForARealPlayerDigit)
 {
     racedouble::net.initialized = 1;
@@ -278,12 +320,10 @@ TEST_F(MarkerTest, TeamGamesPaintTeamOneRedOnlyForARealPlayerDigit)
         racedouble::effectViews[pod] = view;
         TSFX_Arrow arrow(pod);
         EXPECT_STREQ(arrow.script->descriptionName, c.description) << c.name;
-        delete arrow.script;
     }
     racedouble::net.gameType = 1;
     TSFX_Arrow solo(Entity("Player5", {{"body"}}, {0, 0, 5}, kEntityPod));
     EXPECT_STREQ(solo.script->descriptionName, "sfx_arrowBlue");
-    delete solo.script;
 }
 
 TEST_F(MarkerTest, TheRatStandsOverTheHolderOrBeforeTheCamera)
@@ -375,6 +415,269 @@ TEST_F(SmallEffectsTest, HideAtomicTakesNamedAtomicsOutOfTheirWorld)
     EXPECT_EQ(RpAtomicGetWorld(Atomic(host->clump, "leg")), world);
     RpWorldRemoveAtomic(world, Atomic(host->clump, "leg"));
     RpWorldDestroy(world);
+}
+
+}  // namespace
+
+namespace {
+
+// Effects that read the engine: its texture dictionary and a track world, a
+// flat square at height 0 whose pre-light colours run red along x and blue
+// along z over a constant green.
+class TrackEffectsTest : public SFXTest {
+protected:
+    void SetUp() override
+    {
+        SFXTest::SetUp();
+        // Only the engine's fields are read here: no engine of its own.
+        engine = static_cast<TEngine*>(std::memset(operator new(sizeof(TEngine)), 0, sizeof(TEngine)));
+        engine->textureDictionary = dictionary_;
+        gTEngine = engine;
+    }
+    void TearDown() override
+    {
+        gTSFXManager->DeleteAll();
+        gTEngine = nullptr;
+        if (engine->trackWorld) RpWorldDestroy(engine->trackWorld);
+        operator delete(engine);
+        SFXTest::TearDown();
+    }
+    void Ground(RpMaterial* material)
+    {
+        WorldBuildInput in;
+        in.flags = rpWORLDPRELIT;
+        in.positions = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        in.preLit = {{0, 51, 0, 255}, {255, 51, 0, 255}, {255, 51, 255, 255}, {0, 51, 255, 255}};
+        in.triangles = {{{0, 2, 1}, 0}, {{0, 3, 2}, 0}};
+        in.materials = {material};
+        engine->trackWorld = WorldBuildCreate(in);
+        ASSERT_NE(RpCollisionWorldBuildData(engine->trackWorld, nullptr), nullptr);
+    }
+    // A 2 x 2 image under the folder (separators '/').
+    static void Png(const std::string& folder, const std::string& name)
+    {
+        std::filesystem::create_directories(folder);
+        RwImage* image = RwImageCreate(2, 2, 32);
+        RwImageAllocatePixels(image);
+        std::memset(image->cpPixels, 200, 16);
+        ASSERT_NE(RtPNGImageWrite(image, (folder + "/" + name + ".png").c_str()), nullptr);
+        RwImageDestroy(image);
+    }
+    // The pod's clump at the position, its at axis pointing up.
+    static void Stand(TEntity* pod, RwVector3 at)
+    {
+        RwMatrix m{};
+        RwMatrixSetIdentity(&m);
+        m.up = {0, 0, -1};
+        m.at = {0, 1, 0};
+        m.pos = at;
+        RwMatrixMarkModified(&m);
+        RwFrameTransform(RpClumpGetFrame(pod->clump), &m, rwCOMBINEREPLACE);
+    }
+    static void Run(const char* chunk) { ASSERT_EQ(luaL_dostring(gTScriptHost->State(), chunk), 0) << chunk; }
+    TEngine* engine = nullptr;
+};
+
+TEST_F(TrackEffectsTest, APodLightTakesTheGroundColourUnderItOncePerDrawnFrame)
+{
+    RpMaterial* material = RpMaterialCreate();
+    Ground(material);
+    RpMaterialDestroy(material);
+    TEntity* pod = Entity("Pod1", {{"body"}}, {0, 0, 0}, kEntityPod);
+    Stand(pod, {0, 1, 2.5f});
+    Run("podlight('Pod1') podlight('nobody')");
+    auto* podLight = dynamic_cast<TSFX_PodLight*>(gTSFXManager->Find("Pod1_podlight"));
+    ASSERT_NE(podLight, nullptr);
+    EXPECT_TRUE(podLight->active);
+    EXPECT_FLOAT_EQ(podLight->clipDistance, 100.0f);
+    RpLight* light = podLight->light;
+    Tick();
+    // Red half way along x, blue three quarters along z, both times five.
+    EXPECT_NEAR(light->color.red, 2.5f, 1e-3f);
+    EXPECT_NEAR(light->color.green, 1.0f, 1e-3f);
+    EXPECT_NEAR(light->color.blue, 3.75f, 1e-3f);
+    EXPECT_FLOAT_EQ(light->color.alpha, 1.0f);
+    // Turned to shine back down on the pod.
+    EXPECT_NEAR(RwFrameGetMatrix(RpLightGetFrame(light))->at.y, -1.0f, 1e-4f);
+    // Undrawn, the light stays where it was; drawn, it follows the pod.
+    Stand(pod, {-2.5f, 1, -5});
+    Tick();
+    EXPECT_NEAR(light->color.red, 2.5f, 1e-3f);
+    podLight->Render(nullptr);
+    Tick();
+    EXPECT_NEAR(light->color.red, 1.25f, 1e-3f);
+    EXPECT_NEAR(light->color.blue, 0.0f, 1e-3f);
+    // Off the ground nothing is hit: the colour stays.
+    Stand(pod, {20, 1, 0});
+    podLight->Render(nullptr);
+    Tick();
+    EXPECT_NEAR(light->color.red, 1.25f, 1e-3f);
+    EXPECT_NEAR(RwFrameGetMatrix(RpLightGetFrame(light))->pos.x, 20.0f, 1e-4f);
+    // A pod without a clump gets no light.
+    auto* bare = new TEntity(kEntityPod, "Bare", nullptr, nullptr, 0);
+    auto* refused = new TSFX_PodLight(bare);
+    EXPECT_EQ(gTSFXManager->Register("bare", refused), 0);
+    delete refused;
+    delete bare;
+}
+
+TEST_F(TrackEffectsTest, AnEnvironmentMapLiesOnTheEntityAndTurnsOnlyWithASpeed)
+{
+    Png("SFX/TEXTURES", "chrome");
+    TEntity* pod = Entity("Player1", {{"body"}, {"wing"}}, {0, 0, 0}, kEntityPod);
+    TEntity* other = Entity("Player2", {{"body"}}, {0, 0, 0}, kEntityPod);
+    for (TEntity* e : {pod, other})
+        for (RpAtomic* atomic : RaceData::AtomicsOf(e->clump)) {
+            RwTexture* own = RwTextureCreate(RwRasterCreate(2, 2, 0, 0));
+            RpMaterialSetTexture(atomic->geometry->matList.materials[0], own);
+            RwTextureDestroy(own);  // the material keeps it
+        }
+    gTEntityManager->player1 = pod;
+    racedouble::effectViews[pod] = TPodEffectView{};
+    // In a race only the first player's pod carries the map.
+    Run("envmap('Player1', 'chrome') envmap('Player2', 'chrome') envmap('nobody', 'chrome')");
+    auto* map = dynamic_cast<TSFX_EnvMap*>(gTSFXManager->Find("Player1_envmap"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(gTSFXManager->Find("Player2_envmap"), nullptr);
+    for (RpAtomic* atomic : RaceData::AtomicsOf(pod->clump)) {
+        RpMaterial* material = atomic->geometry->matList.materials[0];
+        EXPECT_EQ(RpMatFXMaterialGetEffects(material), 2u);
+        RwTexture* texture = RpMatFXMaterialGetEnvMapTexture(material);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(texture->name, "chrome");
+        EXPECT_EQ(RpMatFXMaterialGetEnvMapFrame(material), map->mapFrame);
+    }
+    EXPECT_EQ(RpMatFXMaterialGetEffects(RaceData::AtomicsOf(other->clump)[0]->geometry->matList.materials[0]), 0u);
+    // Without a physical object the map stands still, and the effect goes on.
+    Tick(3);
+    EXPECT_TRUE(map->active);
+    const RwMatrix* turned = RwFrameGetMatrix(map->mapFrame);
+    EXPECT_FLOAT_EQ(turned->right.x, 1.0f);
+    EXPECT_FLOAT_EQ(turned->up.y, 1.0f);
+    racedouble::effectViews[pod].dead = 1;
+    Tick();
+    EXPECT_FALSE(map->active);
+}
+
+TEST_F(TrackEffectsTest, TrackTexturesAreLoadedAndReplacedInTheTrackWorld)
+{
+    Png("CIRCUITS/TEXTURES", "grass");
+    Png("CIRCUITS/TEXTURES", "snow");
+    Run("loadMap('grass') loadMap('missing')");
+    RwTexture* grass = RwTextureDictionaryFindNamedTexture(dictionary_, "grass");
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(RwTextureDictionaryFindNamedTexture(dictionary_, "missing"), nullptr);
+    EXPECT_EQ(grass->filterMode, 2u);  // linear
+    RpMaterial* material = RpMaterialCreate();
+    RpMaterialSetTexture(material, grass);
+    Ground(material);
+    RpMaterialDestroy(material);
+    RpMaterial* ground = RpWorldGetMaterial(engine->trackWorld, 0);
+    const std::string path = RwImageGetPath();
+    // Both textures must be loaded already.
+    Run("replaceMap('grass', 'snow')");
+    EXPECT_EQ(ground->texture, grass);
+    Run("loadMap('snow') replaceMap('snow', 'grass') replaceMap('grass', 'snow')");
+    ASSERT_NE(ground->texture, nullptr);
+    EXPECT_STREQ(ground->texture->name, "snow");
+    // The image path is put back.
+    EXPECT_EQ(RwImageGetPath(), path);
+}
+
+TEST_F(TrackEffectsTest, ABumpMapLiesOnANamedPodOnly)
+{
+    Png("SFX/TEXTURES", "dents");
+    TEntity* pod = Entity("Pod1", {{"body"}, {"wing"}}, {0, 0, 0}, kEntityPod);
+    TEntity* prop = Entity("Prop", {{"body"}});
+    Run("bumpmap('Pod1', 'dents') bumpmap('Prop', 'dents') bumpmap('Pod1', 'missing')");
+    for (RpAtomic* atomic : RaceData::AtomicsOf(pod->clump)) {
+        RpMaterial* material = atomic->geometry->matList.materials[0];
+        EXPECT_EQ(RpMatFXMaterialGetEffects(material), 1u);
+        ASSERT_NE(RpMatFXMaterialGetBumpMapTexture(material), nullptr);
+        EXPECT_STREQ(RpMatFXMaterialGetBumpMapTexture(material)->name, "dents");
+    }
+    EXPECT_EQ(RpMatFXMaterialGetEffects(RaceData::AtomicsOf(prop->clump)[0]->geometry->matList.materials[0]), 0u);
+}
+
+// An animation file played on a skinned clump: the bar's second bone bends
+// over one second, 16 ticks of the fixture.
+class AnimEffectTest : public SFXTest {
+protected:
+    void SetUp() override
+    {
+        SFXTest::SetUp();
+        bar = AnimBuildSkinnedBar(4, 0.4f, nullptr);
+        ASSERT_NE(bar.clump, nullptr);
+        RpHAnimAnimation* bend = AnimBuildBend(90.0f);
+        ASSERT_NE(bend, nullptr);
+        RwStream* stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+        RpHAnimAnimationWriteToStream(bend, stream);
+        RwMemory memory{};
+        RwStreamClose(stream, &memory);
+        RaceData::File("SFX\\bend.anm", Bytes(memory.start, memory.start + memory.length));
+        RwFree(memory.start);
+        RpHAnimAnimationDestroy(bend);
+    }
+    void TearDown() override
+    {
+        gTSFXManager->DeleteAll();  // the players before their clump
+        RpClumpDestroy(bar.clump);
+        SFXTest::TearDown();
+    }
+    TSFX_Anim* Play(const char* name, uint32_t loop)
+    {
+        auto* anim = new TSFX_Anim(name, 1.0f, loop);
+        anim->SetParentAtomic(&bar.clump->object);
+        if (!gTSFXManager->Register(loop ? "looped" : "once", anim)) {
+            delete anim;
+            return nullptr;
+        }
+        anim->SetActive(1);
+        return anim;
+    }
+    // The second bone's turn about z, in degrees.
+    float Bend() const
+    {
+        const RwMatrix& m = bar.bones[1]->modelling;
+        return std::atan2(m.right.y, m.right.x) * 57.29578f;
+    }
+    SkinnedBar bar;
+};
+
+TEST_F(AnimEffectTest, AnAnimationPlaysOnceAndRestsInItsStartPoseOrLoops)
+{
+    TSFX_Anim* once = Play("bend", 0);
+    ASSERT_NE(once, nullptr);
+    for (RpAtomic* atomic : RaceData::AtomicsOf(bar.clump)) EXPECT_TRUE(RpAtomicGetExtInfos(atomic)->flags & (1u << 3));
+    Tick(8);
+    EXPECT_TRUE(once->active);
+    EXPECT_NEAR(Bend(), 45.0f, 2.0f);
+    Tick(9);
+    EXPECT_FALSE(once->active);
+    EXPECT_TRUE(once->finished);
+    EXPECT_NEAR(Bend(), 0.0f, 1.0f);
+    // Started again it plays from its beginning.
+    once->SetActive(1);
+    EXPECT_FALSE(once->finished);
+    Tick(4);
+    EXPECT_TRUE(once->active);
+    EXPECT_NEAR(Bend(), 22.5f, 2.0f);
+    once->SetActive(0);
+
+    TSFX_Anim* looped = Play("bend", 1);
+    ASSERT_NE(looped, nullptr);
+    Tick(40);
+    EXPECT_TRUE(looped->active);
+    EXPECT_FALSE(looped->finished);
+}
+
+TEST_F(AnimEffectTest, AnAnimationWithoutItsFileOrClumpIsRefused)
+{
+    EXPECT_EQ(Play("missing", 0), nullptr);
+    auto* bare = new TSFX_Anim("bend", 1.0f, 0);
+    EXPECT_EQ(gTSFXManager->Register("bare", bare), 0);
+    EXPECT_FALSE(bare->valid);
+    delete bare;
 }
 
 }  // namespace

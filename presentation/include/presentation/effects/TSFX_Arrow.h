@@ -36,6 +36,10 @@ protected:
     // Over the target's clump, facing the camera, about the same size on screen.
     void PlaceOver(TEntity* target);
     void ApplyMatrix();
+
+    // The scripted effect is the marker's until registration hands it to
+    // the manager; a marker refused before that frees it.
+    bool ownsScript = true;
 };
 
 class TSFX_FlagPos : public TSFX_Arrow {
