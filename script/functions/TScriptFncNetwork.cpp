@@ -12,7 +12,6 @@
 #include "game/calls/NetPlay.h"
 #include "game/calls/Race.h"
 #include "game/core/Trace.h"
-#include "game/track/TTrack.h"
 #include "script/calls/Backup.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/NetGame.h"
@@ -459,10 +458,7 @@ void setNetFlag()
 
 int hasFlag() { return NetworkHasFlag(); }
 
-void setRespawnDelay(int seconds)
-{
-    if (gTrack) gTrack->respawnDelay = seconds;
-}
+void setRespawnDelay(int seconds) { TrackSetRespawnDelay(seconds); }
 
 void sendResurrect()
 {

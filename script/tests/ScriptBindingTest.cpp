@@ -107,7 +107,7 @@ TEST_F(ScriptBindingTest, FunctionsOfThemesNotBuiltYetTakeTheirErrorPath)
         const char* trace;
     } cases[] = {
         {"return GetGameMode()", "0", "error: SCRIPT ERROR in GetGameMode(): not available yet"},
-        {"return getNetGameTitle()", "", "error: SCRIPT ERROR in getNetGameTitle(): not available yet"},
+        {"return GetLastChatLine()", "0", "error: SCRIPT ERROR in GetLastChatLine(): not available yet"},
         {"return GetPartGame()", "0", "error: SCRIPT ERROR in GetPartGame(): not available yet"},
         {"return GetEtat()", "0", "error: SCRIPT ERROR in GetEtat(): not available yet"},
     };
