@@ -9,7 +9,7 @@ namespace fakenet {
 bool initialised, controller;
 int32_t controllerState;
 uint32_t updateNeeded, mustLeave;
-std::vector<TNetGameInfo> games;
+std::vector<std::array<uint8_t, kNetGameRecordBytes>> records;
 std::vector<std::string> calls;
 std::array<uint8_t, kNetGameRecordBytes> created;
 std::string createdPassword;
@@ -25,7 +25,6 @@ std::vector<std::string> broadcasts;
 std::vector<std::pair<std::string, int>> chatLines;
 
 namespace {
-std::vector<std::array<uint8_t, kNetGameRecordBytes>> records;
 const std::vector<TNetResultEntry>* ranking = nullptr;
 
 void AddChatLine(const char* text, int local) { chatLines.emplace_back(text, local); }
@@ -36,7 +35,7 @@ void Reset()
     initialised = controller = flag = false;
     controllerState = 255;
     updateNeeded = mustLeave = 0;
-    games.clear();
+    records.clear();
     calls.clear();
     created.fill(0);
     createdPassword.clear();
@@ -53,6 +52,12 @@ void Reset()
     broadcasts.clear();
     chatLines.clear();
     gChatLineHook = AddChatLine;
+}
+
+void SetGames(const std::vector<TNetGameInfo>& games)
+{
+    records.resize(games.size());
+    for (size_t i = 0; i < games.size(); ++i) NetGameInfoWrite(games[i], records[i].data());
 }
 
 }  // namespace fakenet
@@ -79,17 +84,14 @@ uint32_t NetworkGetUpdateNeeded() { return updateNeeded; }
 void NetworkSetUpdateNeeded(uint32_t needed) { updateNeeded = needed; }
 uint32_t NetworkGetMustLeave() { return mustLeave; }
 
-// The list the network manager keeps is the games listed so far, as records.
 void NetworkEnumerateGames(int32_t kind, int32_t wait)
 {
     calls.push_back("enumerate " + std::to_string(kind) + " " + std::to_string(wait));
 }
-int32_t NetworkGetNbGames() { return initialised ? static_cast<int32_t>(games.size()) : 0; }
+int32_t NetworkGetNbGames() { return initialised ? static_cast<int32_t>(records.size()) : 0; }
 const uint8_t* NetworkGetGameInfos(int32_t index)
 {
-    if (!initialised || index < 0 || index >= static_cast<int32_t>(games.size())) return nullptr;
-    records.resize(games.size());
-    NetGameInfoWrite(games[index], records[index].data());
+    if (!initialised || index < 0 || index >= static_cast<int32_t>(records.size())) return nullptr;
     return records[index].data();
 }
 int NetworkJoinGame(int32_t index, const char* playerName, const char* password)

@@ -16,7 +16,9 @@ extern bool controller;
 extern int32_t controllerState;
 extern uint32_t updateNeeded;
 extern uint32_t mustLeave;
-extern std::vector<TNetGameInfo> games;
+// The game list as the network manager keeps it: raw records.
+extern std::vector<std::array<uint8_t, kNetGameRecordBytes>> records;
+void SetGames(const std::vector<TNetGameInfo>& games);
 extern std::vector<std::string> calls;  // "enumerate 1 5", "join 2 Bob pw", ...
 extern std::array<uint8_t, kNetGameRecordBytes> created;
 extern std::string createdPassword;

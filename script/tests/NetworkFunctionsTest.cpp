@@ -41,7 +41,7 @@ protected:
 TEST_F(NetworkFunctionsTest, ListingFiltersTheGamesAndMakesOneCurrent)
 {
     fakenet::initialised = true;
-    fakenet::games = {Game("Alpha", 1, 1), Game("Beta", 2, 3), Game("Gamma", 1, 3)};
+    fakenet::SetGames({Game("Alpha", 1, 1), Game("Beta", 2, 3), Game("Gamma", 1, 3)});
     struct Case {
         const char* call;
         const char* result;
@@ -81,7 +81,7 @@ TEST_F(NetworkFunctionsTest, PropertiesOfTheCurrentGame)
     odd.raceCount = 3;
     odd.bonus = 1;
     odd.password = 1;
-    fakenet::games = {Game("Waiting", 2, 4, 0), Game("Active", 1, 2, 1), odd};
+    fakenet::SetGames({Game("Waiting", 2, 4, 0), Game("Active", 1, 2, 1), odd});
     const char* const properties[] = {"getNetGameStatus()", "getNetGameState()",  "getNetGamePing()",
                                       "getNetGameMode()",   "getNetGameType()",   "getNetNbPlayers()",
                                       "getNetNbMaxPlayers()", "getNetGameIsBonus()", "getNetGameIsFF()",
