@@ -157,7 +157,8 @@ void initNetwork()
 void terminateNetwork() { NetworkTerminate(); }
 void terminateNetworkGame() { NetworkTerminateGame(); }
 void leaveNetGame() { NetworkLeaveGame(); }
-int isGameMaster() { return NetworkIsGameMaster(); }
+// Without a controller this station is on its own, so it hosts.
+int isGameMaster() { return NetworkHasController() ? NetworkIsGameMaster() : 1; }
 int masterReadyToRegister() { return NetworkHasController() ? NetworkMasterReadyToRegister() : 1; }
 int playersReady() { return NetworkPlayersReady(); }
 void clientReadyToPlay() { NetworkClientReadyToPlay(); }

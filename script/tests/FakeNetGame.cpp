@@ -73,7 +73,7 @@ const char* NetworkGetLocalPlayerName() { return localName.c_str(); }
 int32_t NetworkGetLocalTeam() { return localTeam; }
 void NetworkSetLocalTeam(int32_t team) { localTeam = team; }
 void NetworkUpdateLocalPlayer() { calls.push_back("updateLocalPlayer"); }
-int NetworkIsGameMaster() { return controller ? 0 : 1; }
+int NetworkIsGameMaster() { return 0; }
 int NetworkMasterReadyToRegister() { return 0; }
 int NetworkPlayersReady() { return 0; }
 void NetworkClientReadyToPlay() { calls.push_back("clientReadyToPlay"); }

@@ -107,14 +107,17 @@ TEST_F(NetworkFunctionsTest, PropertiesOfTheCurrentGame)
 
 TEST_F(NetworkFunctionsTest, ControllerReadersWithoutAndWithAController)
 {
-    EXPECT_EQ(Lua("return mustLeaveNetGame(), isGameMaster(), masterReadyToRegister(), getNetState()"), "1");
+    EXPECT_EQ(Lua("return mustLeaveNetGame()"), "1");
     EXPECT_EQ(Lua("return isGameMaster()"), "1");
+    EXPECT_EQ(Lua("return masterReadyToRegister()"), "1");
     EXPECT_EQ(Lua("return getNetState()"), "255");
     EXPECT_EQ(Lua("return needUpdate()"), "0");
     fakenet::controller = true;
     fakenet::controllerState = 0x1203;
     fakenet::mustLeave = 0;
     EXPECT_EQ(Lua("return mustLeaveNetGame()"), "0");
+    EXPECT_EQ(Lua("return isGameMaster()"), "0");
+    EXPECT_EQ(Lua("return masterReadyToRegister()"), "0");
     EXPECT_EQ(Lua("return getNetState()"), "3");
     EXPECT_EQ(Lua("setPlayerTeam(2) return needUpdate()"), "1");
     EXPECT_EQ(Lua("updateDone() return needUpdate()"), "0");
@@ -176,7 +179,7 @@ TEST_F(NetworkFunctionsTest, PlayerAndResultWalksShareOneCursor)
     EXPECT_EQ(Lua("return getFirstPlayer()"), "1");
     EXPECT_EQ(Lua("return getNextResult()"), "1");
     EXPECT_EQ(Lua("return getResultPlayerName()"), "Ann");
-    EXPECT_EQ(Lua("return getNextResult(), getNextResult()"), "1");
+    EXPECT_EQ(Lua("return getNextResult()"), "1");
     EXPECT_EQ(Lua("return getNextResult()"), "0");
 }
 
@@ -191,7 +194,7 @@ TEST_F(NetworkFunctionsTest, TimesTeamAveragesAndTheWinningTeam)
     EXPECT_EQ(Lua("return getWinTeam()"), "2");  // the smaller time wins
     fakenet::gameKind = 3;                      // in a flag game the larger
     EXPECT_EQ(Lua("return getWinTeam()"), "1");
-    EXPECT_EQ(Lua("return getResultTeamFrags(1), getResultTeamFrags(2)"), "5");
+    EXPECT_EQ(Lua("return getResultTeamFrags(1) .. ',' .. getResultTeamFrags(2)"), "5,2");
     EXPECT_EQ(Lua("return getResultTeamTimeFlag(1)"), "0:00:02.00");
     EXPECT_EQ(Lua("return getResultTeamTimeFlag(2)"), "0:00:05.00");
     // A team without players averages 0; equal values are a draw.
