@@ -36,6 +36,3 @@ int32_t NetworkGetRaceTrack(int32_t) { return 0; }
 int32_t NetworkGetStationTeam(int32_t) { return 0; }
 void NetworkTakeFlag() {}
 int NetworkHasFlag() { return 0; }
-void (*gChatLineHook)(const char*, int) = nullptr;
-// The garage track list is not built yet: no entry has a name.
-const char* GarageTrackNameAt(int32_t) { return nullptr; }

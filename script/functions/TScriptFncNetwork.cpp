@@ -98,11 +98,8 @@ const char* NumberText(int value)
 const char* FormatTime(uint32_t milliseconds)
 {
     const uint32_t seconds = milliseconds / 1000;
-    const uint32_t hours = seconds / 3600;
-    const uint32_t minutes = (seconds - hours * 3600) / 60;
-    std::snprintf(gTimeText, sizeof gTimeText, "%d:%02d:%02d.%02d", static_cast<int>(hours),
-                  static_cast<int>(minutes), static_cast<int>(seconds - hours * 3600 - minutes * 60),
-                  static_cast<int>((milliseconds - seconds * 1000) / 10));
+    std::snprintf(gTimeText, sizeof gTimeText, "%u:%02u:%02u.%02u", seconds / 3600, seconds / 60 % 60, seconds % 60,
+                  milliseconds % 1000 / 10);
     return gTimeText;
 }
 
@@ -148,8 +145,9 @@ void initNetwork()
     NetworkInit();
     TBackup* backup = ScriptBackup();
     if (backup) {
-        char name[kNetPlayerNameBytes];
-        std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof backup->playerName), backup->playerName);
+        // The network name field is shorter than the profile's.
+        char name[kNetPlayerNameBytes] = {};
+        std::memcpy(name, backup->playerName, strnlen(backup->playerName, sizeof name - 1));
         NetworkSetLocalPlayerName(name);
     }
 }

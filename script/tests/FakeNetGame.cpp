@@ -27,7 +27,7 @@ std::vector<std::pair<std::string, int>> chatLines;
 namespace {
 const std::vector<TNetResultEntry>* ranking = nullptr;
 
-void AddChatLine(const char* text, int local) { chatLines.emplace_back(text, local); }
+void AddChatLine(const char* text, int32_t local) { chatLines.emplace_back(text, local); }
 }  // namespace
 
 void Reset()
@@ -124,7 +124,7 @@ int32_t NetworkGetRaceTrack(int32_t race) { return raceTracks[race]; }
 int32_t NetworkGetStationTeam(int32_t player) { return stationTeams[player - 1]; }
 void NetworkTakeFlag() { flag = true; }
 int NetworkHasFlag() { return flag; }
-void (*gChatLineHook)(const char*, int) = nullptr;
+void (*gChatLineHook)(const char*, int32_t) = nullptr;
 const char* GarageTrackNameAt(int32_t index) { return index == 2 ? "Canyon" : nullptr; }
 
 // The network play the pods share: the events queued and the messages sent.

@@ -81,6 +81,7 @@ constexpr uint8_t kNetEventFlagTaken = 6;
 
 // The input's chat line entry (text, 1 for a local line); null until the
 // devices are initialised.
-extern void (*gChatLineHook)(const char* text, int local);
-// The name of the garage track list's entry at a track index, or null.
+extern void (*gChatLineHook)(const char* text, int32_t local);
+// The name of the garage track list's entry at a track index, or null (the
+// menus' garage lists define it).
 const char* GarageTrackNameAt(int32_t index);
