@@ -31,6 +31,7 @@ public:
     TEntityManager* manager = nullptr;
     int32_t optimisedTest = 0;
     int32_t wrongWay = 0;
+    int32_t dead = 0;
     RpClump* clump = nullptr;
     RwFrame triggerFrame{};
     // For triggers: the entities inside now and at the previous position.

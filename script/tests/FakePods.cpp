@@ -1,6 +1,7 @@
 // What the pod functions ask of the game core, in the small game of the script
 // tests: no pods, no modules, no network game and the menus' state 0. The pod
 // functions are exercised on the real game core by the race script tests.
+#include "FakeGame.h"
 #include "game/calls/NetPlay.h"
 #include "game/calls/Presentation.h"
 #include "script/calls/Pods.h"
@@ -77,7 +78,7 @@ void PodCancelBonuses(TEntity*) {}
 void PodSetModulesBlocked(TEntity*, int32_t) {}
 TEntity* PodGetFirstBonus(const TEntity*) { return nullptr; }
 void PodStealFirstBonus(TEntity*, TEntity*) {}
-bool EntityIsNetworkDriven(const TEntity*) { return false; }
+bool EntityIsNetworkDriven(const TEntity* entity) { return entity->name.rfind("POD_NET", 0) == 0; }
 void InterfaceGameSetBonusDirty(TInterfaceGame*, int32_t) {}
 void RaceAbortPlayer1() {}
 void RaceStopPods() {}
@@ -87,6 +88,7 @@ bool TrackSetLapCount(uint16_t) { return false; }
 bool TrackSetOvertakingFeat(int32_t, int32_t) { return false; }
 bool TrackSetKillFeat(int32_t, int32_t) { return false; }
 bool TrackSetLoopingSpin(float) { return false; }
+bool TrackSetRespawnDelay(int32_t) { return false; }
 void NetworkSendRaceStopped() {}
 int32_t NetworkGetStoppedStations() { return 0; }
 void NetworkResetStoppedStations() {}
@@ -104,5 +106,4 @@ const char* MissileGetBonusName(const TEntity*) { return nullptr; }
 bool PodGetMines(const TEntity*, TPodMines*) { return false; }
 void PodSetMines(TEntity*, const TPodMines&, bool) {}
 void PodSetInvisible(TEntity*, int32_t) {}
-void NetworkAddEvent(const TNetGameEvent*) {}
 void InterfaceGameSetBlind(TInterfaceGame*, int32_t) {}

@@ -99,22 +99,4 @@ TEST_F(ScriptBindingTest, ThePackageRegistersEveryFunctionAndCloseRemovesThem)
     lua_close(state);
 }
 
-TEST_F(ScriptBindingTest, FunctionsOfThemesNotBuiltYetTakeTheirErrorPath)
-{
-    struct Case {
-        const char* call;
-        const char* result;
-        const char* trace;
-    } cases[] = {
-        {"return getNetGameTitle()", "", "error: SCRIPT ERROR in getNetGameTitle(): not available yet"},
-        {"return getNetRace()", "0", "error: SCRIPT ERROR in getNetRace(): not available yet"},
-        {"return hasFlag()", "0", "error: SCRIPT ERROR in hasFlag(): not available yet"},
-    };
-    for (const Case& c : cases) {
-        fake::traces.clear();
-        EXPECT_EQ(Lua(c.call), c.result) << c.call;
-        EXPECT_TRUE(fake::Traced(c.trace)) << c.call;
-    }
-}
-
 }  // namespace

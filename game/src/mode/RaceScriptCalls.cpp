@@ -53,6 +53,12 @@ bool TrackSetLapCount(uint16_t laps)
     gTrack->lapCount = laps;
     return true;
 }
+bool TrackSetRespawnDelay(int32_t seconds)
+{
+    if (!gTrack) return false;
+    gTrack->respawnDelay = seconds;
+    return true;
+}
 bool TrackSetOvertakingFeat(int32_t count, int32_t window)
 {
     if (!gTrack) return false;

@@ -143,6 +143,8 @@ bool TrackSetLapCount(uint16_t laps);
 bool TrackSetOvertakingFeat(int32_t count, int32_t window);
 bool TrackSetKillFeat(int32_t count, int32_t window);
 bool TrackSetLoopingSpin(float ratio);
+// The track's respawn delay in seconds, counted down before a network respawn.
+bool TrackSetRespawnDelay(int32_t seconds);
 
 // The other entity the physics' contact handlers recorded, or null; the flag
 // that makes missiles test their path against the entity's physical object.

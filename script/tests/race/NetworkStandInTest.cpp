@@ -1,0 +1,58 @@
+// The network-game functions on the real game core while network play answers
+// as when no network game was ever initialised.
+#include "PodScriptFixture.h"
+#include "script/calls/NetGame.h"
+
+namespace {
+
+class NetworkStandInTest : public PodScriptTest {};
+
+TEST_F(NetworkStandInTest, WithoutANetworkGameNothingIsListedOrCreated)
+{
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {"initNetwork() return getFirstGame('ALL', 'ALL', 'LAN', 0)", "0"},
+        {"return getNetGameTitle()", ""},
+        {"return getNetGameDuration()", "-1"},
+        {"return isPasswordGame()", "0"},
+        {"return getNextGame('ALL', 'ALL')", "0"},
+        {"return createGame('G', '4', '', 'ARCADE', 'SOLO', 'LAN', '300', '0', '1', '1')", "0"},
+        {"return mustLeaveNetGame()", "1"},
+        {"return isGameMaster()", "1"},
+        {"return masterReadyToRegister()", "1"},
+        {"return getNetState()", "255"},
+        {"return getFirstPlayer()", "0"},
+        {"return getFirstResult()", "0"},
+        {"return getResultTeamFrags(1)", "0"},
+        {"return getSomyRaceName()", ""},
+        {"return hasFlag()", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lua(c.code), c.result) << c.code;
+}
+
+TEST_F(NetworkStandInTest, RespawnDelayFlagAndResurrectionOnTheRace)
+{
+    Lua("setRespawnDelay(5)");  // no track: nothing to set
+    Track();
+    EXPECT_EQ(gTrack->respawnDelay, -1);
+    Lua("setRespawnDelay(7)");
+    EXPECT_EQ(gTrack->respawnDelay, 7);
+
+    TEntityPod* pod = Pod("Player1", 1);
+    pod->dead = 1;
+    Lua("setNetFlag()");
+    EXPECT_TRUE(doubles::networkEvents.empty());
+    pod->dead = 0;
+    Lua("setNetFlag()");
+    ASSERT_EQ(doubles::networkEvents.size(), 1u);
+    EXPECT_EQ(doubles::networkEvents[0].type, kNetEventFlagTaken);
+
+    doubles::userMessages.clear();
+    Lua("sendResurrect()");
+    ASSERT_EQ(doubles::userMessages.size(), 1u);
+    EXPECT_EQ(doubles::userMessages[0].second, std::string("+") + char(doubles::localPlayer) + '\0');
+}
+
+}  // namespace
