@@ -225,11 +225,11 @@ TEST_F(EffectRenderTest, AShadowDarkensTheGroundUnderAPodAndHidesOffTheEdge)
         Tick();
         DrawFrame([&] {
             // As the game's frame does: the shadow's blend is left behind.
-            RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void*)0);
-            RwRenderStateSet(rwRENDERSTATESRCBLEND, (void*)rwBLENDSRCALPHA);
-            RwRenderStateSet(rwRENDERSTATEDESTBLEND, (void*)rwBLENDINVSRCALPHA);
-            RwRenderStateSet(rwRENDERSTATEZTESTENABLE, (void*)1);
-            RwRenderStateSet(rwRENDERSTATEZWRITEENABLE, (void*)1);
+            EngineSetRenderState(rwRENDERSTATEVERTEXALPHAENABLE, 0);
+            EngineSetRenderState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            EngineSetRenderState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
+            EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 1);
+            EngineSetRenderState(rwRENDERSTATEZWRITEENABLE, 1);
             RpClumpRender(ground);
             gTSFXManager->Render(frame);
         });
