@@ -139,6 +139,47 @@ TEST_F(TextureRender, ACameraTextureRenderedIntoIsThenDrawnAsATexture)
     RwTextureDestroy(texture);
 }
 
+// A camera texture drawn again every frame, read through a lock between
+// frames: each frame shows that frame's clear and quad, not a kept copy.
+TEST_F(TextureRender, ACameraTextureRedrawnEachFrameShowsTheLatestFrame)
+{
+    RwRaster *raster = RwRasterCreate(128, 128, 0, rwRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(raster, nullptr);
+    target = NewCamera(raster, 128, 128);
+    ASSERT_NE(target, nullptr);
+    RwTexture *texture = RwTextureCreate(raster);
+    ASSERT_NE(texture, nullptr);
+    texture->filterMode = rwFILTERNEAREST;
+    struct Frame {
+        RwRGBA clear;
+        RwUInt32 quad;
+    } frames[] = {{{0, 0, 255, 255}, kRed}, {{0, 255, 0, 255}, kWhite}, {{255, 255, 255, 255}, kBlue}};
+    RwRGBA white{255, 255, 255, 255};
+    ASSERT_EQ(RwCameraClear(target, &white, 2), target);
+    for (const Frame &f : frames) {
+        // The image only, as an effect clearing its texture each frame does.
+        ASSERT_EQ(RwCameraClear(target, const_cast<RwRGBA *>(&f.clear), 1), target);
+        ASSERT_EQ(RwCameraBeginUpdate(target), target);
+        RwImm2DVertex quad[4] = {{0, 0, 0.01f, 1.0f, f.quad, 0, 0},
+                                 {0, 64, 0.01f, 1.0f, f.quad, 0, 0},
+                                 {128, 0, 0.01f, 1.0f, f.quad, 0, 0},
+                                 {128, 64, 0.01f, 1.0f, f.quad, 0, 0}};
+        ASSERT_TRUE(RwImm2DRenderPrimitive(rwPRIMTYPETRISTRIP, quad, 4));
+        ASSERT_EQ(RwCameraEndUpdate(target), target);
+        const RwUInt32 clear = (RwUInt32)f.clear.red << 16 | (RwUInt32)f.clear.green << 8 | f.clear.blue;
+        ShowTexture(texture);
+        ExpectQuarters(f.quad & 0xFFFFFF, f.quad & 0xFFFFFF, clear, clear);
+        RwUInt8 *pixels = RwRasterLock(raster, 0, rwRASTERLOCKREAD);
+        ASSERT_NE(pixels, nullptr);
+        RwUInt32 bottom;
+        std::memcpy(&bottom, pixels + 100 * raster->stride, 4);
+        RwRasterUnlock(raster);
+        EXPECT_EQ(bottom & 0xFFFFFF, clear);
+    }
+    RwTextureSetRaster(texture, nullptr);
+    RwTextureDestroy(texture);
+}
+
 // A DXT5 texture read from its stored form blends by the alpha of its blocks:
 // opaque, half-transparent and fully transparent white over blue.
 TEST_F(TextureRender, ACompressedTextureWithAlphaBlendsOverTheBackground)

@@ -6,7 +6,9 @@
 #include "Rt2d.h"
 #include "ViewCamera.h"
 #include "presentation/camera/TCamera.h"
+#include "game/track/TTrack.h"
 #include "presentation/effects/TSFX_Arrow.h"
+#include "presentation/effects/TSFX_Shadow.h"
 #include "presentation/interface/TInterfaceGame.h"
 
 namespace {
@@ -147,6 +149,116 @@ TEST_F(EffectRenderTest, ATimedLightBrightensALitQuadAsItFades)
     gTSFXManager->DeleteAll();
     RpWorldRemoveCamera(world, camera);
     RpWorldDestroy(world);
+}
+
+// A pod over a grey collision square seen from 10 above: its shadow darkens
+// the ground under the silhouette, leaves the rest of the mesh's ground as it
+// is, and goes as a whole once part of the mesh hangs over the edge.
+TEST_F(EffectRenderTest, AShadowDarkensTheGroundUnderAPodAndHidesOffTheEdge)
+{
+    WorldBuildInput in;
+    in.flags = 0;
+    in.positions = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    in.triangles = {{{0, 2, 1}, -1}, {{0, 3, 2}, -1}};
+    RpWorld* collision = WorldBuildCreate(in);
+    ASSERT_NE(RpCollisionWorldBuildData(collision, nullptr), nullptr);
+    auto* track = static_cast<TTrack*>(std::memset(operator new(sizeof(TTrack)), 0, sizeof(TTrack)));
+    track->collisionWorld = collision;
+    gTrack = track;
+    // The ground drawn: the same square, grey.
+    RpClump* ground = MakeClump({{"ground", {}, 2, 2, 5}});
+    auto paint = [](RpClump* clump, RwRGBA colour) {
+        for (RpAtomic* atomic : RaceData::AtomicsOf(clump))
+            for (int i = 0; i < atomic->geometry->numVertices; ++i) atomic->geometry->preLitLum[i] = colour;
+    };
+    paint(ground, {160, 160, 160, 255});
+    RwMatrix mirror{};
+    RwMatrixSetIdentity(&mirror);
+    mirror.right = {-1, 0, 0};  // turns its faces to the camera above
+    RwMatrixMarkModified(&mirror);
+    RpGeometryTransform(RaceData::AtomicsOf(ground)[0]->geometry, &mirror);
+    // The shadow mesh (6 x 6 vertices of side 2) and the pod's silhouette
+    // (side 1), both in their model's x-y plane; the mesh's vertex alpha keeps
+    // the multiplicative blend of its render step.
+    RwMatrix swap{};
+    RwMatrixSetIdentity(&swap);
+    swap.up = {0, 0, 1};
+    swap.at = {0, 1, 0};
+    RwMatrixMarkModified(&swap);
+    RpClump* mesh = MakeClump({{"shadow", {}, 6, 6, 1}});
+    paint(mesh, {255, 255, 255, 200});
+    RpGeometryTransform(RaceData::AtomicsOf(mesh)[0]->geometry, &swap);
+    RaceData::File("SFX\\shadow.dff", RaceData::ClumpBytes(mesh));
+    RpClump* model = MakeClump({{"silhouette", {}, 2, 2, 0.5f}});
+    paint(model, {40, 40, 40, 255});
+    RpGeometryTransform(RaceData::AtomicsOf(model)[0]->geometry, &swap);
+    TEntity* pod = Entity("Pod1", {{"body"}}, {}, kEntityPod);
+    TPodEffectView view;
+    view.shadowModel = model;
+    view.hasHull = 1;
+    view.hullZ = {0, 1, 0};
+    racedouble::effectViews[pod] = view;
+    // The pod one above the ground at x, its model's z axis up.
+    auto place = [&](float x) {
+        RwMatrix m{};
+        RwMatrixSetIdentity(&m);
+        m.up = {0, 0, -1};
+        m.at = {0, 1, 0};
+        m.pos = {x, 1, 0};
+        RwMatrixMarkModified(&m);
+        SetFrameWorldMatrix(RpClumpGetFrame(model), &m);
+        RwFrameTranslate(RpClumpGetFrame(pod->clump), &m.pos, rwCOMBINEREPLACE);
+    };
+    place(0);
+    ASSERT_EQ(luaL_dostring(gTScriptHost->State(), "shadow('Pod1', 'shadow.dff')"), 0);
+    ASSERT_EQ(gTSFXManager->shadowCount, 1u);
+    // Looking straight down from 10: 64 pixels a unit, the pod at the middle.
+    RwMatrix down{};
+    RwMatrixSetIdentity(&down);
+    down.right = {-1, 0, 0};
+    down.up = {0, 0, 1};
+    down.at = {0, -1, 0};
+    down.pos = {0, 10, 0};
+    RwMatrixMarkModified(&down);
+    RwFrameTransform(frame, &down, rwCOMBINEREPLACE);
+    auto drawn = [&] {
+        Tick();
+        DrawFrame([&] {
+            // As the game's frame does: the shadow's blend is left behind.
+            EngineSetRenderState(rwRENDERSTATEVERTEXALPHAENABLE, 0);
+            EngineSetRenderState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+            EngineSetRenderState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
+            EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 1);
+            EngineSetRenderState(rwRENDERSTATEZWRITEENABLE, 1);
+            RpClumpRender(ground);
+            gTSFXManager->Render(frame);
+        });
+    };
+    const DWORD grey = 0xA0A0A0;
+    drawn();
+    // The silhouette, 1.56 wide on the ground, darkens it to 40/255 of grey.
+    ExpectBackBufferPixel(320, 240, 0x191919);
+    ExpectBackBufferPixel(340, 260, 0x191919);
+    // The mesh spreads to 1.56 either side; its white border keeps the grey.
+    ExpectBackBufferPixel(320 + 75, 240, grey);
+    ExpectBackBufferPixel(320, 240 - 75, grey);
+    ExpectBackBufferPixel(320 + 150, 240, grey);
+    // Part of the mesh over the edge: no shadow anywhere on the row.
+    place(4.5f);
+    drawn();
+    for (int x = 0; x < 640; x += 8) ExpectBackBufferPixel(x, 240, grey);
+    place(0);
+    drawn();
+    ExpectBackBufferPixel(320, 240, 0x191919);
+
+    gTSFXManager->DeleteAll();
+    RpClumpDestroy(ground);
+    RpClumpDestroy(model);
+    gTrack = nullptr;
+    gRayWorld = nullptr;
+    gRayHitTriangle = nullptr;
+    operator delete(track);
+    RpWorldDestroy(collision);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "RaceDouble.h"
 
+#include <cstdint>
+
+#include "rwcore.h"
+
 namespace racedouble {
 std::map<const TEntity*, TPodRaceView> pods;
 std::map<const TEntity*, TPodEffectView> effectViews;
@@ -57,4 +61,8 @@ TSFX* CreateRatEffect() { return nullptr; }
 
 TCamera* EngineGetRaceCamera() { return racedouble::raceCamera; }
 TCamera* EngineGetInterfaceCamera() { return nullptr; }
-void EngineSetRenderState(int32_t, uint32_t) {}
+// Straight to the engine, as the game's engine object does.
+void EngineSetRenderState(int32_t state, uint32_t value)
+{
+    RwRenderStateSet(static_cast<RwRenderState>(state), reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
