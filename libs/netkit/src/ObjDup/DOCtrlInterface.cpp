@@ -149,7 +149,7 @@ UserDOCtrlInterface::UserDOCtrlInterface()
 
 UserDOCtrlInterface::~UserDOCtrlInterface()
 {
-    if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore->GetUserControl() == this)
+    if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore == DuplicatedObjectStore::GetInstance() && pStore->GetUserControl() == this)
         pStore->SetAssociatedUserDOCtrlInterface(nullptr);
     UserDOCtrlInterface* pSelf = this;
     s_pUserInterface.compare_exchange_strong(pSelf, nullptr);
@@ -190,7 +190,7 @@ CoreDOCtrlInterface::CoreDOCtrlInterface()
 
 CoreDOCtrlInterface::~CoreDOCtrlInterface()
 {
-    if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore->GetCoreControl() == this)
+    if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore == DuplicatedObjectStore::GetInstance() && pStore->GetCoreControl() == this)
         pStore->SetAssociatedCoreDOCtrlInterface(nullptr);
     CoreDOCtrlInterface* pSelf = this;
     s_pCoreInterface.compare_exchange_strong(pSelf, nullptr);

@@ -1,0 +1,381 @@
+// A station of an object session for the multi-station tests: creates or
+// joins a session, keeps a store of duplicated objects with a test class (two
+// data sets, two remote methods) and obeys one command per line on standard
+// input, answering one line each. Discoveries are printed as they come.
+//
+//   objdup_station primary PORT [--loss P] [--latency MS] [--jitter MS]
+//   objdup_station join HOST PORT [options]
+//
+// Commands: create N (masters, which let go when asked), set H A B, call H V,
+// echo H V, delete H, migrate H, dump, members, leave, quit.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DC/Cluster.h"
+#include "DC/DCSubsystem.h"
+#include "DC/Node.h"
+#include "Network/EmulationSettings.h"
+#include "Network/NetworkSubsystem.h"
+#include "ObjDup/DOClassTemplate.h"
+#include "ObjDup/DOClassesTable.h"
+#include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DOGroup.h"
+#include "ObjDup/DiscoveryMecanism.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/DuplicationSpace.h"
+#include "ObjDup/GenericSelectionIterator.h"
+#include "ObjDup/MethodIDFactory.h"
+#include "ObjDup/ScopedDORef.h"
+#include "Utility/CounterManager.h"
+#include "Utility/Platform.h"
+#include "Utility/TaskScheduler.h"
+#include "Utility/Trace.h"
+
+using namespace netkit;
+
+namespace {
+
+std::mutex gOutput;
+
+void Say(const char* szFormat, ...)
+{
+    std::lock_guard lock(gOutput);
+    va_list args;
+    va_start(args, szFormat);
+    std::vfprintf(stdout, szFormat, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+struct Position : DataSet {
+    static constexpr char NAME[] = "Position";
+    int32_t lA = 0;
+    static constexpr auto Fields() { return std::tuple{&Position::lA}; }
+};
+
+struct Status : DataSet {
+    static constexpr char NAME[] = "Status";
+    int32_t lB = 0;
+    uint32_t ulSerial = 0;
+    static constexpr auto Fields() { return std::tuple{&Status::lB, &Status::ulSerial}; }
+};
+
+// The calls fold into a checksum in the order they run, so that the test can
+// tell a lost, repeated or reordered call.
+uint64_t Fold(uint64_t ullSum, int32_t lValue) { return ullSum * 1000003u + static_cast<uint32_t>(lValue); }
+
+class StationPod : public DOObjectTemplate<StationPod> {
+public:
+    static constexpr uint32_t CLASS_ID = 20;
+    static constexpr auto DataSets() { return std::tuple{&StationPod::m_oPosition, &StationPod::m_oStatus}; }
+    static constexpr auto Methods()
+    {
+        return std::tuple{RemoteMethod<&StationPod::Push>{"Push", CALL_TO_MASTER},
+                          RemoteMethod<&StationPod::Echo>{"Echo", CALL_TO_DUPLICAS}};
+    }
+    void Push(int32_t lValue)
+    {
+        m_ullCalls = Fold(m_ullCalls, lValue);
+        ++m_ulNbCalls;
+    }
+    void Echo(int32_t lValue)
+    {
+        m_ullEchoes = Fold(m_ullEchoes, lValue);
+        ++m_ulNbEchoes;
+    }
+    bool SendPush(int32_t lValue) { return CallRemote<&StationPod::Push>(lValue); }
+    bool SendEcho(int32_t lValue) { return CallRemote<&StationPod::Echo>(lValue); }
+    // Objects whose B is even are taken over after their station's failure.
+    bool ApproveFaultRecovery() { return m_oStatus.lB % 2 == 0; }
+    bool ApproveEmigration(uint32_t) { return true; }
+
+    Position m_oPosition;
+    Status m_oStatus;
+    uint64_t m_ullCalls = 0;
+    uint32_t m_ulNbCalls = 0;
+    uint64_t m_ullEchoes = 0;
+    uint32_t m_ulNbEchoes = 0;
+};
+
+// The stations of the session, as the store's peers give them: every object
+// goes to every station.
+class HandleListIterator : public DOIterator {
+public:
+    explicit HandleListIterator(std::vector<DOHandle> vHandles) : m_vHandles(std::move(vHandles)) {}
+    DOHandle GetCurrent() override { return m_ulAt < m_vHandles.size() ? m_vHandles[m_ulAt] : INVALID_DOHANDLE; }
+    bool EndReached() override { return m_ulAt >= m_vHandles.size(); }
+    bool IsSorted() override { return true; }
+    bool Move(uint32_t ulWhere) override
+    {
+        if (ulWhere == DOITERATOR_MOVE_START) m_ulAt = 0;
+        else if (ulWhere == DOITERATOR_MOVE_END) m_ulAt = m_vHandles.size();
+        else if (m_ulAt < m_vHandles.size()) ++m_ulAt;
+        return !EndReached();
+    }
+
+private:
+    std::vector<DOHandle> m_vHandles;
+    size_t m_ulAt = 0;
+};
+
+class AllStationsSpace : public DuplicationSpace {
+public:
+    DOIterator* CreateIterator(DuplicatedObject*) override
+    {
+        std::vector<DOHandle> vHandles;
+        DuplicatedObjectStore::GetInstance()->ForEachPeer([&](PeerDOS* pPeer) { vHandles.push_back(pPeer->GetStation()); });
+        std::sort(vHandles.begin(), vHandles.end());
+        return new HandleListIterator(std::move(vHandles));
+    }
+    void ReleaseIterator(DOIterator* pIterator) override { delete pIterator; }
+};
+
+// The session's application, as far as the store asks: it runs, and lets
+// objects that approve emigrate when their station leaves.
+class RunningApplication : public DOSApplicationSeam {
+public:
+    bool HasApplication() override { return true; }
+    uint32_t GetApplicationState() override { return 1; }
+    bool IsApplicationMaster() override { return false; }
+    bool TakeInStation(DOHandle) override { return true; }
+    void DisconnectStation(DOHandle) override {}
+};
+
+class StationControl : public UserDOCtrlInterface {
+public:
+    void OnDiscovery(DOHandle hDO) override { Say("DISCOVERED h=%u", static_cast<uint32_t>(hDO)); }
+};
+
+struct Options {
+    bool bPrimary = true;
+    std::string host;
+    uint16_t usPort = 0;
+    bool bEmulate = false;
+    double dLoss = 0;
+    uint16_t usLatency = 0;
+    uint16_t usJitter = 0;
+    uint32_t ulTrace = 0;
+};
+
+bool Parse(int argc, char** argv, Options& o)
+{
+    int i = 1;
+    if (argc < 3) return false;
+    const std::string mode = argv[i++];
+    if (mode == "join") {
+        if (argc < 4) return false;
+        o.bPrimary = false;
+        o.host = argv[i++];
+    } else if (mode != "primary") {
+        return false;
+    }
+    o.usPort = static_cast<uint16_t>(std::atoi(argv[i++]));
+    for (; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char* szValue = argv[i + 1];
+        if (option == "--loss") { o.dLoss = std::atof(szValue); o.bEmulate = true; }
+        else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
+        else return false;
+    }
+    return true;
+}
+
+class StationProgram {
+public:
+    explicit StationProgram(const Options& o) : m_o(o)
+    {
+        Trace::GetInstance()->EnableCategories(o.ulTrace);
+        CounterManager::CreateInstance(m_oScheduler);
+        m_pNetwork = std::make_unique<NetworkSubsystem>();
+        if (o.bEmulate) {
+            QueuedEmulationSettings* pInput = NetworkSubsystem::GetEmulationSettings1();
+            pInput->SetLossProbability(o.dLoss);
+            pInput->SetLatency(o.usLatency);
+            pInput->SetJitter(o.usJitter);
+        }
+        m_pDC = std::make_unique<DCSubsystem>();
+        (new RootDOClass(ROOT_CLASSID))->Register();
+        DOGroup::RegisterClasses();
+        StationPod::RegisterClass();
+        m_oSpaces.Register(0, &m_oSpace);
+        m_pNode = std::make_unique<Node>(true);
+        m_pStore = std::make_unique<DuplicatedObjectStore>();
+        m_pStore->Start(m_pNode.get(), false);
+        m_oControl.SetDOS(m_pStore.get());
+        m_pStore->SetApplicationSeam(&m_oApplication);
+        m_oDiscovery.Attach(m_pStore.get());
+        m_oRecovery.Attach(m_pStore.get());
+    }
+
+    ~StationProgram()
+    {
+        m_oRecovery.Detach();
+        m_oDiscovery.Detach();
+        Cluster* pCluster = m_pNode->GetCluster();
+        if (!m_pStore->IsLeaving()) m_pStore->PrepareToLeave();
+        if (!pCluster->IsLeaving()) pCluster->Leave();
+        m_pStore.reset();
+        m_pNode.reset();
+        m_oSpaces.Unregister(0);
+        DOClassesTable::DeleteInstance();
+        MethodIDFactory::GetInstance().Reset();
+        m_pDC.reset();
+        m_pNetwork.reset();
+        CounterManager::DeleteInstance();
+    }
+
+    bool Start()
+    {
+        if (!m_pStore->OpenUpdateChannel()) {
+            Say("JOINFAIL error=%x", SystemError::GetLast());
+            return false;
+        }
+        const bool bOk = m_o.bPrimary ? m_pNode->InitAsPrimary(m_o.usPort)
+                                      : m_pNode->InitAsSecondary(m_o.host.c_str(), m_o.usPort);
+        if (!bOk) {
+            Say("JOINFAIL error=%x", SystemError::GetLast());
+            return false;
+        }
+        Say("READY id=%u", m_pNode->GetID());
+        return true;
+    }
+
+    bool Obey(const std::string& line)
+    {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "create") {
+            uint32_t ulCount = 0;
+            in >> ulCount;
+            std::string list;
+            for (uint32_t i = 0; i < ulCount; ++i) {
+                DuplicatedObject* pDO = m_oControl.CreateDO(StationPod::CLASS_ID);
+                if (!pDO || !m_oControl.PublishDO(pDO)) {
+                    Say("CREATED error=%x", SystemError::GetLast());
+                    return true;
+                }
+                list += (list.empty() ? "" : ",") + std::to_string(static_cast<uint32_t>(pDO->_GetHandle()));
+            }
+            Say("CREATED ok=1 h=%s", list.c_str());
+        } else if (command == "set") {
+            uint32_t ulHandle = 0;
+            int32_t lA = 0, lB = 0;
+            in >> ulHandle >> lA >> lB;
+            RefTemplate<StationPod> oPod(m_pStore.get(), DOHandle(ulHandle));
+            bool bOk = oPod.GetDOPtr() && oPod->IsADuplicationMaster();
+            if (bOk) {
+                oPod->m_oPosition.lA = lA;
+                oPod->m_oStatus.lB = lB;
+                ++oPod->m_oStatus.ulSerial;
+                bOk = oPod->UpdateDataSet(&oPod->m_oPosition) && oPod->UpdateDataSet(&oPod->m_oStatus);
+            }
+            Say("SET ok=%d", bOk ? 1 : 0);
+        } else if (command == "call" || command == "echo") {
+            uint32_t ulHandle = 0;
+            int32_t lValue = 0;
+            in >> ulHandle >> lValue;
+            RefTemplate<StationPod> oPod(m_pStore.get(), DOHandle(ulHandle));
+            bool bOk = false;
+            if (oPod.GetDOPtr())
+                bOk = command == "call" ? oPod->SendPush(lValue) : oPod->SendEcho(lValue);
+            Say("%s ok=%d", command == "call" ? "CALLED" : "ECHOED", bOk ? 1 : 0);
+        } else if (command == "delete") {
+            uint32_t ulHandle = 0;
+            in >> ulHandle;
+            bool bOk = false;
+            {
+                ScopedDORef oRef(m_pStore.get(), DOHandle(ulHandle));
+                bOk = oRef.GetDOPtr() && oRef->Delete(true);
+            }
+            m_oControl.DeleteAllDOs();
+            Say("DELETED ok=%d", bOk ? 1 : 0);
+        } else if (command == "migrate") {
+            uint32_t ulHandle = 0;
+            in >> ulHandle;
+            ScopedDORef oRef(m_pStore.get(), DOHandle(ulHandle));
+            DOHandle hTo;
+            const bool bOk = oRef.GetDOPtr() && oRef->Migrate(MIGRATE_TO_ANY_LOCATION, MIGRATION_FORCED, &hTo);
+            Say("MIGRATED ok=%d to=%u", bOk ? 1 : 0, static_cast<uint32_t>(hTo));
+        } else if (command == "dump") {
+            std::string list;
+            GenericSelectionIterator it = m_oControl.CreateIterator(SELECT_ALL);
+            for (it.GotoStart(); !it.EndReached(); it.Advance()) {
+                RefTemplate<StationPod> oPod(m_pStore.get(), it.GetCurrent());
+                if (!oPod.GetDOPtr()) continue;
+                char szItem[160];
+                std::snprintf(szItem, sizeof szItem, "%u:%c:%u:%d:%d:%u:%llu:%u:%llu:%u", static_cast<uint32_t>(oPod->_GetHandle()),
+                              oPod->IsADuplicationMaster() ? 'M' : 'D', oPod->GetMasterStation().GetObjectID(),
+                              oPod->m_oPosition.lA, oPod->m_oStatus.lB, oPod->m_oStatus.ulSerial,
+                              static_cast<unsigned long long>(oPod->m_ullCalls), oPod->m_ulNbCalls,
+                              static_cast<unsigned long long>(oPod->m_ullEchoes), oPod->m_ulNbEchoes);
+                list += (list.empty() ? "" : ",") + std::string(szItem);
+            }
+            Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
+                list.c_str());
+        } else if (command == "members") {
+            std::vector<uint32_t> vIDs;
+            m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
+            vIDs.push_back(m_pNode->GetID());
+            std::sort(vIDs.begin(), vIDs.end());
+            std::string list;
+            for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
+            Say("MEMBERS self=%u primary=%u ids=%s recoveries=%u", m_pNode->GetID(),
+                m_pNode->GetCluster()->GetPrimaryID(), list.c_str(), m_oRecovery.GetRecoveries());
+        } else if (command == "leave" || command == "quit") {
+            m_pStore->PrepareToLeave();
+            m_pStore->Leave();
+            m_pNode->GetCluster()->Leave();
+            Say("LEFT");
+            return false;
+        } else if (!command.empty()) {
+            Say("UNKNOWN %s", command.c_str());
+        }
+        return true;
+    }
+
+private:
+    const Options& m_o;
+    Platform m_oPlatform;
+    TaskScheduler m_oScheduler;
+    std::unique_ptr<NetworkSubsystem> m_pNetwork;
+    std::unique_ptr<DCSubsystem> m_pDC;
+    DuplicationSpaceTable m_oSpaces;
+    AllStationsSpace m_oSpace;
+    std::unique_ptr<Node> m_pNode;
+    std::unique_ptr<DuplicatedObjectStore> m_pStore;
+    StationControl m_oControl;
+    RunningApplication m_oApplication;
+    FullGraphDiscoveryMecanism m_oDiscovery;
+    FailureRecoveryMecanism m_oRecovery;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--trace MASK]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (o.bEmulate) NetworkSubsystem::EnableEmulation();
+    StationProgram program(o);
+    if (!program.Start()) return 1;
+    std::string line;
+    while (std::getline(std::cin, line))
+        if (!program.Obey(line)) break;
+    return 0;
+}
