@@ -236,3 +236,45 @@ INSTANTIATE_TEST_SUITE_P(Departures, SessionFailure,
                          [](const testing::TestParamInfo<Failure>& info) { return info.param.szName; });
 
 }  // namespace
+
+namespace {
+
+struct Loss {
+    const char* szName;
+    const char* szLoss;
+};
+
+class SessionLoss : public testing::TestWithParam<Loss> {};
+
+// Over a lossy, late and jittery network the duplicas end equal to the
+// master, and every remote call runs once, in order.
+TEST_P(SessionLoss, DuplicasEndEqualAndCallsRunOnce)
+{
+    Session session(3, {"--loss", GetParam().szLoss, "--latency", "10", "--jitter", "5"});
+    ASSERT_TRUE(session.Ok());
+    const auto handles = Handles(session[1].Ask("create 1", "CREATED"));
+    ASSERT_EQ(handles.size(), 1u);
+    const unsigned h = handles[0];
+    for (unsigned id : {2u, 3u}) ASSERT_TRUE(session.WaitDump(id, [&](const Dump& d) { return d.count(h) != 0; }, 60s).count(h));
+    unsigned long long calls = 0;
+    for (int i = 1; i <= 30; ++i) {
+        session[1].Ask("set " + std::to_string(h) + " " + std::to_string(i * 3) + " " + std::to_string(i * 2), "SET");
+        session[2].Ask("call " + std::to_string(h) + " " + std::to_string(i), "CALLED");
+        calls = Fold(calls, i);
+    }
+    const Dump master = session.WaitDump(1, [&](const Dump& d) { return d.at(h).uNbCalls >= 30; }, 60s);
+    EXPECT_EQ(master.at(h).uNbCalls, 30u);
+    EXPECT_EQ(master.at(h).ullCalls, calls);
+    for (unsigned id : {2u, 3u}) {
+        const Dump dump = session.WaitDump(id, [&](const Dump& d) { return d.at(h).uSerial == 30; }, 60s);
+        EXPECT_EQ(dump.at(h).uSerial, 30u) << id;
+        EXPECT_EQ(dump.at(h).lA, 90) << id;
+        EXPECT_EQ(dump.at(h).lB, 60) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, SessionLoss,
+                         testing::Values(Loss{"None", "0"}, Loss{"Five", "0.05"}, Loss{"Twenty", "0.2"}),
+                         [](const testing::TestParamInfo<Loss>& info) { return info.param.szName; });
+
+}  // namespace
