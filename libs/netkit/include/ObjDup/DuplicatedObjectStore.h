@@ -38,6 +38,10 @@ public:
     virtual bool TakeInStation(DOHandle hStation) = 0;
     // The station's object lets go of its peer store.
     virtual void DisconnectStation(DOHandle hStation) = 0;
+    // Sends reliably through the station's object: STATION_ABSENT without
+    // one, STATION_SKIPPED for the local station or one not connected.
+    enum { STATION_ABSENT = -1, STATION_SKIPPED = 0, STATION_SENT = 1 };
+    virtual int SendToStation(DOHandle hStation, Message* pMsg) = 0;
 };
 
 class DuplicatedObjectStore : public DOStoreBase {

@@ -45,6 +45,9 @@ public:
     TraceCounter& GetMigrationCounter() { return m_oMigration; }
     // Messages refused as malformed or from a station not entitled to them.
     uint32_t GetRefused() const { return m_ulRefused; }
+    // Messages about objects this store does not hold: a peer may speak of an
+    // object whose discovery is still on its way, or one just deleted here.
+    uint32_t GetIgnored() const { return m_ulIgnored; }
 
 private:
     // Each answers false for a message it refuses.
@@ -62,6 +65,7 @@ private:
     bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
+    bool Ignore(const char* szWhat, uint32_t ulError);
 
     TraceCounter m_oActionMsgReceived;
     TraceCounter m_oDiscoveryMsgReceived;
@@ -70,6 +74,7 @@ private:
     std::atomic<uint32_t> m_avDispatchInProgress{0};
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
+    std::atomic<uint32_t> m_ulIgnored{0};
 };
 
 }  // namespace netkit

@@ -307,7 +307,9 @@ bool DuplicatedObjectStore::UnregisterObserver()
 
 DOHandle DuplicatedObjectStore::GetLocalStationID() const
 {
-    return m_poAssociatedNode ? StationHandle(m_poAssociatedNode->GetID()) : INVALID_DOHANDLE;
+    // No station before the node has its ID.
+    const uint32_t ulID = m_poAssociatedNode ? m_poAssociatedNode->GetID() : 0;
+    return ulID ? StationHandle(ulID) : INVALID_DOHANDLE;
 }
 
 PeerDOS* DuplicatedObjectStore::FindPeer(DOHandle hStation) { return m_oPeers.Find(hStation); }

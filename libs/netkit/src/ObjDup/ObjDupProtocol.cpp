@@ -66,6 +66,14 @@ ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
 
 ObjDupProtocol::~ObjDupProtocol() { NK_CHECK(m_avDispatchInProgress.load()==0); }
 
+bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
+{
+    NK_TRACE(0x20, "ObjDupProtocol ignored a message: %s", szWhat);
+    SystemError::SetLast(0, 0, ulError, 0);
+    ++m_ulIgnored;
+    return false;
+}
+
 bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
 {
     NK_TRACE(1, "ObjDupProtocol refused a message: %s", szWhat);
@@ -134,7 +142,7 @@ bool ObjDupProtocol::HandleUpdate(Message& oMsg)
     if (!ReadHandle(oMsg, hDO)) return Refuse("short update", SYSTEMERROR_GEN_INVALID_PARAMETER);
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
-    if (!pDO) return Refuse("update of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    if (!pDO) return Ignore("update of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (pDO->GetMasterStation() == hLocal && static_cast<uint32_t>(hLocal) > 0xFFFF)
         pDO->Migrate(DOHandle(0xFFFF), MIGRATION_REASON_CONFLICT, nullptr);
@@ -203,7 +211,7 @@ bool ObjDupProtocol::HandleDelete(Message& oMsg, DOHandle hSender)
     NK_TRACE(0x20, "Received a message requesting to delete DO <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
     {
         ScopedDORef oRef(m_pStore, hDO);
-        if (!oRef.GetDOPtr()) return Refuse("delete of an unknown object", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+        if (!oRef.GetDOPtr()) return Ignore("delete of an unknown object", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
         if (oRef->IsADuplicationMaster()) return Refuse("delete of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
         if (!MayDirect(oRef.GetDOPtr(), hSender)) return Refuse("delete not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
     }
@@ -218,7 +226,7 @@ bool ObjDupProtocol::HandleCall(Message& oMsg)
     if (!ReadHandle(oMsg, hDO) || !oMsg.ExtractData(&ulMethodID, sizeof ulMethodID))
         return Refuse("short call", SYSTEMERROR_GEN_INVALID_PARAMETER);
     ScopedDORef oRef(m_pStore, hDO);
-    if (!oRef.GetDOPtr()) return Refuse("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    if (!oRef.GetDOPtr()) return Ignore("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     DOClass* pClass = oRef->GetDOClass();
     if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg))
         return Refuse("call not dispatched", SYSTEMERROR_GEN_INVALID_PARAMETER);
@@ -234,7 +242,7 @@ bool ObjDupProtocol::HandleImmigration(Message& oMsg, DOHandle hSender)
         return Refuse("malformed immigration request", SYSTEMERROR_GEN_INVALID_PARAMETER);
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
-    if (!pDO) return Refuse("immigration of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    if (!pDO) return Ignore("immigration of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     if (hRequester != hSender || !MayDirect(pDO, hSender))
         return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
     NK_TRACE(0x1000, "Processing an immigration request <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
@@ -253,7 +261,7 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
         return Refuse("malformed master change", SYSTEMERROR_GEN_INVALID_PARAMETER);
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
-    if (!pDO) return Refuse("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
     const bool bFromNewMaster = hSender == hNew && (hOld == pDO->GetMasterStation() || MayDirect(pDO, hSender));
@@ -350,20 +358,30 @@ void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCo
     NK_CHECK(pTally!=NULL);
     if (pTally) pTally->Reset();
     const DOHandle hLocal = m_pStore->GetLocalStationID();
+    DOSApplicationSeam* pSession = m_pStore->GetApplicationSeam();
     for (oStations.GotoStart(); !oStations.EndReached(); oStations.Advance(false)) {
         const DOHandle hStation = oStations.GetCurrent();
         if (hStation == hLocal) continue;
-        PeerDOS* pPeer = m_pStore->FindPeer(hStation);
-        if (!pPeer) {
-            NK_TRACE(0x10, "Station %x has been deleted - or is not there.", static_cast<uint32_t>(hStation));
+        if (pTally && !pTally->Accept()) {
+            pTally->CountSecond();
             continue;
         }
-        if (!pTally || pTally->Accept()) {
-            SendToStation(pMsg, pPeer);
-            if (pTally) pTally->CountFirst();
+        // In a session stations are reached through their objects; a bare
+        // store reaches its peers directly.
+        int iSent;
+        if (pSession) {
+            iSent = pSession->SendToStation(hStation, pMsg);
         } else {
-            pTally->CountSecond();
+            PeerDOS* pPeer = m_pStore->FindPeer(hStation);
+            iSent = pPeer ? (SendToStation(pMsg, pPeer), DOSApplicationSeam::STATION_SENT) : DOSApplicationSeam::STATION_ABSENT;
         }
+        if (iSent == DOSApplicationSeam::STATION_ABSENT)
+            NK_TRACE(0x10, "Station %x has been deleted - or is not there.", static_cast<uint32_t>(hStation));
+        if (!pTally) continue;
+        if (iSent == DOSApplicationSeam::STATION_SENT)
+            pTally->CountFirst();
+        else
+            pTally->CountSecond();
     }
     if (pTally) pTally->Finish();
 }

@@ -131,10 +131,10 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
-        const uint32_t ulRefused = m_pLive->Protocol().GetRefused();
+        const uint32_t ulRefused = m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored();
         const uint32_t ulSize = m_pLive->Store().GetSize();
         m_pLive->ReceiveBytes(c.body, c.bFromStranger ? &oStranger : nullptr);
-        EXPECT_EQ(m_pLive->Protocol().GetRefused(), ulRefused + 1);
+        EXPECT_EQ(m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored(), ulRefused + 1);
         EXPECT_NE(SystemError::GetLast(), 0u);
         EXPECT_EQ(m_pLive->Store().GetSize(), ulSize);
         DuplicatedObject* pPod = m_pLive->Store().Lookup(kPod);

@@ -34,6 +34,8 @@
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/MethodIDFactory.h"
 #include "ObjDup/ScopedDORef.h"
+#include "Session/Session.h"
+#include "Session/SystemClasses.h"
 #include "Utility/CounterManager.h"
 #include "Utility/Platform.h"
 #include "Utility/TaskScheduler.h"
@@ -106,50 +108,6 @@ public:
     uint32_t m_ulNbEchoes = 0;
 };
 
-// The stations of the session, as the store's peers give them: every object
-// goes to every station.
-class HandleListIterator : public DOIterator {
-public:
-    explicit HandleListIterator(std::vector<DOHandle> vHandles) : m_vHandles(std::move(vHandles)) {}
-    DOHandle GetCurrent() override { return m_ulAt < m_vHandles.size() ? m_vHandles[m_ulAt] : INVALID_DOHANDLE; }
-    bool EndReached() override { return m_ulAt >= m_vHandles.size(); }
-    bool IsSorted() override { return true; }
-    bool Move(uint32_t ulWhere) override
-    {
-        if (ulWhere == DOITERATOR_MOVE_START) m_ulAt = 0;
-        else if (ulWhere == DOITERATOR_MOVE_END) m_ulAt = m_vHandles.size();
-        else if (m_ulAt < m_vHandles.size()) ++m_ulAt;
-        return !EndReached();
-    }
-
-private:
-    std::vector<DOHandle> m_vHandles;
-    size_t m_ulAt = 0;
-};
-
-class AllStationsSpace : public DuplicationSpace {
-public:
-    DOIterator* CreateIterator(DuplicatedObject*) override
-    {
-        std::vector<DOHandle> vHandles;
-        DuplicatedObjectStore::GetInstance()->ForEachPeer([&](PeerDOS* pPeer) { vHandles.push_back(pPeer->GetStation()); });
-        std::sort(vHandles.begin(), vHandles.end());
-        return new HandleListIterator(std::move(vHandles));
-    }
-    void ReleaseIterator(DOIterator* pIterator) override { delete pIterator; }
-};
-
-// The session's application, as far as the store asks: it runs, and lets
-// objects that approve emigrate when their station leaves.
-class RunningApplication : public DOSApplicationSeam {
-public:
-    bool HasApplication() override { return true; }
-    uint32_t GetApplicationState() override { return 1; }
-    bool IsApplicationMaster() override { return false; }
-    bool TakeInStation(DOHandle) override { return true; }
-    void DisconnectStation(DOHandle) override {}
-};
-
 class StationControl : public UserDOCtrlInterface {
 public:
     void OnDiscovery(DOHandle hDO) override { Say("DISCOVERED h=%u", static_cast<uint32_t>(hDO)); }
@@ -205,15 +163,15 @@ public:
             pInput->SetJitter(o.usJitter);
         }
         m_pDC = std::make_unique<DCSubsystem>();
-        (new RootDOClass(ROOT_CLASSID))->Register();
-        DOGroup::RegisterClasses();
+        RegisterSystemClasses();
         StationPod::RegisterClass();
         m_oSpaces.Register(0, &m_oSpace);
         m_pNode = std::make_unique<Node>(true);
         m_pStore = std::make_unique<DuplicatedObjectStore>();
         m_pStore->Start(m_pNode.get(), false);
         m_oControl.SetDOS(m_pStore.get());
-        m_pStore->SetApplicationSeam(&m_oApplication);
+        m_oCore.SetDOS(m_pStore.get());
+        m_pSession = std::make_unique<Session>(m_pStore.get(), m_pNode.get());
         m_oDiscovery.Attach(m_pStore.get());
         m_oRecovery.Attach(m_pStore.get());
     }
@@ -225,6 +183,7 @@ public:
         Cluster* pCluster = m_pNode->GetCluster();
         if (!m_pStore->IsLeaving()) m_pStore->PrepareToLeave();
         if (!pCluster->IsLeaving()) pCluster->Leave();
+        m_pSession.reset();
         m_pStore.reset();
         m_pNode.reset();
         m_oSpaces.Unregister(0);
@@ -237,12 +196,7 @@ public:
 
     bool Start()
     {
-        if (!m_pStore->OpenUpdateChannel()) {
-            Say("JOINFAIL error=%x", SystemError::GetLast());
-            return false;
-        }
-        const bool bOk = m_o.bPrimary ? m_pNode->InitAsPrimary(m_o.usPort)
-                                      : m_pNode->InitAsSecondary(m_o.host.c_str(), m_o.usPort);
+        const bool bOk = m_o.bPrimary ? m_pSession->Create(m_o.usPort) : m_pSession->Join(m_o.host.c_str(), m_o.usPort);
         if (!bOk) {
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
@@ -333,7 +287,33 @@ public:
             for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
             Say("MEMBERS self=%u primary=%u ids=%s recoveries=%u", m_pNode->GetID(),
                 m_pNode->GetCluster()->GetPrimaryID(), list.c_str(), m_oRecovery.GetRecoveries());
+        } else if (command == "state") {
+            std::string transition;
+            in >> transition;
+            bool bOk = false;
+            if (transition == "start") bOk = Application::Transit(0, 0, 0, APPLICATION_RUNNING);
+            else if (transition == "pause") bOk = Application::Transit(1, 1, 1, APPLICATION_PAUSED);
+            else if (transition == "resume") bOk = Application::Transit(2, 2, 2, APPLICATION_RUNNING);
+            else if (transition == "end") bOk = Application::Transit(0, 1, 2, APPLICATION_ENDED);
+            Say("STATE ok=%d value=%u error=%x", bOk ? 1 : 0, m_pSession->GetApplicationState(), bOk ? 0u : SystemError::GetLast());
+        } else if (command == "stations") {
+            // The station objects this store holds, and the root group's members.
+            std::string list;
+            ClassFilter oStations(STATION_CLASSID);
+            GenericSelectionIterator it(*m_pStore, &oStations);
+            for (it.GotoStart(); !it.EndReached(); it.Advance())
+                list += (list.empty() ? "" : ",") + std::to_string(it.GetCurrent().GetObjectID());
+            std::string members;
+            RefTemplate<Application> refApplication(m_pStore.get(), Application::GetWKHandle());
+            if (refApplication.GetDOPtr()) {
+                RefTemplate<DOGroup> refGroup(m_pStore.get(), refApplication->GetRootStationGroup());
+                for (uint32_t i = 0; refGroup.GetDOPtr() && i < refGroup->GetNbMembers(); ++i)
+                    members += (members.empty() ? "" : ",") + std::to_string(refGroup->GetMember(i).GetObjectID());
+            }
+            Say("STATIONS local=%u objects=%s group=%s", Station::GetLocalStation().GetObjectID(), list.c_str(),
+                members.c_str());
         } else if (command == "leave" || command == "quit") {
+            m_pSession->LeaveByChoice();
             m_pStore->PrepareToLeave();
             m_pStore->Leave();
             m_pNode->GetCluster()->Leave();
@@ -352,11 +332,12 @@ private:
     std::unique_ptr<NetworkSubsystem> m_pNetwork;
     std::unique_ptr<DCSubsystem> m_pDC;
     DuplicationSpaceTable m_oSpaces;
-    AllStationsSpace m_oSpace;
+    GroupDuplicationSpace m_oSpace;
     std::unique_ptr<Node> m_pNode;
     std::unique_ptr<DuplicatedObjectStore> m_pStore;
     StationControl m_oControl;
-    RunningApplication m_oApplication;
+    CoreDOCtrlInterface m_oCore;
+    std::unique_ptr<Session> m_pSession;
     FullGraphDiscoveryMecanism m_oDiscovery;
     FailureRecoveryMecanism m_oRecovery;
 };
