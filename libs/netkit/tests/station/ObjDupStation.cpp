@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "DC/Cluster.h"
+#include "DC/ApplicationCtrlInterface.h"
+#include "DC/ClusterDispatcher.h"
 #include "DC/DCSubsystem.h"
+#include "DC/UserCommunications.h"
 #include "DC/Node.h"
 #include "Network/EmulationSettings.h"
 #include "Network/NetworkSubsystem.h"
@@ -108,6 +111,15 @@ public:
     uint32_t m_ulNbEchoes = 0;
 };
 
+// Prints what the kit tells the application.
+class StationApplication : public ApplicationCtrlInterface {
+public:
+    void StationEvent(uint32_t ulStationID, uint32_t ulEvent) override { Say("EVENT id=%u code=%u", ulStationID, ulEvent); }
+    void ReceiveMessages(uint32_t, uint32_t, const void*) override {}
+    void SystemStateUpdate() override { Say("SYSTEMSTATE value=%u", Application::GetStateCopy()); }
+    void UserStateUpdate() override { Say("USERSTATE"); }
+};
+
 class StationControl : public UserDOCtrlInterface {
 public:
     void OnDiscovery(DOHandle hDO) override { Say("DISCOVERED h=%u", static_cast<uint32_t>(hDO)); }
@@ -172,6 +184,9 @@ public:
         m_oControl.SetDOS(m_pStore.get());
         m_oCore.SetDOS(m_pStore.get());
         m_pSession = std::make_unique<Session>(m_pStore.get(), m_pNode.get());
+        m_pUser = std::make_unique<UserCommunications>();
+        m_pUser->SetApplicationCtrlInterface(&m_oApplication);
+        m_pNode->GetCluster()->GetDispatcher()->RegisterAlgorithm(ALGO_USER_COMMUNICATIONS, m_pUser.get());
         m_oDiscovery.Attach(m_pStore.get());
         m_oRecovery.Attach(m_pStore.get());
     }
@@ -183,6 +198,8 @@ public:
         Cluster* pCluster = m_pNode->GetCluster();
         if (!m_pStore->IsLeaving()) m_pStore->PrepareToLeave();
         if (!pCluster->IsLeaving()) pCluster->Leave();
+        pCluster->GetDispatcher()->UnregisterAlgorithm(ALGO_USER_COMMUNICATIONS);
+        m_pUser.reset();
         m_pSession.reset();
         m_pStore.reset();
         m_pNode.reset();
@@ -335,6 +352,8 @@ private:
     GroupDuplicationSpace m_oSpace;
     std::unique_ptr<Node> m_pNode;
     std::unique_ptr<DuplicatedObjectStore> m_pStore;
+    StationApplication m_oApplication;
+    std::unique_ptr<UserCommunications> m_pUser;
     StationControl m_oControl;
     CoreDOCtrlInterface m_oCore;
     std::unique_ptr<Session> m_pSession;
