@@ -222,6 +222,19 @@ TEST_P(SessionFailure, ObjectsAreTakenOverOrRemoved)
             EXPECT_EQ(dump.count(handles[1]), 0u) << id;
         }
     }
+    // The application object survives, and its root group lists the survivors.
+    std::string expected;
+    for (unsigned id : survivors) expected += (expected.empty() ? "" : ",") + std::to_string(id);
+    for (unsigned id : survivors) {
+        std::string line;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            line = session[id].Ask("stations", "STATIONS");
+            if (Field(line, "group") == expected && Field(line, "objects") == expected) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(Field(line, "group"), expected) << id;
+        EXPECT_EQ(Field(line, "objects"), expected) << id;
+    }
     // The survivors carry on: a new object reaches the other survivor.
     const unsigned other = *survivors.rbegin();
     const auto fresh = Handles(session[primary].Ask("create 1", "CREATED"));
