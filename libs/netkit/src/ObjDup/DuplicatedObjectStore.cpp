@@ -203,8 +203,12 @@ bool DuplicatedObjectStore::Leave(DOFilter* pFilter)
     }
     DeleteAllDOs();
     ForEachPeer([](PeerDOS* pPeer) { pPeer->Flush(); });
-    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICA)))
+    // Only the duplicas the filter accepts: the kit's own objects still carry
+    // the station's departure after the application's have gone.
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICA))) {
+        if (pFilter && !pFilter->AcceptHandle(hDO)) continue;
         if (!Remove(hDO)) return false;
+    }
     return true;
 }
 

@@ -37,7 +37,8 @@
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/MethodIDFactory.h"
 #include "ObjDup/ScopedDORef.h"
-#include "Session/Session.h"
+#include "DC/AuthenticationInfo.h"
+#include "Session/NetKitObject.h"
 #include "Session/SystemClasses.h"
 #include "Utility/CounterManager.h"
 #include "Utility/Platform.h"
@@ -112,7 +113,7 @@ public:
 };
 
 // Prints what the kit tells the application.
-class StationApplication : public ApplicationCtrlInterface {
+class StationApplication : public KitFacade {
 public:
     void StationEvent(uint32_t ulStationID, uint32_t ulEvent) override { Say("EVENT id=%u code=%u", ulStationID, ulEvent); }
     void ReceiveMessages(uint32_t, uint32_t, const void*) override {}
@@ -161,64 +162,38 @@ bool Parse(int argc, char** argv, Options& o)
     return true;
 }
 
+void RegisterStationClasses() { StationPod::RegisterClass(); }
+
 class StationProgram {
 public:
     explicit StationProgram(const Options& o) : m_o(o)
     {
         Trace::GetInstance()->EnableCategories(o.ulTrace);
-        CounterManager::CreateInstance(m_oScheduler);
-        m_pNetwork = std::make_unique<NetworkSubsystem>();
+        AuthenticationInfo::SetGameTitle("ObjDup Station");
+        NetKitObject::SetRegisterNetGameClasses(&RegisterStationClasses);
+        m_pKit = std::make_unique<NetKitObject>(&m_oApplication, &m_oControl);
         if (o.bEmulate) {
             QueuedEmulationSettings* pInput = NetworkSubsystem::GetEmulationSettings1();
             pInput->SetLossProbability(o.dLoss);
             pInput->SetLatency(o.usLatency);
             pInput->SetJitter(o.usJitter);
         }
-        m_pDC = std::make_unique<DCSubsystem>();
-        RegisterSystemClasses();
-        StationPod::RegisterClass();
-        m_oSpaces.Register(0, &m_oSpace);
-        m_pNode = std::make_unique<Node>(true);
-        m_pStore = std::make_unique<DuplicatedObjectStore>();
-        m_pStore->Start(m_pNode.get(), false);
-        m_oControl.SetDOS(m_pStore.get());
-        m_oCore.SetDOS(m_pStore.get());
-        m_pSession = std::make_unique<Session>(m_pStore.get(), m_pNode.get());
-        m_pUser = std::make_unique<UserCommunications>();
-        m_pUser->SetApplicationCtrlInterface(&m_oApplication);
-        m_pNode->GetCluster()->GetDispatcher()->RegisterAlgorithm(ALGO_USER_COMMUNICATIONS, m_pUser.get());
-        m_oDiscovery.Attach(m_pStore.get());
-        m_oRecovery.Attach(m_pStore.get());
-    }
-
-    ~StationProgram()
-    {
-        m_oRecovery.Detach();
-        m_oDiscovery.Detach();
-        Cluster* pCluster = m_pNode->GetCluster();
-        if (!m_pStore->IsLeaving()) m_pStore->PrepareToLeave();
-        if (!pCluster->IsLeaving()) pCluster->Leave();
-        pCluster->GetDispatcher()->UnregisterAlgorithm(ALGO_USER_COMMUNICATIONS);
-        m_pUser.reset();
-        m_pSession.reset();
-        m_pStore.reset();
-        m_pNode.reset();
-        m_oSpaces.Unregister(0);
-        DOClassesTable::DeleteInstance();
-        MethodIDFactory::GetInstance().Reset();
-        m_pDC.reset();
-        m_pNetwork.reset();
-        CounterManager::DeleteInstance();
+        m_pStore = m_pKit->GetStore();
     }
 
     bool Start()
     {
-        const bool bOk = m_o.bPrimary ? m_pSession->Create(m_o.usPort) : m_pSession->Join(m_o.host.c_str(), m_o.usPort);
+        if (!m_pKit->IsValid()) {
+            Say("JOINFAIL error=%x", SystemError::GetLast());
+            return false;
+        }
+        const bool bOk = m_o.bPrimary ? m_oApplication.CreateApplication(m_o.usPort)
+                                      : m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
         if (!bOk) {
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
-        Say("READY id=%u", m_pNode->GetID());
+        Say("READY id=%u", m_oApplication.GetStationID());
         return true;
     }
 
@@ -244,7 +219,7 @@ public:
             uint32_t ulHandle = 0;
             int32_t lA = 0, lB = 0;
             in >> ulHandle >> lA >> lB;
-            RefTemplate<StationPod> oPod(m_pStore.get(), DOHandle(ulHandle));
+            RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
             bool bOk = oPod.GetDOPtr() && oPod->IsADuplicationMaster();
             if (bOk) {
                 oPod->m_oPosition.lA = lA;
@@ -257,7 +232,7 @@ public:
             uint32_t ulHandle = 0;
             int32_t lValue = 0;
             in >> ulHandle >> lValue;
-            RefTemplate<StationPod> oPod(m_pStore.get(), DOHandle(ulHandle));
+            RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
             bool bOk = false;
             if (oPod.GetDOPtr())
                 bOk = command == "call" ? oPod->SendPush(lValue) : oPod->SendEcho(lValue);
@@ -267,7 +242,7 @@ public:
             in >> ulHandle;
             bool bOk = false;
             {
-                ScopedDORef oRef(m_pStore.get(), DOHandle(ulHandle));
+                ScopedDORef oRef(m_pStore, DOHandle(ulHandle));
                 bOk = oRef.GetDOPtr() && oRef->Delete(true);
             }
             m_oControl.DeleteAllDOs();
@@ -275,7 +250,7 @@ public:
         } else if (command == "migrate") {
             uint32_t ulHandle = 0;
             in >> ulHandle;
-            ScopedDORef oRef(m_pStore.get(), DOHandle(ulHandle));
+            ScopedDORef oRef(m_pStore, DOHandle(ulHandle));
             DOHandle hTo;
             const bool bOk = oRef.GetDOPtr() && oRef->Migrate(MIGRATE_TO_ANY_LOCATION, MIGRATION_FORCED, &hTo);
             Say("MIGRATED ok=%d to=%u", bOk ? 1 : 0, static_cast<uint32_t>(hTo));
@@ -283,7 +258,7 @@ public:
             std::string list;
             GenericSelectionIterator it = m_oControl.CreateIterator(SELECT_ALL);
             for (it.GotoStart(); !it.EndReached(); it.Advance()) {
-                RefTemplate<StationPod> oPod(m_pStore.get(), it.GetCurrent());
+                RefTemplate<StationPod> oPod(m_pStore, it.GetCurrent());
                 if (!oPod.GetDOPtr()) continue;
                 char szItem[160];
                 std::snprintf(szItem, sizeof szItem, "%u:%c:%u:%d:%d:%u:%llu:%u:%llu:%u", static_cast<uint32_t>(oPod->_GetHandle()),
@@ -298,21 +273,22 @@ public:
         } else if (command == "members") {
             std::vector<uint32_t> vIDs;
             m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
-            vIDs.push_back(m_pNode->GetID());
+            vIDs.push_back(m_oApplication.GetStationID());
             std::sort(vIDs.begin(), vIDs.end());
             std::string list;
             for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
-            Say("MEMBERS self=%u primary=%u ids=%s recoveries=%u", m_pNode->GetID(),
-                m_pNode->GetCluster()->GetPrimaryID(), list.c_str(), m_oRecovery.GetRecoveries());
+            Say("MEMBERS self=%u primary=%u ids=%s", m_oApplication.GetStationID(), m_oApplication.GetPrimaryStationID(),
+                list.c_str());
         } else if (command == "state") {
             std::string transition;
             in >> transition;
             bool bOk = false;
-            if (transition == "start") bOk = Application::Transit(0, 0, 0, APPLICATION_RUNNING);
-            else if (transition == "pause") bOk = Application::Transit(1, 1, 1, APPLICATION_PAUSED);
-            else if (transition == "resume") bOk = Application::Transit(2, 2, 2, APPLICATION_RUNNING);
-            else if (transition == "end") bOk = Application::Transit(0, 1, 2, APPLICATION_ENDED);
-            Say("STATE ok=%d value=%u error=%x", bOk ? 1 : 0, m_pSession->GetApplicationState(), bOk ? 0u : SystemError::GetLast());
+            if (transition == "start") bOk = m_oApplication.StartApplication();
+            else if (transition == "pause") bOk = m_oApplication.PauseApplication();
+            else if (transition == "resume") bOk = m_oApplication.ResumeApplication();
+            else if (transition == "end") bOk = m_oApplication.EndApplication();
+            Say("STATE ok=%d value=%u error=%x", bOk ? 1 : 0, m_oApplication.GetApplicationState(),
+                bOk ? 0u : SystemError::GetLast());
         } else if (command == "stations") {
             // The station objects this store holds, and the root group's members.
             std::string list;
@@ -321,19 +297,16 @@ public:
             for (it.GotoStart(); !it.EndReached(); it.Advance())
                 list += (list.empty() ? "" : ",") + std::to_string(it.GetCurrent().GetObjectID());
             std::string members;
-            RefTemplate<Application> refApplication(m_pStore.get(), Application::GetWKHandle());
+            RefTemplate<Application> refApplication(m_pStore, Application::GetWKHandle());
             if (refApplication.GetDOPtr()) {
-                RefTemplate<DOGroup> refGroup(m_pStore.get(), refApplication->GetRootStationGroup());
+                RefTemplate<DOGroup> refGroup(m_pStore, refApplication->GetRootStationGroup());
                 for (uint32_t i = 0; refGroup.GetDOPtr() && i < refGroup->GetNbMembers(); ++i)
                     members += (members.empty() ? "" : ",") + std::to_string(refGroup->GetMember(i).GetObjectID());
             }
             Say("STATIONS local=%u objects=%s group=%s", Station::GetLocalStation().GetObjectID(), list.c_str(),
                 members.c_str());
         } else if (command == "leave" || command == "quit") {
-            m_pSession->LeaveByChoice();
-            m_pStore->PrepareToLeave();
-            m_pStore->Leave();
-            m_pNode->GetCluster()->Leave();
+            m_pKit.reset();
             Say("LEFT");
             return false;
         } else if (!command.empty()) {
@@ -344,21 +317,10 @@ public:
 
 private:
     const Options& m_o;
-    Platform m_oPlatform;
-    TaskScheduler m_oScheduler;
-    std::unique_ptr<NetworkSubsystem> m_pNetwork;
-    std::unique_ptr<DCSubsystem> m_pDC;
-    DuplicationSpaceTable m_oSpaces;
-    GroupDuplicationSpace m_oSpace;
-    std::unique_ptr<Node> m_pNode;
-    std::unique_ptr<DuplicatedObjectStore> m_pStore;
     StationApplication m_oApplication;
-    std::unique_ptr<UserCommunications> m_pUser;
     StationControl m_oControl;
-    CoreDOCtrlInterface m_oCore;
-    std::unique_ptr<Session> m_pSession;
-    FullGraphDiscoveryMecanism m_oDiscovery;
-    FailureRecoveryMecanism m_oRecovery;
+    std::unique_ptr<NetKitObject> m_pKit;
+    DuplicatedObjectStore* m_pStore = nullptr;
 };
 
 }  // namespace
