@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ObjDup/DOStoreBase.h"
+#include "ObjDup/Load.h"
 #include "ObjDup/ObjDupProtocol.h"
 #include "ObjDup/Observer.h"
 #include "ObjDup/PeerDOS.h"
@@ -42,6 +43,15 @@ public:
     // one, STATION_SKIPPED for the local station or one not connected.
     enum { STATION_ABSENT = -1, STATION_SKIPPED = 0, STATION_SENT = 1 };
     virtual int SendToStation(DOHandle hStation, Message* pMsg) = 0;
+};
+
+// Told of the migrations of this store's objects: load balancing waits for
+// the ones it started.
+class MigrationListener {
+public:
+    virtual ~MigrationListener() = default;
+    virtual void OnMigrationStarted() = 0;
+    virtual void OnMigrationCompleted() = 0;
 };
 
 class DuplicatedObjectStore : public DOStoreBase {
@@ -101,6 +111,13 @@ public:
 
     // Traces when this station masters far more than its share.
     void CheckLoad();
+    Load& GetLoad() { return m_oLoad; }
+    void SetMigrationListener(MigrationListener* pListener) { m_pMigrationListener = pListener; }
+    void MigrationStarted() override;
+    void MigrationCompleted() override;
+    // Asks at most ulCount of this station's application masters, in order,
+    // to emigrate to the station; the number that started.
+    uint32_t AttemptingEmigrationOnDuplicationMasters(uint32_t ulCount, DOHandle hStation);
 
 private:
     static uint32_t NodeLeavingCallback(void* pNodeID, void* pContext);
@@ -122,6 +139,8 @@ private:
     std::unique_ptr<PerfCounterFreq<uint32_t>> m_pUpdateCounter;
     std::atomic<uint32_t> m_ulUpdatesSent{0};
     Observer m_oObserver;
+    Load m_oLoad;
+    std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
 };
 
 }  // namespace netkit

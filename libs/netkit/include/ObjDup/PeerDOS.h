@@ -7,6 +7,7 @@
 
 #include "Network/InetAddress.h"
 #include "Network/QualityFactor.h"
+#include "ObjDup/Load.h"
 #include "ObjDup/DOHandle.h"
 #include "ObjDup/Observer.h"
 #include "Utility/CriticalSection.h"
@@ -64,6 +65,7 @@ public:
     const InetAddress& GetUpdateAddress() const { return m_oUpdateAddress; }
     PeerObserver& GetObserver() { return m_oObserver; }
     QualityFactor& GetQualityFactor() { return m_oQualityFactor; }
+    Load& GetLoad() { return m_oLoad; }
 
     bool Send(Message* pMsg, bool bReliable = true);
     void SetEOS();
@@ -83,6 +85,7 @@ private:
     DOHandle m_hStation;
     InetAddress m_oUpdateAddress;
     PeerObserver m_oObserver;
+    Load m_oLoad;
     QualityFactor m_oQualityFactor;
 };
 

@@ -8,6 +8,7 @@
 #include "ObjDup/DOCtrlInterface.h"
 #include "ObjDup/DiscoveryMecanism.h"
 #include "ObjDup/DuplicationSpace.h"
+#include "Session/LoadBalancingActivity.h"
 
 namespace netkit {
 
@@ -81,6 +82,12 @@ public:
     DuplicatedObjectStore* GetStore() const { return m_pStore.get(); }
     BarrierAlgo* GetBarrierAlgorithm() const;
     uint32_t GetLocalAddress() const;
+    // Load balancing: periodically with the period in seconds, or one pass
+    // on the caller's thread ("Invalid operation" while it runs periodically).
+    bool StartLoadBalancing(double dPeriod);
+    bool StopLoadBalancing();
+    bool BalanceLoadOnce();
+    LoadBalancingActivity* GetLoadBalancingActivity() const { return m_pLoadBalancing.get(); }
     static void TraceVersion(const char* szApplicationName);
 
 private:
@@ -96,6 +103,7 @@ private:
     std::unique_ptr<CoreDOCtrlInterface> m_pCore;
     UserDOCtrlInterface* m_pUser = nullptr;
     bool m_bOwnsUser = false;
+    std::unique_ptr<LoadBalancingActivity> m_pLoadBalancing;
     DuplicationSpaceTable m_oSpaces;
     std::unique_ptr<NetKitFactory> m_pFactory;
     bool m_bValid = false;

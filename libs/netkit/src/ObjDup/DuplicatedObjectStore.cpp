@@ -347,6 +347,30 @@ void DuplicatedObjectStore::CountUpdatesSent(uint32_t ulCount)
     m_pUpdateCounter->Add(ulCount);
 }
 
+void DuplicatedObjectStore::MigrationStarted()
+{
+    if (MigrationListener* pListener = m_pMigrationListener.load()) pListener->OnMigrationStarted();
+}
+
+void DuplicatedObjectStore::MigrationCompleted()
+{
+    if (MigrationListener* pListener = m_pMigrationListener.load()) pListener->OnMigrationCompleted();
+}
+
+uint32_t DuplicatedObjectStore::AttemptingEmigrationOnDuplicationMasters(uint32_t ulCount, DOHandle hStation)
+{
+    NK_TRACE(0x1000, "AttemptingEmigrationOnDuplicationMasters(%d,%d,%x)", ulCount, hStation.GetObjectID(),
+             static_cast<uint32_t>(hStation));
+    uint32_t ulStarted = 0;
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICATION_MASTER))) {
+        if (ulStarted >= ulCount) break;
+        if (!hDO.IsUser()) continue;
+        ScopedDORef oRef(this, hDO);
+        if (oRef.GetDOPtr() && oRef->IsADuplicationMaster() && oRef->Emigrate(hStation)) ++ulStarted;
+    }
+    return ulStarted;
+}
+
 void DuplicatedObjectStore::CheckLoad()
 {
     const uint32_t ulMasters = Selection(*this, PROPERTY_ROLE, ROLE_DUPLICATION_MASTER).GetSize();

@@ -156,6 +156,8 @@ void NetKitObject::Construct(ApplicationCtrlInterface* pApplication, UserDOCtrlI
     m_pCore->SetDOS(m_pStore.get());
     if (s_uiProductFacadeCount == 1) m_pFactory->CreateNetworkSignature();
     m_pFactory->RegisterDuplicationSpaces(m_oSpaces);
+    m_pLoadBalancing = std::make_unique<LoadBalancingActivity>();
+    m_pLoadBalancing->SetStore(m_pStore.get());
 }
 
 NetKitObject::~NetKitObject()
@@ -163,6 +165,7 @@ NetKitObject::~NetKitObject()
     if (m_bCounted) {
         NK_CHECK(s_uiProductFacadeCount>0);
         --s_uiProductFacadeCount;
+        if (m_pLoadBalancing && m_pLoadBalancing->IsPeriodic()) m_pLoadBalancing->Stop();
         if (m_pStore) {
             if (!m_pStore->IsLeaving()) m_pStore->PrepareToLeave();
             UserDOFilter oUser;
@@ -179,6 +182,7 @@ NetKitObject::~NetKitObject()
             m_oDiscovery.Detach();
             m_oRecovery.Detach();
         }
+        if (m_pLoadBalancing) m_pLoadBalancing->SetStore(nullptr);
         // The store first: it lets go of the node's channel.
         if (m_pUser && m_pStore && m_pStore->GetUserControl() == m_pUser) m_pStore->SetAssociatedUserDOCtrlInterface(nullptr);
         m_pStore.reset();
@@ -192,10 +196,38 @@ NetKitObject::~NetKitObject()
             MethodIDFactory::GetInstance().Reset();
             NetworkSignature::DeleteInstance();
             Application::ResetStateCopy();
-            s_oSubsystems.reset();
         }
+        m_pLoadBalancing.reset();
+        if (s_uiProductFacadeCount == 0) s_oSubsystems.reset();
     }
     if (m_bRegistered) s_pFacade = nullptr;
+}
+
+bool NetKitObject::StartLoadBalancing(double dPeriod)
+{
+    if (!m_pLoadBalancing || dPeriod <= 0.0) return false;
+    if (m_pLoadBalancing->IsPeriodic()) m_pLoadBalancing->Stop();
+    m_pLoadBalancing->WaitForCompletion();
+    return m_pLoadBalancing->Start(1.0 / dPeriod);
+}
+
+bool NetKitObject::StopLoadBalancing()
+{
+    if (!m_pLoadBalancing || !m_pLoadBalancing->IsPeriodic()) return false;
+    m_pLoadBalancing->Stop();
+    return true;
+}
+
+bool NetKitObject::BalanceLoadOnce()
+{
+    if (!m_pLoadBalancing) return false;
+    if (m_pLoadBalancing->IsPeriodic()) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    m_pLoadBalancing->WaitForCompletion();
+    m_pLoadBalancing->Run();
+    return true;
 }
 
 BarrierAlgo* NetKitObject::GetBarrierAlgorithm() const

@@ -270,6 +270,9 @@ public:
             }
             Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
                 list.c_str());
+        } else if (command == "balance") {
+            const bool bOk = m_pKit->BalanceLoadOnce();
+            Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
         } else if (command == "members") {
             std::vector<uint32_t> vIDs;
             m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
