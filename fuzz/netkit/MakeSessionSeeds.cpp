@@ -1,6 +1,6 @@
 // Writes the seed corpus of the protocol fuzz target with the kit's own
 // message builders: netkit_session_fuzz_seeds <corpus dir>, which holds
-// protocol/.
+// protocol/, and that of the kit's classes' data sets in systemclasses/.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "FuzzRecords.h"
 #include "ObjDup/ObjDupProtocol.h"
+#include "Session/SystemClasses.h"
 #include "TestWorld.h"
 
 using namespace netkit;
@@ -79,5 +80,30 @@ int main(int argc, char** argv)
     }
     ok &= Save(dir + "life", life);
     UnregisterTestClasses();
+
+    // The kit's classes: updates of the application's and the station's data
+    // sets, and the application's discovery.
+    RegisterSystemClasses();
+    const std::string sys = argv[1] + std::string("/systemclasses/");
+    auto body = [](const Message& oMsg) {
+        std::vector<uint8_t> bytes = Bytes(oMsg);
+        return std::vector<uint8_t>(bytes.begin() + 4, bytes.end());
+    };
+    Message oState;
+    oState << uint8_t{2} << uint8_t{APPLICATION_RUNNING} << uint8_t{3} << uint32_t{42} << uint8_t{1};
+    DOHandle(DOGROUP_CLASSID, 300).Write(oState);
+    DOHandle().Write(oState);
+    oState << uint8_t{0};
+    ok &= Save(sys + "application_update", body(oState));
+    Application* pApplication = Application::FromDO(DOFactory::CreateDO(APPLICATION_CLASSID, nullptr));
+    pApplication->SetRootStationGroup(DOHandle(DOGROUP_CLASSID, 300));
+    Message oDiscovery;
+    pApplication->GetDOClass()->PackDataSets(pApplication, &oDiscovery, nullptr);
+    ok &= Save(sys + "application_discovery", body(oDiscovery));
+    DOFactory::DeleteDO(pApplication);
+    Message oStation;
+    oStation << uint8_t{1} << uint32_t{7} << uint8_t{0};
+    ok &= Save(sys + "station_update", body(oStation));
+    DOClassesTable::DeleteInstance();
     return ok ? 0 : 1;
 }
