@@ -246,7 +246,7 @@ void NetKitObject::TraceVersion(const char* szApplicationName)
     NK_TRACE(1, "%s, %s", szApplicationName, oProduct.GetFullText());
     NK_TRACE(1, "Peer-to-peer sessions of duplicated objects");
     NK_TRACE(1, "%s", szApplicationName);
-    NK_TRACE(1, "");
+    NK_TRACE(1, "%s", "");
 }
 
 }  // namespace netkit

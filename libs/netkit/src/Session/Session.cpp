@@ -173,7 +173,7 @@ bool Session::HasApplication()
 uint32_t Session::GetApplicationState()
 {
     RefTemplate<Application> refApplication(m_pStore, Application::GetWKHandle());
-    return refApplication.GetDOPtr() ? refApplication->GetApplicationState() : APPLICATION_NOT_STARTED;
+    return refApplication.GetDOPtr() ? refApplication->GetApplicationState() : uint32_t{APPLICATION_NOT_STARTED};
 }
 
 bool Session::IsApplicationMaster()

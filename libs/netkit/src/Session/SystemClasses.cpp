@@ -239,7 +239,7 @@ bool Application::SetUserDefinedState(uint32_t ulState)
 bool Application::Transit(uint8_t ucFrom1, uint8_t ucFrom2, uint8_t ucFrom3, uint8_t ucTo)
 {
     RefTemplate<Application> refApplication(DuplicatedObjectStore::GetInstance(), GetWKHandle());
-    const uint8_t ucState = refApplication.GetDOPtr() ? refApplication->GetApplicationState() : APPLICATION_NOT_STARTED;
+    const uint8_t ucState = refApplication.GetDOPtr() ? refApplication->GetApplicationState() : uint8_t{APPLICATION_NOT_STARTED};
     if (ucState != ucFrom1 && ucState != ucFrom2 && ucState != ucFrom3) {
         SystemError::SetLast(0, 0, SYSTEMERROR_DC_INVALID_STATE_TRANSITION, 0);
         return false;
