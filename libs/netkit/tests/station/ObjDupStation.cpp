@@ -270,6 +270,17 @@ public:
             }
             Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
                 list.c_str());
+        } else if (command == "stats") {
+            // Updates sent, data sets read from updates, and the peak resident size.
+            long lPeakKb = 0;
+            if (FILE* f = std::fopen("/proc/self/status", "r")) {
+                char szLine[256];
+                while (std::fgets(szLine, sizeof szLine, f))
+                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) == 1) break;
+                std::fclose(f);
+            }
+            Say("STATS sent=%u read=%u peakkb=%ld", m_pStore->GetUpdatesSent(),
+                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb);
         } else if (command == "balance") {
             const bool bOk = m_pKit->BalanceLoadOnce();
             Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
