@@ -55,6 +55,17 @@ public:
     bool CreateApplication(const char* szSessionName, uint16_t usPort);
     bool JoinApplication(const char* szHost, uint16_t usPortNumber);
     bool JoinApplicationBySignature(NetworkSignature* pSignature);
+    // Before a session: the session of that name on the LAN, copied to
+    // pFound; "The network signature was not found on the lan" when sessions
+    // answered but none of that name.
+    bool FindApplicationOnLAN(const char* szSessionName, NetworkSignature* pFound, uint16_t usPort);
+    static void SignatureNameFilter(NetworkSignature* pWanted, NetworkSignature* pFound);
+    // Calls pfCallback(pContext, signature) for each session found; the number found.
+    uint32_t DiscoverApplications(NetworkSignature* pContext, void (*pfCallback)(NetworkSignature*, NetworkSignature*),
+                                  bool bSameTitle, uint16_t usPort);
+    static NetworkSignature* GetLocalSignature();
+    // The distance from the station's observer to the object; -1.0 unknown.
+    double GetDistance(uint32_t ulStationID, uint32_t hDO);
 
     // Stations.
     uint32_t GetNbStations() const;

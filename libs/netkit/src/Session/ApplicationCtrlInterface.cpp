@@ -1,6 +1,7 @@
 #include "DC/ApplicationCtrlInterface.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "DC/Cluster.h"
@@ -145,6 +146,60 @@ bool ApplicationCtrlInterface::JoinApplicationBySignature(NetworkSignature* pSig
     char szAddress[16];
     pSignature->GetHostAddressText(szAddress);
     return JoinApplication(szAddress, pSignature->GetHostPort());
+}
+
+bool ApplicationCtrlInterface::FindApplicationOnLAN(const char* szSessionName, NetworkSignature* pFound, uint16_t usPort)
+{
+    if (!Ready()) return false;
+    if (GetCluster()->GetRole() != CLUSTER_ROLE_NONE) return Fail(SYSTEMERROR_DC_ALREADY_INITIALIZED);
+    if (!szSessionName || !pFound) return Fail(SYSTEMERROR_GEN_INVALID_PARAMETER);
+    NetworkSignature oWanted;
+    oWanted.SetGameName(szSessionName);
+    const uint32_t ulFound = DiscoverApplications(&oWanted, &SignatureNameFilter, true, usPort);
+    if (oWanted.GetHostPort() != 0) {
+        *pFound = oWanted;
+        return true;
+    }
+    if (ulFound != 0) return Fail(SYSTEMERROR_NET_SIGNATURE_NOT_FOUND);
+    return false;
+}
+
+void ApplicationCtrlInterface::SignatureNameFilter(NetworkSignature* pWanted, NetworkSignature* pFound)
+{
+    if (pWanted && pFound && std::strcmp(pWanted->GetGameName(), pFound->GetGameName()) == 0) *pWanted = *pFound;
+}
+
+uint32_t ApplicationCtrlInterface::DiscoverApplications(NetworkSignature* pContext,
+                                                        void (*pfCallback)(NetworkSignature*, NetworkSignature*),
+                                                        bool bSameTitle, uint16_t usPort)
+{
+    if (!Ready()) return 0;
+    if (GetCluster()->GetRole() != CLUSTER_ROLE_NONE) {
+        Fail(SYSTEMERROR_DC_ALREADY_INITIALIZED);
+        return 0;
+    }
+    if (!pfCallback) {
+        Fail(SYSTEMERROR_GEN_INVALID_PARAMETER);
+        return 0;
+    }
+    NetworkSignatureList oList;
+    const uint32_t ulFound = SessionDiscovery(oList, bSameTitle, usPort);
+    for (NetworkSignature* pSignature : oList) {
+        pfCallback(pContext, pSignature);
+        delete pSignature;
+    }
+    return ulFound;
+}
+
+NetworkSignature* ApplicationCtrlInterface::GetLocalSignature() { return NetworkSignature::GetInstance(); }
+
+double ApplicationCtrlInterface::GetDistance(uint32_t ulStationID, uint32_t hDO)
+{
+    NK_CHECK(IsValid());
+    NK_CHECK(m_pStore!=NULL);
+    if (!IsValid() || !m_pStore) return UNKNOWN_DISTANCE;
+    PeerDOS* pPeer = m_pStore->FindPeer(StationHandle(ulStationID));
+    return pPeer ? pPeer->GetObserverDistance(DOHandle(hDO)) : UNKNOWN_DISTANCE;
 }
 
 uint32_t ApplicationCtrlInterface::GetNbStations() const

@@ -6,6 +6,7 @@
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/DCErrors.h"
 #include "Network/NetworkErrors.h"
+#include "Network/NetworkSignature.h"
 #include "NodeProcess.h"
 #include "Session/NetKitObject.h"
 #include "Session/SystemClasses.h"
@@ -56,6 +57,9 @@ TEST(Facade, OneValidFacadeAtATimeAndAgainAfterTheLast)
         EXPECT_TRUE(pApplication->SetAuthenticationData(1, ApplicationCtrlInterface::MAX_AUTHENTICATION_DATA, block.data()));
         EXPECT_FALSE(pApplication->JoinApplicationBySignature(nullptr));
         EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_PARAMETER);
+        NetworkSignature oFound;
+        EXPECT_FALSE(pApplication->FindApplicationOnLAN(nullptr, &oFound, 1));
+        EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_PARAMETER);
 
         ASSERT_TRUE(pApplication->CreateApplication(clustertest::NextPort()));
         EXPECT_EQ(pApplication->GetNbStations(), 1u);
@@ -64,6 +68,10 @@ TEST(Facade, OneValidFacadeAtATimeAndAgainAfterTheLast)
         EXPECT_TRUE(pApplication->IsPrimary());
         EXPECT_FALSE(pApplication->SetAuthenticationData(1, 4, "abcd"));
         EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_DC_ALREADY_INITIALIZED);
+        EXPECT_FALSE(pApplication->FindApplicationOnLAN("Race", &oFound, 1));
+        EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_DC_ALREADY_INITIALIZED);
+        // No station observes here: the distance is unknown.
+        EXPECT_EQ(pApplication->GetDistance(2, 0), -1.0);
 
         EXPECT_EQ(pApplication->GetApplicationState(), 0u);
         EXPECT_FALSE(pApplication->ResumeApplication());
