@@ -306,6 +306,9 @@ private:
             SystemError::SetLast(0, 0, SYSTEMERROR_GEN_NOT_INITIALIZED, 0);
             return nullptr;
         }
+        // The kit's own classes go through the core interface.
+        if constexpr (X::CLASS_ID < FIRST_USER_CLASSID)
+            if (pStore->GetCoreControl()) return pStore->GetCoreControl();
         return pStore->GetUserControl();
     }
 };

@@ -21,6 +21,8 @@ public:
     virtual bool PublishDO(DuplicatedObject* pDO) = 0;
     // Whether this interface has created the object of a well-known handle.
     virtual bool AtLeastOneWKCreated() const = 0;
+    // A duplica discovered from another station has entered the store.
+    virtual void DiscoveryEvent(DuplicatedObject*) {}
     virtual void StationOperationBegin(StationOperation*) {}
     virtual void StationOperationEnd(StationOperation*) {}
 };

@@ -1,5 +1,6 @@
 #include "Network/NetworkRef.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Network/InetAddress.h"
@@ -43,8 +44,12 @@ void NetworkRef::SetPort(uint16_t usChannel, uint16_t usPort)
         NK_CHECK(false);
         return;
     }
-    m_ausPorts[usChannel] = usPort;
-    if (m_usNbPorts < usChannel + 1) m_usNbPorts = static_cast<uint16_t>(usChannel + 1);
+    // A channel publishes its port while the node's dispatching threads may
+    // already be writing the reference to a peer.
+    std::atomic_ref<uint16_t>(m_ausPorts[usChannel]).store(usPort, std::memory_order_release);
+    std::atomic_ref<uint16_t> oNbPorts(m_usNbPorts);
+    if (oNbPorts.load(std::memory_order_relaxed) < usChannel + 1)
+        oNbPorts.store(static_cast<uint16_t>(usChannel + 1), std::memory_order_release);
 }
 
 uint16_t NetworkRef::GetPort(uint16_t usChannel) const
@@ -54,14 +59,15 @@ uint16_t NetworkRef::GetPort(uint16_t usChannel) const
         NK_CHECK(false);
         return 0;
     }
-    return m_ausPorts[usChannel];
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_ausPorts[usChannel])).load(std::memory_order_acquire);
 }
 
 void NetworkRef::Write(Message& oMessage) const
 {
     NK_CHECK(m_usNbPorts != 0);
-    oMessage << m_ulAddress << m_usNbPorts;
-    for (uint16_t i = 0; i < m_usNbPorts; ++i) oMessage << m_ausPorts[i];
+    const uint16_t usNbPorts = std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_usNbPorts)).load(std::memory_order_acquire);
+    oMessage << m_ulAddress << usNbPorts;
+    for (uint16_t i = 0; i < usNbPorts; ++i) oMessage << GetPort(i);
     oMessage << m_ulSecondAddress;
 }
 

@@ -94,7 +94,8 @@ public:
 
     void Boost(int32_t lPower, float fDuration)
     {
-        m_lBoosted += lPower;
+        // Wraps: remote callers choose the power.
+        m_lBoosted = static_cast<int32_t>(static_cast<uint32_t>(m_lBoosted) + static_cast<uint32_t>(lPower));
         m_fBoostTime = fDuration;
     }
     void Announce(FixedString<16> szText) { m_szAnnounced = szText; }

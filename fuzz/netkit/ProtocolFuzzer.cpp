@@ -1,0 +1,26 @@
+// The update channel's protocol on a live store: each record of the input is
+// one message body, handed to the protocol as received from a peer (flag bit
+// 0: from an address no peer sends from; else as dispatched locally).
+#include <cstdint>
+#include <memory>
+
+#include "FuzzRecords.h"
+#include "LiveStore.h"
+#include "Utility/Trace.h"
+
+using namespace netkit;
+using namespace netkit::test;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static LiveStore* s_pLive = [] {
+        Trace::GetInstance()->DisableCategories(0xFFFFFFFF);
+        // Kept for the whole run: the node's threads outlive each input.
+        return new LiveStore(static_cast<uint16_t>(23000 + getpid() % 2000));
+    }();
+    static const InetAddress s_oStranger(0x7F000001, 9);
+    for (const fuzz::Record& record : fuzz::SplitRecords(data, size))
+        s_pLive->ReceiveBytes(std::vector<uint8_t>(record.pucBytes, record.pucBytes + record.ulSize),
+                              (record.ucFlags & 1) ? &s_oStranger : nullptr);
+    return 0;
+}

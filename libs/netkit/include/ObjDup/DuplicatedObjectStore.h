@@ -1,0 +1,146 @@
+#pragma once
+// The store of duplicated objects of the session: masters and duplicas by
+// handle, the protocol on the reliable update channel, one peer store per
+// other station, the observer of this station, and the passes that delete,
+// give away and drop objects when the station leaves.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "ObjDup/DOStoreBase.h"
+#include "ObjDup/Load.h"
+#include "ObjDup/ObjDupProtocol.h"
+#include "ObjDup/Observer.h"
+#include "ObjDup/PeerDOS.h"
+#include "Utility/PerfCounter.h"
+#include "Utility/Store.h"
+
+namespace netkit {
+
+class Channel;
+class DiscoveryMecanism;
+class DOFilter;
+class Node;
+
+// First and last object IDs that this station gives its own objects.
+constexpr uint32_t FIRST_DYNAMIC_OBJECTID = 258;
+constexpr uint32_t LAST_DYNAMIC_OBJECTID = 0x3FFFFF;
+
+// What the store needs of the session's application object, which lives
+// above it.
+class DOSApplicationSeam {
+public:
+    virtual ~DOSApplicationSeam() = default;
+    // Whether the application object exists, and its state.
+    virtual bool HasApplication() = 0;
+    virtual uint32_t GetApplicationState() = 0;
+    // Whether this station masters the application object.
+    virtual bool IsApplicationMaster() = 0;
+    virtual bool TakeInStation(DOHandle hStation) = 0;
+    // The station's object lets go of its peer store.
+    virtual void DisconnectStation(DOHandle hStation) = 0;
+    // Sends reliably through the station's object: STATION_ABSENT without
+    // one, STATION_SKIPPED for the local station or one not connected.
+    enum { STATION_ABSENT = -1, STATION_SKIPPED = 0, STATION_SENT = 1 };
+    virtual int SendToStation(DOHandle hStation, Message* pMsg) = 0;
+};
+
+// Told of the migrations of this store's objects: load balancing waits for
+// the ones it started.
+class MigrationListener {
+public:
+    virtual ~MigrationListener() = default;
+    virtual void OnMigrationStarted() = 0;
+    virtual void OnMigrationCompleted() = 0;
+};
+
+class DuplicatedObjectStore : public DOStoreBase {
+public:
+    DuplicatedObjectStore();
+    ~DuplicatedObjectStore() override;
+
+    static DuplicatedObjectStore* GetInstance();
+    // The store of the calling context; asserts that one exists.
+    static DuplicatedObjectStore* LocateDOSContext(const void* pCaller = nullptr);
+
+    bool Start(Node* pNode, bool bOwnsNode);
+    bool OpenUpdateChannel();
+    Node* GetNode() const { return m_poAssociatedNode; }
+    Channel* GetUpdateChannel() const { return m_pUpdateChannel.load(); }
+    ObjDupProtocol* GetProtocol() override { return m_poProtocol.get(); }
+    void SetDiscoveryMecanism(DiscoveryMecanism* pMecanism) { m_poDiscovery = pMecanism; }
+    void SetApplicationSeam(DOSApplicationSeam* pSeam) { m_pApplication = pSeam; }
+    DOSApplicationSeam* GetApplicationSeam() const { return m_pApplication; }
+
+    uint32_t AssignID(uint32_t ulClassID);
+    bool AddToStore(DuplicatedObject* pDO);
+    // Releases the store's reference.
+    bool Remove(DOHandle hDO);
+    void DeleteAllDOs(DOFilter* pFilter = nullptr);
+    void PrepareToLeave();
+    bool Leave(DOFilter* pFilter = nullptr);
+    bool IsLeaving() const { return m_bLeaving; }
+    bool IsClusterReady() const;
+
+    PeerDOS* AddPeer(PeerNode* pPeerNode);
+    bool RemovePeer(DOHandle hStation, bool bWait);
+    // The peer store whose update channel sends from the address; null when
+    // none does.
+    PeerDOS* FindPeerByAddress(const InetAddress* pAddress);
+    template <class F>
+    void ForEachPeer(F&& f)
+    {
+        for (StoreIterator<PeerDOS> it(m_oPeers); !it.EndReached(); it.Advance()) f(it.GetItem());
+    }
+    uint32_t GetNbPeers() { return m_oPeers.GetSize(); }
+    void UpdateQualityFactors();
+
+    bool RegisterObserver(uint32_t ulObserver);
+    bool UnregisterObserver();
+    Observer& GetObserver() { return m_oObserver; }
+
+    DOHandle GetLocalStationID() const override;
+    PeerDOS* FindPeer(DOHandle hStation) override;
+    DOHandle GetFirstPeerStationExcept(DOHandle hStation) override;
+    DOControl* GetUserControl() override { return m_poAssociatedUserDOCtrlInterface; }
+    DOControl* GetCoreControl() override { return m_poAssociatedCoreDOCtrlInterface; }
+    void SetAssociatedUserDOCtrlInterface(DOControl* pControl);
+    void SetAssociatedCoreDOCtrlInterface(DOControl* pControl);
+    void CountUpdatesSent(uint32_t ulCount) override;
+    uint32_t GetUpdatesSent() const { return m_ulUpdatesSent; }
+
+    // Traces when this station masters far more than its share.
+    void CheckLoad();
+    Load& GetLoad() { return m_oLoad; }
+    void SetMigrationListener(MigrationListener* pListener) { m_pMigrationListener = pListener; }
+    void MigrationStarted() override;
+    void MigrationCompleted() override;
+    // Asks at most ulCount of this station's application masters, in order,
+    // to emigrate to the station; the number that started.
+    uint32_t AttemptingEmigrationOnDuplicationMasters(uint32_t ulCount, DOHandle hStation);
+
+private:
+    static uint32_t NodeLeavingCallback(void* pNodeID, void* pContext);
+    bool DeleteEverywhere(DuplicatedObject* pDO);
+
+    Node* m_poAssociatedNode = nullptr;
+    bool m_bOwnsNode = false;
+    Store<PeerDOS> m_oPeers;
+    CriticalSection m_csPeers;
+    std::unique_ptr<ObjDupProtocol> m_poProtocol;
+    std::atomic<Channel*> m_pUpdateChannel{nullptr};
+    CriticalSection m_csChannel;
+    DiscoveryMecanism* m_poDiscovery = nullptr;
+    DOSApplicationSeam* m_pApplication = nullptr;
+    DOControl* m_poAssociatedUserDOCtrlInterface = nullptr;
+    DOControl* m_poAssociatedCoreDOCtrlInterface = nullptr;
+    uint32_t m_ulLeavingCallback = 0;
+    std::atomic<bool> m_bLeaving{false};
+    std::unique_ptr<PerfCounterFreq<uint32_t>> m_pUpdateCounter;
+    std::atomic<uint32_t> m_ulUpdatesSent{0};
+    Observer m_oObserver;
+    Load m_oLoad;
+    std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
+};
+
+}  // namespace netkit

@@ -1,0 +1,80 @@
+#pragma once
+// The protocol of the update channel: reads every object message a peer sends
+// (updates, discoveries, deletions, remote calls, migrations, observers) and
+// sends the store's messages to one peer, every peer or a set of stations.
+// Every received message is checked whole: a short or inconsistent one, or one
+// that names what the store does not know, is refused with a trace and leaves
+// the store unchanged.
+#include <atomic>
+#include <cstdint>
+
+#include "Network/MessageHandler.h"
+#include "ObjDup/DOProtocolBase.h"
+#include "Utility/CriticalSection.h"
+#include "Utility/TraceCounter.h"
+
+namespace netkit {
+
+class DuplicatedObject;
+class DuplicatedObjectStore;
+
+class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
+public:
+    explicit ObjDupProtocol(DuplicatedObjectStore* pStore);
+    ~ObjDupProtocol() override;
+
+    bool HandleMessage(Message* pMessage) override { return ReceiveMessage(pMessage); }
+    // Always true: the channel deletes the message.
+    bool ReceiveMessage(Message* pMessage);
+    void WaitForDispatchEnd();
+    uint32_t GetDispatchInProgress() const { return m_avDispatchInProgress.load(); }
+
+    static Message* CreateDeleteMessage(DOHandle hDO);
+    static Message* CreateMasterChangeMessage(DOHandle hDO, DOHandle hOldMaster, DOHandle hNewMaster);
+    static Message* CreateObserverMessage(DOHandle hStation, uint32_t ulObserver);
+    static Message* CreateObserverRemovalMessage(DOHandle hStation);
+    static Message* CreateEndOfStreamMessage(DOHandle hStation);
+
+    bool SendToStation(Message* pMsg, PeerDOS* pPeer) override;
+    uint32_t SendToAllPeers(Message* pMsg, PerfCounterSample* pTally = nullptr);
+    void SendToStations(Message* pMsg, DOIterator& oStations, PerfCounterSample* pTally) override;
+    void DispatchEndOfStream(DOHandle hStation);
+
+    TraceCounter& GetActionCounter() { return m_oActionMsgReceived; }
+    TraceCounter& GetDiscoveryCounter() { return m_oDiscoveryMsgReceived; }
+    TraceCounter& GetMigrationCounter() { return m_oMigration; }
+    // Messages refused as malformed or from a station not entitled to them.
+    uint32_t GetRefused() const { return m_ulRefused; }
+    // Messages about objects this store does not hold: a peer may speak of an
+    // object whose discovery is still on its way, or one just deleted here.
+    uint32_t GetIgnored() const { return m_ulIgnored; }
+
+private:
+    // Each answers false for a message it refuses.
+    bool HandleUpdate(Message& oMsg);
+    bool HandleDiscovery(Message& oMsg);
+    bool HandleDelete(Message& oMsg, DOHandle hSender);
+    bool HandleCall(Message& oMsg);
+    bool HandleImmigration(Message& oMsg, DOHandle hSender);
+    bool HandleMasterChange(Message& oMsg, DOHandle hSender);
+    bool HandleObserver(Message& oMsg, DOHandle hSender);
+    bool HandleObserverRemoval(Message& oMsg, DOHandle hSender);
+    bool HandleEndOfStream(Message& oMsg, DOHandle hSender);
+    // The sender may change who masters the object: its master, or the
+    // primary, which recovers the objects of failed stations.
+    bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);
+    DOHandle SenderOf(const Message& oMsg);
+    bool Refuse(const char* szWhat, uint32_t ulError);
+    bool Ignore(const char* szWhat, uint32_t ulError);
+
+    TraceCounter m_oActionMsgReceived;
+    TraceCounter m_oDiscoveryMsgReceived;
+    TraceCounter m_oMigration;
+    DuplicatedObjectStore* m_pStore;
+    std::atomic<uint32_t> m_avDispatchInProgress{0};
+    CriticalSection m_cs;
+    std::atomic<uint32_t> m_ulRefused{0};
+    std::atomic<uint32_t> m_ulIgnored{0};
+};
+
+}  // namespace netkit

@@ -1,0 +1,384 @@
+#include "ObjDup/DuplicatedObjectStore.h"
+
+#include "DC/Cluster.h"
+#include "DC/ClusterDispatcher.h"
+#include "DC/IDGenerationAlgo.h"
+#include "DC/Node.h"
+#include "DC/PeerNode.h"
+#include "Network/Channel.h"
+#include "Network/NodeNetwork.h"
+#include "ObjDup/DOControl.h"
+#include "ObjDup/DOFilter.h"
+#include "ObjDup/DiscoveryMecanism.h"
+#include "ObjDup/GenericSelectionIterator.h"
+#include "ObjDup/PtrSelection.h"
+#include "ObjDup/ScopedDORef.h"
+#include "Utility/CounterManager.h"
+#include "Utility/LocalClock.h"
+#include "Utility/Platform.h"
+#include "Utility/Trace.h"
+
+namespace netkit {
+
+namespace {
+
+Store<DuplicatedObject>& Selection(DOStoreBase& oStore, uint32_t ulProperty, uint32_t ulValue)
+{
+    return *oStore.GetDOSBP().GetSelectionByProperty(ulProperty)->GetSelection(ulValue);
+}
+
+// The handles of a selection, taken under its lock: the passes below change
+// the selection while they walk it.
+std::vector<DOHandle> Handles(Store<DuplicatedObject>& oSelection)
+{
+    std::vector<DOHandle> vHandles;
+    GenericSelectionIterator it(oSelection, nullptr);
+    for (it.GotoStart(); !it.EndReached(); it.Advance()) vHandles.push_back(it.GetCurrent());
+    return vHandles;
+}
+
+}  // namespace
+
+DuplicatedObjectStore::DuplicatedObjectStore() : m_poProtocol(std::make_unique<ObjDupProtocol>(this))
+{
+    m_pUpdateCounter = std::make_unique<PerfCounterFreq<uint32_t>>("UpdatesSent", 0x10);
+    if (CounterManager::HasInstance()) CounterManager::GetInstance()->Register(m_pUpdateCounter.get());
+    m_oObserver.Bind(this);
+}
+
+DuplicatedObjectStore::~DuplicatedObjectStore()
+{
+    NK_CHECK(m_bLeaving);
+    m_bLeaving = true;
+    // Peers first: their connections belong to the update channel.
+    std::vector<DOHandle> vhPeers;
+    ForEachPeer([&](PeerDOS* pPeer) { vhPeers.push_back(pPeer->GetStation()); });
+    for (DOHandle hStation : vhPeers) m_oPeers.RemoveKey(hStation, true);
+    if (m_poAssociatedNode && m_ulLeavingCallback)
+        m_poAssociatedNode->GetCluster()->RemoveNodeLeavingCallback(m_ulLeavingCallback);
+    if (Channel* pChannel = m_pUpdateChannel.exchange(nullptr))
+        m_poAssociatedNode->GetNetwork()->DeleteChannel(pChannel);
+    if (m_bOwnsNode) delete m_poAssociatedNode;
+    m_poAssociatedNode = nullptr;
+    NK_CHECK(m_pUpdateCounter!=NULL);
+    if (CounterManager::HasInstance()) CounterManager::GetInstance()->Unregister(m_pUpdateCounter.get());
+    // The objects go before the protocol their destruction may still name.
+    for (DOHandle hDO : Handles(*this)) RemoveKey(hDO, true);
+    NK_CHECK(m_poProtocol!=NULL);
+    m_poProtocol.reset();
+}
+
+DuplicatedObjectStore* DuplicatedObjectStore::GetInstance()
+{
+    return static_cast<DuplicatedObjectStore*>(DOStoreBase::GetInstance());
+}
+
+DuplicatedObjectStore* DuplicatedObjectStore::LocateDOSContext(const void*)
+{
+    DuplicatedObjectStore* pStore = GetInstance();
+    NK_CHECK(pStore!=NULL);
+    return pStore;
+}
+
+bool DuplicatedObjectStore::Start(Node* pNode, bool bOwnsNode)
+{
+    NK_CHECK(pNode!=NULL && m_poAssociatedNode==NULL);
+    if (!pNode || m_poAssociatedNode) return false;
+    m_poAssociatedNode = pNode;
+    m_bOwnsNode = bOwnsNode;
+    Cluster* pCluster = pNode->GetCluster();
+    if (ClusterDispatcher* pDispatcher = pCluster->GetDispatcher())
+        pDispatcher->GetIDAlgo().SetPoolRange(ID_CATEGORY_OBJECT, FIRST_DYNAMIC_OBJECTID, LAST_DYNAMIC_OBJECTID);
+    m_ulLeavingCallback = pCluster->AddNodeLeavingCallback(&DuplicatedObjectStore::NodeLeavingCallback, this);
+    return true;
+}
+
+bool DuplicatedObjectStore::OpenUpdateChannel()
+{
+    ScopedCS lock(m_csChannel, "DuplicatedObjectStore::OpenUpdateChannel");
+    if (m_pUpdateChannel.load()) return true;
+    NK_CHECK(m_poAssociatedNode!=NULL);
+    if (!m_poAssociatedNode) return false;
+    Channel* pChannel = m_poAssociatedNode->GetNetwork()->CreateChannel(UPDATE_CHANNEL_NUMBER, m_poProtocol.get(), true);
+    if (!pChannel) return false;
+    m_pUpdateChannel = pChannel;
+    NK_TRACE(0x10, "Created the reliable update channel.  Ready to listen");
+    return pChannel->Listen(0, Channel::LISTEN_OWN_PORT);
+}
+
+uint32_t DuplicatedObjectStore::AssignID(uint32_t ulClassID)
+{
+    uint32_t ulID = 0;
+    if (m_poAssociatedNode && m_poAssociatedNode->GetCluster()->GetDispatcher())
+        ulID = m_poAssociatedNode->GetCluster()->GetDispatcher()->GetIDAlgo().GetID(ID_CATEGORY_OBJECT);
+    NK_TRACE(0x10, "Assigning ID %d for an object of class %d", ulID, ulClassID);
+    return ulID;
+}
+
+bool DuplicatedObjectStore::AddToStore(DuplicatedObject* pDO)
+{
+    NK_CHECK(pDO!=NULL);
+    if (!pDO) return false;
+    pDO->InvokeInitDO();
+    const DOHandle hDO = pDO->_GetHandle();
+    NK_CHECK(hDO!=INVALID_DOHANDLE);
+    if (hDO == INVALID_DOHANDLE || hDO.GetObjectID() == 0) return false;
+    pDO->GetRefCountObject().Increment();
+    NK_CHECK(pDO->GetRefCount()==1);
+    if (!Insert(hDO, pDO)) {
+        pDO->GetRefCountObject().Decrement();
+        return false;
+    }
+    const bool bMaster = pDO->IsADuplicationMaster();
+    if (!SetProperty(hDO, PROPERTY_ROLE, bMaster ? ROLE_DUPLICATION_MASTER : ROLE_DUPLICA)) return false;
+    if (bMaster && m_poDiscovery) m_poDiscovery->DORegistered(pDO);
+    if (m_poAssociatedNode && m_poAssociatedNode->GetCluster()->GetDispatcher())
+        m_poAssociatedNode->GetCluster()->GetDispatcher()->GetIDAlgo().MarkUsed(ID_CATEGORY_OBJECT, hDO.GetObjectID());
+    return true;
+}
+
+bool DuplicatedObjectStore::Remove(DOHandle hDO)
+{
+    if (ReleaseReference(hDO)) return true;
+    NK_CHECK(SystemError::GetLast()==SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+    return false;
+}
+
+bool DuplicatedObjectStore::DeleteEverywhere(DuplicatedObject* pDO)
+{
+    const DOHandle hDO = pDO->_GetHandle();
+    Message* pMsg = ObjDupProtocol::CreateDeleteMessage(hDO);
+    pDO->SendToDuplicas(pMsg);
+    delete pMsg;
+    return Remove(hDO);
+}
+
+void DuplicatedObjectStore::DeleteAllDOs(DOFilter* pFilter)
+{
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_DELETION, DELETION_IMMEDIATE))) {
+        ScopedDORef oRef(this, hDO);
+        DuplicatedObject* pDO = oRef.GetDOPtr();
+        if (!pDO || (pFilter && !pFilter->AcceptObject(pDO))) continue;
+        // The selection is left first so that the object is deleted once.
+        GetDOSBP().GetSelectionByProperty(PROPERTY_DELETION)->GetSelection(DELETION_IMMEDIATE)->Remove(hDO);
+        oRef.Release();
+        DuplicatedObject* pSame = Lookup(hDO);
+        if (pSame) DeleteEverywhere(pSame);
+    }
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_DELETION, DELETION_DEFERRED))) {
+        DuplicatedObject* pDO = Lookup(hDO);
+        if (!pDO || (pFilter && !pFilter->AcceptObject(pDO))) continue;
+        GetDOSBP().GetSelectionByProperty(PROPERTY_DELETION)->GetSelection(DELETION_DEFERRED)->Remove(hDO);
+        Remove(hDO);
+    }
+}
+
+void DuplicatedObjectStore::PrepareToLeave()
+{
+    m_bLeaving = true;
+    m_poProtocol->WaitForDispatchEnd();
+}
+
+bool DuplicatedObjectStore::Leave(DOFilter* pFilter)
+{
+    NK_CHECK(m_bLeaving);
+    DeleteAllDOs();
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICATION_MASTER))) {
+        DuplicatedObject* pDO = Lookup(hDO);
+        NK_CHECK(pDO!=NULL);
+        if (!pDO || (pFilter && !pFilter->AcceptObject(pDO))) continue;
+        const bool bLetGo = m_pApplication && m_pApplication->HasApplication() &&
+                            m_pApplication->GetApplicationState() != APPLICATION_STATE_TERMINATING &&
+                            pDO->InvokeApproveEmigration(0);
+        if (bLetGo) {
+            DOHandle hSelected = MIGRATE_TO_ANY_LOCATION;
+            if (pDO->Migrate(MIGRATE_TO_ANY_LOCATION, MIGRATION_FORCED, &hSelected)) {
+                NK_CHECK(hSelected!=MIGRATE_TO_ANY_LOCATION);
+                if (!pDO->Delete(false)) return false;
+                continue;
+            }
+            NK_CHECK(SystemError::GetLast()==SYSTEMERROR_OBJDUP_CANNOT_EMIGRATE);
+        }
+        if (!pDO->Delete(true)) return false;
+    }
+    DeleteAllDOs();
+    ForEachPeer([](PeerDOS* pPeer) { pPeer->Flush(); });
+    // Only the duplicas the filter accepts: the kit's own objects still carry
+    // the station's departure after the application's have gone.
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICA))) {
+        if (pFilter && !pFilter->AcceptHandle(hDO)) continue;
+        if (!Remove(hDO)) return false;
+    }
+    return true;
+}
+
+bool DuplicatedObjectStore::IsClusterReady() const
+{
+    return m_poAssociatedNode && m_poAssociatedNode->GetCluster()->IsReady();
+}
+
+PeerDOS* DuplicatedObjectStore::AddPeer(PeerNode* pPeerNode)
+{
+    auto* pPeer = new PeerDOS;
+    if (!pPeer->Init(pPeerNode)) {
+        delete pPeer;
+        return nullptr;
+    }
+    {
+        ScopedCS lock(m_csPeers, "DuplicatedObjectStore::AddPeer");
+        if (m_oPeers.Find(pPeer->GetStation()) || !m_oPeers.Insert(pPeer->GetStation(), pPeer)) {
+            SystemError::SetLast(0, 0, SYSTEMERROR_GEN_DUPLICATED_KEY, 0);
+            delete pPeer;
+            return nullptr;
+        }
+    }
+    if (m_pApplication && m_pApplication->HasApplication() && m_pApplication->IsApplicationMaster()) {
+        const bool bTaken = m_pApplication->TakeInStation(pPeer->GetStation());
+        NK_CHECK(bTaken);
+    }
+    return pPeer;
+}
+
+bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
+{
+    PeerDOS* pPeer = m_oPeers.Find(hStation);
+    if (!pPeer) return false;
+    if (bWait) {
+        pPeer->WaitDisconnection();
+        m_poProtocol->DispatchEndOfStream(hStation);
+        pPeer->WaitEOS();
+    }
+    if (m_pApplication) m_pApplication->DisconnectStation(hStation);
+    ScopedCS lock(m_csPeers, "DuplicatedObjectStore::RemovePeer");
+    return m_oPeers.RemoveKey(hStation, true);
+}
+
+PeerDOS* DuplicatedObjectStore::FindPeerByAddress(const InetAddress* pAddress)
+{
+    if (!pAddress) return nullptr;
+    PeerDOS* pFound = nullptr;
+    ForEachPeer([&](PeerDOS* pPeer) {
+        if (!pFound && pPeer->GetUpdateAddress().GetKey() == pAddress->GetKey()) pFound = pPeer;
+    });
+    return pFound;
+}
+
+void DuplicatedObjectStore::UpdateQualityFactors()
+{
+    static std::atomic<int64_t> s_tLast{0};
+    const int64_t tNow = LocalClock::Now().GetValue();
+    int64_t tLast = s_tLast.load();
+    if (tNow - tLast <= static_cast<int64_t>(QualityFactor::GetUpdatePeriod())) return;
+    if (!s_tLast.compare_exchange_strong(tLast, tNow)) return;
+    ForEachPeer([](PeerDOS* pPeer) { pPeer->GetQualityFactor().Update(); });
+}
+
+uint32_t DuplicatedObjectStore::NodeLeavingCallback(void* pNode, void* pContext)
+{
+    auto* pStore = static_cast<DuplicatedObjectStore*>(pContext);
+    auto* pPeerNode = static_cast<PeerNode*>(pNode);
+    if (pStore && pPeerNode) pStore->RemovePeer(StationHandle(pPeerNode->GetID()), true);
+    return 0;
+}
+
+bool DuplicatedObjectStore::RegisterObserver(uint32_t ulObserver)
+{
+    uint32_t ulCurrent = 0;
+    if (m_oObserver.GetObserver(&ulCurrent)) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    m_oObserver.Register(ulObserver);
+    Message* pMsg = ObjDupProtocol::CreateObserverMessage(GetLocalStationID(), ulObserver);
+    m_poProtocol->SendToAllPeers(pMsg);
+    delete pMsg;
+    return true;
+}
+
+bool DuplicatedObjectStore::UnregisterObserver()
+{
+    uint32_t ulCurrent = 0;
+    if (!m_oObserver.GetObserver(&ulCurrent)) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    m_oObserver.Unregister();
+    Message* pMsg = ObjDupProtocol::CreateObserverRemovalMessage(GetLocalStationID());
+    m_poProtocol->SendToAllPeers(pMsg);
+    delete pMsg;
+    return true;
+}
+
+DOHandle DuplicatedObjectStore::GetLocalStationID() const
+{
+    // No station before the node has its ID.
+    const uint32_t ulID = m_poAssociatedNode ? m_poAssociatedNode->GetID() : 0;
+    return ulID ? StationHandle(ulID) : INVALID_DOHANDLE;
+}
+
+PeerDOS* DuplicatedObjectStore::FindPeer(DOHandle hStation) { return m_oPeers.Find(hStation); }
+
+DOHandle DuplicatedObjectStore::GetFirstPeerStationExcept(DOHandle hStation)
+{
+    DOHandle hFound = INVALID_DOHANDLE;
+    ForEachPeer([&](PeerDOS* pPeer) {
+        if (hFound == INVALID_DOHANDLE && pPeer->GetStation() != hStation && pPeer->HasConnection() &&
+            pPeer->GetConnection()->IsConnected())
+            hFound = pPeer->GetStation();
+    });
+    return hFound;
+}
+
+void DuplicatedObjectStore::SetAssociatedUserDOCtrlInterface(DOControl* pControl)
+{
+    NK_CHECK(m_poAssociatedUserDOCtrlInterface==NULL || pControl==NULL);
+    m_poAssociatedUserDOCtrlInterface = pControl;
+}
+
+void DuplicatedObjectStore::SetAssociatedCoreDOCtrlInterface(DOControl* pControl)
+{
+    NK_CHECK(m_poAssociatedCoreDOCtrlInterface==NULL || pControl==NULL);
+    m_poAssociatedCoreDOCtrlInterface = pControl;
+}
+
+void DuplicatedObjectStore::CountUpdatesSent(uint32_t ulCount)
+{
+    m_ulUpdatesSent += ulCount;
+    m_pUpdateCounter->Add(ulCount);
+}
+
+void DuplicatedObjectStore::MigrationStarted()
+{
+    if (MigrationListener* pListener = m_pMigrationListener.load()) pListener->OnMigrationStarted();
+}
+
+void DuplicatedObjectStore::MigrationCompleted()
+{
+    if (MigrationListener* pListener = m_pMigrationListener.load()) pListener->OnMigrationCompleted();
+}
+
+uint32_t DuplicatedObjectStore::AttemptingEmigrationOnDuplicationMasters(uint32_t ulCount, DOHandle hStation)
+{
+    NK_TRACE(0x1000, "AttemptingEmigrationOnDuplicationMasters(%d,%d,%x)", ulCount, hStation.GetObjectID(),
+             static_cast<uint32_t>(hStation));
+    uint32_t ulStarted = 0;
+    for (DOHandle hDO : Handles(Selection(*this, PROPERTY_ROLE, ROLE_DUPLICATION_MASTER))) {
+        if (ulStarted >= ulCount) break;
+        if (!hDO.IsUser()) continue;
+        ScopedDORef oRef(this, hDO);
+        if (oRef.GetDOPtr() && oRef->IsADuplicationMaster() && oRef->Emigrate(hStation)) ++ulStarted;
+    }
+    return ulStarted;
+}
+
+void DuplicatedObjectStore::CheckLoad()
+{
+    const uint32_t ulMasters = Selection(*this, PROPERTY_ROLE, ROLE_DUPLICATION_MASTER).GetSize();
+    const uint32_t ulAll = ulMasters + Selection(*this, PROPERTY_ROLE, ROLE_DUPLICA).GetSize();
+    const uint32_t ulSize = GetSize();
+    if (ulSize == 0) return;
+    const uint32_t ulShare = ulAll / ulSize;
+    if (ulMasters > ulShare * 9 / 10) NK_TRACE(0x2000, "I do too much work (%d / %d)", ulMasters, ulAll);
+}
+
+}  // namespace netkit

@@ -1,0 +1,409 @@
+#include "ObjDup/ObjDupProtocol.h"
+
+#include "DC/Cluster.h"
+#include "DC/Fault.h"
+#include "DC/Node.h"
+#include "DC/PeerNode.h"
+#include "Network/Channel.h"
+#include "Network/Message.h"
+#include "ObjDup/DOClass.h"
+#include "ObjDup/DOClassesTable.h"
+#include "ObjDup/DOControl.h"
+#include "ObjDup/DOFactory.h"
+#include "ObjDup/DOIterator.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/ObjDupErrors.h"
+#include "ObjDup/Operation.h"
+#include "ObjDup/PeerDOS.h"
+#include "ObjDup/ScopedDORef.h"
+#include "Utility/PerfCounter.h"
+#include "Utility/Platform.h"
+#include "Utility/SpinTest.h"
+#include "Utility/Trace.h"
+
+namespace netkit {
+
+namespace {
+
+// Counts a dispatch for as long as it runs.
+class DispatchScope {
+public:
+    DispatchScope(std::atomic<uint32_t>& avCount, CriticalSection& cs) : m_avCount(avCount), m_cs(cs)
+    {
+        ScopedCS lock(m_cs, "ObjDupProtocol::Dispatch");
+        ++m_avCount;
+    }
+    ~DispatchScope()
+    {
+        ScopedCS lock(m_cs, "ObjDupProtocol::Dispatch");
+        --m_avCount;
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    std::atomic<uint32_t>& m_avCount;
+    CriticalSection& m_cs;
+};
+
+bool ReadHandle(Message& oMsg, DOHandle& hValue) { return hValue.Read(oMsg); }
+
+// Station handles name Station objects.
+bool ReadStation(Message& oMsg, DOHandle& hStation)
+{
+    return hStation.Read(oMsg) && hStation.GetClassID() == STATION_CLASSID && hStation.GetObjectID() != 0;
+}
+
+}  // namespace
+
+ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
+    : m_oActionMsgReceived(0x10000, "ActionMsgReceived"),
+      m_oDiscoveryMsgReceived(0x20, "DiscoveryMsgReceived"),
+      m_oMigration(0x10, "Migration"),
+      m_pStore(pStore)
+{
+}
+
+ObjDupProtocol::~ObjDupProtocol() { NK_CHECK(m_avDispatchInProgress.load()==0); }
+
+bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
+{
+    NK_TRACE(0x20, "ObjDupProtocol ignored a message: %s", szWhat);
+    SystemError::SetLast(0, 0, ulError, 0);
+    ++m_ulIgnored;
+    return false;
+}
+
+bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
+{
+    NK_TRACE(1, "ObjDupProtocol refused a message: %s", szWhat);
+    SystemError::SetLast(0, 0, ulError, 0);
+    ++m_ulRefused;
+    return false;
+}
+
+DOHandle ObjDupProtocol::SenderOf(const Message& oMsg)
+{
+    PeerDOS* pPeer = m_pStore->FindPeerByAddress(oMsg.GetSourceAddress());
+    return pPeer ? pPeer->GetStation() : INVALID_DOHANDLE;
+}
+
+bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
+{
+    if (!pMessage || m_pStore->IsLeaving()) return true;
+    // The cluster becomes ready once the join has ended; until then the
+    // channel's thread waits here, a step at a time.
+    while (!m_pStore->IsClusterReady()) {
+        if (m_pStore->IsLeaving()) return true;
+        Platform::Sleep(10);
+    }
+    DispatchScope oScope(m_avDispatchInProgress, m_cs);
+    try {
+        Message& oMsg = *pMessage;
+        uint32_t ulType = 0;
+        if (!oMsg.ExtractData(&ulType, sizeof ulType)) return Refuse("no type", SYSTEMERROR_GEN_INVALID_PARAMETER), true;
+        // Locally dispatched messages have no source; those of peers are
+        // known by the address their update channel sends from.
+        const bool bLocal = oMsg.GetSourceAddress() == nullptr;
+        const DOHandle hSender = bLocal ? m_pStore->GetLocalStationID() : SenderOf(oMsg);
+        switch (ulType) {
+        case OBJDUP_MSG_UPDATE: HandleUpdate(oMsg); break;
+        case OBJDUP_MSG_DISCOVERY: HandleDiscovery(oMsg); break;
+        case OBJDUP_MSG_DELETE: HandleDelete(oMsg, hSender); break;
+        case OBJDUP_MSG_CALL: HandleCall(oMsg); break;
+        case OBJDUP_MSG_IMMIGRATION_REQUEST: HandleImmigration(oMsg, hSender); break;
+        case OBJDUP_MSG_MASTER_CHANGE: HandleMasterChange(oMsg, hSender); break;
+        case OBJDUP_MSG_OBSERVER_REGISTRATION: HandleObserver(oMsg, hSender); break;
+        case OBJDUP_MSG_OBSERVER_REMOVAL: HandleObserverRemoval(oMsg, hSender); break;
+        case OBJDUP_MSG_END_OF_STREAM:
+            // Only ever dispatched by the store itself.
+            if (!bLocal) {
+                Refuse("end of stream from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
+                break;
+            }
+            HandleEndOfStream(oMsg, hSender);
+            break;
+        default:
+            NK_CHECK(false);
+            Refuse("unknown message type", SYSTEMERROR_GEN_INVALID_PARAMETER);
+            break;
+        }
+    } catch (const SystemError&) {
+        NK_TRACE(1, "ObjDupProtocol: a handler raised a kit error");
+    } catch (...) {
+        NK_TRACE(1, "ObjDupProtocol: a handler raised an exception");
+    }
+    return true;
+}
+
+bool ObjDupProtocol::HandleUpdate(Message& oMsg)
+{
+    DOHandle hDO;
+    if (!ReadHandle(oMsg, hDO)) return Refuse("short update", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    ScopedDORef oRef(m_pStore, hDO);
+    DuplicatedObject* pDO = oRef.GetDOPtr();
+    if (!pDO) return Ignore("update of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    const DOHandle hLocal = m_pStore->GetLocalStationID();
+    if (pDO->GetMasterStation() == hLocal && static_cast<uint32_t>(hLocal) > 0xFFFF)
+        pDO->Migrate(DOHandle(0xFFFF), MIGRATION_REASON_CONFLICT, nullptr);
+    if (pDO->IsADuplicationMaster()) return Refuse("update of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
+    if (!pDO->ApplyUpdateMessage(&oMsg)) return Refuse("malformed update", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    return true;
+}
+
+bool ObjDupProtocol::HandleDiscovery(Message& oMsg)
+{
+    DOHandle hDO, hMaster;
+    if (!ReadHandle(oMsg, hDO) || !ReadStation(oMsg, hMaster))
+        return Refuse("short discovery", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    NK_TRACE(0x20, "ObjDupProtocol received a discovery message about <%d,%d>, from %d", hDO.GetClassID(),
+             hDO.GetObjectID(), static_cast<uint32_t>(hMaster));
+    if (hDO.GetObjectID() == 0) return Refuse("discovery without object ID", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    if (hMaster == m_pStore->GetLocalStationID())
+        return Refuse("discovery of an object mastered here", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    if (m_pStore->GetRefCount(hDO) != 0 || m_pStore->Lookup(hDO)) return true;
+    // A class this station has not registered cannot be built.
+    if (!DOClassesTable::GetInstance()->GetClass(hDO.GetClassID()))
+        return Refuse("discovery of an unregistered class", SYSTEMERROR_OBJDUP_INVALID_PARAMETER);
+    DuplicatedObject* pDO = DOFactory::CreateDuplica(hDO, m_pStore, hMaster);
+    if (!pDO) return Refuse("duplica not created", SYSTEMERROR_OBJDUP_INVALID_PARAMETER);
+    const char* szRefusal = nullptr;
+    {
+        AddToStore oOperation(hDO, false);
+        oOperation.Begin(pDO);
+        if (!pDO->UnpackDiscoveryDataSets(&oMsg) || oMsg.GetRemaining() != 0)
+            szRefusal = "malformed discovery";
+        else if (!m_pStore->AddToStore(pDO))
+            szRefusal = "discovered object not stored";
+    }
+    if (szRefusal) {
+        const uint32_t ulError = SystemError::GetLast();
+        // Stored despite a failed role: the store owns it now.
+        if (m_pStore->Lookup(hDO) == pDO)
+            m_pStore->Remove(hDO);
+        else
+            DOFactory::DeleteDO(pDO);
+        return Refuse(szRefusal, ulError ? ulError : SYSTEMERROR_GEN_INVALID_PARAMETER);
+    }
+    m_oDiscoveryMsgReceived.Increment();
+    ScopedDORef oRef(m_pStore, hDO);
+    if (oRef.GetDOPtr()) {
+        // The user interface hands the kit's own objects to the core one.
+        DOControl* pControl = m_pStore->GetUserControl() ? m_pStore->GetUserControl() : m_pStore->GetCoreControl();
+        if (pControl) pControl->DiscoveryEvent(oRef.GetDOPtr());
+    }
+    return true;
+}
+
+bool ObjDupProtocol::MayDirect(DuplicatedObject* pDO, DOHandle hSender)
+{
+    if (hSender == INVALID_DOHANDLE) return false;
+    if (hSender == pDO->GetMasterStation()) return true;
+    Node* pNode = m_pStore->GetNode();
+    Cluster* pCluster = pNode ? pNode->GetCluster() : nullptr;
+    return pCluster && hSender == StationHandle(pCluster->GetPrimaryID());
+}
+
+bool ObjDupProtocol::HandleDelete(Message& oMsg, DOHandle hSender)
+{
+    DOHandle hDO;
+    if (!ReadHandle(oMsg, hDO) || oMsg.GetRemaining() != 0) return Refuse("malformed delete", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    NK_TRACE(0x20, "Received a message requesting to delete DO <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
+    {
+        ScopedDORef oRef(m_pStore, hDO);
+        if (!oRef.GetDOPtr()) return Ignore("delete of an unknown object", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+        if (oRef->IsADuplicationMaster()) return Refuse("delete of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
+        if (!MayDirect(oRef.GetDOPtr(), hSender)) return Refuse("delete not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    }
+    return m_pStore->Remove(hDO);
+}
+
+bool ObjDupProtocol::HandleCall(Message& oMsg)
+{
+    m_oActionMsgReceived.Increment();
+    DOHandle hDO;
+    uint32_t ulMethodID = 0;
+    if (!ReadHandle(oMsg, hDO) || !oMsg.ExtractData(&ulMethodID, sizeof ulMethodID))
+        return Refuse("short call", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    ScopedDORef oRef(m_pStore, hDO);
+    if (!oRef.GetDOPtr()) return Ignore("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    DOClass* pClass = oRef->GetDOClass();
+    if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg))
+        return Refuse("call not dispatched", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    return true;
+}
+
+bool ObjDupProtocol::HandleImmigration(Message& oMsg, DOHandle hSender)
+{
+    if (m_pStore->IsLeaving()) return true;
+    m_oMigration.Increment();
+    DOHandle hDO, hRequester;
+    if (!ReadHandle(oMsg, hDO) || !ReadStation(oMsg, hRequester) || oMsg.GetRemaining() != 0)
+        return Refuse("malformed immigration request", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    ScopedDORef oRef(m_pStore, hDO);
+    DuplicatedObject* pDO = oRef.GetDOPtr();
+    if (!pDO) return Ignore("immigration of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    if (hRequester != hSender || !MayDirect(pDO, hSender))
+        return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    NK_TRACE(0x1000, "Processing an immigration request <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
+    const DOHandle hLocal = m_pStore->GetLocalStationID();
+    if (!pDO->ChangeMasterStation(hRequester, hLocal)) return false;
+    Message* pChange = CreateMasterChangeMessage(hDO, hRequester, hLocal);
+    SendToAllPeers(pChange);
+    delete pChange;
+    return true;
+}
+
+bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
+{
+    DOHandle hDO, hOld, hNew;
+    if (!ReadHandle(oMsg, hDO) || !ReadStation(oMsg, hOld) || !ReadStation(oMsg, hNew) || oMsg.GetRemaining() != 0)
+        return Refuse("malformed master change", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    ScopedDORef oRef(m_pStore, hDO);
+    DuplicatedObject* pDO = oRef.GetDOPtr();
+    if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    // The new master announces the change; the object's master was the old
+    // one, or the primary recovered it meanwhile.
+    const bool bFromNewMaster = hSender == hNew && (hOld == pDO->GetMasterStation() || MayDirect(pDO, hSender));
+    if (!bFromNewMaster || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    return pDO->ChangeMasterStation(hOld, hNew);
+}
+
+bool ObjDupProtocol::HandleObserver(Message& oMsg, DOHandle hSender)
+{
+    DOHandle hStation;
+    uint32_t ulObserver = 0;
+    if (!ReadStation(oMsg, hStation) || !oMsg.ExtractData(&ulObserver, sizeof ulObserver) || oMsg.GetRemaining() != 0)
+        return Refuse("malformed observer registration", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
+    if (!pPeer || hStation != hSender) return Refuse("observer of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+    uint32_t ulPrevious = 0;
+    if (pPeer->GetObserver().GetObserver().GetObserver(&ulPrevious))
+        return Refuse("observer registered twice", SYSTEMERROR_GEN_INVALID_OPERATION);
+    pPeer->GetObserver().GetObserver().Register(ulObserver);
+    return true;
+}
+
+bool ObjDupProtocol::HandleObserverRemoval(Message& oMsg, DOHandle hSender)
+{
+    DOHandle hStation;
+    if (!ReadStation(oMsg, hStation) || oMsg.GetRemaining() != 0)
+        return Refuse("malformed observer removal", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
+    if (!pPeer || hStation != hSender) return Refuse("observer removal of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+    pPeer->GetObserver().GetObserver().Unregister();
+    return true;
+}
+
+bool ObjDupProtocol::HandleEndOfStream(Message& oMsg, DOHandle)
+{
+    DOHandle hStation;
+    if (!ReadStation(oMsg, hStation)) return Refuse("malformed end of stream", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
+    NK_CHECK(pPeer!=NULL);
+    if (!pPeer) return false;
+    if (!pPeer->IsAtEOS()) pPeer->SetEOS();
+    return true;
+}
+
+Message* ObjDupProtocol::CreateDeleteMessage(DOHandle hDO) { return CreateMessage(OBJDUP_MSG_DELETE, hDO); }
+
+Message* ObjDupProtocol::CreateMasterChangeMessage(DOHandle hDO, DOHandle hOldMaster, DOHandle hNewMaster)
+{
+    Message* pMsg = CreateMessage(OBJDUP_MSG_MASTER_CHANGE, hDO);
+    hOldMaster.Write(*pMsg);
+    hNewMaster.Write(*pMsg);
+    return pMsg;
+}
+
+Message* ObjDupProtocol::CreateObserverMessage(DOHandle hStation, uint32_t ulObserver)
+{
+    Message* pMsg = CreateMessage(OBJDUP_MSG_OBSERVER_REGISTRATION, hStation);
+    *pMsg << ulObserver;
+    return pMsg;
+}
+
+Message* ObjDupProtocol::CreateObserverRemovalMessage(DOHandle hStation)
+{
+    return CreateMessage(OBJDUP_MSG_OBSERVER_REMOVAL, hStation);
+}
+
+Message* ObjDupProtocol::CreateEndOfStreamMessage(DOHandle hStation)
+{
+    return CreateMessage(OBJDUP_MSG_END_OF_STREAM, hStation);
+}
+
+bool ObjDupProtocol::SendToStation(Message* pMsg, PeerDOS* pPeer)
+{
+    if (!pMsg || !pPeer) return false;
+    PeerNode* pNode = pPeer->GetPeerNode();
+    if (pNode && pNode->HasCommunicationProblem()) return false;
+    if (!pPeer->HasConnection() || !pPeer->GetConnection()->IsConnected()) return false;
+    return pPeer->Send(pMsg, true);
+}
+
+uint32_t ObjDupProtocol::SendToAllPeers(Message* pMsg, PerfCounterSample* pTally)
+{
+    uint32_t ulCount = 0;
+    m_pStore->ForEachPeer([&](PeerDOS* pPeer) {
+        SendToStation(pMsg, pPeer);
+        if (pTally) pTally->CountFirst();
+        ++ulCount;
+    });
+    return ulCount;
+}
+
+void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCounterSample* pTally)
+{
+    NK_CHECK(pTally!=NULL);
+    if (pTally) pTally->Reset();
+    const DOHandle hLocal = m_pStore->GetLocalStationID();
+    DOSApplicationSeam* pSession = m_pStore->GetApplicationSeam();
+    for (oStations.GotoStart(); !oStations.EndReached(); oStations.Advance(false)) {
+        const DOHandle hStation = oStations.GetCurrent();
+        if (hStation == hLocal) continue;
+        if (pTally && !pTally->Accept()) {
+            pTally->CountSecond();
+            continue;
+        }
+        // In a session stations are reached through their objects; a bare
+        // store reaches its peers directly.
+        int iSent;
+        if (pSession) {
+            iSent = pSession->SendToStation(hStation, pMsg);
+        } else {
+            PeerDOS* pPeer = m_pStore->FindPeer(hStation);
+            iSent = pPeer ? (SendToStation(pMsg, pPeer), DOSApplicationSeam::STATION_SENT) : DOSApplicationSeam::STATION_ABSENT;
+        }
+        if (iSent == DOSApplicationSeam::STATION_ABSENT)
+            NK_TRACE(0x10, "Station %x has been deleted - or is not there.", static_cast<uint32_t>(hStation));
+        if (!pTally) continue;
+        if (iSent == DOSApplicationSeam::STATION_SENT)
+            pTally->CountFirst();
+        else
+            pTally->CountSecond();
+    }
+    if (pTally) pTally->Finish();
+}
+
+void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
+{
+    Channel* pChannel = m_pStore->GetUpdateChannel();
+    Message* pMsg = CreateEndOfStreamMessage(hStation);
+    pMsg->WriteLength();
+    if (pChannel) {
+        pChannel->DispatchMessage(pMsg);
+    } else {
+        pMsg->ResetRead();
+        ReceiveMessage(pMsg);
+    }
+    delete pMsg;
+}
+
+void ObjDupProtocol::WaitForDispatchEnd()
+{
+    SpinTest oSpin(100, 20000);
+    NK_SPIN_WHILE(oSpin, m_avDispatchInProgress.load()>0);
+}
+
+}  // namespace netkit

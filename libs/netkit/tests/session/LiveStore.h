@@ -1,0 +1,98 @@
+#pragma once
+// One station's store on a live node, alone in its session, with the test
+// classes registered: the fixture of the protocol's tests and fuzz target.
+#include <memory>
+
+#include "../objdup/TestWorld.h"
+#include "DC/Cluster.h"
+#include "DC/DCSubsystem.h"
+#include "DC/Node.h"
+#include "Network/NetworkSubsystem.h"
+#include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DiscoveryMecanism.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "Utility/Platform.h"
+
+namespace netkit::test {
+
+class LiveStore {
+public:
+    // The store on a node that is primary of its own session, its update
+    // channel open, and the test classes with space 0 over every station.
+    explicit LiveStore(uint16_t usPort)
+    {
+        RegisterTestClasses();
+        m_oSpaces.Register(0, &m_oSpace);
+        m_pNode = std::make_unique<Node>(true);
+        m_pStore = std::make_unique<DuplicatedObjectStore>();
+        m_pStore->Start(m_pNode.get(), false);
+        m_oControl.SetDOS(m_pStore.get());
+        m_oDiscovery.Attach(m_pStore.get());
+        m_oRecovery.Attach(m_pStore.get());
+        m_bStarted = m_pStore->OpenUpdateChannel() && m_pNode->InitAsPrimary(usPort);
+    }
+    ~LiveStore()
+    {
+        m_oRecovery.Detach();
+        m_oDiscovery.Detach();
+        m_pStore->PrepareToLeave();
+        m_pStore->Leave();
+        m_pNode->GetCluster()->Leave();
+        m_pStore.reset();
+        m_pNode.reset();
+        m_oSpaces.Unregister(0);
+        UnregisterTestClasses();
+    }
+    LiveStore(const LiveStore&) = delete;
+    LiveStore& operator=(const LiveStore&) = delete;
+
+    bool Started() const { return m_bStarted; }
+    DuplicatedObjectStore& Store() { return *m_pStore; }
+    ObjDupProtocol& Protocol() { return *m_pStore->GetProtocol(); }
+    UserDOCtrlInterface& Control() { return m_oControl; }
+
+    // Hands a received copy of the message to the protocol, as from the
+    // given source (none: dispatched locally).
+    void Receive(const Message& oMsg, const InetAddress* pSource = nullptr)
+    {
+        Message* pCopy = Copy(oMsg);
+        if (pSource) pCopy->SetSourceAddress(pSource);
+        Protocol().ReceiveMessage(pCopy);
+        delete pCopy;
+    }
+    void ReceiveBytes(const std::vector<uint8_t>& body, const InetAddress* pSource = nullptr)
+    {
+        Message* pMsg = Received(body);
+        if (pSource) pMsg->SetSourceAddress(pSource);
+        Protocol().ReceiveMessage(pMsg);
+        delete pMsg;
+    }
+
+    // The discovery message of a pod mastered by the given station.
+    static Message* Discovery(DOHandle hDO, DOHandle hMaster, int32_t lBoost = 0)
+    {
+        DuplicatedObject* pDO = DOFactory::CreateDO(hDO.GetClassID(), nullptr);
+        TestPod* pPod = TestPod::FromDO(pDO);
+        pPod->m_oMotion.fX = 1.5f;
+        pPod->m_oScores.ulBest = static_cast<uint32_t>(lBoost);
+        Message* pMsg = DOProtocolBase::CreateDiscoveryMessage(hDO, hMaster);
+        pDO->GetDOClass()->PackDataSets(pDO, pMsg, nullptr);
+        DOFactory::DeleteDO(pDO);
+        return pMsg;
+    }
+
+private:
+    Platform m_oPlatform;
+    NetworkSubsystem m_oNetwork;
+    DCSubsystem m_oDC;
+    DuplicationSpaceTable m_oSpaces;
+    GroupDuplicationSpace m_oSpace;
+    std::unique_ptr<Node> m_pNode;
+    std::unique_ptr<DuplicatedObjectStore> m_pStore;
+    UserDOCtrlInterface m_oControl;
+    FullGraphDiscoveryMecanism m_oDiscovery;
+    FailureRecoveryMecanism m_oRecovery;
+    bool m_bStarted = false;
+};
+
+}  // namespace netkit::test

@@ -1,0 +1,201 @@
+// The protocol on a live store: what it builds from other stations'
+// messages, and what it refuses (short, inconsistent, unknown or unentitled
+// messages leave the store as it was).
+#include <gtest/gtest.h>
+
+#include "LiveStore.h"
+#include "NodeProcess.h"
+#include "ObjDup/ObjDupErrors.h"
+#include "ObjDup/PtrSelection.h"
+
+using namespace netkit;
+using namespace netkit::test;
+
+namespace {
+
+const DOHandle kRemote = StationHandle(5);
+const DOHandle kPod{POD_CLASSID, 900};
+
+std::vector<uint8_t> Body(const Message& oMsg)
+{
+    std::vector<uint8_t> bytes = Bytes(oMsg);
+    return std::vector<uint8_t>(bytes.begin() + 4, bytes.end());
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return bytes;
+}
+
+class Protocol : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pLive = std::make_unique<LiveStore>(clustertest::NextPort());
+        ASSERT_TRUE(m_pLive->Started());
+    }
+    void TearDown() override { m_pLive.reset(); }
+
+    // A duplica of station 5 in the store.
+    void Discover()
+    {
+        std::unique_ptr<Message> pMsg(LiveStore::Discovery(kPod, kRemote, 77));
+        m_pLive->Receive(*pMsg);
+        ASSERT_NE(m_pLive->Store().Lookup(kPod), nullptr);
+    }
+
+    std::unique_ptr<LiveStore> m_pLive;
+};
+
+TEST_F(Protocol, DiscoveryCreatesOneDuplicaOfTheSender)
+{
+    Discover();
+    TestPod* pPod = TestPod::FromDO(m_pLive->Store().Lookup(kPod));
+    EXPECT_TRUE(pPod->IsADuplica());
+    EXPECT_EQ(pPod->GetMasterStation(), kRemote);
+    EXPECT_EQ(pPod->m_oScores.ulBest, 77u);
+    EXPECT_EQ(m_pLive->Store().GetProperty(kPod, PROPERTY_ROLE), ROLE_DUPLICA);
+    EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
+    // The same discovery again creates nothing and counts nothing.
+    std::unique_ptr<Message> pAgain(LiveStore::Discovery(kPod, kRemote, 99));
+    m_pLive->Receive(*pAgain);
+    EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
+    EXPECT_EQ(TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oScores.ulBest, 77u);
+}
+
+TEST_F(Protocol, UpdatesReachDuplicasButNotLocalMasters)
+{
+    Discover();
+    std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
+    *pUpdate << 4.0f << 5.0f << 6.0 << int16_t{7} << uint16_t{8} << uint8_t{0};
+    m_pLive->Receive(*pUpdate);
+    EXPECT_EQ(TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed, 6.0);
+
+    TestPod* pMaster = TestPod::FromDO(m_pLive->Control().CreateDO(POD_CLASSID));
+    ASSERT_TRUE(m_pLive->Control().PublishDO(pMaster));
+    std::unique_ptr<Message> pConflict(DOProtocolBase::CreateUpdateMessage(pMaster->_GetHandle(), 1));
+    *pConflict << 4.0f << 5.0f << 9.0 << int16_t{7} << uint16_t{8} << uint8_t{0};
+    m_pLive->Receive(*pConflict);
+    EXPECT_EQ(pMaster->m_oMotion.dSpeed, 0.0);
+    EXPECT_TRUE(pMaster->IsADuplicationMaster());
+}
+
+// Each malformed or unentitled message is refused, traced, and changes
+// nothing in the store.
+TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
+{
+    Discover();
+    InetAddress oStranger(0x7F000001, 9);
+    std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(DOHandle(POD_CLASSID, 901), kRemote));
+    std::vector<uint8_t> truncated = Body(*pDiscovery);
+    truncated.resize(truncated.size() - 3);
+    std::vector<uint8_t> trailing = Body(*pDiscovery);
+    trailing.push_back(1);
+    std::unique_ptr<Message> pUnregistered(LiveStore::Discovery(kPod, kRemote));
+    std::vector<uint8_t> unregistered = Body(*pUnregistered);
+    const uint32_t ulOther = DOHandle(60, 902);
+    std::memcpy(unregistered.data() + 4, &ulOther, 4);
+    std::unique_ptr<Message> pMine(LiveStore::Discovery(DOHandle(POD_CLASSID, 903), m_pLive->Store().GetLocalStationID()));
+    std::unique_ptr<Message> pBadUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 9));
+    *pBadUpdate << uint8_t{0};
+
+    struct Case {
+        const char* szName;
+        std::vector<uint8_t> body;
+        bool bFromStranger;
+    } cases[] = {
+        {"no type", {1, 0}, false},
+        {"short update", Words({0}), false},
+        {"update of an unknown object", Words({0, DOHandle(POD_CLASSID, 5555)}), false},
+        {"update of an unknown data set", Body(*pBadUpdate), false},
+        {"short discovery", Words({1, kPod}), false},
+        {"discovery with a master that is no station", Words({1, DOHandle(POD_CLASSID, 904), DOHandle(POD_CLASSID, 5)}), false},
+        {"truncated discovery", truncated, false},
+        {"discovery with trailing bytes", trailing, false},
+        {"discovery of an unregistered class", unregistered, false},
+        {"discovery of an object mastered here", Body(*pMine), false},
+        {"short delete", Words({2}), false},
+        {"delete of an unknown object", Words({2, DOHandle(POD_CLASSID, 5555)}), false},
+        {"delete from a station that is not the master", Words({2, kPod}), true},
+        {"short call", Words({3, kPod}), false},
+        {"call of an unknown method", Words({3, kPod, 0xFFFF}), false},
+        {"immigration from a stranger", Words({4, kPod, kRemote}), true},
+        {"master change from a stranger", Words({5, kPod, kRemote, StationHandle(1)}), true},
+        {"observer of an unknown station", Words({6, StationHandle(8), 12}), false},
+        {"observer removal of an unknown station", Words({7, StationHandle(8)}), false},
+        {"unknown type", Words({8, kPod}), false},
+        {"end of stream from a peer", Words({255, kRemote}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szName);
+        const uint32_t ulRefused = m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored();
+        const uint32_t ulSize = m_pLive->Store().GetSize();
+        m_pLive->ReceiveBytes(c.body, c.bFromStranger ? &oStranger : nullptr);
+        EXPECT_EQ(m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored(), ulRefused + 1);
+        EXPECT_NE(SystemError::GetLast(), 0u);
+        EXPECT_EQ(m_pLive->Store().GetSize(), ulSize);
+        DuplicatedObject* pPod = m_pLive->Store().Lookup(kPod);
+        ASSERT_NE(pPod, nullptr);
+        EXPECT_EQ(pPod->GetMasterStation(), kRemote);
+        EXPECT_EQ(TestPod::FromDO(pPod)->m_oScores.ulBest, 77u);
+    }
+    EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
+}
+
+TEST_F(Protocol, MessagesAfterPreparingToLeaveAreDropped)
+{
+    m_pLive->Store().PrepareToLeave();
+    std::unique_ptr<Message> pMsg(LiveStore::Discovery(kPod, kRemote));
+    m_pLive->Receive(*pMsg);
+    EXPECT_EQ(m_pLive->Store().Lookup(kPod), nullptr);
+    EXPECT_EQ(m_pLive->Protocol().GetRefused(), 0u);
+}
+
+TEST_F(Protocol, StoreAndControlInterfaceErrors)
+{
+    DuplicatedObjectStore& oStore = m_pLive->Store();
+    UserDOCtrlInterface& oControl = m_pLive->Control();
+    DuplicatedObject* pDO = oControl.CreateDO(POD_CLASSID);
+    ASSERT_NE(pDO, nullptr);
+    EXPECT_GE(pDO->GetObjectID(), FIRST_DYNAMIC_OBJECTID);
+    EXPECT_EQ(pDO->GetMasterStation(), oStore.GetLocalStationID());
+    ASSERT_TRUE(oControl.PublishDO(pDO));
+    EXPECT_FALSE(oControl.PublishDO(pDO));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_OBJDUP_ALREADY_PUBLISHED);
+
+    EXPECT_FALSE(oStore.UnregisterObserver());
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_OPERATION);
+    EXPECT_TRUE(oStore.RegisterObserver(pDO->_GetHandle()));
+    EXPECT_FALSE(oStore.RegisterObserver(pDO->_GetHandle()));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_OPERATION);
+
+    EXPECT_FALSE(oStore.Remove(DOHandle(POD_CLASSID, 5555)));
+    EXPECT_FALSE(oControl.WaitForDO(DOHandle(POD_CLASSID, 5555), 0));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_TIMEOUT);
+    EXPECT_TRUE(oControl.WaitForDO(pDO->_GetHandle(), DOCtrlInterface::WAIT_FOREVER));
+
+    // The user interface sees the application's objects only.
+    DOGroup* pGroup = DOGroup::FromDO(oControl.CreateDO(DOGroup::CLASS_ID));
+    ASSERT_TRUE(oControl.PublishDO(pGroup));
+    GenericSelectionIterator it = oControl.CreateIterator(SELECT_ALL);
+    uint32_t ulSeen = 0;
+    for (it.GotoStart(); !it.EndReached(); it.Advance()) {
+        EXPECT_TRUE(it.GetCurrent().IsUser());
+        ++ulSeen;
+    }
+    EXPECT_EQ(ulSeen, 1u);
+
+    // A filter that refuses everything deletes nothing.
+    ASSERT_TRUE(pDO->Delete(true));
+    ClassFilter oNone(RACER_CLASSID);
+    oStore.DeleteAllDOs(&oNone);
+    EXPECT_NE(oStore.Lookup(pDO->_GetHandle()), nullptr);
+    const DOHandle hDO = pDO->_GetHandle();
+    oControl.DeleteAllDOs();
+    EXPECT_EQ(oStore.GetRefCount(hDO), 0u);
+}
+
+}  // namespace

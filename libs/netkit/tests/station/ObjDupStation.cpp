@@ -1,0 +1,357 @@
+// A station of an object session for the multi-station tests: creates or
+// joins a session, keeps a store of duplicated objects with a test class (two
+// data sets, two remote methods) and obeys one command per line on standard
+// input, answering one line each. Discoveries are printed as they come.
+//
+//   objdup_station primary PORT [--loss P] [--latency MS] [--jitter MS]
+//   objdup_station join HOST PORT [options]
+//
+// Commands: create N (masters, which let go when asked), set H A B, call H V,
+// echo H V, delete H, migrate H, dump, members, leave, quit.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DC/Cluster.h"
+#include "DC/ApplicationCtrlInterface.h"
+#include "DC/ClusterDispatcher.h"
+#include "DC/DCSubsystem.h"
+#include "DC/UserCommunications.h"
+#include "DC/Node.h"
+#include "Network/EmulationSettings.h"
+#include "Network/NetworkSubsystem.h"
+#include "ObjDup/DOClassTemplate.h"
+#include "ObjDup/DOClassesTable.h"
+#include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DOGroup.h"
+#include "ObjDup/DiscoveryMecanism.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/DuplicationSpace.h"
+#include "ObjDup/GenericSelectionIterator.h"
+#include "ObjDup/MethodIDFactory.h"
+#include "ObjDup/ScopedDORef.h"
+#include "DC/AuthenticationInfo.h"
+#include "Session/NetKitObject.h"
+#include "Session/SystemClasses.h"
+#include "Utility/CounterManager.h"
+#include "Utility/Platform.h"
+#include "Utility/TaskScheduler.h"
+#include "Utility/Trace.h"
+
+using namespace netkit;
+
+namespace {
+
+std::mutex gOutput;
+
+void Say(const char* szFormat, ...)
+{
+    std::lock_guard lock(gOutput);
+    va_list args;
+    va_start(args, szFormat);
+    std::vfprintf(stdout, szFormat, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+struct Position : DataSet {
+    static constexpr char NAME[] = "Position";
+    int32_t lA = 0;
+    static constexpr auto Fields() { return std::tuple{&Position::lA}; }
+};
+
+struct Status : DataSet {
+    static constexpr char NAME[] = "Status";
+    int32_t lB = 0;
+    uint32_t ulSerial = 0;
+    static constexpr auto Fields() { return std::tuple{&Status::lB, &Status::ulSerial}; }
+};
+
+// The calls fold into a checksum in the order they run, so that the test can
+// tell a lost, repeated or reordered call.
+uint64_t Fold(uint64_t ullSum, int32_t lValue) { return ullSum * 1000003u + static_cast<uint32_t>(lValue); }
+
+class StationPod : public DOObjectTemplate<StationPod> {
+public:
+    static constexpr uint32_t CLASS_ID = 20;
+    static constexpr auto DataSets() { return std::tuple{&StationPod::m_oPosition, &StationPod::m_oStatus}; }
+    static constexpr auto Methods()
+    {
+        return std::tuple{RemoteMethod<&StationPod::Push>{"Push", CALL_TO_MASTER},
+                          RemoteMethod<&StationPod::Echo>{"Echo", CALL_TO_DUPLICAS}};
+    }
+    void Push(int32_t lValue)
+    {
+        m_ullCalls = Fold(m_ullCalls, lValue);
+        ++m_ulNbCalls;
+    }
+    void Echo(int32_t lValue)
+    {
+        m_ullEchoes = Fold(m_ullEchoes, lValue);
+        ++m_ulNbEchoes;
+    }
+    bool SendPush(int32_t lValue) { return CallRemote<&StationPod::Push>(lValue); }
+    bool SendEcho(int32_t lValue) { return CallRemote<&StationPod::Echo>(lValue); }
+    // Objects whose B is even are taken over after their station's failure.
+    bool ApproveFaultRecovery() { return m_oStatus.lB % 2 == 0; }
+    bool ApproveEmigration(uint32_t) { return true; }
+
+    Position m_oPosition;
+    Status m_oStatus;
+    uint64_t m_ullCalls = 0;
+    uint32_t m_ulNbCalls = 0;
+    uint64_t m_ullEchoes = 0;
+    uint32_t m_ulNbEchoes = 0;
+};
+
+// Prints what the kit tells the application.
+class StationApplication : public KitFacade {
+public:
+    void StationEvent(uint32_t ulStationID, uint32_t ulEvent) override { Say("EVENT id=%u code=%u", ulStationID, ulEvent); }
+    void ReceiveMessages(uint32_t, uint32_t, const void*) override {}
+    void SystemStateUpdate() override { Say("SYSTEMSTATE value=%u", Application::GetStateCopy()); }
+    void UserStateUpdate() override { Say("USERSTATE"); }
+};
+
+class StationControl : public UserDOCtrlInterface {
+public:
+    void OnDiscovery(DOHandle hDO) override { Say("DISCOVERED h=%u", static_cast<uint32_t>(hDO)); }
+};
+
+struct Options {
+    bool bPrimary = true;
+    std::string host;
+    uint16_t usPort = 0;
+    bool bEmulate = false;
+    double dLoss = 0;
+    uint16_t usLatency = 0;
+    uint16_t usJitter = 0;
+    uint32_t ulTrace = 0;
+};
+
+bool Parse(int argc, char** argv, Options& o)
+{
+    int i = 1;
+    if (argc < 3) return false;
+    const std::string mode = argv[i++];
+    if (mode == "join") {
+        if (argc < 4) return false;
+        o.bPrimary = false;
+        o.host = argv[i++];
+    } else if (mode != "primary") {
+        return false;
+    }
+    o.usPort = static_cast<uint16_t>(std::atoi(argv[i++]));
+    for (; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char* szValue = argv[i + 1];
+        if (option == "--loss") { o.dLoss = std::atof(szValue); o.bEmulate = true; }
+        else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
+        else return false;
+    }
+    return true;
+}
+
+void RegisterStationClasses() { StationPod::RegisterClass(); }
+
+class StationProgram {
+public:
+    explicit StationProgram(const Options& o) : m_o(o)
+    {
+        Trace::GetInstance()->EnableCategories(o.ulTrace);
+        AuthenticationInfo::SetGameTitle("ObjDup Station");
+        NetKitObject::SetRegisterNetGameClasses(&RegisterStationClasses);
+        m_pKit = std::make_unique<NetKitObject>(&m_oApplication, &m_oControl);
+        if (o.bEmulate) {
+            QueuedEmulationSettings* pInput = NetworkSubsystem::GetEmulationSettings1();
+            pInput->SetLossProbability(o.dLoss);
+            pInput->SetLatency(o.usLatency);
+            pInput->SetJitter(o.usJitter);
+        }
+        m_pStore = m_pKit->GetStore();
+    }
+
+    bool Start()
+    {
+        if (!m_pKit->IsValid()) {
+            Say("JOINFAIL error=%x", SystemError::GetLast());
+            return false;
+        }
+        const bool bOk = m_o.bPrimary ? m_oApplication.CreateApplication(m_o.usPort)
+                                      : m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
+        if (!bOk) {
+            Say("JOINFAIL error=%x", SystemError::GetLast());
+            return false;
+        }
+        Say("READY id=%u", m_oApplication.GetStationID());
+        return true;
+    }
+
+    bool Obey(const std::string& line)
+    {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "create") {
+            uint32_t ulCount = 0;
+            in >> ulCount;
+            std::string list;
+            for (uint32_t i = 0; i < ulCount; ++i) {
+                DuplicatedObject* pDO = m_oControl.CreateDO(StationPod::CLASS_ID);
+                if (!pDO || !m_oControl.PublishDO(pDO)) {
+                    Say("CREATED error=%x", SystemError::GetLast());
+                    return true;
+                }
+                list += (list.empty() ? "" : ",") + std::to_string(static_cast<uint32_t>(pDO->_GetHandle()));
+            }
+            Say("CREATED ok=1 h=%s", list.c_str());
+        } else if (command == "set") {
+            uint32_t ulHandle = 0;
+            int32_t lA = 0, lB = 0;
+            in >> ulHandle >> lA >> lB;
+            RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
+            bool bOk = oPod.GetDOPtr() && oPod->IsADuplicationMaster();
+            if (bOk) {
+                oPod->m_oPosition.lA = lA;
+                oPod->m_oStatus.lB = lB;
+                ++oPod->m_oStatus.ulSerial;
+                bOk = oPod->UpdateDataSet(&oPod->m_oPosition) && oPod->UpdateDataSet(&oPod->m_oStatus);
+            }
+            Say("SET ok=%d", bOk ? 1 : 0);
+        } else if (command == "call" || command == "echo") {
+            uint32_t ulHandle = 0;
+            int32_t lValue = 0;
+            in >> ulHandle >> lValue;
+            RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
+            bool bOk = false;
+            if (oPod.GetDOPtr())
+                bOk = command == "call" ? oPod->SendPush(lValue) : oPod->SendEcho(lValue);
+            Say("%s ok=%d", command == "call" ? "CALLED" : "ECHOED", bOk ? 1 : 0);
+        } else if (command == "delete") {
+            uint32_t ulHandle = 0;
+            in >> ulHandle;
+            bool bOk = false;
+            {
+                ScopedDORef oRef(m_pStore, DOHandle(ulHandle));
+                bOk = oRef.GetDOPtr() && oRef->Delete(true);
+            }
+            m_oControl.DeleteAllDOs();
+            Say("DELETED ok=%d", bOk ? 1 : 0);
+        } else if (command == "migrate") {
+            uint32_t ulHandle = 0;
+            in >> ulHandle;
+            ScopedDORef oRef(m_pStore, DOHandle(ulHandle));
+            DOHandle hTo;
+            const bool bOk = oRef.GetDOPtr() && oRef->Migrate(MIGRATE_TO_ANY_LOCATION, MIGRATION_FORCED, &hTo);
+            Say("MIGRATED ok=%d to=%u", bOk ? 1 : 0, static_cast<uint32_t>(hTo));
+        } else if (command == "dump") {
+            std::string list;
+            GenericSelectionIterator it = m_oControl.CreateIterator(SELECT_ALL);
+            for (it.GotoStart(); !it.EndReached(); it.Advance()) {
+                RefTemplate<StationPod> oPod(m_pStore, it.GetCurrent());
+                if (!oPod.GetDOPtr()) continue;
+                char szItem[160];
+                std::snprintf(szItem, sizeof szItem, "%u:%c:%u:%d:%d:%u:%llu:%u:%llu:%u", static_cast<uint32_t>(oPod->_GetHandle()),
+                              oPod->IsADuplicationMaster() ? 'M' : 'D', oPod->GetMasterStation().GetObjectID(),
+                              oPod->m_oPosition.lA, oPod->m_oStatus.lB, oPod->m_oStatus.ulSerial,
+                              static_cast<unsigned long long>(oPod->m_ullCalls), oPod->m_ulNbCalls,
+                              static_cast<unsigned long long>(oPod->m_ullEchoes), oPod->m_ulNbEchoes);
+                list += (list.empty() ? "" : ",") + std::string(szItem);
+            }
+            Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
+                list.c_str());
+        } else if (command == "stats") {
+            // Updates sent, data sets read from updates, and the peak resident size.
+            long lPeakKb = 0;
+            if (FILE* f = std::fopen("/proc/self/status", "r")) {
+                char szLine[256];
+                while (std::fgets(szLine, sizeof szLine, f))
+                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) == 1) break;
+                std::fclose(f);
+            }
+            Say("STATS sent=%u read=%u peakkb=%ld", m_pStore->GetUpdatesSent(),
+                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb);
+        } else if (command == "balance") {
+            const bool bOk = m_pKit->BalanceLoadOnce();
+            Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
+        } else if (command == "members") {
+            std::vector<uint32_t> vIDs;
+            m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
+            vIDs.push_back(m_oApplication.GetStationID());
+            std::sort(vIDs.begin(), vIDs.end());
+            std::string list;
+            for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
+            Say("MEMBERS self=%u primary=%u ids=%s", m_oApplication.GetStationID(), m_oApplication.GetPrimaryStationID(),
+                list.c_str());
+        } else if (command == "state") {
+            std::string transition;
+            in >> transition;
+            bool bOk = false;
+            if (transition == "start") bOk = m_oApplication.StartApplication();
+            else if (transition == "pause") bOk = m_oApplication.PauseApplication();
+            else if (transition == "resume") bOk = m_oApplication.ResumeApplication();
+            else if (transition == "end") bOk = m_oApplication.EndApplication();
+            Say("STATE ok=%d value=%u error=%x", bOk ? 1 : 0, m_oApplication.GetApplicationState(),
+                bOk ? 0u : SystemError::GetLast());
+        } else if (command == "stations") {
+            // The station objects this store holds, and the root group's members.
+            std::string list;
+            ClassFilter oStations(STATION_CLASSID);
+            GenericSelectionIterator it(*m_pStore, &oStations);
+            for (it.GotoStart(); !it.EndReached(); it.Advance())
+                list += (list.empty() ? "" : ",") + std::to_string(it.GetCurrent().GetObjectID());
+            std::string members;
+            RefTemplate<Application> refApplication(m_pStore, Application::GetWKHandle());
+            if (refApplication.GetDOPtr()) {
+                RefTemplate<DOGroup> refGroup(m_pStore, refApplication->GetRootStationGroup());
+                for (uint32_t i = 0; refGroup.GetDOPtr() && i < refGroup->GetNbMembers(); ++i)
+                    members += (members.empty() ? "" : ",") + std::to_string(refGroup->GetMember(i).GetObjectID());
+            }
+            Say("STATIONS local=%u objects=%s group=%s", Station::GetLocalStation().GetObjectID(), list.c_str(),
+                members.c_str());
+        } else if (command == "leave" || command == "quit") {
+            m_pKit.reset();
+            Say("LEFT");
+            return false;
+        } else if (!command.empty()) {
+            Say("UNKNOWN %s", command.c_str());
+        }
+        return true;
+    }
+
+private:
+    const Options& m_o;
+    StationApplication m_oApplication;
+    StationControl m_oControl;
+    std::unique_ptr<NetKitObject> m_pKit;
+    DuplicatedObjectStore* m_pStore = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--trace MASK]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (o.bEmulate) NetworkSubsystem::EnableEmulation();
+    StationProgram program(o);
+    if (!program.Start()) return 1;
+    std::string line;
+    while (std::getline(std::cin, line))
+        if (!program.Obey(line)) break;
+    return 0;
+}
