@@ -22,25 +22,15 @@
 #include "presentation/effects/TSFX_Modifier.h"
 #include "presentation/effects/TSFX_ParticleSystem.h"
 #include "presentation/effects/TSFX_Script.h"
+#include "EffectWalks.h"
 
 TPodLightSample gPodLightSample;
 
 namespace {
 
-constexpr uint8_t kNetEventDamages = 7;
+using sfxwalk::ForEachAtomic;
 
-template <class Body>
-void ForEachAtomic(RpClump* clump, Body body)
-{
-    if (!clump) return;
-    RpClumpForEachAtomic(
-        clump,
-        [](RpAtomic* atomic, void* data) -> RpAtomic* {
-            (*static_cast<Body*>(data))(atomic);
-            return atomic;
-        },
-        &body);
-}
+constexpr uint8_t kNetEventDamages = 7;
 
 RpClump* AsClump(RwObject* object)
 {

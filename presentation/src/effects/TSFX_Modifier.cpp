@@ -9,35 +9,14 @@
 #include "game/engine/TEngine.h"
 #include "presentation/camera/TCamera.h"
 #include "presentation/effects/AtomicExtInfos.h"
+#include "EffectWalks.h"
 
 TSFXMaterialEffect gSFXMaterialEffectStore;
 
 namespace {
 
-template <class Body>
-void ForEachAtomic(RpClump* clump, Body body)
-{
-    RpClumpForEachAtomic(
-        clump,
-        [](RpAtomic* atomic, void* data) -> RpAtomic* {
-            (*static_cast<Body*>(data))(atomic);
-            return atomic;
-        },
-        &body);
-}
-
-template <class Body>
-void ForEachMaterial(RpGeometry* geometry, Body body)
-{
-    if (!geometry) return;
-    RpGeometryForEachMaterial(
-        geometry,
-        [](RpMaterial* material, void* data) -> RpMaterial* {
-            (*static_cast<Body*>(data))(material);
-            return material;
-        },
-        &body);
-}
+using sfxwalk::ForEachAtomic;
+using sfxwalk::ForEachMaterial;
 
 // The matched atomic alone, else every atomic of the clump.
 template <class Body>

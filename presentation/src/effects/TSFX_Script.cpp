@@ -16,11 +16,15 @@
 #include "presentation/calls/Script.h"
 #include "presentation/effects/AtomicExtInfos.h"
 #include "presentation/effects/TSFXManager.h"
+#include "EffectWalks.h"
 
 TSFX_Script* gCurrentSFXScript = nullptr;
 int gSFXDescribing = 0;
 
 namespace {
+
+using sfxwalk::ForEachAtomic;
+using sfxwalk::ForEachMaterial;
 
 // The decimal key of the next modifier: modifiers of one sequence are filed
 // under the running total of the durations added before them.
@@ -32,32 +36,6 @@ void CopyName(char* destination, size_t size, const char* text)
 }
 
 TSFX_Modifier* ModifierOf(const TKeyListNode* node) { return static_cast<TSFX_Modifier*>(node->value); }
-
-template <class Body>
-void ForEachAtomic(RpClump* clump, Body body)
-{
-    if (!clump) return;
-    RpClumpForEachAtomic(
-        clump,
-        [](RpAtomic* atomic, void* data) -> RpAtomic* {
-            (*static_cast<Body*>(data))(atomic);
-            return atomic;
-        },
-        &body);
-}
-
-template <class Body>
-void ForEachMaterial(RpAtomic* atomic, Body body)
-{
-    if (!atomic->geometry) return;
-    RpGeometryForEachMaterial(
-        atomic->geometry,
-        [](RpMaterial* material, void* data) -> RpMaterial* {
-            (*static_cast<Body*>(data))(material);
-            return material;
-        },
-        &body);
-}
 
 RpClump* AsClump(RwObject* object)
 {
@@ -358,7 +336,7 @@ void TSFX_Script::init()
         ClumpMaterialEffects(target, 0);
         RwTexture* own = nullptr;
         ForEachAtomic(target, [&own](RpAtomic* atomic) {
-            ForEachMaterial(atomic, [&own](RpMaterial* material) {
+            ForEachMaterial(atomic->geometry, [&own](RpMaterial* material) {
                 if (material->texture) own = material->texture;
             });
         });
@@ -515,7 +493,7 @@ void TSFX_Script::ShowTextureFrame()
             texture = textureFrames[(offset + currentTextureFrame) % textureFrameCount];
         }
         if (!texture) return;
-        ForEachMaterial(atomic, [texture](RpMaterial* material) {
+        ForEachMaterial(atomic->geometry, [texture](RpMaterial* material) {
             if (material->texture != texture) RpMaterialSetTexture(material, texture);
         });
     });

@@ -11,8 +11,11 @@
 #include "game/core/Trace.h"
 #include "presentation/calls/GameCore.h"
 #include "presentation/calls/Race.h"
+#include "EffectWalks.h"
 
 namespace {
+
+using sfxwalk::ForEachAtomic;
 
 // Storage shared by every shadow.
 RwRaster* gShadowZRaster = nullptr;
@@ -37,19 +40,6 @@ void HookMultiplicative(RpAtomic* atomic)
     if (atomic->renderCallBack == MultiplicativeRender) return;
     if (!gShadowSavedRender) gShadowSavedRender = atomic->renderCallBack;
     atomic->renderCallBack = MultiplicativeRender;
-}
-
-template <class Body>
-void ForEachAtomic(RpClump* clump, Body body)
-{
-    if (!clump) return;
-    RpClumpForEachAtomic(
-        clump,
-        [](RpAtomic* atomic, void* data) -> RpAtomic* {
-            (*static_cast<Body*>(data))(atomic);
-            return atomic;
-        },
-        &body);
 }
 
 RwVector3 Cross(const RwVector3& a, const RwVector3& b)

@@ -56,7 +56,9 @@ TEST(LoadBalancing, OverloadedStationHandsHalfItsObjectsOver)
     EXPECT_EQ(Number(second.Ask("balance", "BALANCED"), "moved"), 0u);
     // The first masters 10 application objects and 3 of the kit's against one
     // duplica: desired load 5, so 5 objects go.
-    const std::string balanced = primary.Ask("balance", "BALANCED");
+    // Each object migrates and is waited for: a sanitised run on a loaded
+    // machine takes longer than the usual answer limit.
+    const std::string balanced = primary.Ask("balance", "BALANCED", 120s);
     EXPECT_EQ(Number(balanced, "ok"), 1u);
     EXPECT_EQ(Number(balanced, "moved"), 5u);
     unsigned uOnSecond = 0;
@@ -68,7 +70,7 @@ TEST(LoadBalancing, OverloadedStationHandsHalfItsObjectsOver)
     }
     EXPECT_EQ(uOnSecond, 5u);
     // Balanced now: a second pass moves nothing more.
-    EXPECT_EQ(Number(primary.Ask("balance", "BALANCED"), "moved"), 5u);
+    EXPECT_EQ(Number(primary.Ask("balance", "BALANCED", 120s), "moved"), 5u);
 }
 
 }  // namespace
