@@ -201,6 +201,8 @@ RwStream *StreamRead(RwStream *stream, RwInt32 length, void *object, RwInt32 off
         RwFree(block);
         return nullptr;
     }
+    // A second collision chunk in one extension replaces the first.
+    RpCollisionDataDestroy(rpCollisionSlot(object, offset));
     rpCollisionSlot(object, offset) = data;
     return stream;
 }
