@@ -35,6 +35,44 @@ float PulseFactor(uint32_t p, uint32_t d)
     return p < half ? static_cast<float>(p) / half : static_cast<float>(d - p) / half;
 }
 
+// The timing the pulse and colour animations share.
+template <class Anim>
+void Begin(Anim& anim, uint32_t duration)
+{
+    anim.active = 1;
+    anim.offset = 0;
+    anim.duration = duration;
+    anim.clock.Start();
+}
+
+// A start while running only changes the looping, or, past the peak, replays
+// the fall from the mirrored point so the value does not jump.
+template <class Anim>
+void Retrigger(Anim& anim)
+{
+    const uint32_t p = anim.offset + anim.clock.Elapsed();
+    if (anim.loop || p <= anim.duration / 2) return;
+    anim.offset = p >= anim.duration ? 0 : anim.duration - p;
+    anim.clock.Start();
+}
+
+// The running animation's point in its duration; at its end a looping one
+// starts over and another stops, and neither applies that frame.
+template <class Anim>
+bool Progress(Anim& anim, uint32_t* p)
+{
+    if (!anim.active) return false;
+    *p = anim.offset + anim.clock.Elapsed();
+    if (*p < anim.duration) return true;
+    if (anim.loop) {
+        anim.clock.Start();
+        anim.offset = 0;
+    } else {
+        anim.active = 0;
+    }
+    return false;
+}
+
 TClock* ClockOf(TClock* clock)
 {
     static TClock idle;
@@ -47,75 +85,44 @@ int TPulseAnim::Start(float newBase, float newAmplitude, uint32_t newDuration, i
 {
     if (newDuration == 0) return 0;
     loop = newLoop;
-    if (!active) {
-        active = 1;
-        base = newBase;
-        amplitude = newAmplitude;
-        offset = 0;
-        duration = newDuration;
-        clock.Start();
+    if (active) {
+        Retrigger(*this);
         return 1;
     }
-    const uint32_t p = offset + clock.Elapsed();
-    if (loop || p <= duration / 2) return 1;
-    offset = p >= duration ? 0 : duration - p;
-    clock.Start();
+    base = newBase;
+    amplitude = newAmplitude;
+    Begin(*this, newDuration);
     return 1;
 }
 
 void TPulseAnim::Apply(float* value)
 {
-    if (!active) return;
-    const uint32_t p = offset + clock.Elapsed();
-    if (p >= duration) {
-        if (loop) {
-            clock.Start();
-            offset = 0;
-        } else {
-            active = 0;
-        }
-        return;
-    }
-    *value = (PulseFactor(p, duration) * amplitude + 1.0f) * base;
+    uint32_t p;
+    if (Progress(*this, &p)) *value = (PulseFactor(p, duration) * amplitude + 1.0f) * base;
 }
 
 int TColorAnim::Start(RwRGBA from, RwRGBA to, uint32_t newDuration, int32_t newLoop)
 {
     if (newDuration == 0) return 0;
     loop = newLoop;
-    if (!active) {
-        const RwUInt8 a[4] = {from.red, from.green, from.blue, from.alpha};
-        const RwUInt8 b[4] = {to.red, to.green, to.blue, to.alpha};
-        for (int i = 0; i < 4; ++i) {
-            start[i] = a[i] / 255.0f;
-            delta[i] = (static_cast<float>(b[i]) - a[i]) / 255.0f;
-        }
-        active = 1;
-        offset = 0;
-        duration = newDuration;
-        clock.Start();
+    if (active) {
+        Retrigger(*this);
         return 1;
     }
-    const uint32_t p = offset + clock.Elapsed();
-    if (loop || p <= duration / 2) return 1;
-    offset = p >= duration ? 0 : duration - p;
-    clock.Start();
+    const RwUInt8 a[4] = {from.red, from.green, from.blue, from.alpha};
+    const RwUInt8 b[4] = {to.red, to.green, to.blue, to.alpha};
+    for (int i = 0; i < 4; ++i) {
+        start[i] = a[i] / 255.0f;
+        delta[i] = (static_cast<float>(b[i]) - a[i]) / 255.0f;
+    }
+    Begin(*this, newDuration);
     return 1;
 }
 
 void TColorAnim::Apply(RwRGBA* colour)
 {
-    if (!active) return;
-    const uint32_t p = offset + clock.Elapsed();
-    if (p >= duration) {
-        if (loop) {
-            clock.Start();
-            offset = 0;
-        } else {
-            active = 0;
-        }
-        return;
-    }
+    uint32_t p;
+    if (!Progress(*this, &p)) return;
     const float f = PulseFactor(p, duration);
     RwUInt8* channels[4] = {&colour->red, &colour->green, &colour->blue, &colour->alpha};
     for (int i = 0; i < 4; ++i) *channels[i] = static_cast<RwUInt8>((start[i] + delta[i] * f) * 255.0f + 0.5f);
