@@ -1,7 +1,10 @@
 #include "demodata/DemoData.h"
 
+#include "demodata/Behaviours.h"
 #include "demodata/DemoEngine.h"
+#include "demodata/PodScripts.h"
 #include "demodata/Pods.h"
+#include "demodata/Scripts.h"
 #include "demodata/Sounds.h"
 #include "demodata/Texts.h"
 #include "demodata/Track.h"
@@ -23,6 +26,9 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddFont(data, engine);
         AddTrack(data, engine);
         AddPods(data, engine);
+        AddPodProperties(data);
+        AddBehaviours(data);
+        AddScripts(data);
         AddSounds(data);
         AddVideo(data, engine.Scratch());
     }
