@@ -153,9 +153,10 @@ TEST_F(Program, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThrough
     }
     // The ranking froze in the order the pods finished.
     std::sort(finish.begin(), finish.end());
-    for (size_t r = 0; r < finish.size(); ++r)
+    for (size_t r = 0; r < finish.size(); ++r) {
         if (r == 0 || finish[r].first != finish[r - 1].first)
             EXPECT_EQ(pods[finish[r].second]->rank, r + 1) << names[finish[r].second];
+    }
 
     // WinRace or LooseRace kept the first player's race as the track's Arcade best.
     ASSERT_NE(gTBackup, nullptr);
