@@ -32,6 +32,8 @@
 #include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
+#include "lua.hpp"
+#include "script/host/TScriptHost.h"
 #include "platwin/WinWindowClass.h"
 
 namespace {
@@ -89,6 +91,12 @@ public:
             pods_[i] = AsPod(gTEntityManager->GetEntity(("IA" + std::to_string(i + 1)).c_str()));
             if (!pods_[i]) return;
         }
+        // The pods race on for as long as the benchmark runs, rather than
+        // crawling once the track script's laps are done.
+        gTrack->lapCount = 0xFFFF;
+        if (!gTScriptHost) return;
+        lua_pushnumber(gTScriptHost->State(), 0xFFFF);
+        lua_setglobal(gTScriptHost->State(), "RaceLaps");
         gTGameMode->clock.start -= 4000;  // the countdown's end
         GameTick();
         ready_ = gTGameMode->countdownActive == 0;
