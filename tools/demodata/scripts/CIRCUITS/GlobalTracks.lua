@@ -13,6 +13,7 @@ GlobalTracks.kGraceClock = 1
 function GlobalTracks.Init(o)
     o.ended = 0
     o.graceStarted = 0
+    SetRaceCamera()
 end
 
 -- The names of the race's pods.
