@@ -24,6 +24,7 @@ function GlobalTracks.Init(o)
     o.ended = 0
     o.graceStarted = 0
     o.still = {}
+    SetRaceCamera()
 end
 
 -- The names of the race's pods.
