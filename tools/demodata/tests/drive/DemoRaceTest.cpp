@@ -194,7 +194,10 @@ TEST_F(DemoRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroug
             EXPECT_EQ(pods[finish[r].second]->rank, r + 1) << names[finish[r].second];
     }
 
-    // WinRace or LooseRace kept the first player's race as the track's Arcade best.
+    // The first player won when it came first, else lost; either way its race
+    // is the track's Arcade best.
+    EXPECT_EQ(doubles::menu.raceResult, pods[0]->rank == 1 ? 1 : 0);
+    EXPECT_EQ(doubles::menu.statsSaved, 1);
     ASSERT_NE(gTBackup, nullptr);
     const TTrackBest* best = nullptr;
     for (const TTrackBest& b : gTBackup->arcadeBests)
