@@ -190,8 +190,9 @@ TEST_F(DemoRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroug
     // The ranking froze in the order the pods finished.
     std::sort(finish.begin(), finish.end());
     for (size_t r = 0; r < finish.size(); ++r) {
-        if (r == 0 || finish[r].first != finish[r - 1].first)
+        if (r == 0 || finish[r].first != finish[r - 1].first) {
             EXPECT_EQ(pods[finish[r].second]->rank, r + 1) << names[finish[r].second];
+        }
     }
 
     // The first player won when it came first, else lost; either way its race
