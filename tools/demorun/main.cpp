@@ -16,11 +16,12 @@ namespace {
 
 const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
-    "               [--measure SECONDS] [--quit-after-measure] [--keys \"page:KEY ...\"]\n"
+    "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
     "\n"
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
     "  --screenshot FILE    saves the race view as a PNG after SECONDS of racing (default 8)\n"
     "  --screenshot-on PAGE takes it on that menu page or popup instead\n"
+    "  --size WxH           the window's size instead of 640x480\n"
     "  --measure SECONDS    prints the race view's frames per second over that long\n"
     "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
     "                       its page or popup shows, in order; the page \"race\" is a race\n"
@@ -48,6 +49,17 @@ int main(int argc, char** argv)
             options.shotWhen = argv[++i];
         } else if (arg == "--measure" && hasValue) {
             options.measureFor = std::atof(argv[++i]);
+        } else if (arg == "--size" && hasValue) {
+            // The window's client size, in place of the 640 x 480 of the
+            // windowed mode (a full-screen mode of config.ini still wins).
+            unsigned width = 0, height = 0;
+            if (std::sscanf(argv[++i], "%ux%u", &width, &height) != 2 || width < 64 || height < 48 || width > 8192 ||
+                height > 8192) {
+                std::fprintf(stderr, "demorun: --size takes WIDTHxHEIGHT\n");
+                return 2;
+            }
+            gWindowWidth = width;
+            gWindowHeight = height;
         } else if (arg == "--quit-after-measure") {
             options.quitAfterMeasure = true;
         } else if (arg == "--keys" && hasValue) {

@@ -13,6 +13,9 @@ std::vector<MenuPage> MenuPages(const Options& options)
         {"menu_result", {"menu_result"}},
         {"PopupInGame", {"popup_ingame"}},
         {"PopupQuit", {"popup_quit"}},
+        // The race interface's page: with an object on it the race view
+        // draws the race interface's readouts (countdown, laps, rank, times).
+        {"interface_game", {"hud"}},
     };
     // Nobody is there to leave the unattended race's result page: an object
     // of its own closes the game.

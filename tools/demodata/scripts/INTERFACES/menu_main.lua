@@ -33,7 +33,10 @@ end
 
 -- The quit popup's answer: 1 is yes.
 function menu_main.PopupQuit(o, value, result)
-	if result == 1 then QuitGame() end
+	if result == 1 then
+		PrintDebug("QuitGame")
+		QuitGame()
+	end
 end
 
 function menu_main.End(o)
