@@ -403,22 +403,27 @@ float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret
 void PhyManagerStep(TPhyManager*) {}
 void PhyPodUpdate(TEntity*) {}
 
-// ---- the race interface: it follows a pod and records what it shows
-class TInterfaceGame {
-public:
+// ---- the race interface: it follows a pod and records what it shows. The
+// double has a name of its own: a class named like the real one would share
+// its constructor's symbol with the presentation library's.
+namespace {
+struct InterfaceGameDouble {
     TEntity* pod = nullptr;
 };
-TInterfaceGame* InterfaceGameCreate() { return new TInterfaceGame; }
-void InterfaceGameDestroy(TInterfaceGame* game) { delete game; }
+InterfaceGameDouble* Of(TInterfaceGame* game) { return reinterpret_cast<InterfaceGameDouble*>(game); }
+const InterfaceGameDouble* Of(const TInterfaceGame* game) { return reinterpret_cast<const InterfaceGameDouble*>(game); }
+}  // namespace
+TInterfaceGame* InterfaceGameCreate() { return reinterpret_cast<TInterfaceGame*>(new InterfaceGameDouble); }
+void InterfaceGameDestroy(TInterfaceGame* game) { delete Of(game); }
 int InterfaceGameCreateRatSFX(TInterfaceGame*) { return doubles::raceEffectsFail ? 0 : 1; }
 void InterfaceGameUpdateIG(TInterfaceGame*) {}
 void InterfaceGameDisplay(TInterfaceGame*) {}
 void InterfaceGamePrintTextAt(TInterfaceGame*, const char*, float, float, float, RwRGBA) {}
 void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
 {
-    if (game) game->pod = pod;
+    if (game) Of(game)->pod = pod;
 }
-TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? game->pod : nullptr; }
+TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? Of(game)->pod : nullptr; }
 void InterfaceGameSetBlind(TInterfaceGame*, int32_t flag) { doubles::blindFlags.push_back(flag); }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,
