@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "ProgramRun.h"
+#include "SavedGame.h"
 #include "TestDir.h"
-#include "platwin/PathResolver.h"
 
 namespace {
 
@@ -40,9 +39,11 @@ TEST(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
         ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
         at = found;
     }
-    EXPECT_EQ(trace.find("menu_result"), std::string::npos);
-    // A race given up leaves no best behind.
-    EXPECT_FALSE(std::filesystem::exists(plat::ResolvePath("SAVE\\game.dat")));
+    EXPECT_EQ(trace.find("best time saved"), std::string::npos) << "no result page";
+    // The game file written at the first start holds no best of the race given up.
+    e2e::SavedGame saved;
+    ASSERT_EQ(saved.result, 1);
+    EXPECT_EQ(saved.Arcade("DEMO1"), nullptr);
 }
 
 }  // namespace

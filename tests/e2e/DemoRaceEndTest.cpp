@@ -16,12 +16,10 @@
 
 #include "ProgramRun.h"
 #include "RaceImage.h"
+#include "SavedGame.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
-#include "game/backup/TBackupPC.h"
-#include "game/pack/PackFileFunctions.h"
-#include "game/pack/TPackFileSystem.h"
 #include "platwin/PathResolver.h"
 
 namespace {
@@ -43,32 +41,6 @@ std::vector<Lap> LapsIn(const std::string& trace)
         laps.push_back({(*m)[1], std::stoi((*m)[2]), std::stoi((*m)[3])});
     return laps;
 }
-
-// The saved game read by the game's own reader.
-struct SavedGame {
-    SavedGame()
-    {
-        gTPackFileSystem = new TPackFileSystem;
-        PackInstallFileFunctions(&table);
-        gFileInterface = &table;
-        result = backup.ReadGameSave();
-    }
-    ~SavedGame()
-    {
-        delete gTPackFileSystem;
-        gTPackFileSystem = nullptr;
-        gFileInterface = nullptr;
-    }
-    const TTrackBest* Arcade(const char* track) const
-    {
-        for (const TTrackBest& best : backup.arcadeBests)
-            if (std::strcmp(best.trackName, track) == 0) return &best;
-        return nullptr;
-    }
-    RwFileFunctions table{};
-    TBackupPC backup;
-    int result = 0;
-};
 
 TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
 {
@@ -117,7 +89,7 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     const std::string savePath = plat::ResolvePath("SAVE\\game.dat");
     ASSERT_TRUE(std::filesystem::exists(savePath));
     EXPECT_EQ(std::filesystem::file_size(savePath), uintmax_t(kGameSaveBytes));
-    SavedGame saved;
+    e2e::SavedGame saved;
     ASSERT_EQ(saved.result, 1);
     const TTrackBest* best = saved.Arcade(demo::kTrackName);
     ASSERT_NE(best, nullptr) << "an Arcade best for DEMO1";

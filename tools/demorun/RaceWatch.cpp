@@ -104,7 +104,10 @@ void RaceWatch::AfterPass()
         shot_ = true;
         Screenshot();
     }
-    if (options_.measureFor > 0 && !measured_ && racing >= options_.measureFrom) {
+    // A pass that ran a tick restarted the frame clock; other passes only took a message.
+    const bool ticked = gFrameClock.start != lastTickStart_;
+    lastTickStart_ = gFrameClock.start;
+    if (options_.measureFor > 0 && !measured_ && racing >= options_.measureFrom && ticked) {
         if (frames_ < 0) {
             frames_ = 0;
             measureStart_ = NowMs();

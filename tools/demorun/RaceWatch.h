@@ -47,6 +47,7 @@ private:
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
     uint64_t measureStart_ = 0;
+    uint32_t lastTickStart_ = 0;
     bool measured_ = false;
 };
 

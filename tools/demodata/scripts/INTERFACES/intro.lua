@@ -3,6 +3,7 @@
 intro = {}
 
 function intro.Init(o)
+	ReadGameDataOnce()
 	setVideo("sequence01", nil)
 	LoadInterface("menu_main")
 end

@@ -42,7 +42,10 @@ function menu_result.Update(o)
 	else
 		MenuText(190, 90, "RACE OVER", 40, RED)
 	end
-	MenuText(60, 160, "RANK  POD            BEST LAP         RACE", 16, GREY)
+	MenuText(60, 160, "RANK", 16, GREY)
+	MenuText(120, 160, "POD", 16, GREY)
+	MenuText(290, 160, "BEST LAP", 16, GREY)
+	MenuText(460, 160, "RACE", 16, GREY)
 	for i = 1, #o.rows do
 		local row = o.rows[i]
 		local colour = WHITE

@@ -7,6 +7,7 @@
 Arcade = {}
 
 function Arcade.Init(o)
+	ReadGameDataOnce()
 	local track = GetUsedTrackName()
 	if track == nil or track == "" then track = DEMO_TRACK end
 	local pod = GetUsedPodName()

@@ -26,8 +26,17 @@ end
 
 -- The saved game is read once per run: script variables outlive the script
 -- states, and the best values a race adds must not be overwritten by a
--- reload before the result page saves them.
-if GetGlobalVariable("GameDataRead") ~= 1 then
-	LoadGameData()
+-- reload before the result page saves them. Without one, one is written at
+-- once, so that the values a race given up leaves in memory can always be
+-- put back from the file. The first script state starts before the saves
+-- object exists (LoadGameData then answers -1): the menus' first page and the
+-- game mode ask again.
+function ReadGameDataOnce()
+	if GetGlobalVariable("GameDataRead") == 1 then return end
+	local read = LoadGameData()
+	if read == -1 then return end
+	if read ~= 1 then SaveGameData() end
 	SetGlobalVariable("GameDataRead", 1)
 end
+
+ReadGameDataOnce()
