@@ -143,6 +143,7 @@ int TEntityManager::Update(float)
 {
     // Each walk takes the next node first, so that an entity whose script
     // deletes it does not end the walk.
+    walking = true;
     for (TKeyListNode *node = missiles.head, *next; node; node = next) {
         next = node->next;
         TEntity* missile = ValueOf(node);
@@ -190,6 +191,7 @@ int TEntityManager::Update(float)
         if (!ValueOf(node)->dead) UpdateMovingEntity(ValueOf(node));
     }
     current = nullptr;
+    walking = false;
     return 1;
 }
 

@@ -91,6 +91,7 @@ TInterfaceMenu::~TInterfaceMenu()
     UpdatePopup();
     gVideoRequested = 0;
     UnloadObj();
+    DeleteManager(retiredPage);
     StopVideo();
     pendingName[0] = currentName[0] = previousName[0] = '\0';
     if (brush && !Rt2dBrushDestroy(brush)) TraceError("ERROR in TInterfaceMenu::~TInterfaceMenu(): Cannot destroy the brush !");
@@ -252,7 +253,13 @@ void TInterfaceMenu::UnloadObj()
     ScriptFnc::initSFXScriptFnc();
     // A popup opened from the page must not call back a deleted entity.
     if (page && popupStarter && EntityGetManager(popupStarter) == page) popupStarter = nullptr;
-    DeleteManager(page);
+    if (page && page->walking) {
+        DeleteManager(retiredPage);
+        retiredPage = page;
+        page = nullptr;
+    } else {
+        DeleteManager(page);
+    }
     pageSelection = popupSelection = nullptr;
     if (gTInput) InputResetControls(gTInput);
 
@@ -321,6 +328,7 @@ void TInterfaceMenu::StartPopup(const char* name, int value)
 
 void TInterfaceMenu::UpdatePopup()
 {
+    if (retiredPage && !retiredPage->walking) DeleteManager(retiredPage);
     if (!popup) return;
     if (!popupState.running) {
         StopPopup();

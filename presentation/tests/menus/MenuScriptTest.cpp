@@ -52,6 +52,24 @@ TEST_F(MenuScriptTest, GameModesAndTheRaceStart)
     EXPECT_EQ(gQuitRequested, 1);
 }
 
+// A page's own script starting a mode that starts a race unloads the page
+// while its manager still walks the page's entities: the walk ends on the old
+// page, which goes at the next step.
+TEST_F(MenuScriptTest, ARaceStartedFromThePagesOwnScriptUnloadsThePageAfterItsWalk)
+{
+    File("SCRIPTS\\Arcade.lua", "Arcade = {}\nfunction Arcade.Init(self) StartRace('T2') end\n");
+    Interface("start", {{"Go", "Go = {}\nfunction Go.Update(self) if not started then started = 1 StartModeArcade() end end\n"},
+                        {"After", "After = {}\nfunction After.Update(self) after = (after or 0) + 1 end\n"}});
+    menu->SetObjName("start");
+    MenuFrame();
+    EXPECT_STREQ(gTGameMode->trackName, "T2");
+    EXPECT_EQ(menu->page, nullptr);
+    EXPECT_NE(menu->retiredPage, nullptr);
+    EXPECT_EQ(Lua("return after"), "1") << "the rest of the walk ran";
+    MenuFrame();
+    EXPECT_EQ(menu->retiredPage, nullptr);
+}
+
 TEST_F(MenuScriptTest, KeyConfigurationsAndChatLines)
 {
     const int keyboard = gTInput->player1DefaultIndex;

@@ -78,6 +78,9 @@ public:
     TEntity* player1 = nullptr;
     TEntity* localPlayer2 = nullptr;
     TEntity* bonusUser = nullptr;
+    // Set while Update walks the lists: an owner that must let go of the
+    // manager then (a script unloading its own page) defers the delete.
+    bool walking = false;
 
 private:
     // The typed list of the entity type; null for types only in the all list.

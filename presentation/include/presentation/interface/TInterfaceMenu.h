@@ -109,6 +109,9 @@ public:
     char popupName[kPopupNameBytes] = {};
 
     TEntityManager* page = nullptr;
+    // A page unloaded by one of its own entities' scripts (a mode it starts
+    // starts a race) while its manager walks them; deleted after the walk.
+    TEntityManager* retiredPage = nullptr;
     TEntity* pageSelection = nullptr;
     TEntity* popupSelection = nullptr;
 
