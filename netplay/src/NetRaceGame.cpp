@@ -177,9 +177,9 @@ public:
     uint32_t LocalPodRaceTime() override
     {
         const TEntityPod* p = gTEntityManager ? AsPod(gTEntityManager->player1) : nullptr;
-        return p && p->raceTime ? p->raceTime : 1;
+        return p && p->stat.raceTime ? p->stat.raceTime : 1;
     }
-    int32_t GameModeState() override { return GetEtat(); }
+    int32_t GameModeState() override { return ScriptFnc::GetEtat(); }
     uint32_t Random() override { return RpRandomNext(); }
     void NotifyTrack(int32_t event, const char* name) override
     {
@@ -193,8 +193,8 @@ public:
     }
     void ShowServerDropped() override
     {
-        SetGlobalVariable("ServerDropped", 1);
-        LoadInterface("Menu_Multi");
+        ScriptFnc::SetGlobalVariable("ServerDropped", 1);
+        ScriptFnc::LoadInterface("Menu_Multi");
     }
     void StopTextGrab() override
     {

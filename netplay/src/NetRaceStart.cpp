@@ -128,6 +128,17 @@ void HostRaceStart()
     TraceInfo("Game started");
 }
 
+// A new object of the class, published with this station as its master.
+template <class X>
+X* CreateOwnObject(uint32_t player)
+{
+    X* object = X::Create();
+    if (!object) return nullptr;
+    object->player = uint8_t(player);
+    X::Publish(object);
+    return object;
+}
+
 }  // namespace
 
 int playersReady()
@@ -176,8 +187,8 @@ void TNetworkManager::gameInit()
     if (primary && controller) HostRaceStart();
 
     if (!localObjectsCreated) {
-        localPodObject = CreateOwnObject<NetPodDO>();
-        localPlayerObject = CreateOwnObject<NetPlayerDO>();
+        localPodObject = CreateOwnObject<NetPodDO>(localPlayerNumber);
+        localPlayerObject = CreateOwnObject<NetPlayerDO>(localPlayerNumber);
         localObjectsCreated = localPodObject && localPlayerObject;
     }
     const uint32_t number = localPlayerNumber;

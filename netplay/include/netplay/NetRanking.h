@@ -3,11 +3,11 @@
 // records of the station table. Ties go to the later record.
 #include <cstdint>
 
+#include "netplay/TNetGameController.h"
 #include "netplay/TNetPlayerInfo.h"
 
 namespace netplay {
 
-constexpr int kMaxPlayers = 8;
 // Pod times above this are no finish.
 constexpr int32_t kMaxFinishTimeMs = 1410065408;
 
