@@ -14,8 +14,6 @@ void NetworkSetLocalTeam(int32_t) {}
 void NetworkUpdateLocalPlayer() {}
 int NetworkIsGameMaster() { return 1; }
 int NetworkMasterReadyToRegister() { return 1; }
-int NetworkPlayersReady() { return 0; }
-void NetworkClientReadyToPlay() {}
 int32_t NetworkGetNbConnectedPlayers() { return 0; }
 int NetworkHasController() { return 0; }
 int32_t NetworkGetControllerState() { return 255; }
@@ -27,12 +25,6 @@ int32_t NetworkGetNbGames() { return 0; }
 const uint8_t* NetworkGetGameInfos(int32_t) { return nullptr; }
 int NetworkJoinGame(int32_t, const char*, const char*) { return 0; }
 int NetworkCreateGame(const uint8_t*, const char*) { return 0; }
-int NetworkGetPlayerAt(int32_t, TNetPlayerEntry*) { return 0; }
-void NetworkComputeRaceRanking() {}
-void NetworkComputeTotalRanking() {}
-int NetworkGetResultAt(int32_t, TNetResultEntry*) { return 0; }
 int32_t NetworkGetCurrentRace() { return 0; }
 int32_t NetworkGetRaceTrack(int32_t) { return 0; }
 int32_t NetworkGetStationTeam(int32_t) { return 0; }
-void NetworkTakeFlag() {}
-int NetworkHasFlag() { return 0; }

@@ -7,6 +7,7 @@
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
 #include "netplay/NetGameObjects.h"
+#include "netplay/NetRaceEvents.h"
 #include "netplay/NetRaceGame.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"

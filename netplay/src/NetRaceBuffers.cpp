@@ -69,6 +69,12 @@ int TNetRaceBuffers::KeepLatest(NetPendingState* states, int count)
     return n;
 }
 
+void TNetRaceBuffers::ClearPending()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    pendingCount[0] = pendingCount[1] = 0;
+}
+
 uint64_t TNetRaceBuffers::LastPodUpdate(uint8_t player)
 {
     std::lock_guard<std::mutex> hold(lock);

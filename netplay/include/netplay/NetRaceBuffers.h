@@ -59,6 +59,8 @@ public:
     // returns how many are kept.
     static int KeepLatest(NetPendingState* states, int count);
 
+    // Main thread: drops the states not yet applied.
+    void ClearPending();
     // The cluster time of the last state of a player's pod; 0 before any.
     uint64_t LastPodUpdate(uint8_t player);
     // Empties everything (the end of a race).
