@@ -18,4 +18,3 @@ void NetworkSendUserMessage(int32_t, uint32_t, const void*) {}
 int32_t NetworkGetPlayerStation(int32_t) { return 0; }
 uint64_t NetworkClusterTimeMs() { return 0; }
 int NetworkFlagHeldWord() { return 0; }
-int NetworkGetPlayerDesign(int32_t, TNetPodDesign*) { return 0; }
