@@ -2,7 +2,6 @@
 // winner's station waits for the others' and ranks the race and the game.
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +10,6 @@
 #include "game/core/Timer.h"
 #include "game/core/Trace.h"
 #include "netplay/NetGameObjects.h"
-#include "netplay/NetRaceEvents.h"
 #include "netplay/NetRaceGame.h"
 #include "netplay/NetRanking.h"
 #include "netplay/TNetGameController.h"
@@ -33,29 +31,6 @@ void Broadcast(const char* text, size_t length)
 }
 
 }  // namespace
-
-bool ReadRaceResults(const char* text, int32_t results[6])
-{
-    int32_t read[6];
-    const char* p = text;
-    for (int i = 0; i < 6; ++i) {
-        if (i && *p++ != ' ') return false;
-        const bool negative = *p == '-';
-        if (negative) ++p;
-        if (*p < '0' || *p > '9') return false;
-        int64_t value = 0;
-        while (*p >= '0' && *p <= '9') {
-            value = value * 10 + (*p++ - '0');
-            if (value > int64_t(INT32_MAX) + 1) return false;
-        }
-        value = negative ? -value : value;
-        if (value > INT32_MAX) return false;
-        read[i] = int32_t(value);
-    }
-    if (*p) return false;
-    std::memcpy(results, read, sizeof read);
-    return true;
-}
 
 void TNetworkManager::sendRaceResults()
 {
@@ -183,7 +158,15 @@ int TNetworkManager::getResultAt(int index)
 int TNetworkManager::getPlayerAt(int index)
 {
     if (index < 0 || uint32_t(index) >= Stations()) return 0;
-    NetStationDO* station = index == 0 ? FindOwnObject<NetStationDO>() : FindStationDuplica(index);
+    // Index 0 is this station's own object, index i the i-th of the others'.
+    NetStationDO* station = nullptr;
+    int skip = index == 0 ? 0 : index - 1;
+    ForEachObject(kNetStationClassID, index == 0 ? netkit::ROLE_DUPLICATION_MASTER : netkit::ROLE_DUPLICA,
+                  [&](netkit::DuplicatedObject* object) {
+                      if (skip-- > 0) return true;
+                      station = static_cast<NetStationDO*>(object);
+                      return false;
+                  });
     if (!station) return 0;
     auto& out = race.currentPlayer;
     std::memset(out.name, 0, sizeof out.name);

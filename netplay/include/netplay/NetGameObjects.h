@@ -5,6 +5,7 @@
 // stream the local pod's and missiles' states and the local game events.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <tuple>
 
@@ -152,11 +153,17 @@ public:
 // The team of each player number, filled by the player objects' setTeam.
 extern TKeyList gTeamTable;
 
-// The station's own object of a class (the master it created), or null.
-template <class X>
-X* FindOwnObject();
-
-// Station objects of the other stations, in store order (the i-th duplica).
-NetStationDO* FindStationDuplica(int index);
+// Runs f on each object of class X in the store's selection of role `role`
+// (ROLE_DUPLICATION_MASTER: the station's own objects; ROLE_DUPLICA: the
+// other stations'), in selection order; f returns false to stop.
+void ForEachObject(uint32_t classID, uint32_t role, const std::function<bool(netkit::DuplicatedObject*)>& f);
+template <class X, class F>
+void ForEachOwn(F&& f)
+{
+    ForEachObject(X::CLASS_ID, netkit::ROLE_DUPLICATION_MASTER, [&](netkit::DuplicatedObject* object) {
+        f(static_cast<X*>(object));
+        return true;
+    });
+}
 
 }  // namespace netplay

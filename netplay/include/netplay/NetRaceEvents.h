@@ -19,9 +19,4 @@ void ReceivePodState(NetPodDO& object, const uint32_t words[kNetStateWords]);
 // pod, bonus or missile this station lacks is skipped.
 void ApplyGameEvent(const NetGameEvent& event);
 
-// The six numbers of a results message ("%d %d %d %d %d %d" after the type
-// byte): false, leaving `results` alone, unless exactly six decimal numbers
-// that fit 32 bits are given.
-bool ReadRaceResults(const char* text, int32_t results[6]);
-
 }  // namespace netplay

@@ -95,8 +95,9 @@ public:
     // Players in the station table (under NetLock()).
     uint32_t playerCount = 1;
 
-private:
-    void dispatchMessage(uint32_t sender, const uint8_t* text, size_t length);
+protected:
+    // The station whose orders (start, configuration, designs, quit) count.
+    virtual uint32_t hostStationID() const { return GetPrimaryStationID(); }
 };
 
 // Called once by the kit while the NetKitObject is built: registers the game's

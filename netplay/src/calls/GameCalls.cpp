@@ -4,7 +4,6 @@
 
 using netplay::TNetworkManager;
 
-uint32_t NetworkIsInitialized() { return TNetworkManager::isInitialized(); }
 void NetworkGameInit() { TNetworkManager::gameInit(); }
 void NetworkProcessEvents() { TNetworkManager::processEvents(); }
 // The first frame of a network race's track is not presented.

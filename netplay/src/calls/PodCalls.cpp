@@ -1,7 +1,4 @@
 // What the race start, the pods and the missiles ask of network play.
-#include <algorithm>
-#include <cstring>
-
 #include "DC/ClusterClock.h"
 #include "game/calls/NetPlay.h"
 #include "netplay/TNetGameController.h"
@@ -76,17 +73,3 @@ uint64_t NetworkClusterTimeMs()
 }
 
 int NetworkFlagHeldWord() { return Race().localHasFlag != 0; }
-
-int NetworkGetPlayerDesign(int32_t player, TNetPodDesign* design)
-{
-    if (player < 1 || !TNetworkManager::getPlayerDesign(uint32_t(player))) return 0;
-    char* fields[5] = {design->model, design->script, design->modules[0], design->modules[1], design->modules[2]};
-    for (int i = 0; i < 5; ++i) {
-        const char* name = TNetworkManager::designNames[i];
-        const size_t n = std::min(std::strlen(name), size_t(63));
-        std::memcpy(fields[i], name, n);
-        fields[i][n] = 0;
-    }
-    design->startPosition = TNetworkManager::designStartPosition;
-    return 1;
-}
