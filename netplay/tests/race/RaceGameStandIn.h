@@ -32,8 +32,8 @@ public:
     ~RaceGameStandIn() override { SetNetRaceGame(previous); }
 
     FakeEntity& AddPod(const std::string& name) { return Add(pods, name); }
-    FakeEntity& AddBonus(uint64_t key, const std::string& name) { return bonuses[key] = FakeEntity{name}; }
-    FakeEntity& AddMissile(uint64_t key, const std::string& name) { return missiles[key] = FakeEntity{name}; }
+    FakeEntity& AddBonus(uint64_t key, const std::string& name) { return Named(bonuses[key], name); }
+    FakeEntity& AddMissile(uint64_t key, const std::string& name) { return Named(missiles[key], name); }
     void MapMissile(uint64_t remoteKey, uint64_t localKey) { missileMap[remoteKey] = localKey; }
 
     std::vector<std::string> TakeLog()
@@ -136,10 +136,13 @@ public:
 
 private:
     static FakeEntity& F(Entity e) { return *static_cast<FakeEntity*>(e); }
-    static FakeEntity& Add(std::map<std::string, FakeEntity>& m, const std::string& name)
+    static FakeEntity& Named(FakeEntity& e, const std::string& name)
     {
-        return m[name] = FakeEntity{name};
+        e = FakeEntity{};
+        e.name = name;
+        return e;
     }
+    static FakeEntity& Add(std::map<std::string, FakeEntity>& m, const std::string& name) { return Named(m[name], name); }
     static Entity Find(std::map<uint64_t, FakeEntity>& m, uint64_t key)
     {
         auto it = m.find(key);
