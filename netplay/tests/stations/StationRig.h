@@ -28,12 +28,15 @@ inline bool Run(const std::string& command) { return std::system((command + " >/
 
 class StationRig {
 public:
-    // machines = 0: every station on one machine; else that many machines on a bridge.
+    // machines = 0: every station on one machine; above: that many machines on
+    // a bridge; below: the test's own machine (loopback, no broadcast).
     explicit StationRig(int machines = 0) : m_prefix("kvnp" + std::to_string(getpid()) + "x" + std::to_string(++s_count))
     {
         m_directory = std::filesystem::temp_directory_path() / m_prefix;
         std::filesystem::create_directories(m_directory);
-        if (machines == 0) {
+        if (machines < 0) {
+            m_ok = true;
+        } else if (machines == 0) {
             const std::string ns = m_prefix + "m0";
             m_ok = AddNamespace(ns) && Run("ip -n " + ns + " link add v0 type veth peer name v1") &&
                    Run("ip -n " + ns + " addr add 10.78.0.1/24 broadcast + dev v0") &&
@@ -75,8 +78,9 @@ public:
         if (!ini.empty()) std::ofstream(directory / "network.ini") << ini;
         std::vector<std::string> args{"--port", kKitPort, "--dir", directory.string()};
         args.insert(args.end(), options.begin(), options.end());
-        m_stations.push_back(std::make_unique<NodeProcess>(
-            args, std::vector<std::string>{"ip", "netns", "exec", m_machines.at(static_cast<size_t>(machine))}));
+        std::vector<std::string> prefix;
+        if (!m_machines.empty()) prefix = {"ip", "netns", "exec", m_machines.at(static_cast<size_t>(machine))};
+        m_stations.push_back(std::make_unique<NodeProcess>(args, prefix));
         return *m_stations.back();
     }
 
