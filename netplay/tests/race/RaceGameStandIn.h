@@ -124,7 +124,12 @@ public:
     }
     uint32_t LocalPodRaceTime() override { return podRaceTime; }
     int32_t GameModeState() override { return 7; }
-    uint32_t Random() override { return random; }
+    // A fixed sequence, so that start positions can be told apart.
+    uint32_t Random() override
+    {
+        random = random * 1103515245u + 12345u;
+        return random & 0x7FFFFFFF;
+    }
     void NotifyTrack(int32_t event, const char* name) override
     {
         Log("NotifyTrack " + std::to_string(event) + (name ? std::string(" ") + name : ""));
