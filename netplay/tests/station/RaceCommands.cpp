@@ -86,6 +86,17 @@ CommandRegistration die("die", [](std::istringstream&) {
     Say("DIED");
 });
 
+// The out flags of the station table's players.
+CommandRegistration outs("outs", [](std::istringstream&) {
+    std::string list;
+    {
+        std::lock_guard lock(NetLock());
+        for (uint32_t i = 0; i < Stations() && i < kMaxPlayers; ++i)
+            list += (i ? "," : "") + std::to_string(gStationTable.players[i].out);
+    }
+    Say("OUTS list=%s", list.c_str());
+});
+
 // podstate TAG: the local pod's next states carry the tag in their first word.
 CommandRegistration podState("podstate", [](std::istringstream& in) {
     uint32_t tag = 0;

@@ -51,6 +51,10 @@ public:
         for (int attempt = 0; attempt < 5; ++attempt)
             if (Field(s.Ask("list lan", "GAMES"), "n") != "0") break;
         if (Field(s.Ask("join 0 -", "JOINED"), "result") != "1") return false;
+        // The design after the host knows the station by its name (a design
+        // that comes first makes a node without one).
+        const std::string count = std::to_string(m_players.size() + 1);
+        m_players[0].station->Ask("wait players " + count + " 15000", "WAITED");
         s.Ask("design pod" + name + " script m1 m2 m3", "DESIGNED");
         s.Ask("race", "RACE");
         m_players.push_back({&s, name});
@@ -96,7 +100,16 @@ public:
     {
         for (size_t i = 0; i < m_players.size(); ++i)
             if (results[i].dies) m_players[i].station->Ask("die", "DIED");
-        Frames(20);
+        // Frames until every station knows who died.
+        std::string outs(m_players.size() * 2 - 1, ',');
+        for (const RacePlayer& p : m_players)
+            outs[size_t(p.number - 1) * 2] = results[size_t(&p - m_players.data())].dies ? '1' : '0';
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            Frames(1);
+            bool known = true;
+            for (RacePlayer& p : m_players) known = known && Field(p.station->Ask("outs", "OUTS"), "list") == outs;
+            if (known) break;
+        }
         for (size_t i = 0; i < m_players.size(); ++i) {
             const RaceResult& r = results[i];
             m_players[i].station->Command("finish " + std::to_string(r.podMs) + " " + std::to_string(r.netMs) + " " +
