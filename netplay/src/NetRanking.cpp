@@ -58,7 +58,9 @@ void RankRace(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[k
     for (int i; (i = Pick(records, n, isOut, longer)) >= 0;) {
         Give(records, i, &next, rankTable);
         if (lastFinisher < 0) continue;
-        records[i].results[kResultTotalPodTime] += standIn;
+        // Received totals may be anything: the sum wraps as the local total does.
+        int32_t& total = records[i].results[kResultTotalPodTime];
+        total = int32_t(uint32_t(total) + uint32_t(standIn));
         if (i == local && localTotal) *localTotal += uint32_t(standIn);
     }
 }

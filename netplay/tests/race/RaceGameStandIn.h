@@ -120,7 +120,7 @@ public:
     }
     void LayMine(Entity owner, float delay) override
     {
-        Log("LayMine " + F(owner).name + " " + std::to_string(int(delay * 1000 + 0.5f)));
+        Log("LayMine " + F(owner).name + " " + std::to_string(int64_t(double(delay) * 1000 + 0.5)));
     }
     uint32_t LocalPodRaceTime() override { return podRaceTime; }
     int32_t GameModeState() override { return 7; }
