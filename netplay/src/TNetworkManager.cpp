@@ -77,9 +77,7 @@ void ResetRaceState()
 {
     TNetRaceState& race = TNetworkManager::race;
     std::lock_guard lock(NetLock());
-    race.localEventCount = 0;
-    race.receiveCounts[0] = race.receiveCounts[1] = 0;
-    race.pendingCount = 0;
+    race.buffers.Reset();
     race.raceRunning = 0;
     race.fragCount = 0;
     race.won = 0;

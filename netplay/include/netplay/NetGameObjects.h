@@ -12,6 +12,7 @@
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DataSet.h"
 #include "Utility/Time.h"
+#include "game/core/TKeyList.h"
 #include "netplay/TNetRaceState.h"
 
 namespace netplay {

@@ -22,6 +22,7 @@ uint32_t LocalStation() { return TNetworkManager::getLocalStationID() & 0xFF; }
 
 CommandRegistration init("init", [](std::istringstream&) {
     const int ok = TNetworkManager::init();
+    station::ApplyEmulation();
     Say("INIT ok=%d meta=%s:%u timeout=%u", ok, TNetworkManager::metaServerAddress, TNetworkManager::metaServerPort,
         TNetworkManager::joinTimeout);
 });

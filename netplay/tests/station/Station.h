@@ -20,6 +20,17 @@ struct CommandRegistration {
     CommandRegistration(const char* name, Command command);
 };
 
+// The datagram loss and delays the options asked for, applied to the kit's
+// incoming traffic once network play has started it.
+struct Emulation {
+    bool enabled = false;
+    double loss = 0;
+    int latency = 0;
+    int jitter = 0;
+};
+extern Emulation gEmulation;
+void ApplyEmulation();
+
 // Polls every 10 ms until done() or the limit; true when done.
 bool WaitFor(const std::function<bool()>& done, int milliseconds);
 

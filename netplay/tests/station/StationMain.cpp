@@ -42,6 +42,17 @@ void Say(const char* format, ...)
     std::fflush(stdout);
 }
 
+Emulation gEmulation;
+
+void ApplyEmulation()
+{
+    netkit::QueuedEmulationSettings* input = netkit::NetworkSubsystem::GetEmulationSettings1();
+    if (!gEmulation.enabled || !input) return;
+    input->SetLossProbability(gEmulation.loss);
+    input->SetLatency(static_cast<uint16_t>(gEmulation.latency));
+    input->SetJitter(static_cast<uint16_t>(gEmulation.jitter));
+}
+
 CommandRegistration::CommandRegistration(const char* name, Command command) { Commands()[name] = std::move(command); }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds)
@@ -70,12 +81,10 @@ int main(int argc, char** argv)
         else if (option == "--latency") emulate = true, latency = std::atoi(value);
         else if (option == "--jitter") emulate = true, jitter = std::atoi(value);
     }
+    // The emulation records exist once init has started the kit's network.
     if (emulate) {
         netkit::NetworkSubsystem::EnableEmulation();
-        netkit::QueuedEmulationSettings* input = netkit::NetworkSubsystem::GetEmulationSettings1();
-        input->SetLossProbability(loss);
-        input->SetLatency(static_cast<uint16_t>(latency));
-        input->SetJitter(static_cast<uint16_t>(jitter));
+        station::gEmulation = {true, loss, latency, jitter};
     }
     // Files are read as the game reads them: through the pack functions.
     static RwFileFunctions files;
