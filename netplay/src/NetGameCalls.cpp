@@ -24,6 +24,7 @@ void NetworkLeaveGame() { netplay::leaveGame(); }
 
 void NetworkSetLocalPlayerName(const char* name)
 {
+    std::lock_guard lock(netplay::NetLock());
     netplay::CopyText(TNetworkManager::localPlayerName, sizeof TNetworkManager::localPlayerName, name);
 }
 const char* NetworkGetLocalPlayerName() { return TNetworkManager::localPlayerName; }

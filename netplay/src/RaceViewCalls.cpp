@@ -27,7 +27,13 @@ void NetGetRaceView(TNetRaceView* view)
 const char* NetGetPlayerName(int32_t number)
 {
     if (!TNetworkManager::isInitialized() || !IsPlayer(number)) return nullptr;
-    const char* name = netplay::gStationTable.players[number - 1].name;
+    // A copy: the table's names change on the kit's thread when a race starts.
+    static char names[netplay::kMaxPlayers][netplay::kPlayerNameSize];
+    char* name = names[number - 1];
+    {
+        std::lock_guard lock(netplay::NetLock());
+        netplay::CopyText(name, netplay::kPlayerNameSize, netplay::gStationTable.players[number - 1].name);
+    }
     return name[0] ? name : nullptr;
 }
 

@@ -29,7 +29,7 @@ void CopyText(char* field, size_t size, const char* text)
 {
     if (size == 0) return;
     const size_t length = text ? strnlen(text, size - 1) : 0;
-    std::memcpy(field, text ? text : "", length);
+    std::memmove(field, text ? text : "", length);
     std::memset(field + length, 0, size - length);
 }
 

@@ -94,6 +94,8 @@ void ResetRaceState()
 
 int TNetworkManager::init()
 {
+    // A second start-up ends the first: one controller and one kit at a time.
+    if (isInitialized()) terminate();
     raceKind = kRaceKindArcade;
     gameType = kGameTypeSolo;
     localStationState = kStationNotInGame;
@@ -296,6 +298,8 @@ int TNetworkManager::createGame(TNetGameInfo* record, const char* password)
     TraceInfo("###Game created");
     raceKind = record->raceKind;
     gameType = record->gameType;
+    // The host plays the races it publishes.
+    for (int i = 0; i < kRaceSlots; ++i) raceSlots[i] = record->raceSlots[i];
     const uint32_t station = getLocalStationID() & 0xFF;
     {
         std::lock_guard lock(NetLock());
@@ -325,7 +329,10 @@ int TNetworkManager::joinGame(int index, const char* playerName, const char* pas
         TraceError("TNetworkManager::joinGame(): Network not initialized !");
         return 0;
     }
-    CopyText(localPlayerName, sizeof localPlayerName, playerName);
+    {
+        std::lock_guard lock(NetLock());
+        CopyText(localPlayerName, sizeof localPlayerName, playerName);
+    }
     TNetGameInfo listed;
     if (controller->getGameRecord(index, listed) && listed.protocol == kProtocolInternet) {
         // The host's Internet game server admits the player first.
@@ -354,7 +361,10 @@ int TNetworkManager::joinGame(int index, const char* playerName, const char* pas
         NetStationDO::Publish(localStationObject);
         localStationObject->setAttributes(station, NameOf(localPlayerName), kStationJoined, 2);
     }
-    CopyText(localPlayerName, sizeof localPlayerName, playerName);
+    {
+        std::lock_guard lock(NetLock());
+        CopyText(localPlayerName, sizeof localPlayerName, playerName);
+    }
     localStationState = kStationJoined;
     updateLocalPlayer();
     TraceInfo("PLAYER %s HAS STATION ID %d", localPlayerName, static_cast<int>(station));
@@ -379,7 +389,11 @@ void TNetworkManager::updateLocalPlayer()
 {
     if (!isInitialized()) return;
     const uint32_t station = getLocalStationID() & 0xFF;
-    const StationName name = NameOf(localPlayerName);
+    StationName name;
+    {
+        std::lock_guard lock(NetLock());
+        name = NameOf(localPlayerName);
+    }
     const uint32_t state = localStationState;
     const uint32_t team = localTeam;
     ForEachOwn<NetStationDO>([&](NetStationDO* object) {

@@ -82,10 +82,12 @@ public:
     static inline NetStationDO* localStationObject = nullptr;
     static inline NetGameDO* gameObject = nullptr;
     static inline uint32_t localObjectsCreated = 0;
+    // Written and read under NetLock() once network play is up.
     static inline char localPlayerName[kPlayerNameSize] = {};
     static inline std::atomic<uint32_t> localPlayerNumber{0};
-    static inline uint32_t localStationState = kStationNotInGame;
-    static inline uint32_t localTeam = 2;
+    // Read by the kit's threads when a station joins (updateLocalPlayer).
+    static inline std::atomic<uint32_t> localStationState{kStationNotInGame};
+    static inline std::atomic<uint32_t> localTeam{2};
     static inline uint32_t raceKind = kRaceKindArcade;
     static inline uint32_t gameType = kGameTypeSolo;
     static inline int32_t raceSlots[kRaceSlots] = {-1, -1, -1, -1, -1};

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Station.h"
+#include "netplay/NetGameObjects.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
+#include "script/calls/NetGame.h"
 
 using namespace netplay;
 using station::CommandRegistration;
@@ -28,7 +30,7 @@ CommandRegistration init("init", [](std::istringstream&) {
 CommandRegistration name("name", [](std::istringstream& in) {
     std::string text;
     in >> text;
-    CopyText(TNetworkManager::localPlayerName, sizeof TNetworkManager::localPlayerName, text.c_str());
+    NetworkSetLocalPlayerName(text.c_str());
     Say("NAMED %s", TNetworkManager::localPlayerName);
 });
 
@@ -140,6 +142,20 @@ CommandRegistration wait("wait", [](std::istringstream& in) {
         ok = station::WaitFor([] { return Controller() && Controller()->emergencyQuit.load() != 0; }, ms);
     }
     Say("WAITED %s ok=%d", what.c_str(), ok ? 1 : 0);
+});
+
+// The station objects this station masters and those it holds as duplicas.
+CommandRegistration objects("objects", [](std::istringstream&) {
+    int own = 0, duplicas = 0;
+    ForEachObject(NetStationDO::CLASS_ID, netkit::ROLE_DUPLICATION_MASTER, [&](netkit::DuplicatedObject*) {
+        ++own;
+        return true;
+    });
+    ForEachObject(NetStationDO::CLASS_ID, netkit::ROLE_DUPLICA, [&](netkit::DuplicatedObject*) {
+        ++duplicas;
+        return true;
+    });
+    Say("OBJECTS own=%d duplicas=%d game=%d", own, duplicas, TNetworkManager::gameObject ? 1 : 0);
 });
 
 CommandRegistration record("record", [](std::istringstream&) {

@@ -62,6 +62,8 @@ void HostFourStations(StationRig& rig, int machines)
         const std::string players = Line(*station, "players", "PLAYERS");
         for (const char* name : {":Hosty:", ":Ada:", ":Bob:", ":Cyd:"})
             EXPECT_NE(players.find(name), std::string::npos) << players;
+        // Each station masters one station object and holds the others' duplicas.
+        EXPECT_EQ(Line(*station, "objects", "OBJECTS").substr(0, 26), "OBJECTS own=1 duplicas=3 g");
     }
     Line(ada, "design podA scriptA m1 m2 m3", "DESIGNED");
     Line(cyd, "design podC scriptC m4 m5 m6", "DESIGNED");
