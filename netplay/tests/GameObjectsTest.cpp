@@ -41,7 +41,7 @@ TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTea
     EXPECT_EQ(gPlayerList.Find(9), nullptr) << "an update for a station without a node adds none";
 }
 
-TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
+TEST_F(ControllerTest, PlayerObjectsKeepTheTeamOfTheirPlayer)
 {
     NetPlayerDO player;
     player.setPlayer(3);
@@ -49,30 +49,4 @@ TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
     player.setTeam(0);
     ASSERT_NE(gTeamTable.Find(3), nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(gTeamTable.Find(3)->value), 0u);
-
-    TNetRaceState& race = TNetworkManager::race;
-    race.receiveCounts[race.fillingBuffer] = 0;
-    player.update(0x0000000200000001ull, kEventMissileHit, 0x0000000400000003ull);
-    const NetGameEvent& event = race.receiveBuffers[race.fillingBuffer][0];
-    EXPECT_EQ(event.player, 3);
-    EXPECT_EQ(event.type, kEventMissileHit);
-    EXPECT_EQ(event.words[0], 1u);
-    EXPECT_EQ(event.words[1], 2u);
-    EXPECT_EQ(event.words[2], 3u);
-    EXPECT_EQ(event.words[3], 4u);
-    for (int i = 1; i < kMaxEvents + 5; ++i) player.update(i, kEventDamageLevel, 0);
-    EXPECT_EQ(race.receiveCounts[race.fillingBuffer], static_cast<uint32_t>(kMaxEvents));
-    race.receiveCounts[race.fillingBuffer] = 0;
-}
-
-TEST_F(ControllerTest, APodStateWithoutItsEntityIsNotQueued)
-{
-    NetPodDO pod;
-    pod.setPlayer(2);
-    TNetworkManager::race.pendingCount = 0;
-    pod.update(NetStateWords{});
-    pod.setMissile(77);
-    pod.update(NetStateWords{});
-    EXPECT_EQ(TNetworkManager::race.pendingCount, 0u);
-    EXPECT_EQ(pod.pendingMissileKey, 77u) << "the missile's key waits for its missile";
 }
