@@ -103,7 +103,9 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
         EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()) &&
                     std::adjacent_find(tags.begin(), tags.end()) == tags.end())
             << applied;
-        if (tags.front() == 1) EXPECT_EQ(intervals.front(), 0) << applied;
+        if (tags.front() == 1) {
+            EXPECT_EQ(intervals.front(), 0) << applied;
+        }
         for (int ms : intervals) EXPECT_LT(ms, 5000) << applied;
     }
 }
