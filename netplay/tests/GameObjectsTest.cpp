@@ -44,7 +44,7 @@ TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTea
     EXPECT_EQ(gPlayerList.count, 1u) << "stations are named by one byte";
 }
 
-TEST_F(ControllerTest, PlayerObjectsKeepTheTeamOfTheirPlayer)
+TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
 {
     NetPlayerDO player;
     player.setPlayer(3);
@@ -52,4 +52,40 @@ TEST_F(ControllerTest, PlayerObjectsKeepTheTeamOfTheirPlayer)
     player.setTeam(0);
     ASSERT_NE(gTeamTable.Find(3), nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(gTeamTable.Find(3)->value), 0u);
+
+    TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
+    buffers.Reset();
+    player.update(0x0000000200000001ull, kEventMissileHit, 0x0000000400000003ull);
+    for (int i = 1; i < TNetRaceBuffers::kCapacity + 5; ++i) player.update(i, kEventDamageLevel, 0);
+    int count = 0;
+    const NetGameEvent* events = buffers.TakeReceived(&count);
+    EXPECT_EQ(count, TNetRaceBuffers::kCapacity);
+    const NetGameEvent& event = events[0];
+    EXPECT_EQ(event.player, 3);
+    EXPECT_EQ(event.type, kEventMissileHit);
+    EXPECT_EQ(event.words[0], 1u);
+    EXPECT_EQ(event.words[1], 2u);
+    EXPECT_EQ(event.words[2], 3u);
+    EXPECT_EQ(event.words[3], 4u);
+}
+
+// The frame finds the entity of a state; a missile's key names the one state
+// that follows it.
+TEST_F(ControllerTest, PodStatesQueueUnderTheirPlayerAndAMissileKeyNamesOneState)
+{
+    NetPodDO pod;
+    pod.setPlayer(2);
+    TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
+    buffers.Reset();
+    pod.update(NetStateWords{});
+    pod.setMissile(77);
+    pod.update(NetStateWords{});
+    pod.update(NetStateWords{});
+    EXPECT_EQ(pod.pendingMissileKey, 0u);
+    int count = 0;
+    const NetPendingState* states = buffers.TakePending(&count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(states[0].source, (NetStateSource{2, 0}));
+    EXPECT_EQ(states[1].source, (NetStateSource{2, 77}));
+    EXPECT_EQ(states[2].source, (NetStateSource{2, 0}));
 }

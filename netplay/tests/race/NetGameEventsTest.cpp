@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "RaceGameStandIn.h"
+#include "game/calls/NetPlay.h"
 #include "game/core/NameKey.h"
+#include "physics/calls/NetPlay.h"
 #include "netplay/NetRaceEvents.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
@@ -193,4 +195,32 @@ TEST_F(NetGameEvents, EachPodGetsOneStateAFrameByTheIntervalRule)
     EXPECT_EQ(Frame(), Log{});
     game.gameState = 2;
     EXPECT_EQ(Frame(), Log{});
+}
+
+// The game core's events and the physics' 24-byte records both carry words 1
+// to 4 at offsets 8 to 20; the queue stamps them with the local player.
+TEST_F(NetGameEvents, TheGamesEventRecordsQueueWithTheirFourWordsAndTheLocalPlayer)
+{
+    TNetworkManager::localPlayerNumber = 3;
+    TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
+    TNetGameEvent event{};
+    event.type = kNetEventModuleChange;
+    event.words[0] = 3;
+    event.words[2] = 2;
+    NetworkAddEvent(&event);
+    uint8_t record[24] = {0, kEventMissileHit};
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 0x31, 1, 0, 0, 0, 0, 0, 0};
+    std::memcpy(record + 8, key, sizeof key);
+    EXPECT_EQ(NetworkAddEvent(record), 1u);
+    EXPECT_EQ(record[0], 3);
+    ASSERT_EQ(buffers.LocalCount(), 2);
+    const NetGameEvent& module = buffers.LocalEvents()[0];
+    EXPECT_EQ(module.player, 3);
+    EXPECT_EQ(module.type, kEventChangeModule);
+    EXPECT_EQ(module.words[2], 2u);
+    const NetGameEvent& hit = buffers.LocalEvents()[1];
+    EXPECT_EQ(hit.player, 3);
+    EXPECT_EQ(EventKey(hit, 1), 0x0807060504030201u);
+    EXPECT_EQ(EventKey(hit, 3), 0x131u);
+    buffers.ClearLocal();
 }

@@ -137,3 +137,41 @@ TEST(RaceStations, TheSameRankingsAtFivePercentLossWithLatency)
     FourPlayers(session);
     RaceAndRank(session, {kSoloRaces[1]});
 }
+
+// A station that never answers the start handshakes is waited for 15 s at
+// each, and the others race without it.
+TEST(RaceStations, AStationThatNeverAnswersIsLeftOutAfter15Seconds)
+{
+    NETPLAY_RIG(rig, 0);
+    RaceSession session(rig, kGameSolo);
+    ASSERT_TRUE(session.Host("Hosty"));
+    ASSERT_TRUE(session.Join("Ada"));
+    ASSERT_TRUE(session.Join("Mute"));
+    auto& players = session.Players();
+    NodeProcess& host = *players[0].station;
+    NodeProcess& ada = *players[1].station;
+    for (size_t i = 1; i < 3; ++i) players[i].station->Ask("clientready", "CLIENTREADY");
+    const auto started = std::chrono::steady_clock::now();
+    host.Command("gameinit");
+    ada.Ask("racewait start 20000", "RACEWAITED");
+    ada.Ask("gameinit", "GAMEINIT");
+    EXPECT_EQ(Field(host.Take("GAMEINIT", std::chrono::seconds(40)), "stations"), "3");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::seconds(15));
+    EXPECT_LT(waited, std::chrono::seconds(25));
+
+    host.Command("ready 0");
+    ada.Command("ready 0");
+    EXPECT_EQ(host.Take("READY", std::chrono::seconds(40)), "READY running=1 stations=3");
+    EXPECT_EQ(ada.Take("READY", std::chrono::seconds(40)), "READY running=1 stations=3");
+
+    // The two race on.
+    EXPECT_EQ(ada.Ask("event 7 0 0 3 0", "EVENT"), "EVENT queued=1");
+    ada.Ask("frames 1 0", "FRAMES");
+    std::string log;
+    for (int i = 0; i < 100 && log.empty(); ++i) {
+        host.Ask("frames 1 20", "FRAMES");
+        log = Field(host.Ask("log", "LOG"), "list");
+    }
+    EXPECT_EQ(log, "SetDamageWord_POD_NET2_3");
+}
