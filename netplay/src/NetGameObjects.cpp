@@ -40,6 +40,12 @@ void SetUpdateNeeded()
 
 void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, uint32_t newState, uint32_t newTeam)
 {
+    // The game names stations by one byte: another value names no station and
+    // would only grow the player list.
+    if (stationID == 0 || stationID > 0xFF) {
+        TraceError("station attributes for station %u ignored", stationID);
+        return;
+    }
     // The name travels as 16 bytes, with or without its zero: 15 characters stay.
     std::memcpy(name, stationName.data(), kStationNameSize - 1);
     name[kStationNameSize - 1] = '\0';

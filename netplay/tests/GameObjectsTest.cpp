@@ -39,6 +39,9 @@ TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTea
     stranger.station = 9;
     stranger.update(kStationJoined, 1);
     EXPECT_EQ(gPlayerList.Find(9), nullptr) << "an update for a station without a node adds none";
+    station.setAttributes(0x100, Name("Wide"), kStationJoined, 0);
+    station.setAttributes(0, Name("Zero"), kStationJoined, 0);
+    EXPECT_EQ(gPlayerList.count, 1u) << "stations are named by one byte";
 }
 
 TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
