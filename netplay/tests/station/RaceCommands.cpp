@@ -188,6 +188,16 @@ CommandRegistration totals("totals", [](std::istringstream&) {
     Say("TOTALS list=%s", Ranking().c_str());
 });
 
+// The session's players as the network menus list them: name:state:team.
+CommandRegistration playerAt("playerat", [](std::istringstream&) {
+    std::string list;
+    for (int i = 0; TNetworkManager::getPlayerAt(i); ++i) {
+        const auto& p = TNetworkManager::race.currentPlayer;
+        list += (i ? "," : "") + std::string(p.name) + ":" + std::to_string(p.state) + ":" + std::to_string(p.team);
+    }
+    Say("PLAYERAT list=%s", list.c_str());
+});
+
 CommandRegistration endRace("endgame", [](std::istringstream&) {
     endGame();
     Say("ENDGAME");

@@ -60,6 +60,15 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
     auto& players = session.Players();
     for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(players[i].number, int(i + 1));
 
+    // Each station lists itself first, then the three others.
+    for (RacePlayer& p : players) {
+        const std::string listed = Field(p.station->Ask("playerat", "PLAYERAT"), "list");
+        EXPECT_EQ(listed.substr(0, p.name.size() + 1), p.name + ":") << listed;
+        for (RacePlayer& other : players)
+            EXPECT_NE(listed.find(other.name + ":"), std::string::npos) << listed;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), ','), 3) << listed;
+    }
+
     // Player 2 (Ada) queues one event of each kind the others replay.
     NodeProcess& ada = *players[1].station;
     const char* events[] = {"1 2 0 1 0", "2 0 0 0 0", "7 0 0 9 0", "5 2 0 0 0", "6 3 0 0 0", "1 2 0 2 0", "9 0 0 0 0"};
