@@ -163,9 +163,9 @@ void StartMine(const char* pod)
             TNetGameEvent event{};
             event.player = static_cast<uint8_t>(NetworkGetLocalStation());
             event.type = kNetEventMineLaid;
-            event.words[0] = static_cast<int32_t>(gLastMissileKey);
-            event.words[1] = static_cast<int32_t>(gLastMissileKey >> 32);
-            event.words[2] = static_cast<int32_t>(mines.lifetime * 1000.0f);
+            event.words[0] = static_cast<int32_t>(mines.lifetime * 1000.0f);
+            event.words[2] = static_cast<int32_t>(gLastMissileKey);
+            event.words[3] = static_cast<int32_t>(gLastMissileKey >> 32);
             NetworkAddEvent(&event);
         }
         ++mines.laid;

@@ -452,6 +452,7 @@ void setNetFlag()
     NetworkTakeFlag();
     TNetGameEvent event{};
     event.type = kNetEventFlagTaken;
+    event.words[0] = NetworkGetLocalPlayer();
     NetworkAddEvent(&event);
 }
 

@@ -180,7 +180,7 @@ void TEntityPod::ChangeModule(int32_t m)
         TNetGameEvent event{};
         event.type = kNetEventModuleChange;
         event.words[0] = NetworkGetLocalPlayer();
-        event.words[1] = m;
+        event.words[2] = m;
         NetworkAddEvent(&event);
     }
     TEntity* previous = MakeCurrent(this);

@@ -52,8 +52,9 @@ void TEntityPod::UseBonus()
     if (InNetworkGame() && !remote) {
         TNetGameEvent event{};
         event.type = kNetEventBonusUse;
-        event.words[0] = gNetEventArgs[0];
-        event.words[1] = gNetEventArgs[1];
+        event.words[0] = NetworkGetLocalPlayer();
+        event.words[2] = gNetEventArgs[0];
+        event.words[3] = gNetEventArgs[1];
         NetworkAddEvent(&event);
     }
 }

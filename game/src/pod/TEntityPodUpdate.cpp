@@ -31,11 +31,16 @@ float Probability(const char* key) { return gTSoundManager ? SoundManagerGetProb
 
 uint32_t Ms(float seconds) { return seconds > 0 ? static_cast<uint32_t>(seconds * 1000.0f) : 0; }
 
-void QueueNetworkEvent(uint8_t type, const int32_t* words, int count)
+// Word 1 the local player, words 3-4 the key of the missile the module fired.
+void QueueNetworkEvent(uint8_t type, const int32_t* key)
 {
     TNetGameEvent event{};
     event.type = type;
-    for (int i = 0; i < count; ++i) event.words[i] = words[i];
+    event.words[0] = NetworkGetLocalPlayer();
+    if (key) {
+        event.words[2] = key[0];
+        event.words[3] = key[1];
+    }
     NetworkAddEvent(&event);
 }
 
@@ -107,7 +112,7 @@ void TEntityPod::Update()
             gNetEventArgs[0] = gNetEventArgs[1] = 0;
             m->Fnc1();
             effectClock.Start();
-            if (InNetworkGame() && !remote) QueueNetworkEvent(kNetEventModuleAction, gNetEventArgs, 2);
+            if (InNetworkGame() && !remote) QueueNetworkEvent(kNetEventModuleAction, gNetEventArgs);
             moduleState = kModuleRunning;
         }
         break;
@@ -183,7 +188,7 @@ void TEntityPod::ActivatingModule(TPodModule* m, float dt)
     notify(kPodModuleActivated, module, 0);
     if (network) {
         if (!remote)
-            QueueNetworkEvent(kNetEventModuleActivation, &module, 1);
+            QueueNetworkEvent(kNetEventModuleActivation, nullptr);
         else
             moduleState = kModuleRemote;
     }

@@ -311,8 +311,10 @@ void TTrack::EndRace()
     gGameState = kMenuState;
     if (gTInterfaceMenu) InterfaceMenuSetRaceEnded(gTInterfaceMenu);
     if (!NetworkIsInitialized()) return;
-    NetworkEndGame();
+    // The results first: ending the game clears the frag count they carry
+    // and the count of results the winner waits for.
     NetworkSendRaceResults();
+    NetworkEndGame();
     TraceInfo("All results received");
     TPlayerDef player{};
     player.startPosition = 8;

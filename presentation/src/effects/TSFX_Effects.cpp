@@ -560,7 +560,7 @@ uint32_t TSFX_Damages::Update(uint32_t)
     if (send && !view.remote) {
         TNetGameEvent event{};
         event.type = kNetEventDamages;
-        event.words[1] = left + 4 * right;  // the word at offset 16
+        event.words[2] = left + 4 * right;  // word 3, at offset 16
         NetworkAddEvent(&event);
     }
     return 1;

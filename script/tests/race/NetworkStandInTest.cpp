@@ -13,7 +13,7 @@ TEST_F(NetworkStandInTest, WithoutANetworkGameNothingIsListedOrCreated)
         const char* code;
         const char* result;
     } cases[] = {
-        {"initNetwork() return getFirstGame('ALL', 'ALL', 'LAN', 0)", "0"},
+        {"return getFirstGame('ALL', 'ALL', 'LAN', 0)", "0"},
         {"return getNetGameTitle()", ""},
         {"return getNetGameDuration()", "-1"},
         {"return isPasswordGame()", "0"},

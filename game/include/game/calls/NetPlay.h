@@ -14,12 +14,14 @@ int NetworkGetSkipPresent();
 void NetworkClearSkipPresent();
 
 // A game event for the network processing: 24 bytes, the local player number
-// (written by the network manager), the event type and five 32-bit words.
+// (written by the network manager), the event type and, at offsets 8 to 20,
+// words 1 to 4 (words[0] to words[3]; 1-2 and 3-4 often a 64-bit key, low
+// word first).
 struct TNetGameEvent {
     uint8_t player;
     uint8_t type;
-    uint8_t pad[2];
-    int32_t words[5];
+    uint8_t pad[6];
+    int32_t words[4];
 };
 static_assert(sizeof(TNetGameEvent) == 24, "a network game event is 24 bytes");
 // Network event types the game core queues.

@@ -1,0 +1,107 @@
+#pragma once
+// The game's side of the kit's session: the controller the kit calls back when
+// stations join, leave or fail, ask to join, or send text messages; and the
+// session data it keeps (station table, player list, game list, current game
+// record), which the kit's threads and the main thread share under NetLock().
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "DC/ApplicationCtrlInterface.h"
+#include "netplay/TNetGameInfo.h"
+#include "netplay/TNetPlayerInfo.h"
+
+namespace netkit {
+class NetworkSignature;
+}
+
+namespace netplay {
+
+constexpr int kMaxPlayers = 8;
+constexpr int kMaxListedGames = 20;
+// What station and player look-ups give when they find nothing.
+constexpr uint32_t kNoPlayer = 255;
+constexpr uint32_t kNoStation = 255;
+
+// The one lock over what the kit's threads and the main thread share: the
+// station table, the player list, the game list and the current game record,
+// and the race's receive buffers. Held only around data, never around a call
+// into the kit.
+std::recursive_mutex& NetLock();
+
+// Players 1 to 8: entry p - 1 is player p.
+struct TNetStationTable {
+    uint32_t stationIDs[kMaxPlayers];  // 0: free
+    TNetPlayerInfo players[kMaxPlayers];
+    uint32_t lastUpdateTime[kMaxPlayers];  // cluster ms of the last pod state
+};
+
+struct TNetGameList {
+    TNetGameInfo records[kMaxListedGames];
+    uint8_t count;
+    uint32_t valid;
+};
+
+extern TNetStationTable gStationTable;
+extern TNetPlayerList gPlayerList;
+extern TNetGameList gGameList;
+// The game this station hosts or joined; null before either.
+extern TNetGameInfo* gCurrentGameRecord;
+// The join data given to the kit; null before a join.
+extern uint8_t* gJoinData;
+
+class TNetGameController : public netkit::KitFacade {
+public:
+    TNetGameController();
+    ~TNetGameController() override;
+
+    // Kit-facing.
+    void StationEvent(uint32_t stationID, uint32_t event) override;
+    void SystemStateUpdate() override;
+    void UserStateUpdate() override;
+    bool Authenticate(uint32_t ownType, uint32_t ownSize, const void* ownData, uint32_t joinerType,
+                      uint32_t joinerSize, const void* joinerData) override;
+    void ReceiveMessages(uint32_t senderStationID, uint32_t size, const void* data) override;
+
+    // Game-facing.
+    int createNetGame(TNetGameInfo* record);
+    void discoverLanGames();
+    void clearGameList();
+    static void addDiscoveredGame(netkit::NetworkSignature* context, netkit::NetworkSignature* signature);
+    // Appends a record to the game list; false when the list is full.
+    bool addListedGame(const TNetGameInfo& record);
+    // A copy of the list record; false when the list is not valid or the
+    // index is not below the count.
+    bool getGameRecord(int index, TNetGameInfo& record) const;
+    int joinGameAt(int index, const char* playerName, const char* password);
+    void notifyUpdate();
+    void sendEmergencyQuit();
+    void sendKillPod();
+    uint32_t getStationPlayer(uint32_t stationID) const;
+    uint32_t getPlayerStation(uint32_t player) const;
+    void resetRaceCounters();
+    // Republishes the current game record as the signature's extra information.
+    void publishGameRecord();
+
+    // The game-mode state the host sends with the start message.
+    std::atomic<int32_t> modeState{0xFF};
+    std::atomic<uint32_t> updateNeeded{1};
+    std::atomic<uint32_t> emergencyQuit{0};
+    std::atomic<uint32_t> raceStoppedCount{0};
+    std::atomic<uint32_t> startReceived{0};
+    std::atomic<uint8_t> resultsCount{0};
+    // Set when this station creates a game.
+    std::atomic<netkit::NetworkSignature*> sessionSignature{nullptr};
+    // Players in the station table (under NetLock()).
+    uint32_t playerCount = 1;
+
+protected:
+    // The station whose orders (start, configuration, designs, quit) count.
+    virtual uint32_t hostStationID() const { return GetPrimaryStationID(); }
+};
+
+// Called once by the kit while the NetKitObject is built: registers the game's
+// duplicated-object classes (the same order on every station).
+void RegisterNetGameClasses();
+
+}  // namespace netplay

@@ -1,0 +1,76 @@
+#pragma once
+// What a session knows of one player, and the list of the session's stations.
+#include <cstddef>
+#include <cstdint>
+
+namespace netplay {
+
+constexpr size_t kPlayerNameSize = 32;
+constexpr size_t kPasswordSize = 10;
+constexpr size_t kPodDesignSize = 134;
+// The join data a joining station sends: its player's name and the password.
+constexpr size_t kJoinDataSize = kPlayerNameSize + kPasswordSize;
+constexpr uint32_t kJoinDataType = 1;
+
+// The record's state in the station table.
+enum : int32_t {
+    kPlayerInfoReceived = 1,
+    kPlayerReadyToStart = 5,
+    kPlayerReadyToPlay = 6,
+};
+// The state a station announces through its station object (player list).
+enum : int32_t {
+    kStationJoined = 0,
+    kStationReadyToLoad = 1,
+    kStationHosting = 2,
+    kStationNotInGame = 3,
+};
+// The race results of a record, in order.
+enum : int {
+    kResultFrags = 0,
+    kResultPodTime,
+    kResultNetTime,
+    kResultTotalFrags,
+    kResultTotalPodTime,
+    kResultTotalNetTime,
+    kResultCount
+};
+
+struct TNetPlayerInfo {
+    char name[kPlayerNameSize];
+    char password[kPasswordSize];
+    char podDesign[kPodDesignSize];  // five names between tildes
+    int32_t out;                     // the pod died or the station left during the race
+    int32_t startPosition;           // 1-based
+    int32_t state;
+    int32_t team;  // 0-based
+    int32_t rank;  // 1-based, 0 unranked
+    int32_t results[kResultCount];
+};
+
+struct TNetPlayerNode {
+    uint64_t key;  // the station ID
+    TNetPlayerInfo info;
+    TNetPlayerNode* next;
+    TNetPlayerNode* previous;
+};
+
+// One node per station of the session. Shared with the kit's threads: callers
+// hold NetLock() (TNetGameController.h).
+struct TNetPlayerList {
+    TNetPlayerNode* head = nullptr;
+    TNetPlayerNode* tail = nullptr;
+    uint32_t count = 0;
+
+    TNetPlayerList() = default;
+    TNetPlayerList(const TNetPlayerList&) = delete;
+    TNetPlayerList& operator=(const TNetPlayerList&) = delete;
+    ~TNetPlayerList() { Clear(); }
+
+    // Appends a node unless one has the station's key: then null, unchanged.
+    TNetPlayerNode* Add(uint32_t stationID, const TNetPlayerInfo& info);
+    TNetPlayerNode* Find(uint32_t stationID) const;
+    void Clear();
+};
+
+}  // namespace netplay

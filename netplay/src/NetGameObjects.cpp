@@ -1,0 +1,119 @@
+#include "netplay/NetGameObjects.h"
+
+#include <cstring>
+
+#include "DC/AuthenticationInfo.h"
+#include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DOFilter.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/GenericSelectionIterator.h"
+#include "ObjDup/PtrSelection.h"
+#include "ObjDup/SelectionByProperty.h"
+#include "game/core/Trace.h"
+#include "netplay/TNetGameController.h"
+#include "netplay/TNetworkManager.h"
+
+namespace netplay {
+
+TKeyList gTeamTable;
+
+template <class X>
+bool NetGameObject<X>::ApproveFaultRecovery()
+{
+    TraceInfo("Approving");
+    return true;
+}
+
+template class NetGameObject<NetGameDO>;
+template class NetGameObject<NetPodDO>;
+template class NetGameObject<NetStationDO>;
+template class NetGameObject<NetPlayerDO>;
+
+namespace {
+
+void SetUpdateNeeded()
+{
+    if (TNetGameController* controller = TNetworkManager::controller) controller->updateNeeded = 1;
+}
+
+}  // namespace
+
+void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, uint32_t newState, uint32_t newTeam)
+{
+    // The game names stations by one byte: another value names no station and
+    // would only grow the player list.
+    if (stationID == 0 || stationID > 0xFF) {
+        TraceError("station attributes for station %u ignored", stationID);
+        return;
+    }
+    // The name travels as 16 bytes, with or without its zero: 15 characters stay.
+    std::memcpy(name, stationName.data(), kStationNameSize - 1);
+    name[kStationNameSize - 1] = '\0';
+    team = newTeam;
+    state = newState;
+    station = stationID;
+    {
+        std::lock_guard lock(NetLock());
+        if (TNetPlayerNode* node = gPlayerList.Find(stationID)) {
+            node->info.state = static_cast<int32_t>(newState);
+            node->info.team = static_cast<int32_t>(newTeam);
+        } else {
+            TNetPlayerInfo info{};
+            CopyText(info.name, sizeof info.name, name);
+            info.state = static_cast<int32_t>(newState);
+            info.team = static_cast<int32_t>(newTeam);
+            gPlayerList.Add(stationID, info);
+        }
+    }
+    SetUpdateNeeded();
+}
+
+void NetStationDO::update(uint32_t newState, uint32_t newTeam)
+{
+    state = newState;
+    team = newTeam;
+    {
+        std::lock_guard lock(NetLock());
+        if (TNetPlayerNode* node = gPlayerList.Find(station)) {
+            node->info.state = static_cast<int32_t>(newState);
+            node->info.team = static_cast<int32_t>(newTeam);
+        }
+    }
+    SetUpdateNeeded();
+}
+
+void NetPlayerDO::setTeam(uint32_t newTeam)
+{
+    team = static_cast<uint8_t>(newTeam);
+    std::lock_guard lock(NetLock());
+    void* value = reinterpret_cast<void*>(static_cast<uintptr_t>(newTeam));
+    if (TKeyListNode* node = gTeamTable.Find(player)) node->value = value;
+    else gTeamTable.Add(player, value);
+}
+
+void ForEachObject(uint32_t classID, uint32_t role, const std::function<bool(netkit::DuplicatedObject*)>& f)
+{
+    netkit::UserDOCtrlInterface* control = netkit::UserDOCtrlInterface::GetInstance();
+    auto* store = control ? dynamic_cast<netkit::DuplicatedObjectStore*>(control->GetDOS()) : nullptr;
+    if (!store) return;
+    netkit::SelectionByProperty* byRole = store->GetDOSBP().GetSelectionByProperty(netkit::PROPERTY_ROLE);
+    netkit::PtrSelection* selection = byRole ? byRole->GetSelection(role) : nullptr;
+    if (!selection) return;
+    netkit::ClassFilter filter(classID);
+    netkit::GenericSelectionIterator it(*selection, &filter);
+    for (it.GotoStart(); !it.EndReached(); it.Advance())
+        if (netkit::DuplicatedObject* object = it.GetCurrentObject())
+            if (!f(object)) break;
+}
+
+void RegisterNetGameClasses()
+{
+    // Every station of the game uses the same title.
+    netkit::AuthenticationInfo::SetGameTitle("KV");
+    NetGameDO::RegisterClass();
+    NetPodDO::RegisterClass();
+    NetStationDO::RegisterClass();
+    NetPlayerDO::RegisterClass();
+}
+
+}  // namespace netplay

@@ -1,0 +1,223 @@
+// The race objects of the game as a network race drives them.
+#include "netplay/NetRaceGame.h"
+
+#include <cstring>
+
+#include "RpRandom.h"
+#include "game/core/NameKey.h"
+#include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityMissile.h"
+#include "game/main/GameTick.h"
+#include "game/pod/TEntityPod.h"
+#include "game/track/TTrack.h"
+#include "physics/missile/TPhyMissile.h"
+#include "physics/objects/TPhyObject.h"
+#include "presentation/input/TInputPC.h"
+#include "script/functions/EntityLookup.h"
+#include "script/functions/TScriptFncGame.h"
+#include "script/functions/TScriptFncGeneral.h"
+#include "script/functions/TScriptFncInterface.h"
+#include "script/functions/TScriptFncMissile.h"
+#include "game/calls/Scripting.h"
+
+extern TInputPC* gTInput;
+
+namespace netplay {
+namespace {
+
+TEntity* E(TNetRaceGame::Entity e) { return static_cast<TEntity*>(e); }
+TPhyMissile* PhysicsOf(TNetRaceGame::Entity missile)
+{
+    TEntity* e = E(missile);
+    return e && e->phys && e->phys->IsMissile() ? static_cast<TPhyMissile*>(e->phys) : nullptr;
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+float Float(uint32_t w)
+{
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+class RealRaceGame final : public TNetRaceGame {
+public:
+    bool HasRace() override { return gTEntityManager != nullptr; }
+    uint8_t GameState() override { return gGameState; }
+    float FrameTime() override { return gFrameTime; }
+
+    Entity FindPod(const char* name) override { return gTEntityManager ? gTEntityManager->GetPod(name) : nullptr; }
+    Entity FindBonus(uint64_t key) override { return gTEntityManager ? gTEntityManager->GetBonusByKey(key) : nullptr; }
+    Entity FindMissile(uint64_t key) override
+    {
+        return gTEntityManager ? gTEntityManager->GetMissileByKey(key) : nullptr;
+    }
+    uint64_t LocalMissileKey(uint64_t remoteKey) override
+    {
+        const TKeyPairListNode* n = gNetMissileMap.Find(remoteKey);
+        return n ? uint64_t(uint32_t(n->value)) | uint64_t(uint32_t(n->secondValue)) << 32 : 0;
+    }
+    int SyncedMissiles(uint64_t* keys, int capacity) override
+    {
+        int n = 0;
+        for (TKeyPairListNode* node = gLaunchedMissiles.head; node && n < capacity; node = node->next)
+            keys[n++] = node->key;
+        return n;
+    }
+    const char* Name(Entity e) override { return E(e)->name; }
+    bool IsDead(Entity e) override { return E(e)->dead != 0; }
+    bool MissileExploded(Entity missile) override
+    {
+        const TPhyMissile* m = PhysicsOf(missile);
+        return !m || m->state == TPhyMissile::kIdle;
+    }
+
+    bool GetNetState(Entity e, uint32_t words[kNetStateWords]) override
+    {
+        TPhyNetState s;
+        if (!E(e)->phys || !E(e)->phys->GetNetState(&s)) return false;
+        const float* f[4] = {s.position, s.velocity, s.orientation, &s.time};
+        const int n[4] = {3, 3, 4, 1};
+        int w = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < n[k]; ++i) words[w++] = Bits(f[k][i]);
+        return true;
+    }
+    // The physics take the state with its own time word; they have no use
+    // for the interval.
+    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float) override
+    {
+        if (!E(e)->phys) return;
+        TPhyNetState s;
+        float* f[4] = {s.position, s.velocity, s.orientation, &s.time};
+        const int n[4] = {3, 3, 4, 1};
+        int w = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < n[k]; ++i) f[k][i] = Float(words[w++]);
+        E(e)->phys->ApplyNetworkState(&s);
+    }
+
+    void KillPod(Entity pod) override
+    {
+        E(pod)->notify(0, 0, 0);
+        NotifyTrack(kTrackEntityDeath, E(pod)->name);
+    }
+    void ChangeModule(Entity pod, int32_t module) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->ChangeModule(module);
+    }
+    int32_t ModuleState(Entity pod) override
+    {
+        const TEntityPod* p = AsPod(E(pod));
+        return p ? p->moduleState : 0;
+    }
+    void SetModuleState(Entity pod, int32_t state) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->moduleState = state;
+    }
+    void ActivateModule(Entity pod) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->ActivateModule();
+    }
+    void UpdatePod(Entity pod) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->Update();
+    }
+    void UseBonus(Entity pod) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->UseBonus();
+    }
+    void SetDamageWord(Entity pod, uint32_t word) override
+    {
+        if (TEntityPod* p = AsPod(E(pod))) p->damageWord = word;
+    }
+    void TakeBonus(Entity pod, Entity bonus) override
+    {
+        ClearSelection();
+        SelectEntity(E(pod));
+        if (!E(bonus)->script) return;
+        TEntity* saved = gTEntityManager->current;
+        gTEntityManager->current = E(bonus);
+        ScriptObjectTake(E(bonus)->script);
+        gTEntityManager->current = saved;
+    }
+    void SetNextMissileKey(uint64_t key) override { gPendingNetMissileKey = key; }
+    void HitTarget(Entity missile, Entity target, int32_t hitValue) override
+    {
+        TEntity* m = E(missile);
+        m->hitEntity = E(target);
+        m->damage = hitValue;
+        TPhyMissile* phys = PhysicsOf(missile);
+        if (phys) phys->target = E(target);
+        TEventObjects attacker;
+        attacker.entity = phys ? phys->shooter : nullptr;
+        E(target)->notify(kPodAttacker, 0, 0, &attacker);
+        E(target)->notify(kPodMissileHit, hitValue, 0);
+    }
+    void ExplodeMissile(Entity missile) override
+    {
+        TPhyMissile* phys = PhysicsOf(missile);
+        if (!phys) return;
+        phys->MustExplode();
+        if (phys->state != TPhyMissile::kIdle) phys->Signal(3);
+    }
+    void LayMine(Entity owner, float delay) override
+    {
+        TEntity* saved = gTEntityManager->current;
+        gTEntityManager->current = E(owner);
+        CreateTrackMissile("MineMissile", delay, nullptr);
+        gTEntityManager->current = saved;
+    }
+
+    uint32_t LocalPodRaceTime() override
+    {
+        const TEntityPod* p = gTEntityManager ? AsPod(gTEntityManager->player1) : nullptr;
+        return p && p->stat.raceTime ? p->stat.raceTime : 1;
+    }
+    int32_t GameModeState() override { return ScriptFnc::GetEtat(); }
+    uint32_t Random() override { return RpRandomNext(); }
+    void NotifyTrack(int32_t event, const char* name) override
+    {
+        if (!gTrack) return;
+        const TTrackEventParams params{name, 0};
+        gTrack->NotifyScript(event, name ? &params : nullptr);
+    }
+    void EndRace() override
+    {
+        if (gTrack) gTrack->EndRace();
+    }
+    void ShowServerDropped() override
+    {
+        ScriptFnc::SetGlobalVariable("ServerDropped", 1);
+        ScriptFnc::LoadInterface("Menu_Multi");
+    }
+    void StopTextGrab() override
+    {
+        if (gTInput && gTInput->grabbing) gTInput->StopTextGrab(1, 0);
+    }
+    void ResetChat() override
+    {
+        if (gTInput) gTInput->ResetChat();
+    }
+};
+
+RealRaceGame gRealRaceGame;
+TNetRaceGame* gRaceGame = &gRealRaceGame;
+
+}  // namespace
+
+TNetRaceGame* NetRaceGame() { return gRaceGame; }
+
+TNetRaceGame* SetNetRaceGame(TNetRaceGame* game)
+{
+    TNetRaceGame* previous = gRaceGame == &gRealRaceGame ? nullptr : gRaceGame;
+    gRaceGame = game ? game : &gRealRaceGame;
+    return previous;
+}
+
+}  // namespace netplay

@@ -1,0 +1,179 @@
+// The end of a network race: every station sends its player's results, the
+// winner's station waits for the others' and ranks the race and the game.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "game/core/Timer.h"
+#include "game/core/Trace.h"
+#include "netplay/NetGameObjects.h"
+#include "netplay/NetRaceGame.h"
+#include "netplay/NetRanking.h"
+#include "netplay/TNetGameController.h"
+#include "netplay/TNetworkManager.h"
+
+namespace netplay {
+namespace {
+
+constexpr uint32_t kResultsWaitMs = 15000;
+
+uint32_t Stations() { return TNetworkManager::getNbStations() & 0xFF; }
+uint32_t StationsAtStart() { return std::min<uint32_t>(TNetworkManager::race.stationsAtStart, kMaxPlayers); }
+bool FlagGame() { return TNetworkManager::gameType == kGameTypeFlag || TNetworkManager::gameType == kGameTypeFox; }
+int LocalIndex() { return int(TNetworkManager::localPlayerNumber) - 1; }
+
+void Broadcast(const char* text, size_t length)
+{
+    if (TNetGameController* c = TNetworkManager::controller) c->BroadcastUserMessage(uint32_t(length + 1), text);
+}
+
+}  // namespace
+
+void TNetworkManager::sendRaceResults()
+{
+    TNetRaceState& r = race;
+    r.lastPodTime = NetRaceGame()->LocalPodRaceTime();
+    r.lastNetTime = r.raceClock.Elapsed();
+    r.lastFrags = r.fragCount;
+    r.totalPodTime += r.lastPodTime;
+    r.totalNetTime += r.lastNetTime;
+    r.totalFrags += r.lastFrags;
+    const int local = LocalIndex();
+    if (local >= 0 && local < kMaxPlayers) {
+        std::lock_guard lock(NetLock());
+        int32_t* results = gStationTable.players[local].results;
+        results[kResultFrags] = int32_t(r.lastFrags);
+        results[kResultPodTime] = int32_t(r.lastPodTime);
+        results[kResultNetTime] = int32_t(r.lastNetTime);
+        results[kResultTotalFrags] = int32_t(r.totalFrags);
+        results[kResultTotalPodTime] = int32_t(r.totalPodTime);
+        results[kResultTotalNetTime] = int32_t(r.totalNetTime);
+    }
+    r.raceClock.elapsed = 0;
+    r.raceClock.paused = 1;
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "#%d %d %d %d %d %d", int32_t(r.lastPodTime),
+                                     int32_t(r.lastNetTime), int32_t(r.lastFrags), int32_t(r.totalPodTime),
+                                     int32_t(r.totalNetTime), int32_t(r.totalFrags));
+    Broadcast(text, size_t(length));
+    TraceInfo("local player results: %s", text + 1);
+    if (!r.won || !controller) return;
+    const uint32_t others = Stations() - 1;
+    const auto start = GetTimeMs();
+    while (controller->resultsCount < others && GetTimeMs() - start < kResultsWaitMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void TNetworkManager::sendRaceStopped()
+{
+    Broadcast("[", 1);
+    if (controller) {
+        ++controller->raceStoppedCount;
+        controller->sendKillPod();
+    }
+}
+
+void endGame()
+{
+    TraceInfo("endGame()");
+    TNetRaceState& r = TNetworkManager::race;
+    if (!r.won && TNetworkManager::localPlayerObject)
+        TNetworkManager::localPlayerObject->sendUpdate(TNetworkManager::localPlayerNumber, kEventDeath, 0);
+    TNetRaceGame& game = *NetRaceGame();
+    game.ResetChat();
+    r.buffers.Reset();
+    TNetworkManager::localStationState = 0;
+    r.localHasFlag = 0;
+    r.flagHolder = 0;
+    r.fragCount = 0;
+    r.totalRankingDone = 0;
+    r.trackStarting = 0;
+    TNetGameController* c = TNetworkManager::controller;
+    if (c) c->resetRaceCounters();
+    TNetworkManager::localStationState = isGameMaster() ? kStationHosting : kStationJoined;
+    if (NetStationDO* station = TNetworkManager::localStationObject) {
+        StationName name{};
+        std::memcpy(name.data(), TNetworkManager::localPlayerName,
+                    std::min(name.size(), std::strlen(TNetworkManager::localPlayerName)));
+        station->setAttributes(TNetworkManager::getLocalStationID() & 0xFF, name,
+                               TNetworkManager::localStationState, TNetworkManager::localTeam);
+    }
+    TNetworkManager::updateLocalPlayer();
+}
+
+void TNetworkManager::computeRaceRanking()
+{
+    const int local = LocalIndex();
+    if (!race.won) {
+        TraceInfo("pas de classement à calculer");
+        race.rankTable[0] = local;
+        return;
+    }
+    const int n = int(StationsAtStart());
+    std::lock_guard lock(NetLock());
+    TNetPlayerInfo* records = gStationTable.players;
+    if (!records[0].rank) RankRace(records, n, FlagGame(), race.rankTable, local, &race.totalPodTime);
+    for (int i = 0; i < n; ++i) records[i].out = 0;
+}
+
+void TNetworkManager::computeTotalRanking()
+{
+    if (!race.won) {
+        race.rankTable[0] = LocalIndex();
+        return;
+    }
+    if (race.totalRankingDone) return;
+    race.totalRankingDone = 1;
+    std::lock_guard lock(NetLock());
+    RankTotal(gStationTable.players, int(StationsAtStart()), FlagGame(), race.rankTable);
+}
+
+int TNetworkManager::getResultAt(int index)
+{
+    const int n = int(StationsAtStart());
+    if (index < 0 || index >= n || (!race.won && index != 0)) return 0;
+    const int32_t record = race.rankTable[index];
+    if (record < 0 || record >= n) {
+        TraceError("erreur dans _nRanks[%d]", index);
+        return 0;
+    }
+    std::lock_guard lock(NetLock());
+    const TNetPlayerInfo& p = gStationTable.players[record];
+    auto& out = race.currentResult;
+    out.podTime = uint32_t(p.results[kResultPodTime]);
+    out.netTime = uint32_t(p.results[kResultNetTime]);
+    out.frags = uint32_t(p.results[kResultFrags]);
+    out.totalPodTime = uint32_t(p.results[kResultTotalPodTime]);
+    out.totalNetTime = uint32_t(p.results[kResultTotalNetTime]);
+    out.totalFrags = uint32_t(p.results[kResultTotalFrags]);
+    out.team = p.team;
+    std::memcpy(out.name, p.name, kPlayerNameSize);
+    out.name[kPlayerNameSize - 1] = 0;
+    return 1;
+}
+
+int TNetworkManager::getPlayerAt(int index)
+{
+    if (index < 0 || uint32_t(index) >= Stations()) return 0;
+    // Index 0 is this station's own object, index i the i-th of the others'.
+    NetStationDO* station = nullptr;
+    int skip = index == 0 ? 0 : index - 1;
+    ForEachObject(kNetStationClassID, index == 0 ? netkit::ROLE_DUPLICATION_MASTER : netkit::ROLE_DUPLICA,
+                  [&](netkit::DuplicatedObject* object) {
+                      if (skip-- > 0) return true;
+                      station = static_cast<NetStationDO*>(object);
+                      return false;
+                  });
+    if (!station) return 0;
+    auto& out = race.currentPlayer;
+    std::memset(out.name, 0, sizeof out.name);
+    std::memcpy(out.name, station->name, std::min(sizeof out.name - 1, sizeof station->name));
+    out.state = int32_t(station->state);
+    out.team = int32_t(station->team);
+    return 1;
+}
+
+}  // namespace netplay

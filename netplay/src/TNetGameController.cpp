@@ -1,0 +1,332 @@
+#include "netplay/TNetGameController.h"
+
+#include <cstring>
+#include <new>
+
+#include "DC/ClusterClock.h"
+#include "Network/NetworkSignature.h"
+#include "Network/NetworkSubsystem.h"
+#include "game/core/Trace.h"
+#include "netplay/TNetworkManager.h"
+
+namespace netplay {
+
+namespace {
+
+// The game's station IDs are the low byte of the kit's.
+uint32_t LowByte(uint32_t stationID) { return stationID & 0xFF; }
+
+// The current game record of a client: a copy of the joined game's.
+TNetGameInfo gJoinedRecord;
+TNetGameInfo gHostedRecord;
+uint8_t gJoinDataBlock[kJoinDataSize];
+
+}  // namespace
+
+TNetGameController::TNetGameController()
+{
+    std::lock_guard lock(NetLock());
+    std::memset(gStationTable.stationIDs, 0, sizeof gStationTable.stationIDs);
+    gGameList.count = 0;
+    gGameList.valid = 0;
+    gCurrentGameRecord = nullptr;
+    gJoinData = nullptr;
+}
+
+TNetGameController::~TNetGameController()
+{
+    std::lock_guard lock(NetLock());
+    gCurrentGameRecord = nullptr;
+    gJoinData = nullptr;
+}
+
+void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
+{
+    switch (event) {
+    case netkit::STATION_JOINED: {
+        TraceInfo("station %d joined", static_cast<int>(stationID));
+        {
+            std::lock_guard lock(NetLock());
+            ++playerCount;
+        }
+        TNetworkManager::updateLocalPlayer();
+        notifyUpdate();
+        std::lock_guard lock(NetLock());
+        for (uint32_t& slot : gStationTable.stationIDs)
+            if (slot == 0) {
+                slot = LowByte(stationID);
+                break;
+            }
+        break;
+    }
+    case netkit::STATION_LEAVING:
+    case netkit::STATION_FAILED: {
+        std::unique_lock lock(NetLock());
+        const uint32_t player = getStationPlayer(stationID);
+        if (event == netkit::STATION_LEAVING) {
+            TraceInfo("station %d left", static_cast<int>(stationID));
+        } else {
+            const uint32_t now = static_cast<uint32_t>(netkit::ClusterClock::GetClusterTime().GetValue());
+            const uint32_t last = player < kNoPlayer ? gStationTable.lastUpdateTime[player - 1] : 0;
+            TraceInfo("station %d failed after %d ms of silence", static_cast<int>(stationID),
+                      static_cast<int>(now - last));
+        }
+        if (TNetworkManager::race.raceRunning.load() && player < kNoPlayer) gStationTable.players[player - 1].out = 1;
+        const uint32_t station = LowByte(stationID);
+        for (uint32_t i = 0; i < kMaxPlayers && station != 0; ++i) {
+            if (gStationTable.stationIDs[i] != station) continue;
+            // The last player moves into the leaver's slot; the leaver's record goes last.
+            const uint32_t last = playerCount >= 1 && playerCount <= kMaxPlayers ? playerCount - 1 : kMaxPlayers - 1;
+            gStationTable.stationIDs[i] = gStationTable.stationIDs[last];
+            std::swap(gStationTable.players[i], gStationTable.players[last]);
+            gStationTable.stationIDs[last] = 0;
+        }
+        if (playerCount > 0) --playerCount;
+        lock.unlock();
+        notifyUpdate();
+        if (IsPrimary() && sessionSignature.load()) {
+            {
+                std::lock_guard relock(NetLock());
+                if (gCurrentGameRecord && gCurrentGameRecord->nbPlayers > 0) --gCurrentGameRecord->nbPlayers;
+            }
+            publishGameRecord();
+        }
+        break;
+    }
+    case netkit::STATION_PRIMARY:
+        TraceInfo("station %d received a promotion", static_cast<int>(stationID));
+        break;
+    default:
+        break;
+    }
+}
+
+void TNetGameController::SystemStateUpdate() { (void)GetApplicationState(); }
+
+void TNetGameController::UserStateUpdate() {}
+
+bool TNetGameController::Authenticate(uint32_t, uint32_t, const void*, uint32_t joinerType, uint32_t joinerSize,
+                                      const void* joinerData)
+{
+    TraceInfo("Connection requested by user.");
+    TraceInfo("Authentication ...");
+    if (joinerType != kJoinDataType) {
+        TraceError("___Wrong KV Version!");
+        return false;
+    }
+    // The join data: a name and a password, each ending within its field.
+    const auto* data = static_cast<const uint8_t*>(joinerData);
+    if (joinerSize != kJoinDataSize || !data || !std::memchr(data, 0, kPlayerNameSize) ||
+        !std::memchr(data + kPlayerNameSize, 0, kPasswordSize)) {
+        TraceError("___Malformed join data");
+        return false;
+    }
+    const char* joinerName = reinterpret_cast<const char*>(data);
+    const char* joinerPassword = reinterpret_cast<const char*>(data + kPlayerNameSize);
+    {
+        std::lock_guard lock(NetLock());
+        const char* hostPassword = gStationTable.players[0].password;
+        if (hostPassword[0] != '\0' && std::strncmp(hostPassword, joinerPassword, kPasswordSize) != 0) {
+            TraceError("___Wrong password supplied!");
+            return false;
+        }
+        if (!gCurrentGameRecord || gCurrentGameRecord->nbPlayers >= gCurrentGameRecord->maxPlayers) return false;
+        TraceInfo("###Player %s connected.", joinerName);
+        ++gCurrentGameRecord->nbPlayers;
+    }
+    publishGameRecord();
+    updateNeeded = 1;
+    return true;
+}
+
+void TNetGameController::publishGameRecord()
+{
+    netkit::NetworkSignature* signature = sessionSignature.load();
+    if (!signature) return;
+    uint8_t bytes[kGameRecordSize];
+    {
+        std::lock_guard lock(NetLock());
+        if (!gCurrentGameRecord) return;
+        WriteGameRecord(*gCurrentGameRecord, bytes);
+    }
+    signature->SetExtraInfo(bytes, kGameRecordSize);
+}
+
+int TNetGameController::createNetGame(TNetGameInfo* record)
+{
+    if (!record) return 0;
+    if (!CreateApplication(record->gameName, netkit::NetworkSubsystem::GetPortNumber())) return 0;
+    netkit::NetworkSignature* signature = netkit::NetworkSignature::GetInstance();
+    record->nbPlayers = 1;
+    record->openState = kGameOpen;
+    if (signature) {
+        char address[16];
+        signature->GetHostAddressText(address);
+        CopyText(record->hostAddress, sizeof record->hostAddress, address);
+    }
+    {
+        std::lock_guard lock(NetLock());
+        gHostedRecord = *record;
+        gCurrentGameRecord = &gHostedRecord;
+    }
+    sessionSignature = signature;
+    publishGameRecord();
+    return 1;
+}
+
+void TNetGameController::clearGameList()
+{
+    std::lock_guard lock(NetLock());
+    gGameList.count = 0;
+    gGameList.valid = 1;
+}
+
+void TNetGameController::discoverLanGames()
+{
+    clearGameList();
+    DiscoverApplications(nullptr, &TNetGameController::addDiscoveredGame, true,
+                         netkit::NetworkSubsystem::GetPortNumber());
+}
+
+void TNetGameController::addDiscoveredGame(netkit::NetworkSignature*, netkit::NetworkSignature* signature)
+{
+    if (!signature) return;
+    const uint8_t* bytes = nullptr;
+    uint16_t length = 0;
+    signature->GetExtraInfo(bytes, length);
+    TNetGameInfo record;
+    if (!ReadGameRecord(bytes, length, record)) {
+        TraceError("game record of session %s refused", signature->GetGameName());
+        return;
+    }
+    if (auto* controller = TNetworkManager::controller) controller->addListedGame(record);
+}
+
+bool TNetGameController::addListedGame(const TNetGameInfo& record)
+{
+    std::lock_guard lock(NetLock());
+    if (gGameList.count >= kMaxListedGames) return false;
+    gGameList.records[gGameList.count++] = record;
+    return true;
+}
+
+bool TNetGameController::getGameRecord(int index, TNetGameInfo& record) const
+{
+    std::lock_guard lock(NetLock());
+    if (!gGameList.valid || index < 0 || index >= gGameList.count) return false;
+    record = gGameList.records[index];
+    return true;
+}
+
+int TNetGameController::joinGameAt(int index, const char* playerName, const char* password)
+{
+    TNetGameInfo record;
+    uint8_t count;
+    {
+        std::lock_guard lock(NetLock());
+        count = gGameList.count;
+    }
+    if (!getGameRecord(index, record)) {
+        TraceError("Game indice out of range %d, [0, %d]", index, static_cast<int>(count));
+        return 0;
+    }
+    TraceInfo("Joining the game %s...", record.gameName);
+    if (record.openState != kGameOpen) {
+        TraceError("___Connection refused : maximum number of players reached");
+        return 0;
+    }
+    std::memset(gJoinDataBlock, 0, sizeof gJoinDataBlock);
+    CopyText(reinterpret_cast<char*>(gJoinDataBlock), kPlayerNameSize, playerName);
+    CopyText(reinterpret_cast<char*>(gJoinDataBlock + kPlayerNameSize), kPasswordSize, password);
+    {
+        std::lock_guard lock(NetLock());
+        gJoinData = gJoinDataBlock;
+    }
+    SetAuthenticationData(kJoinDataType, kJoinDataSize, gJoinDataBlock);
+
+    const uint16_t port = netkit::NetworkSubsystem::GetPortNumber();
+    netkit::NetworkSignature found;
+    switch (record.protocol) {
+    case kProtocolLan:
+        if (!FindApplicationOnLAN(record.gameName, &found, port)) return 0;
+        if (!JoinApplicationBySignature(&found)) {
+            TraceError("___LAN Connection refused");
+            return 0;
+        }
+        TraceInfo("###LAN Game joined");
+        break;
+    case kProtocolInternet:
+        if (!JoinApplication(record.hostAddress, port)) {
+            TraceError("___IP Connection refused");
+            return 0;
+        }
+        TraceInfo("###IP Game joined");
+        break;
+    default:
+        TraceError("___Unknown game protocol %d", static_cast<int>(record.protocol));
+        return 0;
+    }
+    // The found session's record; an Internet game has no signature and keeps
+    // the listed one.
+    TNetGameInfo joined = record;
+    if (record.protocol == kProtocolLan) {
+        const uint8_t* bytes = nullptr;
+        uint16_t length = 0;
+        found.GetExtraInfo(bytes, length);
+        if (!ReadGameRecord(bytes, length, joined)) TraceError("game record of the joined session refused");
+    }
+    std::lock_guard lock(NetLock());
+    gJoinedRecord = joined;
+    gCurrentGameRecord = &gJoinedRecord;
+    return 1;
+}
+
+void TNetGameController::notifyUpdate()
+{
+    static const char message[] = "@";
+    BroadcastUserMessage(sizeof message, message);
+    updateNeeded = 1;
+}
+
+void TNetGameController::sendEmergencyQuit()
+{
+    static const char message[] = "$";
+    BroadcastUserMessage(sizeof message, message);
+}
+
+void TNetGameController::sendKillPod()
+{
+    const char message[] = {'<', static_cast<char>(TNetworkManager::localPlayerNumber.load()), '\0'};
+    BroadcastUserMessage(sizeof message, message);
+}
+
+uint32_t TNetGameController::getStationPlayer(uint32_t stationID) const
+{
+    const uint32_t station = LowByte(stationID);
+    std::lock_guard lock(NetLock());
+    for (uint32_t i = 0; i < kMaxPlayers && station != 0; ++i)
+        if (gStationTable.stationIDs[i] == station) return i + 1;
+    TraceError("FATAL NETWORK ERROR: STATION %d NOT REGISTERED AS A PLAYER", static_cast<int>(stationID));
+    return kNoPlayer;
+}
+
+uint32_t TNetGameController::getPlayerStation(uint32_t player) const
+{
+    if (player < 1 || player > kMaxPlayers) {
+        TraceError("FATAL NETWORK ERROR: PLAYER NUMBER OUT OF RANGE %d", static_cast<int>(player));
+        return kNoStation;
+    }
+    std::lock_guard lock(NetLock());
+    return gStationTable.stationIDs[player - 1];
+}
+
+void TNetGameController::resetRaceCounters()
+{
+    updateNeeded = 1;
+    startReceived = 0;
+    emergencyQuit = 0;
+    std::lock_guard lock(NetLock());
+    for (TNetPlayerInfo& player : gStationTable.players) player.rank = 0;
+}
+
+}  // namespace netplay

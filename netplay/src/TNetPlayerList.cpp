@@ -1,0 +1,36 @@
+#include <new>
+
+#include "netplay/TNetPlayerInfo.h"
+
+namespace netplay {
+
+TNetPlayerNode* TNetPlayerList::Add(uint32_t stationID, const TNetPlayerInfo& info)
+{
+    if (Find(stationID)) return nullptr;
+    auto* node = new (std::nothrow) TNetPlayerNode{stationID, info, nullptr, tail};
+    if (!node) return nullptr;
+    (tail ? tail->next : head) = node;
+    tail = node;
+    ++count;
+    return node;
+}
+
+TNetPlayerNode* TNetPlayerList::Find(uint32_t stationID) const
+{
+    for (TNetPlayerNode* node = head; node; node = node->next)
+        if (node->key == stationID) return node;
+    return nullptr;
+}
+
+void TNetPlayerList::Clear()
+{
+    while (head) {
+        TNetPlayerNode* next = head->next;
+        delete head;
+        head = next;
+    }
+    tail = nullptr;
+    count = 0;
+}
+
+}  // namespace netplay

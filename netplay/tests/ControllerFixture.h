@@ -1,0 +1,60 @@
+#pragma once
+// A controller without a session: the kit is not started, so what it sends
+// goes nowhere, and the host's station is whatever the test says.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "netplay/TNetGameController.h"
+#include "netplay/TNetworkManager.h"
+
+namespace netplaytest {
+
+class TestController : public netplay::TNetGameController {
+public:
+    uint32_t host = 1;
+
+protected:
+    uint32_t hostStationID() const override { return host; }
+};
+
+class ControllerTest : public testing::Test {
+protected:
+    ControllerTest()
+    {
+        netplay::TNetworkManager::controller = &controller;
+        netplay::gPlayerList.Clear();
+        std::memset(&netplay::gStationTable, 0, sizeof netplay::gStationTable);
+        netplay::TNetworkManager::localPlayerNumber = 0;
+        netplay::TNetworkManager::race.fragCount = 0;
+        netplay::TNetworkManager::race.flagHolder = 0;
+        netplay::TNetworkManager::race.raceRunning = 0;
+        controller.updateNeeded = 0;
+    }
+    ~ControllerTest() override
+    {
+        netplay::TNetworkManager::controller = nullptr;
+        netplay::gPlayerList.Clear();
+    }
+
+    // A station text message as a station sends it: its bytes and the zero.
+    void Receive(uint32_t sender, const std::string& text)
+    {
+        controller.ReceiveMessages(sender, static_cast<uint32_t>(text.size() + 1), text.c_str());
+    }
+
+    // Players 1..n on stations 1..n, named P1...
+    void SeatPlayers(uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            netplay::gStationTable.stationIDs[i] = i + 1;
+            std::snprintf(netplay::gStationTable.players[i].name, netplay::kPlayerNameSize, "P%u", i + 1);
+        }
+        controller.playerCount = count;
+    }
+
+    TestController controller;
+};
+
+}  // namespace netplaytest

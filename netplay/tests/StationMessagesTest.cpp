@@ -1,0 +1,171 @@
+// What a received station text message does, and what it may not do.
+#include "ControllerFixture.h"
+
+using namespace netplay;
+using netplaytest::ControllerTest;
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (int v : values) text += static_cast<char>(v);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ControllerTest, TheHostsOrdersCountOnlyFromTheHost)
+{
+    SeatPlayers(3);
+    // From station 2, which is not the host: every order is ignored.
+    Receive(2, "!77");
+    Receive(2, Bytes({'*', 2, 3}) + "~x~");
+    Receive(2, Bytes({':', 2, 2, 1, 4}) + "Mallory");
+    Receive(2, Bytes({'=', 1}) + "~evil~");
+    Receive(2, "$");
+    EXPECT_EQ(controller.startReceived.load(), 0u);
+    EXPECT_EQ(TNetworkManager::localPlayerNumber.load(), 0u);
+    EXPECT_STREQ(gStationTable.players[1].name, "P2");
+    EXPECT_STREQ(gStationTable.players[0].podDesign, "");
+    EXPECT_EQ(controller.emergencyQuit.load(), 0u);
+
+    Receive(1, "!77");
+    EXPECT_EQ(controller.modeState.load(), 77);
+    EXPECT_EQ(controller.startReceived.load(), 1u);
+    Receive(1, "$");
+    EXPECT_EQ(controller.emergencyQuit.load(), 1u);
+}
+
+TEST_F(ControllerTest, TheHostsConfigurationFillsTheStationTable)
+{
+    SeatPlayers(1);
+    Receive(1, Bytes({':', 3, 9, 2, 4}) + "Carla");
+    const TNetPlayerInfo& carla = gStationTable.players[2];
+    EXPECT_STREQ(carla.name, "Carla");
+    EXPECT_EQ(carla.team, 1);
+    EXPECT_EQ(carla.startPosition, 4);
+    EXPECT_EQ(carla.state, kPlayerInfoReceived);
+    EXPECT_EQ(gStationTable.stationIDs[2], 9u);
+
+    Receive(1, Bytes({'=', 3}) + "~p~s~m1~m2~m3~");
+    EXPECT_STREQ(carla.podDesign, "~p~s~m1~m2~m3~");
+
+    Receive(1, Bytes({'*', 3, 2}) + "~q~r~a~b~c~");
+    EXPECT_EQ(TNetworkManager::localPlayerNumber.load(), 3u);
+    EXPECT_EQ(carla.startPosition, 2);
+    EXPECT_STREQ(carla.podDesign, "~q~r~a~b~c~");
+
+    // Numbers that name no player, or a zero where a byte must be, change nothing.
+    Receive(1, Bytes({':', 9, 9, 2, 4}) + "Nine");
+    Receive(1, Bytes({'*', 12, 1}));
+    Receive(1, Bytes({'=', 200}) + "~x~");
+    Receive(1, Bytes({':', 4, 9}));
+    EXPECT_STREQ(gStationTable.players[3].name, "");
+    EXPECT_EQ(TNetworkManager::localPlayerNumber.load(), 3u);
+}
+
+TEST_F(ControllerTest, ResultsAndReadinessLandInTheSendersRecord)
+{
+    SeatPlayers(3);
+    Receive(2, "#41000 1200 3 90000 5000 7");
+    const int32_t* results = gStationTable.players[1].results;
+    EXPECT_EQ(results[kResultPodTime], 41000);
+    EXPECT_EQ(results[kResultNetTime], 1200);
+    EXPECT_EQ(results[kResultFrags], 3);
+    EXPECT_EQ(results[kResultTotalPodTime], 90000);
+    EXPECT_EQ(results[kResultTotalNetTime], 5000);
+    EXPECT_EQ(results[kResultTotalFrags], 7);
+    EXPECT_EQ(controller.resultsCount.load(), 1);
+    // Short or overflowing numbers, and an unknown sender, count nothing.
+    Receive(2, "#1 2 3");
+    Receive(3, "#1 2 3 4 5 99999999999");
+    Receive(8, "#1 2 3 4 5 6");
+    EXPECT_EQ(controller.resultsCount.load(), 1);
+
+    Receive(3, ">");
+    EXPECT_EQ(gStationTable.players[2].state, kPlayerReadyToStart);
+    Receive(3, "?");
+    EXPECT_EQ(gStationTable.players[2].state, kPlayerReadyToPlay);
+    Receive(8, "?");
+}
+
+TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)
+{
+    Receive(5, "&\x02");
+    EXPECT_EQ(gPlayerList.count, 0u) << "a station without a node only asks for an update";
+    EXPECT_EQ(controller.updateNeeded.load(), 1u);
+
+    Receive(5, "~a~b~c~d~e~");
+    ASSERT_NE(gPlayerList.Find(5), nullptr);
+    EXPECT_STREQ(gPlayerList.Find(5)->info.podDesign, "~a~b~c~d~e~");
+    Receive(5, "~f~g~h~i~j~");
+    EXPECT_EQ(gPlayerList.count, 1u);
+    EXPECT_STREQ(gPlayerList.Find(5)->info.podDesign, "~f~g~h~i~j~");
+
+    Receive(5, "&\x02");
+    EXPECT_EQ(gPlayerList.Find(5)->info.state, kStationReadyToLoad);
+    EXPECT_EQ(gPlayerList.Find(5)->info.team, 1);
+    Receive(5, "_\x01");
+    EXPECT_EQ(gPlayerList.Find(5)->info.team, 0);
+
+    // A design longer than its field is cut.
+    Receive(5, "~" + std::string(300, 'z') + "~");
+    EXPECT_EQ(std::strlen(gPlayerList.Find(5)->info.podDesign), kPodDesignSize - 1);
+}
+
+TEST_F(ControllerTest, FlagFragsAndUnknownTypes)
+{
+    TNetworkManager::race.flagHolder = 3;
+    Receive(2, "]");
+    EXPECT_EQ(TNetworkManager::race.flagHolder.load(), 0u);
+    Receive(2, Bytes({0xB2}));
+    Receive(2, Bytes({0xB2}));
+    EXPECT_EQ(TNetworkManager::race.fragCount.load(), 2u);
+
+    controller.updateNeeded = 0;
+    Receive(2, "A");
+    Receive(2, "<\x03");
+    Receive(2, Bytes({'+', 9}));
+    EXPECT_EQ(controller.updateNeeded.load(), 0u);
+    Receive(2, "@");
+    EXPECT_EQ(controller.updateNeeded.load(), 1u);
+
+    // A message without its zero ends at its size; an empty one is nothing.
+    const char unended[] = {'!', '5'};
+    controller.ReceiveMessages(1, sizeof unended, unended);
+    EXPECT_EQ(controller.modeState.load(), 5);
+    controller.ReceiveMessages(1, 0, "!9");
+    controller.ReceiveMessages(1, 4, nullptr);
+    EXPECT_EQ(controller.modeState.load(), 5);
+}
+
+TEST_F(ControllerTest, APlayersDesignSplitsIntoFiveNames)
+{
+    TNetworkManager::controller = nullptr;  // one station: player 1 only
+    struct Case {
+        const char* design;
+        const char* names[kDesignNames];
+    } cases[] = {
+        {"~pod~script~attack~defence~speed~", {"pod", "script", "attack", "defence", "speed"}},
+        {"~a~~c~~e~", {"a", "", "c", "", "e"}},
+        {"~a~b", {"a", "", "", "", ""}},
+        {"", {"", "", "", "", ""}},
+        {"no tildes", {"", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        CopyText(gStationTable.players[0].podDesign, kPodDesignSize, c.design);
+        gStationTable.players[0].startPosition = 3;
+        ASSERT_EQ(TNetworkManager::getPlayerDesign(1), 1) << c.design;
+        for (int i = 0; i < kDesignNames; ++i) EXPECT_STREQ(TNetworkManager::designNames[i], c.names[i]) << c.design;
+        EXPECT_EQ(TNetworkManager::designStartPosition, 3);
+    }
+    std::string longName = "~" + std::string(40, 'L') + "~b~c~d~e~";
+    CopyText(gStationTable.players[0].podDesign, kPodDesignSize, longName.c_str());
+    ASSERT_EQ(TNetworkManager::getPlayerDesign(1), 1);
+    EXPECT_EQ(std::strlen(TNetworkManager::designNames[0]), kPlayerNameSize - 1);
+    EXPECT_STREQ(TNetworkManager::designNames[1], "b");
+
+    EXPECT_EQ(TNetworkManager::getPlayerDesign(2), 0) << "above the number of stations";
+    EXPECT_EQ(TNetworkManager::getPlayerDesign(0), 0);
+}

@@ -1,0 +1,107 @@
+// station [--port P] [--dir D] [--loss P] [--latency MS] [--jitter MS]
+// Runs in directory D (where network.ini is read) with the kit on port P.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Network/EmulationSettings.h"
+#include "Network/NetworkSubsystem.h"
+#include "Station.h"
+#include "game/pack/PackFileFunctions.h"
+#include "netplay/TNetworkManager.h"
+
+namespace station {
+
+namespace {
+
+std::mutex gOutput;
+
+std::map<std::string, Command>& Commands()
+{
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+}  // namespace
+
+void Say(const char* format, ...)
+{
+    std::lock_guard lock(gOutput);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Emulation gEmulation;
+
+void ApplyEmulation()
+{
+    netkit::QueuedEmulationSettings* input = netkit::NetworkSubsystem::GetEmulationSettings1();
+    if (!gEmulation.enabled || !input) return;
+    input->SetLossProbability(gEmulation.loss);
+    input->SetLatency(static_cast<uint16_t>(gEmulation.latency));
+    input->SetJitter(static_cast<uint16_t>(gEmulation.jitter));
+}
+
+CommandRegistration::CommandRegistration(const char* name, Command command) { Commands()[name] = std::move(command); }
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace station
+
+int main(int argc, char** argv)
+{
+    bool emulate = false;
+    double loss = 0;
+    int latency = 0, jitter = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const char* value = argv[i + 1];
+        if (option == "--port") netkit::NetworkSubsystem::SetPortNumber(static_cast<uint16_t>(std::atoi(value)));
+        else if (option == "--dir" && chdir(value) != 0) return 2;
+        else if (option == "--loss") emulate = true, loss = std::atof(value);
+        else if (option == "--latency") emulate = true, latency = std::atoi(value);
+        else if (option == "--jitter") emulate = true, jitter = std::atoi(value);
+    }
+    // The emulation records exist once init has started the kit's network.
+    if (emulate) {
+        netkit::NetworkSubsystem::EnableEmulation();
+        station::gEmulation = {true, loss, latency, jitter};
+    }
+    // Files are read as the game reads them: through the pack functions.
+    static RwFileFunctions files;
+    PackInstallFileFunctions(&files);
+    gFileInterface = &files;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string name;
+        in >> name;
+        if (name.empty()) continue;
+        if (name == "quit") break;
+        auto found = station::Commands().find(name);
+        if (found == station::Commands().end()) station::Say("UNKNOWN %s", name.c_str());
+        else found->second(in);
+    }
+    if (netplay::TNetworkManager::isInitialized()) netplay::TNetworkManager::terminate();
+    station::Say("BYE");
+    return 0;
+}
