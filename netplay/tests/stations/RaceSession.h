@@ -48,9 +48,15 @@ public:
     bool Join(const std::string& name)
     {
         NodeProcess& s = Start(name);
-        for (int attempt = 0; attempt < 5; ++attempt)
-            if (Field(s.Ask("list lan", "GAMES"), "n") != "0") break;
-        if (Field(s.Ask("join 0 -", "JOINED"), "result") != "1") return false;
+        // Under emulated loss a join can give up; the station then starts a
+        // fresh kit, and a player lists and tries again.
+        bool joined = false;
+        for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
+            for (int probe = 0; probe < 5; ++probe)
+                if (Field(s.Ask("list lan", "GAMES"), "n") != "0") break;
+            joined = Field(s.Ask("join 0 -", "JOINED"), "result") == "1";
+        }
+        if (!joined) return false;
         // The design after the host knows the station by its name (a design
         // that comes first makes a node without one).
         const std::string count = std::to_string(m_players.size() + 1);
