@@ -1,6 +1,10 @@
 // Pod statistics: speed, the kill series with its bonus point, spins in the
 // air, the end-of-race percentages and score, and the pod's clocks.
+#include <chrono>
+#include <thread>
+
 #include "PodFixture.h"
+#include "physics/calls/GameCore.h"
 
 namespace {
 
@@ -110,6 +114,23 @@ TEST_F(PodStats, ThreeQuartersOfATurnInTheAirCountASpinAndHalfATurnDoesNot)
     body->airborne = 0;
     pod->UpdateStatPerFrame();
     EXPECT_EQ(pod->stat.spinPoints, 0);
+}
+
+// A pod stopped by its lap count has finished: through a pause of the race
+// and until StopRace reads it, its race time stays its finish time.
+TEST_F(PodStats, APodThatHasRunItsLapsKeepsItsFinishTimeAsItsRaceTime)
+{
+    TEntityPod* pod = Pod();
+    pod->rank = 1;
+    pod->RestartTimers();
+    PodSetRaceStopped(pod, 1);
+    const uint32_t finish = pod->raceClock.Elapsed();
+    pod->PauseTimers();
+    pod->ResumeTimers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pod->PauseTimers();
+    pod->UpdateStatAtEnd();
+    EXPECT_EQ(pod->stat.raceTime, finish < 1 ? 1 : finish);
 }
 
 TEST_F(PodStats, TheEndOfTheRaceTurnsTimesIntoPercentagesAndScores)

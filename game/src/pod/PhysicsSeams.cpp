@@ -30,7 +30,12 @@ int16_t PodGetLaps(const TEntity* entity)
 
 void PodSetRaceStopped(TEntity* entity, int stopped)
 {
-    if (TEntityPod* pod = AsPod(entity)) pod->raceStopped = stopped;
+    TEntityPod* pod = AsPod(entity);
+    if (!pod) return;
+    pod->raceStopped = stopped;
+    // A pod stopped by its lap count has finished: its race time is its
+    // finish time, not the time the race as a whole stops.
+    if (stopped) pod->raceClock.Stop();
 }
 
 uint32_t PodGetRaceClockMs(const TEntity* entity)

@@ -266,7 +266,8 @@ void TEntityPod::PauseTimers()
 
 void TEntityPod::ResumeTimers()
 {
-    for (TClock* clock :
-         {&lapClock, &raceClock, &moduleClock, &rankClock, &lifeClock, &stat.overtakeClock, &stat.killClock})
+    for (TClock* clock : {&lapClock, &moduleClock, &rankClock, &lifeClock, &stat.overtakeClock, &stat.killClock})
         clock->Resume();
+    // A finished pod's race clock holds its finish time.
+    if (!raceStopped) raceClock.Resume();
 }
