@@ -280,16 +280,17 @@ public:
             Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
                 list.c_str());
         } else if (command == "stats") {
-            // Updates sent, data sets read from updates, and the peak resident size.
-            long lPeakKb = 0;
+            // Updates sent, data sets read from updates, and the resident size
+            // now and at its peak.
+            long lPeakKb = 0, lNowKb = 0;
             if (FILE* f = std::fopen("/proc/self/status", "r")) {
                 char szLine[256];
                 while (std::fgets(szLine, sizeof szLine, f))
-                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) == 1) break;
+                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) != 1) std::sscanf(szLine, "VmRSS: %ld", &lNowKb);
                 std::fclose(f);
             }
-            Say("STATS sent=%u read=%u peakkb=%ld", m_pStore->GetUpdatesSent(),
-                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb);
+            Say("STATS sent=%u read=%u peakkb=%ld rsskb=%ld", m_pStore->GetUpdatesSent(),
+                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb, lNowKb);
         } else if (command == "balance") {
             const bool bOk = m_pKit->BalanceLoadOnce();
             Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
