@@ -5,7 +5,10 @@
 //
 //   objdup_station primary PORT [--loss P] [--latency MS] [--jitter MS]
 //   objdup_station join HOST PORT [options]
-//   options: --key HEX10 (the session's five key bytes), --join-timeout MS,
+//   objdup_station find NAME PORT [options]: finds the session of that name
+//     on the LAN (FOUND or NOTFOUND) and joins it by its signature
+//   options: --name NAME (the session a primary creates),
+//   --key HEX10 (the session's five key bytes), --join-timeout MS,
 //   --retries N (transmissions of a packet before its peer counts as gone)
 //
 // Commands: create N (masters, which let go when asked), set H A B, call H V,
@@ -29,6 +32,7 @@
 #include "DC/UserCommunications.h"
 #include "DC/Node.h"
 #include "Network/EmulationSettings.h"
+#include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DOClassesTable.h"
@@ -131,7 +135,9 @@ public:
 
 struct Options {
     bool bPrimary = true;
+    bool bFind = false;
     std::string host;
+    std::string name;
     uint16_t usPort = 0;
     bool bEmulate = false;
     double dLoss = 0;
@@ -148,10 +154,11 @@ bool Parse(int argc, char** argv, Options& o)
     int i = 1;
     if (argc < 3) return false;
     const std::string mode = argv[i++];
-    if (mode == "join") {
+    if (mode == "join" || mode == "find") {
         if (argc < 4) return false;
         o.bPrimary = false;
-        o.host = argv[i++];
+        o.bFind = mode == "find";
+        (o.bFind ? o.name : o.host) = argv[i++];
     } else if (mode != "primary") {
         return false;
     }
@@ -163,6 +170,7 @@ bool Parse(int argc, char** argv, Options& o)
         else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--key") o.key = szValue;
+        else if (option == "--name") o.name = szValue;
         else if (option == "--retries") o.usRetries = static_cast<uint16_t>(std::atoi(szValue));
         else if (option == "--join-timeout") o.ulJoinTimeout = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
@@ -196,14 +204,35 @@ public:
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
-        const bool bOk = m_o.bPrimary ? m_oApplication.CreateApplication(m_o.usPort)
-                                      : m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
+        bool bOk = false;
+        if (m_o.bPrimary)
+            bOk = m_o.name.empty() ? m_oApplication.CreateApplication(m_o.usPort)
+                                   : m_oApplication.CreateApplication(m_o.name.c_str(), m_o.usPort);
+        else if (m_o.bFind)
+            bOk = FindAndJoin();
+        else
+            bOk = m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
         if (!bOk) {
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
         Say("READY id=%u", m_oApplication.GetStationID());
         return true;
+    }
+
+    // The session of that name on the LAN, joined by its signature.
+    bool FindAndJoin()
+    {
+        NetworkSignature oFound;
+        SystemError::ClearLast();
+        if (!m_oApplication.FindApplicationOnLAN(m_o.name.c_str(), &oFound, m_o.usPort)) {
+            Say("NOTFOUND error=%x", SystemError::GetLast());
+            return false;
+        }
+        char szHost[32] = {};
+        oFound.GetHostAddressText(szHost);
+        Say("FOUND name=%s host=%s port=%u", oFound.GetGameName(), szHost, static_cast<unsigned>(oFound.GetHostPort()));
+        return m_oApplication.JoinApplicationBySignature(&oFound);
     }
 
     bool Obey(const std::string& line)
@@ -353,7 +382,7 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--key HEX10] [--trace MASK]\n",
+        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT | find NAME PORT [--name N] [--loss P] [--latency MS] [--jitter MS] [--key HEX10] [--trace MASK]\n",
                      argv[0]);
         return 2;
     }
