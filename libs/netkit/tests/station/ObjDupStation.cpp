@@ -12,16 +12,24 @@
 //   --retries N (transmissions of a packet before its peer counts as gone)
 //
 // Commands: create N (masters, which let go when asked), set H A B, call H V,
-// echo H V, delete H, migrate H, dump, members, leave, quit.
+// echo H V, delete H, migrate H, dump, members, leave, quit; for the
+// benchmark: probe (a probe object), send H N RATE (N stamped updates of the
+// probe, RATE a second, 0 as fast as they go), plain N RATE (the same bytes as
+// user messages to every station), lat [keep] (what arrived: count, first and
+// last arrival, delay percentiles, in ns).
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DC/Cluster.h"
@@ -119,11 +127,97 @@ public:
     uint32_t m_ulNbEchoes = 0;
 };
 
+uint64_t NowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// The delays of stamped arrivals, from the sender's clock (the stations share
+// the machine's monotonic clock).
+class Arrivals {
+public:
+    void Add(uint64_t ullSentNs)
+    {
+        const uint64_t ullNow = NowNs();
+        std::lock_guard lock(m_mutex);
+        m_vDelays.push_back(ullNow - ullSentNs);
+        if (!m_ullFirst) m_ullFirst = ullNow;
+        m_ullLast = ullNow;
+    }
+    void Report(bool bKeep)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint64_t> v = m_vDelays;
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+        Say("LAT n=%zu first=%llu last=%llu p50=%llu p99=%llu", v.size(), static_cast<unsigned long long>(m_ullFirst),
+            static_cast<unsigned long long>(m_ullLast), static_cast<unsigned long long>(at(0.5)),
+            static_cast<unsigned long long>(at(0.99)));
+        if (bKeep) return;
+        m_vDelays.clear();
+        m_ullFirst = m_ullLast = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint64_t> m_vDelays;
+    uint64_t m_ullFirst = 0;
+    uint64_t m_ullLast = 0;
+};
+
+Arrivals gArrivals;
+
+// A pod's state on the wire: a stamp, a sequence number and 32 bytes of pose.
+struct Probe : DataSet {
+    static constexpr char NAME[] = "Probe";
+    uint64_t ullSentNs = 0;
+    uint32_t ulSeq = 0;
+    std::array<float, 8> afPose{};
+    static constexpr auto Fields()
+    {
+        return std::tuple{&Probe::ullSentNs, &Probe::ulSeq, &Probe::afPose};
+    }
+    void DataSetRefreshed()
+    {
+        if (ullSentNs) gArrivals.Add(ullSentNs);
+    }
+};
+
+class ProbePod : public DOObjectTemplate<ProbePod> {
+public:
+    static constexpr uint32_t CLASS_ID = 21;
+    static constexpr auto DataSets() { return std::tuple{&ProbePod::m_oProbe}; }
+    Probe m_oProbe;
+};
+
+// Sends uCount of something uRate a second (0: back to back); the time the
+// first went, in ns.
+template <class F>
+uint64_t Paced(uint32_t ulCount, uint32_t ulRate, F&& send)
+{
+    const uint64_t ullStart = NowNs();
+    for (uint32_t i = 0; i < ulCount; ++i) {
+        if (ulRate)
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::nanoseconds(ullStart + static_cast<uint64_t>(i) * 1000000000ull / ulRate)));
+        send(i + 1);
+    }
+    return ullStart;
+}
+
 // Prints what the kit tells the application.
 class StationApplication : public KitFacade {
 public:
     void StationEvent(uint32_t ulStationID, uint32_t ulEvent) override { Say("EVENT id=%u code=%u", ulStationID, ulEvent); }
-    void ReceiveMessages(uint32_t, uint32_t, const void*) override {}
+    // The benchmark's plain messages begin with their stamp.
+    void ReceiveMessages(uint32_t, uint32_t ulSize, const void* pData) override
+    {
+        uint64_t ullSentNs = 0;
+        if (ulSize < sizeof ullSentNs) return;
+        std::memcpy(&ullSentNs, pData, sizeof ullSentNs);
+        gArrivals.Add(ullSentNs);
+    }
     void SystemStateUpdate() override { Say("SYSTEMSTATE value=%u", Application::GetStateCopy()); }
     void UserStateUpdate() override { Say("USERSTATE"); }
 };
@@ -179,7 +273,11 @@ bool Parse(int argc, char** argv, Options& o)
     return true;
 }
 
-void RegisterStationClasses() { StationPod::RegisterClass(); }
+void RegisterStationClasses()
+{
+    StationPod::RegisterClass();
+    ProbePod::RegisterClass();
+}
 
 class StationProgram {
 public:
@@ -323,6 +421,38 @@ public:
         } else if (command == "balance") {
             const bool bOk = m_pKit->BalanceLoadOnce();
             Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
+        } else if (command == "probe") {
+            DuplicatedObject* pDO = m_oControl.CreateDO(ProbePod::CLASS_ID);
+            const bool bOk = pDO && m_oControl.PublishDO(pDO);
+            Say("PROBE ok=%d h=%u", bOk ? 1 : 0, bOk ? static_cast<uint32_t>(pDO->_GetHandle()) : 0u);
+        } else if (command == "send") {
+            uint32_t ulHandle = 0, ulCount = 0, ulRate = 0;
+            in >> ulHandle >> ulCount >> ulRate;
+            RefTemplate<ProbePod> oProbe(m_pStore, DOHandle(ulHandle));
+            uint32_t ulSent = 0;
+            uint64_t ullStart = 0;
+            if (oProbe.GetDOPtr() && oProbe->IsADuplicationMaster())
+                ullStart = Paced(ulCount, ulRate, [&](uint32_t ulSeq) {
+                    oProbe->m_oProbe.ulSeq = ulSeq;
+                    oProbe->m_oProbe.ullSentNs = NowNs();
+                    ulSent += oProbe->UpdateDataSet(&oProbe->m_oProbe) ? 1 : 0;
+                });
+            Say("SENT n=%u start=%llu bytes=%u", ulSent, static_cast<unsigned long long>(ullStart), ProbeUpdateSize());
+        } else if (command == "plain") {
+            uint32_t ulCount = 0, ulRate = 0;
+            in >> ulCount >> ulRate;
+            std::vector<uint8_t> message(ProbeUpdateSize());
+            uint32_t ulSent = 0;
+            const uint64_t ullStart = Paced(ulCount, ulRate, [&](uint32_t) {
+                const uint64_t ullNow = NowNs();
+                std::memcpy(message.data(), &ullNow, sizeof ullNow);
+                ulSent += m_oApplication.BroadcastUserMessage(static_cast<uint32_t>(message.size()), message.data()) ? 1 : 0;
+            });
+            Say("SENT n=%u start=%llu bytes=%zu", ulSent, static_cast<unsigned long long>(ullStart), message.size());
+        } else if (command == "lat") {
+            std::string keep;
+            in >> keep;
+            gArrivals.Report(keep == "keep");
         } else if (command == "members") {
             std::vector<uint32_t> vIDs;
             m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
@@ -369,6 +499,16 @@ public:
     }
 
 private:
+    // The bytes of one update of a probe: what a plain message carries too.
+    static uint32_t ProbeUpdateSize()
+    {
+        ProbePod oProbe;
+        std::unique_ptr<Message> pMsg(DOProtocolBase::CreateUpdateMessage(oProbe._GetHandle(), 1));
+        PackDataSetFields(oProbe.m_oProbe, *pMsg, false);
+        *pMsg << uint8_t{0};
+        return pMsg->GetBodyLength();
+    }
+
     const Options& m_o;
     StationApplication m_oApplication;
     StationControl m_oControl;
