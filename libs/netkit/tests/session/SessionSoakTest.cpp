@@ -134,7 +134,9 @@ TEST(SessionSoak, StationsComeAndGoWhileObjectsUpdate)
                 static_cast<long long>(duration.count()), updates, read, leaves, kills, peakKb, settledKb, finalKb);
     // After the first quarter the primary, which lives throughout, stops
     // growing: what it holds is bounded by the session, not by its age.
-    if (settledKb) EXPECT_LE(finalKb, settledKb + settledKb / 4 + 32 * 1024);
+    if (settledKb) {
+        EXPECT_LE(finalKb, settledKb + settledKb / 4 + 32 * 1024);
+    }
     // Every survivor leaves cleanly too.
     for (auto& [id, pStation] : stations) {
         pStation->Ask("leave", "LEFT");

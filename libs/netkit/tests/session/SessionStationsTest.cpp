@@ -57,7 +57,9 @@ TEST(SessionStations, StationsStatesAndLeaving)
         const std::string line = primary.Ask(std::string("state ") + step.szTransition, "STATE");
         EXPECT_EQ(Number(line, "ok"), step.bOk ? 1u : 0u);
         EXPECT_EQ(Number(line, "value"), step.uValue);
-        if (!step.bOk) EXPECT_EQ(Hex(line, "error"), kInvalidStateTransition);
+        if (!step.bOk) {
+            EXPECT_EQ(Hex(line, "error"), kInvalidStateTransition);
+        }
         if (step.bOk) ++uChanges;
     }
     EXPECT_TRUE(second.WaitCount("SYSTEMSTATE", uChanges));
