@@ -302,9 +302,10 @@ void Application::InitApplicationDuplicationSpace()
 void RegisterSystemClasses()
 {
     (new RootDOClass(ROOT_CLASSID))->Register();
-    Station::RegisterClass();
     Application::RegisterClass();
-    DOGroup::RegisterClasses();
+    DOGroup::RegisterBaseClass();
+    Station::RegisterClass();
+    DOGroup::RegisterGroupClass();
     if (!s_wkApplication.IsInitialized()) s_wkApplication.Init(APPLICATION_CLASSID);
 }
 
