@@ -109,7 +109,9 @@ void Measure(benchmark::State& state, bool bUpdates)
 void BM_DataSetUpdates(benchmark::State& state) { Measure(state, true); }
 void BM_PlainMessages(benchmark::State& state) { Measure(state, false); }
 
-BENCHMARK(BM_DataSetUpdates)->Arg(1)->Arg(3)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainMessages)->Arg(1)->Arg(3)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataSetUpdates)->Arg(1)->Arg(3)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainMessages)->Arg(1)->Arg(3)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
