@@ -77,18 +77,39 @@ void Say(const char* szFormat, ...)
     std::fflush(stdout);
 }
 
-struct Position : DataSet {
-    static constexpr char NAME[] = "Position";
-    int32_t lA = 0;
-    static constexpr auto Fields() { return std::tuple{&Position::lA}; }
+// The pods' values and call tallies: the kit's threads read and write them
+// (updates, discoveries, calls) while the commands do.
+std::recursive_mutex gPods;
+
+// A data set whose fields are packed and read under the pods' lock.
+template <class F>
+struct Guarded : F {
+    void PackFields(Message& oMsg, bool bDiscovery)
+    {
+        std::lock_guard lock(gPods);
+        PackDataSetFields(static_cast<F&>(*this), oMsg, bDiscovery);
+    }
+    bool UnpackFields(Message& oMsg)
+    {
+        std::lock_guard lock(gPods);
+        return UnpackDataSetFields(static_cast<F&>(*this), oMsg);
+    }
 };
 
-struct Status : DataSet {
+struct PositionFields : DataSet {
+    static constexpr char NAME[] = "Position";
+    int32_t lA = 0;
+    static constexpr auto Fields() { return std::tuple{&PositionFields::lA}; }
+};
+using Position = Guarded<PositionFields>;
+
+struct StatusFields : DataSet {
     static constexpr char NAME[] = "Status";
     int32_t lB = 0;
     uint32_t ulSerial = 0;
-    static constexpr auto Fields() { return std::tuple{&Status::lB, &Status::ulSerial}; }
+    static constexpr auto Fields() { return std::tuple{&StatusFields::lB, &StatusFields::ulSerial}; }
 };
+using Status = Guarded<StatusFields>;
 
 // The calls fold into a checksum in the order they run, so that the test can
 // tell a lost, repeated or reordered call.
@@ -105,18 +126,24 @@ public:
     }
     void Push(int32_t lValue)
     {
+        std::lock_guard lock(gPods);
         m_ullCalls = Fold(m_ullCalls, lValue);
         ++m_ulNbCalls;
     }
     void Echo(int32_t lValue)
     {
+        std::lock_guard lock(gPods);
         m_ullEchoes = Fold(m_ullEchoes, lValue);
         ++m_ulNbEchoes;
     }
     bool SendPush(int32_t lValue) { return CallRemote<&StationPod::Push>(lValue); }
     bool SendEcho(int32_t lValue) { return CallRemote<&StationPod::Echo>(lValue); }
     // Objects whose B is even are taken over after their station's failure.
-    bool ApproveFaultRecovery() { return m_oStatus.lB % 2 == 0; }
+    bool ApproveFaultRecovery()
+    {
+        std::lock_guard lock(gPods);
+        return m_oStatus.lB % 2 == 0;
+    }
     bool ApproveEmigration(uint32_t) { return true; }
 
     Position m_oPosition;
@@ -358,6 +385,7 @@ public:
             RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
             bool bOk = oPod.GetDOPtr() && oPod->IsADuplicationMaster();
             if (bOk) {
+                std::lock_guard lock(gPods);
                 oPod->m_oPosition.lA = lA;
                 oPod->m_oStatus.lB = lB;
                 ++oPod->m_oStatus.ulSerial;
@@ -396,6 +424,7 @@ public:
             for (it.GotoStart(); !it.EndReached(); it.Advance()) {
                 RefTemplate<StationPod> oPod(m_pStore, it.GetCurrent());
                 if (!oPod.GetDOPtr()) continue;
+                std::lock_guard lock(gPods);
                 char szItem[160];
                 std::snprintf(szItem, sizeof szItem, "%u:%c:%u:%d:%d:%u:%llu:%u:%llu:%u", static_cast<uint32_t>(oPod->_GetHandle()),
                               oPod->IsADuplicationMaster() ? 'M' : 'D', oPod->GetMasterStation().GetObjectID(),
