@@ -20,8 +20,10 @@ public:
 
     using GroupBaseClass = DOClassTemplate<DOGroup, GROUP_BASE_CLASSID>;
     using GroupClass = DOClassTemplate<DOGroup, DOGROUP_CLASSID, GroupBaseClass>;
-    // Registers class 4 and class 5, in this order.
+    // Registers class 4 and class 5, in this order; or each on its own.
     static void RegisterClasses();
+    static void RegisterBaseClass();
+    static void RegisterGroupClass();
 
     void AddMember(DOHandle hDO) { m_dsMembers.Add(hDO); }
     // A writable member: the change is sent with the next update. Writes

@@ -27,6 +27,16 @@ public:
     // Always true: the channel deletes the message.
     bool ReceiveMessage(Message* pMessage);
     void WaitForDispatchEnd();
+
+    // The deferred form of a dispatch, for a receiver that hands messages to
+    // a thread of its own. BeginDeferredDispatch counts the message as being
+    // dispatched (false, counting nothing, while the store leaves: the caller
+    // drops it); EndDeferredDispatch later runs the handler on it, ends the
+    // count and deletes the message. DispatchHandler is the protocol's own.
+    using DeferredHandler = void (*)(ObjDupProtocol* pProtocol, Message* pMessage);
+    bool BeginDeferredDispatch();
+    void EndDeferredDispatch(Message* pMessage, DeferredHandler pfHandler);
+    static void DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage);
     uint32_t GetDispatchInProgress() const { return m_avDispatchInProgress.load(); }
 
     static Message* CreateDeleteMessage(DOHandle hDO);
@@ -50,6 +60,10 @@ public:
     uint32_t GetIgnored() const { return m_ulIgnored; }
 
 private:
+    // Waits until the cluster is ready; false when the store leaves first.
+    bool WaitUntilReady();
+    // Reads the type and runs its handler, containing what a handler throws.
+    void Dispatch(Message& oMsg);
     // Each answers false for a message it refuses.
     bool HandleUpdate(Message& oMsg);
     bool HandleDiscovery(Message& oMsg);

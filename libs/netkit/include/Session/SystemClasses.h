@@ -99,6 +99,8 @@ public:
     StationInfo m_dsStationInfo;
 
 private:
+    // The application holds a station's lock while it forwards its removal.
+    friend class Application;
     bool ConnectLocked();
 
     bool m_bConnected = false;
@@ -150,8 +152,9 @@ public:
     UserDefinedState m_dsUserDefinedState;
 };
 
-// Registers the root class, Station, Application and the two group classes,
-// in this order, and sets up the application's well-known handle.
+// Registers the root class, then Application, the group base class, Station
+// and the group class, in this order, and sets up the application's
+// well-known handle.
 void RegisterSystemClasses();
 
 }  // namespace netkit

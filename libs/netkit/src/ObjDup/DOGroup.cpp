@@ -7,9 +7,13 @@ namespace netkit {
 
 void DOGroup::RegisterClasses()
 {
-    RegisterClass<GroupBaseClass>();
-    RegisterClass<GroupClass>();
+    RegisterBaseClass();
+    RegisterGroupClass();
 }
+
+void DOGroup::RegisterBaseClass() { RegisterClass<GroupBaseClass>(); }
+
+void DOGroup::RegisterGroupClass() { RegisterClass<GroupClass>(); }
 
 DOHandle& DOGroup::GetMember(uint32_t ulIndex)
 {

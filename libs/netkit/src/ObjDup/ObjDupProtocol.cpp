@@ -88,20 +88,62 @@ DOHandle ObjDupProtocol::SenderOf(const Message& oMsg)
     return pPeer ? pPeer->GetStation() : INVALID_DOHANDLE;
 }
 
-bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
+bool ObjDupProtocol::WaitUntilReady()
 {
-    if (!pMessage || m_pStore->IsLeaving()) return true;
+    if (m_pStore->IsLeaving()) return false;
     // The cluster becomes ready once the join has ended; until then the
     // channel's thread waits here, a step at a time.
     while (!m_pStore->IsClusterReady()) {
-        if (m_pStore->IsLeaving()) return true;
+        if (m_pStore->IsLeaving()) return false;
         Platform::Sleep(10);
     }
+    return true;
+}
+
+bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
+{
+    if (!pMessage || !WaitUntilReady()) return true;
     DispatchScope oScope(m_avDispatchInProgress, m_cs);
+    Dispatch(*pMessage);
+    return true;
+}
+
+bool ObjDupProtocol::BeginDeferredDispatch()
+{
+    if (!WaitUntilReady()) return false;
+    ScopedCS lock(m_cs, "ObjDupProtocol::BeginDeferredDispatch");
+    ++m_avDispatchInProgress;
+    return true;
+}
+
+void ObjDupProtocol::EndDeferredDispatch(Message* pMessage, DeferredHandler pfHandler)
+{
     try {
-        Message& oMsg = *pMessage;
+        if (pMessage && pfHandler) pfHandler(this, pMessage);
+    } catch (...) {
+        NK_TRACE(1, "ObjDupProtocol: a deferred handler raised an exception");
+    }
+    {
+        ScopedCS lock(m_cs, "ObjDupProtocol::EndDeferredDispatch");
+        NK_CHECK(m_avDispatchInProgress.load()>0);
+        if (m_avDispatchInProgress.load() > 0) --m_avDispatchInProgress;
+    }
+    delete pMessage;
+}
+
+void ObjDupProtocol::DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage)
+{
+    if (pProtocol && pMessage) pProtocol->Dispatch(*pMessage);
+}
+
+void ObjDupProtocol::Dispatch(Message& oMsg)
+{
+    try {
         uint32_t ulType = 0;
-        if (!oMsg.ExtractData(&ulType, sizeof ulType)) return Refuse("no type", SYSTEMERROR_GEN_INVALID_PARAMETER), true;
+        if (!oMsg.ExtractData(&ulType, sizeof ulType)) {
+            Refuse("no type", SYSTEMERROR_GEN_INVALID_PARAMETER);
+            return;
+        }
         // Locally dispatched messages have no source; those of peers are
         // known by the address their update channel sends from.
         const bool bLocal = oMsg.GetSourceAddress() == nullptr;
@@ -133,7 +175,6 @@ bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
     } catch (...) {
         NK_TRACE(1, "ObjDupProtocol: a handler raised an exception");
     }
-    return true;
 }
 
 bool ObjDupProtocol::HandleUpdate(Message& oMsg)

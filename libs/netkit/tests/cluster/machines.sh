@@ -3,7 +3,7 @@
 # a bridge, each with an address of its own and a hosts file that resolves the
 # host name to it. Run inside `unshare -rnm`; prints every node's output lines
 # prefixed with the node's name.
-#   machines.sh NODE_PROGRAM discovery|primaryport
+#   machines.sh NODE_PROGRAM discovery|primaryport|sessions
 set -eu
 NODE=$1
 SCENARIO=$2
@@ -74,6 +74,27 @@ primaryport)
     sleep 10
     node third m2 'sleep 2; echo members; sleep 60' join 10.9.0.1 9103
     sleep 4
+    ;;
+sessions)
+    # Object sessions of station programs, found by name and joined by their
+    # signature; Beta's station holds another key.
+    machine m1 br0 10.9.0.1
+    machine m2 br0 10.9.0.2
+    machine m3 br0 10.9.0.3
+    machine m4 br1 10.9.1.4
+    node alpha m1 'sleep 1; echo "create 2"; sleep 30' primary 9103 --name Alpha
+    node gamma m2 'sleep 30' primary 9103 --name Gamma
+    node beta m4 'sleep 30' primary 9103 --name Beta --key 0102030405
+    sleep 3
+    node seek m3 'sleep 4; echo dump; echo members; sleep 2' find Alpha 9103
+    node absent m3 'sleep 1' find Delta 9103
+    node nokey m3 'sleep 1' find Beta 9103
+    sleep 8
+    # Across the other bridge only Beta answers, and only to its own key:
+    # without it no session is heard at all.
+    node lone m4 'sleep 1' find Alpha 9103
+    node keyed m4 'sleep 4; echo members; sleep 2' find Beta 9103 --key 0102030405
+    sleep 8
     ;;
 *)
     echo "unknown scenario $SCENARIO" >&2

@@ -3,6 +3,9 @@
 // messages leave the store as it was).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "LiveStore.h"
 #include "NodeProcess.h"
 #include "ObjDup/ObjDupErrors.h"
@@ -196,6 +199,37 @@ TEST_F(Protocol, StoreAndControlInterfaceErrors)
     const DOHandle hDO = pDO->_GetHandle();
     oControl.DeleteAllDOs();
     EXPECT_EQ(oStore.GetRefCount(hDO), 0u);
+}
+
+// The deferred form counts a message from its receipt until a later thread
+// has handled it: leaving waits for it, and a handler's exception still ends it.
+TEST_F(Protocol, DeferredDispatchesAreCountedUntilTheyEnd)
+{
+    ObjDupProtocol& oProtocol = m_pLive->Protocol();
+    ASSERT_TRUE(oProtocol.BeginDeferredDispatch());
+    EXPECT_EQ(oProtocol.GetDispatchInProgress(), 1u);
+    std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(kPod, kRemote, 12));
+    Message* pReceived = Copy(*pDiscovery);
+    std::thread([&] { oProtocol.EndDeferredDispatch(pReceived, &ObjDupProtocol::DispatchHandler); }).join();
+    EXPECT_EQ(oProtocol.GetDispatchInProgress(), 0u);
+    ASSERT_NE(m_pLive->Store().Lookup(kPod), nullptr);
+    EXPECT_EQ(TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oScores.ulBest, 12u);
+
+    ASSERT_TRUE(oProtocol.BeginDeferredDispatch());
+    std::atomic<bool> bPrepared{false};
+    std::thread leaver([&] {
+        m_pLive->Store().PrepareToLeave();
+        bPrepared = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bPrepared);
+    oProtocol.EndDeferredDispatch(Copy(*pDiscovery), [](ObjDupProtocol*, Message*) { throw SystemError(); });
+    leaver.join();
+    EXPECT_TRUE(bPrepared);
+    EXPECT_EQ(oProtocol.GetDispatchInProgress(), 0u);
+    // Once the store leaves, nothing more is taken in.
+    EXPECT_FALSE(oProtocol.BeginDeferredDispatch());
+    EXPECT_EQ(oProtocol.GetDispatchInProgress(), 0u);
 }
 
 }  // namespace

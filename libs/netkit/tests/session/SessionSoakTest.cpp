@@ -3,6 +3,7 @@
 // at the end every survivor holds the same values as the masters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -37,6 +38,11 @@ TEST(SessionSoak, StationsComeAndGoWhileObjectsUpdate)
     const char* szSeconds = std::getenv("KV_SOAK_SECONDS");
     if (!szSeconds) GTEST_SKIP() << "KV_SOAK_SECONDS is not set";
     const auto duration = std::chrono::seconds(std::atoi(szSeconds));
+    // Under the address sanitiser, a small quarantine: freed memory it holds
+    // back would read as growth.
+    const char* szAsan = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(szAsan ? szAsan : "") + (szAsan && *szAsan ? ":" : "") + "quarantine_size_mb=16";
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
     const std::string port = std::to_string(NextPort());
     std::map<unsigned, std::unique_ptr<NodeProcess>> stations;
     std::map<unsigned, std::vector<unsigned>> owned;
@@ -58,10 +64,20 @@ TEST(SessionSoak, StationsComeAndGoWhileObjectsUpdate)
     ASSERT_EQ(stations.size(), 6u);
 
     std::mt19937 random(7);
-    unsigned long long updates = 0, departures = 0, peakKb = 0;
+    unsigned long long updates = 0, leaves = 0, kills = 0, read = 0, peakKb = 0;
+    // A station's data sets read so far, and its largest resident size.
+    auto tally = [&](NodeProcess& station) {
+        const std::string line = station.Ask("stats", "STATS");
+        read += Number(line, "read");
+        peakKb = std::max(peakKb, Number(line, "peakkb"));
+    };
+    const unsigned primaryID = stations.begin()->first;
+    auto primaryKb = [&] { return Number(stations[primaryID]->Ask("stats", "STATS"), "rsskb"); };
+    unsigned long long settledKb = 0;
     int value = 0;
-    const auto end = std::chrono::steady_clock::now() + duration;
-    auto lastChange = std::chrono::steady_clock::now();
+    const auto begin = std::chrono::steady_clock::now();
+    const auto end = begin + duration;
+    auto lastChange = begin;
     while (std::chrono::steady_clock::now() < end) {
         // One round of updates on every station: about 30 a second each.
         for (auto& [id, pStation] : stations)
@@ -74,28 +90,36 @@ TEST(SessionSoak, StationsComeAndGoWhileObjectsUpdate)
         std::this_thread::sleep_for(33ms);
         if (std::chrono::steady_clock::now() - lastChange < 5s) continue;
         lastChange = std::chrono::steady_clock::now();
+        // The primary's size once a quarter of the run has passed.
+        if (!settledKb && lastChange - begin >= duration / 4) settledKb = primaryKb();
         // A secondary leaves or dies, and a new station joins.
         std::vector<unsigned> secondaries;
         for (auto& [id, pStation] : stations)
-            if (id != stations.begin()->first) secondaries.push_back(id);
+            if (id != primaryID) secondaries.push_back(id);
         const unsigned victim = secondaries[random() % secondaries.size()];
-        if (random() % 2)
+        tally(*stations[victim]);
+        if (random() % 2) {
             stations[victim]->Kill();
-        else
+            ++kills;
+        } else {
             stations[victim]->Ask("leave", "LEFT");
+            // A station that leaves ends cleanly, its memory all given back.
+            EXPECT_TRUE(stations[victim]->WaitExit(30s));
+            EXPECT_EQ(stations[victim]->ExitCode(), 0) << "station " << victim;
+            ++leaves;
+        }
         stations.erase(victim);
         owned.erase(victim);
-        ++departures;
         start(false);
     }
     // The survivors agree with the masters on every object they all hold.
     std::this_thread::sleep_for(3s);
+    const unsigned long long finalKb = primaryKb();
     std::map<unsigned, std::string> masters;
     for (auto& [id, pStation] : stations) {
         const auto objects = Objects(pStation->Ask("dump", "DUMP"));
         for (unsigned h : owned[id])
             if (objects.count(h)) masters[h] = objects.at(h);
-        peakKb = std::max(peakKb, Number(pStation->Ask("stats", "STATS"), "peakkb"));
     }
     for (auto& [id, pStation] : stations) {
         const auto objects = Objects(pStation->Ask("dump", "DUMP"));
@@ -103,8 +127,22 @@ TEST(SessionSoak, StationsComeAndGoWhileObjectsUpdate)
             ASSERT_TRUE(objects.count(h)) << "station " << id << " lacks " << h;
             EXPECT_EQ(objects.at(h), values) << "station " << id << " object " << h;
         }
+        tally(*pStation);
     }
-    std::printf("SOAK updates=%llu departures=%llu peak_rss_kb=%llu\n", updates, departures, peakKb);
+    std::printf("SOAK seconds=%lld updates=%llu datasets_read=%llu leaves=%llu kills=%llu peak_rss_kb=%llu "
+                "primary_rss_kb=%llu->%llu\n",
+                static_cast<long long>(duration.count()), updates, read, leaves, kills, peakKb, settledKb, finalKb);
+    // After the first quarter the primary, which lives throughout, stops
+    // growing: what it holds is bounded by the session, not by its age.
+    if (settledKb) {
+        EXPECT_LE(finalKb, settledKb + settledKb / 4 + 32 * 1024);
+    }
+    // Every survivor leaves cleanly too.
+    for (auto& [id, pStation] : stations) {
+        pStation->Ask("leave", "LEFT");
+        EXPECT_TRUE(pStation->WaitExit(30s));
+        EXPECT_EQ(pStation->ExitCode(), 0) << "station " << id;
+    }
 }
 
 }  // namespace

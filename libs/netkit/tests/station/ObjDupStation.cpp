@@ -5,27 +5,42 @@
 //
 //   objdup_station primary PORT [--loss P] [--latency MS] [--jitter MS]
 //   objdup_station join HOST PORT [options]
+//   objdup_station find NAME PORT [options]: finds the session of that name
+//     on the LAN (FOUND or NOTFOUND) and joins it by its signature
+//   options: --name NAME (the session a primary creates),
+//   --key HEX10 (the session's five key bytes), --join-timeout MS,
+//   --retries N (transmissions of a packet before its peer counts as gone)
 //
 // Commands: create N (masters, which let go when asked), set H A B, call H V,
-// echo H V, delete H, migrate H, dump, members, leave, quit.
+// echo H V, delete H, migrate H, dump, members, leave, quit; for the
+// benchmark: probe (a probe object), send H N RATE (N stamped updates of the
+// probe, RATE a second, 0 as fast as they go), plain N RATE (the same bytes as
+// user messages to every station), lat [keep] (what arrived: count, first and
+// last arrival, delay percentiles, in ns).
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DC/Cluster.h"
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/ClusterDispatcher.h"
+#include "DC/ClusterSetupAlgo.h"
 #include "DC/DCSubsystem.h"
 #include "DC/UserCommunications.h"
 #include "DC/Node.h"
 #include "Network/EmulationSettings.h"
+#include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DOClassesTable.h"
@@ -62,18 +77,39 @@ void Say(const char* szFormat, ...)
     std::fflush(stdout);
 }
 
-struct Position : DataSet {
-    static constexpr char NAME[] = "Position";
-    int32_t lA = 0;
-    static constexpr auto Fields() { return std::tuple{&Position::lA}; }
+// The pods' values and call tallies: the kit's threads read and write them
+// (updates, discoveries, calls) while the commands do.
+std::recursive_mutex gPods;
+
+// A data set whose fields are packed and read under the pods' lock.
+template <class F>
+struct Guarded : F {
+    void PackFields(Message& oMsg, bool bDiscovery)
+    {
+        std::lock_guard lock(gPods);
+        PackDataSetFields(static_cast<F&>(*this), oMsg, bDiscovery);
+    }
+    bool UnpackFields(Message& oMsg)
+    {
+        std::lock_guard lock(gPods);
+        return UnpackDataSetFields(static_cast<F&>(*this), oMsg);
+    }
 };
 
-struct Status : DataSet {
+struct PositionFields : DataSet {
+    static constexpr char NAME[] = "Position";
+    int32_t lA = 0;
+    static constexpr auto Fields() { return std::tuple{&PositionFields::lA}; }
+};
+using Position = Guarded<PositionFields>;
+
+struct StatusFields : DataSet {
     static constexpr char NAME[] = "Status";
     int32_t lB = 0;
     uint32_t ulSerial = 0;
-    static constexpr auto Fields() { return std::tuple{&Status::lB, &Status::ulSerial}; }
+    static constexpr auto Fields() { return std::tuple{&StatusFields::lB, &StatusFields::ulSerial}; }
 };
+using Status = Guarded<StatusFields>;
 
 // The calls fold into a checksum in the order they run, so that the test can
 // tell a lost, repeated or reordered call.
@@ -90,18 +126,24 @@ public:
     }
     void Push(int32_t lValue)
     {
+        std::lock_guard lock(gPods);
         m_ullCalls = Fold(m_ullCalls, lValue);
         ++m_ulNbCalls;
     }
     void Echo(int32_t lValue)
     {
+        std::lock_guard lock(gPods);
         m_ullEchoes = Fold(m_ullEchoes, lValue);
         ++m_ulNbEchoes;
     }
     bool SendPush(int32_t lValue) { return CallRemote<&StationPod::Push>(lValue); }
     bool SendEcho(int32_t lValue) { return CallRemote<&StationPod::Echo>(lValue); }
     // Objects whose B is even are taken over after their station's failure.
-    bool ApproveFaultRecovery() { return m_oStatus.lB % 2 == 0; }
+    bool ApproveFaultRecovery()
+    {
+        std::lock_guard lock(gPods);
+        return m_oStatus.lB % 2 == 0;
+    }
     bool ApproveEmigration(uint32_t) { return true; }
 
     Position m_oPosition;
@@ -112,11 +154,97 @@ public:
     uint32_t m_ulNbEchoes = 0;
 };
 
+uint64_t NowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// The delays of stamped arrivals, from the sender's clock (the stations share
+// the machine's monotonic clock).
+class Arrivals {
+public:
+    void Add(uint64_t ullSentNs)
+    {
+        const uint64_t ullNow = NowNs();
+        std::lock_guard lock(m_mutex);
+        m_vDelays.push_back(ullNow - ullSentNs);
+        if (!m_ullFirst) m_ullFirst = ullNow;
+        m_ullLast = ullNow;
+    }
+    void Report(bool bKeep)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint64_t> v = m_vDelays;
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+        Say("LAT n=%zu first=%llu last=%llu p50=%llu p99=%llu", v.size(), static_cast<unsigned long long>(m_ullFirst),
+            static_cast<unsigned long long>(m_ullLast), static_cast<unsigned long long>(at(0.5)),
+            static_cast<unsigned long long>(at(0.99)));
+        if (bKeep) return;
+        m_vDelays.clear();
+        m_ullFirst = m_ullLast = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<uint64_t> m_vDelays;
+    uint64_t m_ullFirst = 0;
+    uint64_t m_ullLast = 0;
+};
+
+Arrivals gArrivals;
+
+// A pod's state on the wire: a stamp, a sequence number and 32 bytes of pose.
+struct Probe : DataSet {
+    static constexpr char NAME[] = "Probe";
+    uint64_t ullSentNs = 0;
+    uint32_t ulSeq = 0;
+    std::array<float, 8> afPose{};
+    static constexpr auto Fields()
+    {
+        return std::tuple{&Probe::ullSentNs, &Probe::ulSeq, &Probe::afPose};
+    }
+    void DataSetRefreshed()
+    {
+        if (ullSentNs) gArrivals.Add(ullSentNs);
+    }
+};
+
+class ProbePod : public DOObjectTemplate<ProbePod> {
+public:
+    static constexpr uint32_t CLASS_ID = 21;
+    static constexpr auto DataSets() { return std::tuple{&ProbePod::m_oProbe}; }
+    Probe m_oProbe;
+};
+
+// Sends uCount of something uRate a second (0: back to back); the time the
+// first went, in ns.
+template <class F>
+uint64_t Paced(uint32_t ulCount, uint32_t ulRate, F&& send)
+{
+    const uint64_t ullStart = NowNs();
+    for (uint32_t i = 0; i < ulCount; ++i) {
+        if (ulRate)
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::nanoseconds(ullStart + static_cast<uint64_t>(i) * 1000000000ull / ulRate)));
+        send(i + 1);
+    }
+    return ullStart;
+}
+
 // Prints what the kit tells the application.
 class StationApplication : public KitFacade {
 public:
     void StationEvent(uint32_t ulStationID, uint32_t ulEvent) override { Say("EVENT id=%u code=%u", ulStationID, ulEvent); }
-    void ReceiveMessages(uint32_t, uint32_t, const void*) override {}
+    // The benchmark's plain messages begin with their stamp.
+    void ReceiveMessages(uint32_t, uint32_t ulSize, const void* pData) override
+    {
+        uint64_t ullSentNs = 0;
+        if (ulSize < sizeof ullSentNs) return;
+        std::memcpy(&ullSentNs, pData, sizeof ullSentNs);
+        gArrivals.Add(ullSentNs);
+    }
     void SystemStateUpdate() override { Say("SYSTEMSTATE value=%u", Application::GetStateCopy()); }
     void UserStateUpdate() override { Say("USERSTATE"); }
 };
@@ -128,13 +256,18 @@ public:
 
 struct Options {
     bool bPrimary = true;
+    bool bFind = false;
     std::string host;
+    std::string name;
     uint16_t usPort = 0;
     bool bEmulate = false;
     double dLoss = 0;
     uint16_t usLatency = 0;
     uint16_t usJitter = 0;
     uint32_t ulTrace = 0;
+    std::string key;
+    uint32_t ulJoinTimeout = 0;
+    uint16_t usRetries = 0;
 };
 
 bool Parse(int argc, char** argv, Options& o)
@@ -142,10 +275,11 @@ bool Parse(int argc, char** argv, Options& o)
     int i = 1;
     if (argc < 3) return false;
     const std::string mode = argv[i++];
-    if (mode == "join") {
+    if (mode == "join" || mode == "find") {
         if (argc < 4) return false;
         o.bPrimary = false;
-        o.host = argv[i++];
+        o.bFind = mode == "find";
+        (o.bFind ? o.name : o.host) = argv[i++];
     } else if (mode != "primary") {
         return false;
     }
@@ -156,13 +290,21 @@ bool Parse(int argc, char** argv, Options& o)
         if (option == "--loss") { o.dLoss = std::atof(szValue); o.bEmulate = true; }
         else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--key") o.key = szValue;
+        else if (option == "--name") o.name = szValue;
+        else if (option == "--retries") o.usRetries = static_cast<uint16_t>(std::atoi(szValue));
+        else if (option == "--join-timeout") o.ulJoinTimeout = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else return false;
     }
     return true;
 }
 
-void RegisterStationClasses() { StationPod::RegisterClass(); }
+void RegisterStationClasses()
+{
+    StationPod::RegisterClass();
+    ProbePod::RegisterClass();
+}
 
 class StationProgram {
 public:
@@ -187,14 +329,35 @@ public:
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
-        const bool bOk = m_o.bPrimary ? m_oApplication.CreateApplication(m_o.usPort)
-                                      : m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
+        bool bOk = false;
+        if (m_o.bPrimary)
+            bOk = m_o.name.empty() ? m_oApplication.CreateApplication(m_o.usPort)
+                                   : m_oApplication.CreateApplication(m_o.name.c_str(), m_o.usPort);
+        else if (m_o.bFind)
+            bOk = FindAndJoin();
+        else
+            bOk = m_oApplication.JoinApplication(m_o.host.c_str(), m_o.usPort);
         if (!bOk) {
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
         Say("READY id=%u", m_oApplication.GetStationID());
         return true;
+    }
+
+    // The session of that name on the LAN, joined by its signature.
+    bool FindAndJoin()
+    {
+        NetworkSignature oFound;
+        SystemError::ClearLast();
+        if (!m_oApplication.FindApplicationOnLAN(m_o.name.c_str(), &oFound, m_o.usPort)) {
+            Say("NOTFOUND error=%x", SystemError::GetLast());
+            return false;
+        }
+        char szHost[32] = {};
+        oFound.GetHostAddressText(szHost);
+        Say("FOUND name=%s host=%s port=%u", oFound.GetGameName(), szHost, static_cast<unsigned>(oFound.GetHostPort()));
+        return m_oApplication.JoinApplicationBySignature(&oFound);
     }
 
     bool Obey(const std::string& line)
@@ -222,6 +385,7 @@ public:
             RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
             bool bOk = oPod.GetDOPtr() && oPod->IsADuplicationMaster();
             if (bOk) {
+                std::lock_guard lock(gPods);
                 oPod->m_oPosition.lA = lA;
                 oPod->m_oStatus.lB = lB;
                 ++oPod->m_oStatus.ulSerial;
@@ -260,6 +424,7 @@ public:
             for (it.GotoStart(); !it.EndReached(); it.Advance()) {
                 RefTemplate<StationPod> oPod(m_pStore, it.GetCurrent());
                 if (!oPod.GetDOPtr()) continue;
+                std::lock_guard lock(gPods);
                 char szItem[160];
                 std::snprintf(szItem, sizeof szItem, "%u:%c:%u:%d:%d:%u:%llu:%u:%llu:%u", static_cast<uint32_t>(oPod->_GetHandle()),
                               oPod->IsADuplicationMaster() ? 'M' : 'D', oPod->GetMasterStation().GetObjectID(),
@@ -271,19 +436,52 @@ public:
             Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
                 list.c_str());
         } else if (command == "stats") {
-            // Updates sent, data sets read from updates, and the peak resident size.
-            long lPeakKb = 0;
+            // Updates sent, data sets read from updates, and the resident size
+            // now and at its peak.
+            long lPeakKb = 0, lNowKb = 0;
             if (FILE* f = std::fopen("/proc/self/status", "r")) {
                 char szLine[256];
                 while (std::fgets(szLine, sizeof szLine, f))
-                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) == 1) break;
+                    if (std::sscanf(szLine, "VmHWM: %ld", &lPeakKb) != 1) std::sscanf(szLine, "VmRSS: %ld", &lNowKb);
                 std::fclose(f);
             }
-            Say("STATS sent=%u read=%u peakkb=%ld", m_pStore->GetUpdatesSent(),
-                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb);
+            Say("STATS sent=%u read=%u peakkb=%ld rsskb=%ld", m_pStore->GetUpdatesSent(),
+                m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb, lNowKb);
         } else if (command == "balance") {
             const bool bOk = m_pKit->BalanceLoadOnce();
             Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
+        } else if (command == "probe") {
+            DuplicatedObject* pDO = m_oControl.CreateDO(ProbePod::CLASS_ID);
+            const bool bOk = pDO && m_oControl.PublishDO(pDO);
+            Say("PROBE ok=%d h=%u", bOk ? 1 : 0, bOk ? static_cast<uint32_t>(pDO->_GetHandle()) : 0u);
+        } else if (command == "send") {
+            uint32_t ulHandle = 0, ulCount = 0, ulRate = 0;
+            in >> ulHandle >> ulCount >> ulRate;
+            RefTemplate<ProbePod> oProbe(m_pStore, DOHandle(ulHandle));
+            uint32_t ulSent = 0;
+            uint64_t ullStart = 0;
+            if (oProbe.GetDOPtr() && oProbe->IsADuplicationMaster())
+                ullStart = Paced(ulCount, ulRate, [&](uint32_t ulSeq) {
+                    oProbe->m_oProbe.ulSeq = ulSeq;
+                    oProbe->m_oProbe.ullSentNs = NowNs();
+                    ulSent += oProbe->UpdateDataSet(&oProbe->m_oProbe) ? 1 : 0;
+                });
+            Say("SENT n=%u start=%llu bytes=%u", ulSent, static_cast<unsigned long long>(ullStart), ProbeUpdateSize());
+        } else if (command == "plain") {
+            uint32_t ulCount = 0, ulRate = 0;
+            in >> ulCount >> ulRate;
+            std::vector<uint8_t> message(ProbeUpdateSize());
+            uint32_t ulSent = 0;
+            const uint64_t ullStart = Paced(ulCount, ulRate, [&](uint32_t) {
+                const uint64_t ullNow = NowNs();
+                std::memcpy(message.data(), &ullNow, sizeof ullNow);
+                ulSent += m_oApplication.BroadcastUserMessage(static_cast<uint32_t>(message.size()), message.data()) ? 1 : 0;
+            });
+            Say("SENT n=%u start=%llu bytes=%zu", ulSent, static_cast<unsigned long long>(ullStart), message.size());
+        } else if (command == "lat") {
+            std::string keep;
+            in >> keep;
+            gArrivals.Report(keep == "keep");
         } else if (command == "members") {
             std::vector<uint32_t> vIDs;
             m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
@@ -330,6 +528,16 @@ public:
     }
 
 private:
+    // The bytes of one update of a probe: what a plain message carries too.
+    static uint32_t ProbeUpdateSize()
+    {
+        ProbePod oProbe;
+        std::unique_ptr<Message> pMsg(DOProtocolBase::CreateUpdateMessage(oProbe._GetHandle(), 1));
+        PackDataSetFields(oProbe.m_oProbe, *pMsg, false);
+        *pMsg << uint8_t{0};
+        return pMsg->GetBodyLength();
+    }
+
     const Options& m_o;
     StationApplication m_oApplication;
     StationControl m_oControl;
@@ -343,11 +551,19 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--trace MASK]\n",
+        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT | find NAME PORT [--name N] [--loss P] [--latency MS] [--jitter MS] [--key HEX10] [--trace MASK]\n",
                      argv[0]);
         return 2;
     }
     if (o.bEmulate) NetworkSubsystem::EnableEmulation();
+    if (o.ulJoinTimeout) ClusterSetupAlgo::SetJoinTimeout(o.ulJoinTimeout);
+    if (o.usRetries) NetworkSubsystem::SetMaxRetransmissions(o.usRetries);
+    if (!o.key.empty()) {
+        uint8_t aucKey[EncryptionKey::DEFAULT_SIZE] = {};
+        for (uint32_t i = 0; i < EncryptionKey::DEFAULT_SIZE && 2 * i + 1 < o.key.size(); ++i)
+            aucKey[i] = static_cast<uint8_t>(std::stoul(o.key.substr(2 * i, 2), nullptr, 16));
+        NetworkSubsystem::SetEncryptionKey(aucKey);
+    }
     StationProgram program(o);
     if (!program.Start()) return 1;
     std::string line;
