@@ -31,6 +31,8 @@ struct Settings {
     bool bLimitedBroadcast = false;
     bool bEncryptionEnabled = true;
     bool bEncodingEnabled = true;
+    uint32_t ulBindAddress = 0;
+    uint32_t ulProbeAddress = 0;
 };
 
 Settings gSettings;
@@ -116,6 +118,8 @@ bool NetworkSubsystem::IsEmulationEnabled() { return gSettings.bEmulationEnabled
 bool NetworkSubsystem::IsLimitedBroadcast() { return gSettings.bLimitedBroadcast; }
 bool NetworkSubsystem::IsEncryptionEnabled() { return gSettings.bEncryptionEnabled; }
 bool NetworkSubsystem::IsEncodingEnabled() { return gSettings.bEncodingEnabled; }
+uint32_t NetworkSubsystem::GetBindAddress() { return gSettings.ulBindAddress; }
+uint32_t NetworkSubsystem::GetProbeAddress() { return gSettings.ulProbeAddress; }
 
 namespace {
 template <class T>
@@ -142,6 +146,8 @@ bool NetworkSubsystem::EnableEmulation() { return CheckNotStarted() && Store(gSe
 bool NetworkSubsystem::UseLimitedBroadcast() { return CheckNotStarted() && Store(gSettings.bLimitedBroadcast, true); }
 bool NetworkSubsystem::EnableEncryption() { return CheckNotStarted() && Store(gSettings.bEncryptionEnabled, true); }
 bool NetworkSubsystem::EnableEncoding() { return CheckNotStarted() && Store(gSettings.bEncodingEnabled, true); }
+bool NetworkSubsystem::SetBindAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulBindAddress, v); }
+bool NetworkSubsystem::SetProbeAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulProbeAddress, v); }
 
 bool NetworkSubsystem::DisableEncryption()
 {
