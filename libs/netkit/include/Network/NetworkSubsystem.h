@@ -48,6 +48,9 @@ public:
     // Where session discovery sends its probe, host byte order; 0 broadcasts
     // it. A host probed directly answers as it does a broadcast.
     static uint32_t GetProbeAddress();
+    // The share of received datagrams the emulating input link drops from
+    // the start, when emulation is enabled.
+    static double GetEmulatedLoss();
 
     // Every setter fails with "Illegal operation, network subsystem is already
     // initialized" once started.
@@ -70,6 +73,7 @@ public:
     static bool EnableEncoding();
     static bool SetBindAddress(uint32_t ulHostAddress);
     static bool SetProbeAddress(uint32_t ulHostAddress);
+    static bool SetEmulatedLoss(double dProbability);
     static bool DisableEncoding();
     // 1 LZSS, 2 run-and-match, 3 splay tree; the start installs kind 1.
     static bool SetEncoderKind(uint32_t ulKind);

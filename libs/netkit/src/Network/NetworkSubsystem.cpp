@@ -33,6 +33,7 @@ struct Settings {
     bool bEncodingEnabled = true;
     uint32_t ulBindAddress = 0;
     uint32_t ulProbeAddress = 0;
+    double dEmulatedLoss = 0.0;
 };
 
 Settings gSettings;
@@ -65,6 +66,7 @@ NetworkSubsystem::NetworkSubsystem()
     if (gSettings.bEncodingEnabled) gOwned.pPacketEncoder = PacketEncoder::Create(PacketEncoder::LZSS);
     if (gSettings.bEmulationEnabled) {
         gOwned.pEmulation1 = std::make_unique<QueuedEmulationSettings>();
+        gOwned.pEmulation1->SetLossProbability(gSettings.dEmulatedLoss);
         gOwned.pEmulation2 = std::make_unique<EmulationSettings>();
     }
     WSADATA oData;
@@ -120,6 +122,7 @@ bool NetworkSubsystem::IsEncryptionEnabled() { return gSettings.bEncryptionEnabl
 bool NetworkSubsystem::IsEncodingEnabled() { return gSettings.bEncodingEnabled; }
 uint32_t NetworkSubsystem::GetBindAddress() { return gSettings.ulBindAddress; }
 uint32_t NetworkSubsystem::GetProbeAddress() { return gSettings.ulProbeAddress; }
+double NetworkSubsystem::GetEmulatedLoss() { return gSettings.dEmulatedLoss; }
 
 namespace {
 template <class T>
@@ -148,6 +151,17 @@ bool NetworkSubsystem::EnableEncryption() { return CheckNotStarted() && Store(gS
 bool NetworkSubsystem::EnableEncoding() { return CheckNotStarted() && Store(gSettings.bEncodingEnabled, true); }
 bool NetworkSubsystem::SetBindAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulBindAddress, v); }
 bool NetworkSubsystem::SetProbeAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulProbeAddress, v); }
+
+bool NetworkSubsystem::SetEmulatedLoss(double dProbability)
+{
+    if (!CheckNotStarted()) return false;
+    if (!(dProbability >= 0.0 && dProbability <= 1.0)) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_PARAMETER, 0);
+        return false;
+    }
+    gSettings.dEmulatedLoss = dProbability;
+    return true;
+}
 
 bool NetworkSubsystem::DisableEncryption()
 {
