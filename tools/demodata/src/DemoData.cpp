@@ -1,6 +1,7 @@
 #include "demodata/DemoData.h"
 
 #include "demodata/DemoEngine.h"
+#include "demodata/NetworkSet.h"
 #include "demodata/Pods.h"
 #include "demodata/Sounds.h"
 #include "demodata/Texts.h"
@@ -19,6 +20,9 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
             return false;
         }
         AddSettings(data, options);
+        // Before the other scripts: the unattended network race's lobby takes
+        // the start-up mode's script name.
+        AddNetworkSet(data, options);
         AddTexts(data);
         AddFont(data, engine);
         AddTrack(data, engine);

@@ -1,0 +1,10 @@
+#pragma once
+// The network race log: when the environment names a file in KV_RACE_LOG,
+// every pod's position and velocity are written to it at each whole second of
+// the session's synchronised clock, so that runs of several stations can be
+// compared afterwards. Lines read
+//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz=
+// with the velocity in units per second.
+
+// Called once per race frame, after the frame's physics and network events.
+void RaceLogFrame();

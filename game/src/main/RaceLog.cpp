@@ -1,0 +1,82 @@
+#include "game/main/RaceLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/calls/NetPlay.h"
+#include "game/core/Timer.h"
+#include "game/entity/TEntity.h"
+#include "game/entity/TEntityManager.h"
+
+namespace {
+
+constexpr int kMaxPlayers = 8;
+
+// The last frame's position of each player's pod, to give the velocity.
+struct PodTrack {
+    bool known = false;
+    RwVector3 position{};
+    int64_t timeMs = 0;
+};
+
+struct RaceLog {
+    std::FILE* file = nullptr;
+    bool opened = false;
+    uint64_t lastSecond = 0;
+    PodTrack pods[kMaxPlayers + 1];
+};
+
+RaceLog gRaceLog;
+
+std::FILE* LogFile()
+{
+    if (!gRaceLog.opened) {
+        gRaceLog.opened = true;
+        if (const char* path = std::getenv("KV_RACE_LOG"); path && *path) gRaceLog.file = std::fopen(path, "a");
+    }
+    return gRaceLog.file;
+}
+
+// The player number a pod's name carries: "Player%d" on its own station,
+// "POD_NET%d" elsewhere; 0 for other names.
+int PlayerOf(const char* name, bool* remote)
+{
+    int player = 0;
+    if (std::sscanf(name, "POD_NET%d", &player) == 1)
+        *remote = true;
+    else if (std::sscanf(name, "Player%d", &player) == 1)
+        *remote = false;
+    return player >= 1 && player <= kMaxPlayers ? player : 0;
+}
+
+}  // namespace
+
+void RaceLogFrame()
+{
+    if (!NetworkIsInitialized() || !gTEntityManager || !LogFile()) return;
+    const uint64_t clusterMs = NetworkClusterTimeMs();
+    const int64_t nowMs = GetTimeMs();
+    const uint64_t second = clusterMs / 1000;
+    const bool sample = second > gRaceLog.lastSecond;
+    if (sample) gRaceLog.lastSecond = second;
+    for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
+        const auto* pod = static_cast<const TEntity*>(node->value);
+        bool remote = false;
+        const int player = pod && pod->name ? PlayerOf(pod->name, &remote) : 0;
+        if (!player) continue;
+        PodTrack& track = gRaceLog.pods[player];
+        const RwVector3& p = pod->position[0];
+        RwVector3 v{};
+        if (track.known && nowMs > track.timeMs) {
+            const float dt = static_cast<float>(nowMs - track.timeMs) * 0.001f;
+            v = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt, (p.z - track.position.z) / dt};
+        }
+        if (sample)
+            std::fprintf(gRaceLog.file, "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f\n",
+                         static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
+                         v.z);
+        track = {true, p, nowMs};
+    }
+    if (sample) std::fflush(gRaceLog.file);
+}
