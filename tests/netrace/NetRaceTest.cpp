@@ -1,0 +1,177 @@
+// Network races between kolvanta3 processes on loop-back: each station runs in
+// a folder of its own laid down by the demo builder's unattended network
+// variant, bound to an address of its own (127.0.N.k) on the kit's port, the
+// joiners probing the host directly. The stations' race logs and results must
+// agree. Each race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by
+// default).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RaceLogCheck.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int RunAndWait(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One game process in its folder, its output in out.txt and err.txt there.
+struct Station {
+    fs::path folder;
+    std::string address;
+    pid_t pid = -1;
+    int exitCode = -1;
+    bool killed = false;
+
+    void Start(const std::vector<std::string>& options)
+    {
+        pid = fork();
+        if (pid != 0) return;
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        setenv("KV_RACE_LOG", (folder / "race.log").c_str(), 1);
+        std::vector<std::string> args = {KV_PROGRAM, "--net-bind", address};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    bool Poll()
+    {
+        if (pid <= 0) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid = -1;
+        return true;
+    }
+
+    void Kill()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        killed = true;
+    }
+
+    // The latest session time this station has logged, 0 before the race.
+    uint64_t LoggedUpTo() const
+    {
+        const std::vector<netrace::PodSample> samples = netrace::ParseRaceLog(ReadFile(folder / "race.log"));
+        return samples.empty() ? 0 : samples.back().timeMs;
+    }
+};
+
+struct RaceSpec {
+    const char* name;
+    int stations;
+    double lossPercent;
+    int killStation;  // 0 none; 1 the host; 2 a joiner
+    int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
+};
+
+class NetRace : public testing::TestWithParam<RaceSpec> {};
+
+TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
+{
+    const RaceSpec& spec = GetParam();
+    const char* limitText = std::getenv("KV_NETRACE_SECONDS");
+    const auto limit = std::chrono::seconds(limitText ? std::atoi(limitText) : 600);
+    const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + spec.name);
+    fs::remove_all(root);
+    std::vector<Station> stations(static_cast<size_t>(spec.stations));
+    for (int k = 1; k <= spec.stations; ++k) {
+        Station& s = stations[size_t(k - 1)];
+        s.folder = root / ("station" + std::to_string(k));
+        s.address = "127.0." + std::to_string(spec.subnet) + "." + std::to_string(k);
+        ASSERT_EQ(RunAndWait({DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
+                              std::to_string(spec.stations), "--player", "Pilot" + std::to_string(k),
+                              s.folder.string()}),
+                  0);
+    }
+    std::vector<std::string> options = {"--net-probe", stations[0].address};
+    if (spec.lossPercent > 0) {
+        options.push_back("--net-loss");
+        options.push_back(std::to_string(spec.lossPercent));
+    }
+    stations[0].Start(options);
+    std::this_thread::sleep_for(2s);
+    for (size_t k = 1; k < stations.size(); ++k) stations[k].Start(options);
+
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(200ms);
+        done = true;
+        for (Station& s : stations) done = s.Poll() && done;
+        // Mid-race: 20 s into the session clock on the station to be killed.
+        if (spec.killStation && !stations[size_t(spec.killStation - 1)].killed &&
+            stations[size_t(spec.killStation - 1)].LoggedUpTo() > 20000)
+            stations[size_t(spec.killStation - 1)].Kill();
+    }
+    for (Station& s : stations) s.Kill();
+    ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
+
+    std::vector<netrace::StationRun> runs;
+    for (Station& s : stations) {
+        if (s.killed) continue;
+        EXPECT_EQ(s.exitCode, 0) << s.folder;
+        runs.push_back({netrace::ParseRaceLog(ReadFile(s.folder / "race.log")),
+                        netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+    }
+    const double lag = spec.lossPercent > 0 ? 0.300 : 0.150;
+    for (const std::string& failure : netrace::CheckPositions(runs, lag, 0.5)) ADD_FAILURE() << failure;
+    for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;
+    if (!HasFailure()) fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
+                         testing::Values(RaceSpec{"TwoStations", 2, 0, 0, 11}, RaceSpec{"FourStations", 4, 0, 0, 12},
+                                         RaceSpec{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
+                                         RaceSpec{"AJoinerKilled", 3, 0, 2, 14},
+                                         RaceSpec{"TheHostKilled", 3, 0, 1, 15}),
+                         [](const testing::TestParamInfo<RaceSpec>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Reads what the stations of a network race wrote (their race logs and the
+// result lines on their output) and checks that they agree: every pod as a
+// remote station saw it stays within reach of where its owner had it, and the
+// results are the same everywhere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace netrace {
+
+// One POS line of a race log.
+struct PodSample {
+    uint64_t timeMs = 0;  // session clock
+    int pod = 0;          // player number
+    bool owner = false;   // logged by the pod's own station
+    double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
+};
+// One "NETRACE result" line.
+struct RaceResult {
+    int rank = 0;
+    std::string name;
+    std::string time;
+};
+
+struct StationRun {
+    std::vector<PodSample> samples;
+    std::vector<RaceResult> results;
+};
+
+// Malformed lines are skipped; at most `maxLines` lines are read.
+std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1000000);
+std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
+
+// For every remote sample, the owner's sample of the same pod in the same
+// whole second, moved on at the owner's velocity to the remote sample's time:
+// the two may differ by the owner's speed times `lagSeconds` plus `slack`.
+// Returns one text per sample beyond that, and one when nothing could be
+// compared at all.
+std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
+
+// Every station reports results, every player's time is the same wherever it
+// is reported, and stations that ranked more than their own player ranked
+// alike.
+std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
+
+}  // namespace netrace

@@ -1,0 +1,85 @@
+// The agreement checks of the network race on small hand-made logs.
+#include <gtest/gtest.h>
+
+#include "RaceLogCheck.h"
+
+using namespace netrace;
+
+namespace {
+
+// An owner moving along x at 20 units/s, and a remote view of it.
+StationRun Owner(uint64_t t, double x)
+{
+    return {ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
+                         " y=0 z=0 vx=20 vy=0 vz=0\n"),
+            {}};
+}
+
+StationRun Remote(uint64_t t, double x)
+{
+    return {ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=0 x=" + std::to_string(x) +
+                         " y=0 z=0 vx=0 vy=0 vz=0\n"),
+            {}};
+}
+
+}  // namespace
+
+TEST(RaceLogCheck, ReadsPositionAndResultLinesAndSkipsTheRest)
+{
+    const auto samples = ParseRaceLog("noise\nPOS t=2003 pod=3 owner=0 x=1.5 y=-2 z=3 vx=4 vy=5 vz=6\nPOS t=x\n");
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].timeMs, 2003u);
+    EXPECT_EQ(samples[0].pod, 3);
+    EXPECT_FALSE(samples[0].owner);
+    EXPECT_DOUBLE_EQ(samples[0].y, -2.0);
+    EXPECT_DOUBLE_EQ(samples[0].vz, 6.0);
+    const auto results = ParseResults("NETRACE start stations=2\nNETRACE result rank=2 name=Beta time=0:01:02.50\n");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].rank, 2);
+    EXPECT_EQ(results[0].name, "Beta");
+    EXPECT_EQ(results[0].time, "0:01:02.50");
+}
+
+TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
+{
+    // At 20 units/s, 150 ms of lag allow 3 units plus the slack of 0.5.
+    struct Case {
+        uint64_t ownerTime, remoteTime;
+        double remoteX;
+        bool within;
+    } const cases[] = {
+        {1000, 1000, 103.4, true},   // 3.4 ahead of the owner
+        {1000, 1000, 96.4, false},   // 3.6 behind
+        {1000, 1000, 103.6, false},
+        {1010, 1040, 100.6, true},   // sampled 30 ms later: expected 100.6
+        {1010, 1040, 104.2, false},  // without moving the owner on it would pass
+        {1000, 2000, 500.0, true},   // another second: not compared with this owner sample
+    };
+    for (const Case& c : cases) {
+        const auto failures = CheckPositions({Owner(c.ownerTime, 100), Remote(c.remoteTime, c.remoteX)}, 0.150, 0.5);
+        if (c.remoteTime / 1000 != c.ownerTime / 1000) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(failures[0].find("no remote pod"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(failures.empty(), c.within) << c.remoteTime << " " << c.remoteX;
+    }
+    // A looser lag admits what the tighter refused.
+    EXPECT_TRUE(CheckPositions({Owner(1000, 100), Remote(1000, 105.9)}, 0.300, 0.5).empty());
+}
+
+TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
+{
+    const auto run = [](const std::string& text) { return StationRun{{}, ParseResults(text)}; };
+    const std::string ranked = "NETRACE result rank=1 name=Alpha time=0:01:00.00\n"
+                               "NETRACE result rank=2 name=Beta time=0:01:03.10\n";
+    // A station that lost shows only its own result.
+    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.10\n")}).empty());
+    EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.20\n")}).size(), 1u);
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.10\n"
+                                             "NETRACE result rank=2 name=Alpha time=0:01:00.00\n")})
+                  .size(),
+              1u);
+    EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
+}
