@@ -112,6 +112,8 @@ struct RaceSpec {
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
 };
 
+void PrintTo(const RaceSpec& spec, std::ostream* os) { *os << spec.name; }
+
 class NetRace : public testing::TestWithParam<RaceSpec> {};
 
 TEST_P(NetRace, StationsAgreeOnPositionsAndResults)

@@ -49,11 +49,12 @@ std::vector<TMgrRecord> NetworkTrackObjects()
         else
             records.push_back(record);
     }
-    // Eight places in pairs, 3.5 m apart along the straight, so that the last
-    // pair still stands on it; each keeps the Arcade grid's heading.
+    // Eight places staggered from side to side, 3 m apart along the straight
+    // (6 m on each side), so that the last still stands clear of the curve;
+    // each keeps the Arcade grid's heading.
     std::vector<TMgrRecord> places;
     for (int n = 1; n <= kNetworkStartPlaces; ++n) {
-        const float back = 5.0f + 3.5f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
+        const float back = 4.0f + 3.0f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
         TMgrRecord place = model;
         const RwVector3 at = line.centre - line.forward * back + line.out * side + RwVector3{0, 1, 0};
         place.position = at;
@@ -186,7 +187,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
 void AddNetworkSet(DataSet& data, const Options& options)
 {
     const std::string folder = std::string("CIRCUITS\\") + kNetworkTrack + "\\";
-    data.AddText("network.ini", NetworkIniText(), Archive::Loose);
+    data.AddText("network.ini", NetworkIniText());
     data.AddText("SCRIPTS\\Network.lua", NetworkModeScript());
     data.Add(folder + kNetworkTrack + "mgrAS.MGR", mgr::ListBytes(NetworkTrackObjects()));
     data.AddText(folder + kNetworkTrack + "luaS.lua", NetworkTrackScript(options.netRole != NetRole::None));

@@ -20,7 +20,7 @@ struct Options {
     // station's player name.
     NetRole netRole = NetRole::None;
     int netStations = 2;
-    std::string netPlayer;
+    std::string netPlayer{};
 };
 
 IniEntries GameSettings(const Options& options);
