@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "Utility/ControlInterface.h"
+
 namespace netkit {
 
 class Cluster;
@@ -21,16 +23,16 @@ enum StationEventCode : uint32_t {
     STATION_PRIMARY = 3,
 };
 
-class ApplicationCtrlInterface {
+class ApplicationCtrlInterface : public ControlInterface {
 public:
     // The first interface of the process is the one the kit calls; a later
     // one is not valid.
     ApplicationCtrlInterface();
-    virtual ~ApplicationCtrlInterface();
+    ~ApplicationCtrlInterface() override;
     ApplicationCtrlInterface(const ApplicationCtrlInterface&) = delete;
     ApplicationCtrlInterface& operator=(const ApplicationCtrlInterface&) = delete;
     static ApplicationCtrlInterface* GetInstance();
-    bool IsValid() const { return GetInstance() == this; }
+    bool IsValid() const { return m_oInstance.IsValidInstance(); }
 
     // The kit's call-backs; the defaults do nothing.
     virtual void StationEvent(uint32_t, uint32_t) {}
@@ -97,6 +99,7 @@ private:
     DuplicatedObjectStore* m_pStore = nullptr;
     std::unique_ptr<UserCommunications> m_pUserCommunications;
     std::unique_ptr<Session> m_pSession;
+    InstanceRegistration m_oInstance{this, INSTANCE_APPLICATION_CTRL_INTERFACE};
 };
 
 // The class an application derives its network controller from.

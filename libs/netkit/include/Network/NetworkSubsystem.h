@@ -77,7 +77,8 @@ public:
     static bool DisableEncoding();
     // 1 LZSS, 2 run-and-match, 3 splay tree; the start installs kind 1.
     static bool SetEncoderKind(uint32_t ulKind);
-    // The five key bytes every station of a session must share.
+    // The five key bytes every station of a session must share: a setting,
+    // kept across stops and starts, whose default is the built-in key.
     static bool SetEncryptionKey(const uint8_t aucKey[EncryptionKey::DEFAULT_SIZE]);
     static bool ResetSettings();
 

@@ -4,6 +4,8 @@
 // classes, the core interface for the kit's).
 #include <cstdint>
 
+#include "Utility/ControlInterface.h"
+
 namespace netkit {
 
 class DOStoreBase;
@@ -11,9 +13,9 @@ class DuplicatedObject;
 class StationOperation;
 class WKHandle;
 
-class DOControl {
+class DOControl : public ControlInterface {
 public:
-    virtual ~DOControl() = default;
+    ~DOControl() override = default;
 
     virtual DOStoreBase* GetDOS() const = 0;
     virtual DuplicatedObject* CreateDO(uint32_t ulClassID) = 0;

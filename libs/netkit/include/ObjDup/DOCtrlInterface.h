@@ -76,6 +76,11 @@ public:
     bool RegisterObserver(uint32_t ulObserver);
     bool UnregisterObserver();
     bool GetObserver(uint32_t* pulObserver);
+    // False when another user interface held kind 2 already.
+    bool IsRegistered() const { return m_oInstance.IsValidInstance(); }
+
+private:
+    InstanceRegistration m_oInstance{this, INSTANCE_USER_DO_CTRL_INTERFACE};
 };
 
 class CoreDOCtrlInterface : public DOCtrlInterface {
@@ -86,6 +91,10 @@ public:
     void SetDOS(DuplicatedObjectStore* pStore) override;
     void DiscoveryEvent(DuplicatedObject* pDO) override;
     virtual void OnDiscovery(DOHandle) {}
+    bool IsRegistered() const { return m_oInstance.IsValidInstance(); }
+
+private:
+    InstanceRegistration m_oInstance{this, INSTANCE_CORE_DO_CTRL_INTERFACE};
 };
 
 }  // namespace netkit

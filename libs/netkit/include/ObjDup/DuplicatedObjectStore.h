@@ -12,6 +12,7 @@
 #include "ObjDup/ObjDupProtocol.h"
 #include "ObjDup/Observer.h"
 #include "ObjDup/PeerDOS.h"
+#include "Utility/ControlInterface.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Store.h"
 
@@ -60,7 +61,7 @@ public:
     ~DuplicatedObjectStore() override;
 
     static DuplicatedObjectStore* GetInstance();
-    // The store of the calling context; asserts that one exists.
+    // The store registered in the calling context; asserts that one exists.
     static DuplicatedObjectStore* LocateDOSContext(const void* pCaller = nullptr);
 
     bool Start(Node* pNode, bool bOwnsNode);
@@ -141,6 +142,7 @@ private:
     Observer m_oObserver;
     Load m_oLoad;
     std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
+    InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};
 };
 
 }  // namespace netkit

@@ -7,6 +7,7 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 #include "ObjDup/Load.h"
 #include "Utility/Activity.h"
+#include "Utility/ControlInterface.h"
 #include "Utility/CriticalSection.h"
 
 namespace netkit {
@@ -48,6 +49,7 @@ private:
     std::atomic<uint32_t> m_ulMigrations{0};
     std::atomic<uint32_t> m_ulMoved{0};
     CriticalSection m_cs;
+    InstanceRegistration m_psInstance{this, INSTANCE_LOAD_BALANCING_ACTIVITY};
 };
 
 }  // namespace netkit

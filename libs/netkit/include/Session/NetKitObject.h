@@ -93,7 +93,7 @@ public:
 private:
     void Construct(ApplicationCtrlInterface* pApplication, UserDOCtrlInterface* pUser);
 
-    bool m_bRegistered = false;
+    InstanceRegistration m_oInstance{this, INSTANCE_PRODUCT_FACADE};
     std::unique_ptr<Node> m_pNode;
     std::unique_ptr<DuplicatedObjectStore> m_pStore;
     FailureRecoveryMecanism m_oRecovery;

@@ -99,6 +99,8 @@ public:
     StationInfo m_dsStationInfo;
 
 private:
+    // The application holds a station's lock while it forwards its removal.
+    friend class Application;
     bool ConnectLocked();
 
     bool m_bConnected = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Instance contexts: the kit's singletons and pseudo-globals could exist once
 // per context. This program only ever uses the default context, 0.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,9 @@ public:
     bool IsValid() const { return m_bValid != 0; }
 
 protected:
-    void* m_icInstanceContext[MAX_INSTANCE_TYPES];
+    // Kit threads look singletons up while the application's thread
+    // registers them.
+    std::atomic<void*> m_icInstanceContext[MAX_INSTANCE_TYPES];
     uint8_t m_bValid = 1;
 };
 

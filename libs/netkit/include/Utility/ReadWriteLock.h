@@ -43,4 +43,16 @@ private:
     uint32_t m_ulWriteDepth = 0;
 };
 
+// Holds a lock for reading over a scope.
+class ScopedReadLock {
+public:
+    explicit ScopedReadLock(ReadWriteLock& oLock) : m_oLock(oLock) { m_oLock.BeginRead(); }
+    ~ScopedReadLock() { m_oLock.EndRead(); }
+    ScopedReadLock(const ScopedReadLock&) = delete;
+    ScopedReadLock& operator=(const ScopedReadLock&) = delete;
+
+private:
+    ReadWriteLock& m_oLock;
+};
+
 }  // namespace netkit

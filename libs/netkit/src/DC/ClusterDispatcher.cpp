@@ -8,22 +8,6 @@
 
 namespace netkit {
 
-namespace {
-
-// Holds the algorithm table for reading over a scope.
-class ScopedRead {
-public:
-    explicit ScopedRead(ReadWriteLock& oLock) : m_oLock(oLock) { m_oLock.BeginRead(); }
-    ~ScopedRead() { m_oLock.EndRead(); }
-    ScopedRead(const ScopedRead&) = delete;
-    ScopedRead& operator=(const ScopedRead&) = delete;
-
-private:
-    ReadWriteLock& m_oLock;
-};
-
-}  // namespace
-
 ClusterDispatcher::ClusterDispatcher() = default;
 
 ClusterDispatcher::~ClusterDispatcher() = default;
@@ -57,7 +41,7 @@ void ClusterDispatcher::UnregisterAlgorithm(uint32_t ulKey)
 
 DCAlgorithm* ClusterDispatcher::FindAlgorithm(uint32_t ulKey)
 {
-    ScopedRead lock(m_oAlgorithmsLock);
+    ScopedReadLock lock(m_oAlgorithmsLock);
     auto it = m_mapAlgorithms.find(ulKey);
     return it == m_mapAlgorithms.end() ? nullptr : it->second;
 }
@@ -65,7 +49,7 @@ DCAlgorithm* ClusterDispatcher::FindAlgorithm(uint32_t ulKey)
 template <class F>
 void ClusterDispatcher::ForEachAlgorithm(F&& function)
 {
-    ScopedRead lock(m_oAlgorithmsLock);
+    ScopedReadLock lock(m_oAlgorithmsLock);
     for (auto& [ulKey, pAlgorithm] : m_mapAlgorithms) function(pAlgorithm);
 }
 
@@ -80,7 +64,7 @@ bool ClusterDispatcher::HandleMessage(Message* pMessage)
         return true;
     }
     // The algorithm cannot be unregistered while its message is handled.
-    ScopedRead lock(m_oAlgorithmsLock);
+    ScopedReadLock lock(m_oAlgorithmsLock);
     auto it = m_mapAlgorithms.find(ulKey);
     if (it == m_mapAlgorithms.end()) {
         NK_TRACE(DC_TRACE_ERRORS, "Cluster Dispatcher received an invalid algo key (%x)", static_cast<unsigned>(ulKey));

@@ -1,5 +1,8 @@
 #include "Network/NetworkSubsystem.h"
 
+#include <algorithm>
+#include <array>
+
 #include "Network/NetworkErrors.h"
 #include "Utility/ErrorTexts.h"
 #include "Utility/Trace.h"
@@ -34,6 +37,16 @@ struct Settings {
     uint32_t ulBindAddress = 0;
     uint32_t ulProbeAddress = 0;
     double dEmulatedLoss = 0.0;
+    // The key is a setting like the others: it outlives a stop and a start,
+    // and every station of a session must hold the same bytes.
+    std::array<uint8_t, EncryptionKey::DEFAULT_SIZE> aucKey = MakeDefaultKey();
+
+    static std::array<uint8_t, EncryptionKey::DEFAULT_SIZE> MakeDefaultKey()
+    {
+        std::array<uint8_t, EncryptionKey::DEFAULT_SIZE> key{};
+        std::copy_n(EncryptionKey::DEFAULT_KEY, EncryptionKey::DEFAULT_SIZE, key.begin());
+        return key;
+    }
 };
 
 Settings gSettings;
@@ -61,7 +74,7 @@ NetworkSubsystem::NetworkSubsystem()
     gOwned.pTexts = std::make_unique<ErrorTextRegistration>(SYSTEMERROR_FACILITY_NETWORK, g_apszNetworkErrorTexts,
                                                             g_ulNbNetworkErrorTexts);
     gOwned.pCounters = std::make_unique<TransportCounters>();
-    if (!gOwned.pKey) gOwned.pKey = std::make_unique<EncryptionKey>();
+    if (!gOwned.pKey) gOwned.pKey = std::make_unique<EncryptionKey>(gSettings.aucKey.data(), EncryptionKey::DEFAULT_SIZE);
     if (gSettings.bEncryptionEnabled) gOwned.pEncryptingEncoder = std::make_unique<EncryptingEncoder>(gOwned.pKey.get());
     if (gSettings.bEncodingEnabled) gOwned.pPacketEncoder = PacketEncoder::Create(PacketEncoder::LZSS);
     if (gSettings.bEmulationEnabled) {
@@ -194,8 +207,8 @@ bool NetworkSubsystem::SetEncoderKind(uint32_t ulKind)
 bool NetworkSubsystem::SetEncryptionKey(const uint8_t aucKey[EncryptionKey::DEFAULT_SIZE])
 {
     if (!CheckNotStarted()) return false;
-    if (!gOwned.pKey) gOwned.pKey = std::make_unique<EncryptionKey>();
-    gOwned.pKey->Set(aucKey, EncryptionKey::DEFAULT_SIZE);
+    std::copy_n(aucKey, EncryptionKey::DEFAULT_SIZE, gSettings.aucKey.begin());
+    if (gOwned.pKey) gOwned.pKey->Set(aucKey, EncryptionKey::DEFAULT_SIZE);
     return true;
 }
 
@@ -203,7 +216,7 @@ bool NetworkSubsystem::ResetSettings()
 {
     if (!CheckNotStarted()) return false;
     gSettings = Settings{};
-    if (gOwned.pKey) gOwned.pKey->Set(EncryptionKey::DEFAULT_KEY, EncryptionKey::DEFAULT_SIZE);
+    if (gOwned.pKey) gOwned.pKey->Set(gSettings.aucKey.data(), EncryptionKey::DEFAULT_SIZE);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "ObjDup/DOCtrlInterface.h"
 
-#include <atomic>
-
 #include "DC/DCErrors.h"
 #include "DC/Node.h"
 #include "ObjDup/DOFactory.h"
@@ -16,9 +14,6 @@
 namespace netkit {
 
 namespace {
-
-std::atomic<UserDOCtrlInterface*> s_pUserInterface{nullptr};
-std::atomic<CoreDOCtrlInterface*> s_pCoreInterface{nullptr};
 
 bool Fail(uint32_t ulCode)
 {
@@ -141,9 +136,7 @@ uint32_t DOCtrlInterface::CallMethod(DOHandle hDO, uint32_t ulMethodID, uint32_t
 
 UserDOCtrlInterface::UserDOCtrlInterface()
 {
-    UserDOCtrlInterface* pNone = nullptr;
-    const bool bRegistered = s_pUserInterface.compare_exchange_strong(pNone, this);
-    NK_CHECK(bRegistered);
+    if (m_oInstance.IsValidInstance()) NK_CHECK(GetInstance()==this);
     SetFilter(new UserDOFilter);
 }
 
@@ -151,11 +144,12 @@ UserDOCtrlInterface::~UserDOCtrlInterface()
 {
     if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore == DuplicatedObjectStore::GetInstance() && pStore->GetUserControl() == this)
         pStore->SetAssociatedUserDOCtrlInterface(nullptr);
-    UserDOCtrlInterface* pSelf = this;
-    s_pUserInterface.compare_exchange_strong(pSelf, nullptr);
 }
 
-UserDOCtrlInterface* UserDOCtrlInterface::GetInstance() { return s_pUserInterface.load(); }
+UserDOCtrlInterface* UserDOCtrlInterface::GetInstance()
+{
+    return static_cast<UserDOCtrlInterface*>(ControlInterface::GetInstance(INSTANCE_USER_DO_CTRL_INTERFACE));
+}
 
 void UserDOCtrlInterface::SetDOS(DuplicatedObjectStore* pStore)
 {
@@ -182,9 +176,7 @@ bool UserDOCtrlInterface::GetObserver(uint32_t* pulObserver) { return GetStore()
 
 CoreDOCtrlInterface::CoreDOCtrlInterface()
 {
-    CoreDOCtrlInterface* pNone = nullptr;
-    const bool bRegistered = s_pCoreInterface.compare_exchange_strong(pNone, this);
-    NK_CHECK(bRegistered);
+    NK_CHECK(m_oInstance.IsValidInstance());
     SetFilter(new SystemDOFilter);
 }
 
@@ -192,11 +184,12 @@ CoreDOCtrlInterface::~CoreDOCtrlInterface()
 {
     if (DuplicatedObjectStore* pStore = GetStore(); pStore && pStore == DuplicatedObjectStore::GetInstance() && pStore->GetCoreControl() == this)
         pStore->SetAssociatedCoreDOCtrlInterface(nullptr);
-    CoreDOCtrlInterface* pSelf = this;
-    s_pCoreInterface.compare_exchange_strong(pSelf, nullptr);
 }
 
-CoreDOCtrlInterface* CoreDOCtrlInterface::GetInstance() { return s_pCoreInterface.load(); }
+CoreDOCtrlInterface* CoreDOCtrlInterface::GetInstance()
+{
+    return static_cast<CoreDOCtrlInterface*>(ControlInterface::GetInstance(INSTANCE_CORE_DO_CTRL_INTERFACE));
+}
 
 void CoreDOCtrlInterface::SetDOS(DuplicatedObjectStore* pStore)
 {

@@ -75,9 +75,9 @@ DuplicatedObjectStore* DuplicatedObjectStore::GetInstance()
 
 DuplicatedObjectStore* DuplicatedObjectStore::LocateDOSContext(const void*)
 {
-    DuplicatedObjectStore* pStore = GetInstance();
-    NK_CHECK(pStore!=NULL);
-    return pStore;
+    auto* pIC = static_cast<DuplicatedObjectStore*>(ControlInterface::GetInstance(INSTANCE_DUPLICATED_OBJECT_STORE));
+    NK_CHECK(pIC!=NULL);
+    return pIC;
 }
 
 bool DuplicatedObjectStore::Start(Node* pNode, bool bOwnsNode)

@@ -1,6 +1,5 @@
 #include "DC/ApplicationCtrlInterface.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -24,8 +23,6 @@ namespace netkit {
 
 namespace {
 
-std::atomic<ApplicationCtrlInterface*> s_pInstance{nullptr};
-
 bool Fail(uint32_t ulCode)
 {
     SystemError::SetLast(0, 0, ulCode, 0);
@@ -34,19 +31,14 @@ bool Fail(uint32_t ulCode)
 
 }  // namespace
 
-ApplicationCtrlInterface::ApplicationCtrlInterface()
-{
-    ApplicationCtrlInterface* pNone = nullptr;
-    s_pInstance.compare_exchange_strong(pNone, this);
-}
+ApplicationCtrlInterface::ApplicationCtrlInterface() = default;
 
-ApplicationCtrlInterface::~ApplicationCtrlInterface()
-{
-    ApplicationCtrlInterface* pSelf = this;
-    s_pInstance.compare_exchange_strong(pSelf, nullptr);
-}
+ApplicationCtrlInterface::~ApplicationCtrlInterface() = default;
 
-ApplicationCtrlInterface* ApplicationCtrlInterface::GetInstance() { return s_pInstance.load(); }
+ApplicationCtrlInterface* ApplicationCtrlInterface::GetInstance()
+{
+    return static_cast<ApplicationCtrlInterface*>(ControlInterface::GetInstance(INSTANCE_APPLICATION_CTRL_INTERFACE));
+}
 
 bool ApplicationCtrlInterface::Authenticate(uint32_t ulOwnType, uint32_t, const void*, uint32_t ulJoinerType, uint32_t,
                                             const void*)

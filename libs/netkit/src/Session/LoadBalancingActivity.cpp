@@ -1,7 +1,6 @@
 #include "Session/LoadBalancingActivity.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/PtrSelection.h"
@@ -11,25 +10,17 @@
 
 namespace netkit {
 
-namespace {
-std::atomic<LoadBalancingActivity*> s_pInstance{nullptr};
-}
-
-LoadBalancingActivity::LoadBalancingActivity() : Activity("LoadBalancing")
-{
-    LoadBalancingActivity* pNone = nullptr;
-    const bool bRegistered = s_pInstance.compare_exchange_strong(pNone, this);
-    NK_CHECK(bRegistered);
-}
+LoadBalancingActivity::LoadBalancingActivity() : Activity("LoadBalancing") { NK_CHECK(m_psInstance.IsValidInstance()); }
 
 LoadBalancingActivity::~LoadBalancingActivity()
 {
     if (m_pDOS) m_pDOS->SetMigrationListener(nullptr);
-    LoadBalancingActivity* pSelf = this;
-    s_pInstance.compare_exchange_strong(pSelf, nullptr);
 }
 
-LoadBalancingActivity* LoadBalancingActivity::GetInstance() { return s_pInstance.load(); }
+LoadBalancingActivity* LoadBalancingActivity::GetInstance()
+{
+    return static_cast<LoadBalancingActivity*>(ControlInterface::GetInstance(INSTANCE_LOAD_BALANCING_ACTIVITY));
+}
 
 void LoadBalancingActivity::SetStore(DuplicatedObjectStore* pStore)
 {

@@ -1,6 +1,5 @@
 #include "Session/NetKitObject.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,31 +19,23 @@
 #include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/WKHandle.h"
 #include "Session/SystemClasses.h"
-#include "Utility/CounterManager.h"
 #include "Utility/Platform.h"
-#include "Utility/TaskScheduler.h"
+#include "Utility/UtilitySubsystem.h"
 #include "Utility/Trace.h"
 
 namespace netkit {
 
 namespace {
 
-// What the first facade of the process brings up and the last takes down.
+// What the first facade of the process brings up and the last takes down,
+// in the reverse order.
 struct Subsystems {
-    Platform oPlatform;
-    TaskScheduler oScheduler;
-    Subsystems()
-    {
-        NK_TRACE(1, "UtilitySubsystem Created");
-        if (!CounterManager::HasInstance()) CounterManager::CreateInstance(oScheduler);
-    }
-    ~Subsystems() { CounterManager::DeleteInstance(); }
+    UtilitySubsystem oUtility;
     NetworkSubsystem oNetwork;
     DCSubsystem oDC;
     ObjDupErrorTexts oObjDupTexts;
 };
 
-std::atomic<NetKitObject*> s_pFacade{nullptr};
 uint32_t s_uiProductFacadeCount = 0;
 std::optional<Subsystems> s_oSubsystems;
 void (*s_pfRegisterNetGameClasses)() = nullptr;
@@ -97,12 +88,8 @@ void NetKitObject::SetRegisterNetGameClasses(void (*pfRegister)()) { s_pfRegiste
 NetKitObject::NetKitObject(ApplicationCtrlInterface* pApplication, UserDOCtrlInterface* pUser)
     : m_pFactory(std::make_unique<NetKitFactory>())
 {
-    NetKitObject* pNone = nullptr;
-    m_bRegistered = s_pFacade.compare_exchange_strong(pNone, this);
-    if (!m_bRegistered) {
-        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_MULTIPLE_INSTANCES, 0);
-        return;
-    }
+    // A second facade of the context: the table said "Multiple instances not allowed".
+    if (!m_oInstance.IsValidInstance()) return;
     m_bValid = true;
     Construct(pApplication, pUser);
 }
@@ -146,7 +133,7 @@ void NetKitObject::Construct(ApplicationCtrlInterface* pApplication, UserDOCtrlI
     } else {
         m_pUser = new UserDOCtrlInterface;
         m_bOwnsUser = true;
-        if (UserDOCtrlInterface::GetInstance() != m_pUser) {
+        if (!m_pUser->IsRegistered()) {
             m_bValid = false;
             return;
         }
@@ -200,7 +187,6 @@ NetKitObject::~NetKitObject()
         m_pLoadBalancing.reset();
         if (s_uiProductFacadeCount == 0) s_oSubsystems.reset();
     }
-    if (m_bRegistered) s_pFacade = nullptr;
 }
 
 bool NetKitObject::StartLoadBalancing(double dPeriod)

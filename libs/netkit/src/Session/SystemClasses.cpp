@@ -1,6 +1,7 @@
 #include "Session/SystemClasses.h"
 
 #include <atomic>
+#include <optional>
 
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/Cluster.h"
@@ -14,8 +15,10 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 #include "ObjDup/DuplicationSpace.h"
 #include "ObjDup/GenericSelectionIterator.h"
+#include "ObjDup/Operation.h"
 #include "ObjDup/ScopedDORef.h"
 #include "Utility/Platform.h"
+#include "Utility/ReadWriteLock.h"
 #include "Utility/Trace.h"
 
 namespace netkit {
@@ -253,11 +256,17 @@ bool Application::Transit(uint8_t ucFrom1, uint8_t ucFrom2, uint8_t ucFrom3, uin
 
 void Application::RemoveStation(DOHandle hStation, uint32_t ulStationID)
 {
+    // Like every change of a duplication set, a removal waits for a
+    // duplication-set update and keeps one from starting meanwhile.
+    ScopedReadLock oReader(DuplicationSetUpdate::GetClassLock());
+    DuplicatedObjectStore* pStore = DuplicatedObjectStore::GetInstance();
     if (IsADuplica() && StationHandle(ulStationID) != GetMasterStation()) {
+        RefTemplate<Station> refStation(pStore, hStation);
+        std::optional<ScopedCS> oStationLock;
+        if (refStation.GetDOPtr()) oStationLock.emplace(refStation->m_cs, "Application::RemoveStation");
         SendRemoveStation(hStation, ulStationID);
         return;
     }
-    DuplicatedObjectStore* pStore = DuplicatedObjectStore::GetInstance();
     RefTemplate<DOGroup> refGroup(pStore, GetRootStationGroup());
     if (!refGroup.GetDOPtr()) return;
     refGroup->GetMembers().Remove(hStation);

@@ -18,11 +18,11 @@ bool InstantiationContext::SetInstance(void* icElement, uint32_t icInstanceType)
         SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INDEX_OUT_OF_BOUND, 0);
         return false;
     }
-    if (m_icInstanceContext[icInstanceType] != nullptr) {
+    void* pNone = nullptr;
+    if (!m_icInstanceContext[icInstanceType].compare_exchange_strong(pNone, icElement)) {
         SystemError::SetLast(0, 0, SYSTEMERROR_GEN_MULTIPLE_INSTANCES, 0);
         return false;
     }
-    m_icInstanceContext[icInstanceType] = icElement;
     return true;
 }
 
@@ -32,9 +32,10 @@ bool InstantiationContext::ClearInstance(void* icElement, uint32_t icInstanceTyp
         SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INDEX_OUT_OF_BOUND, 0);
         return false;
     }
-    NK_CHECK(m_icInstanceContext[icInstanceType] == icElement);
-    m_icInstanceContext[icInstanceType] = nullptr;
-    return true;
+    void* pExpected = icElement;
+    const bool bCleared = m_icInstanceContext[icInstanceType].compare_exchange_strong(pExpected, nullptr);
+    NK_CHECK(bCleared);
+    return bCleared;
 }
 
 void* InstantiationContext::GetInstance(uint32_t icInstanceType) const
@@ -43,12 +44,12 @@ void* InstantiationContext::GetInstance(uint32_t icInstanceType) const
         SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INDEX_OUT_OF_BOUND, 0);
         return INVALID_INSTANCE;
     }
-    return m_icInstanceContext[icInstanceType];
+    return m_icInstanceContext[icInstanceType].load();
 }
 
 void InstantiationContext::Clear()
 {
-    for (void*& pSlot : m_icInstanceContext) pSlot = nullptr;
+    for (std::atomic<void*>& pSlot : m_icInstanceContext) pSlot = nullptr;
 }
 
 InstanceTable& InstanceTable::GetInstance()

@@ -9,7 +9,16 @@
 #include "Network/NetworkSignature.h"
 #include "NodeProcess.h"
 #include "Session/NetKitObject.h"
+#include <atomic>
+#include <thread>
+
+#include "ObjDup/DOGroup.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/Operation.h"
+#include "ObjDup/ScopedDORef.h"
 #include "Session/SystemClasses.h"
+#include "Utility/ControlInterface.h"
+#include "Utility/UtilitySubsystem.h"
 
 using namespace netkit;
 
@@ -27,6 +36,49 @@ TEST(Facade, ProductTexts)
     EXPECT_STREQ(oProduct.GetFullText(), "Version 1.5 (Build 415, Release, Ansi)");
     EXPECT_EQ(oProduct.GetVersion(), 0x00010005u);
     EXPECT_EQ(oProduct.GetBuildNumber(), 0x019F0001u);
+}
+
+// Outside a facade's life no kind is registered and the scheduler's lookup
+// throws the kit's error.
+void ExpectNothingRegistered()
+{
+    for (uint32_t ulKind = INSTANCE_PRODUCT_FACADE; ulKind <= INSTANCE_LOAD_BALANCING_ACTIVITY; ++ulKind)
+        EXPECT_EQ(ControlInterface::GetInstance(ulKind), nullptr) << ulKind;
+    try {
+        UtilitySubsystem::GetTaskScheduler();
+        ADD_FAILURE() << "no exception";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.GetCode(), SYSTEMERROR_FACADE_NOT_INITIALIZED);
+    }
+}
+
+TEST(Facade, EachSingletonIsFoundByItsKind)
+{
+    ExpectNothingRegistered();
+    {
+        NetKitObject oKit;
+        ASSERT_TRUE(oKit.IsValid());
+        const std::pair<uint32_t, const void*> expected[] = {
+            {INSTANCE_PRODUCT_FACADE, &oKit},
+            {INSTANCE_APPLICATION_CTRL_INTERFACE, oKit.GetApplicationCtrlInterface()},
+            {INSTANCE_USER_DO_CTRL_INTERFACE, oKit.GetUserDOCtrlInterface()},
+            {INSTANCE_CORE_DO_CTRL_INTERFACE, oKit.GetStore()->GetCoreControl()},
+            {INSTANCE_DUPLICATED_OBJECT_STORE, oKit.GetStore()},
+            {INSTANCE_LOAD_BALANCING_ACTIVITY, oKit.GetLoadBalancingActivity()},
+        };
+        for (const auto& [ulKind, pObject] : expected) {
+            EXPECT_NE(pObject, nullptr) << ulKind;
+            EXPECT_EQ(ControlInterface::GetInstance(ulKind), pObject) << ulKind;
+        }
+        EXPECT_EQ(DuplicatedObjectStore::LocateDOSContext(), oKit.GetStore());
+        EXPECT_EQ(ControlInterface::GetInstance(MAX_INSTANCE_TYPES), nullptr);
+        EXPECT_NE(UtilitySubsystem::GetTaskScheduler(), nullptr);
+        // A second user interface stays out of the table.
+        UserDOCtrlInterface oSecond;
+        EXPECT_FALSE(oSecond.IsRegistered());
+        EXPECT_EQ(UserDOCtrlInterface::GetInstance(), oKit.GetUserDOCtrlInterface());
+    }
+    ExpectNothingRegistered();
 }
 
 TEST(Facade, OneValidFacadeAtATimeAndAgainAfterTheLast)
@@ -87,6 +139,38 @@ TEST(Facade, OneValidFacadeAtATimeAndAgainAfterTheLast)
         EXPECT_EQ(pApplication->GetApplicationState(), 3u);
     }
     NetKitObject::SetRegisterNetGameClasses(nullptr);
+}
+
+// A station's removal reads the duplication sets: it waits while an update
+// of them is under way and then takes the station out of the root group.
+TEST(Facade, RemovingAStationWaitsForADuplicationSetUpdate)
+{
+    NetKitObject oKit;
+    ASSERT_TRUE(oKit.IsValid());
+    ASSERT_TRUE(oKit.GetApplicationCtrlInterface()->CreateApplication(clustertest::NextPort()));
+    DuplicatedObjectStore* pStore = oKit.GetStore();
+    RefTemplate<Application> refApplication(pStore, Application::GetWKHandle());
+    ASSERT_NE(refApplication.GetDOPtr(), nullptr);
+    RefTemplate<DOGroup> refGroup(pStore, refApplication->GetRootStationGroup());
+    ASSERT_NE(refGroup.GetDOPtr(), nullptr);
+    ASSERT_EQ(refGroup->GetNbMembers(), 1u);
+    const DOHandle hStation = refGroup->GetMember(0);
+
+    std::atomic<bool> bRemoved{false};
+    std::thread remover;
+    {
+        DuplicationSetUpdate oUpdate;
+        remover = std::thread([&] {
+            refApplication->RemoveStation(hStation, hStation.GetObjectID());
+            bRemoved = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(bRemoved);
+        EXPECT_EQ(refGroup->GetNbMembers(), 1u);
+    }
+    remover.join();
+    EXPECT_TRUE(bRemoved);
+    EXPECT_EQ(refGroup->GetNbMembers(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ using namespace clustertest;
 namespace {
 
 constexpr unsigned kInvalidStateTransition = 0xE0020007;
+constexpr unsigned kJoinFailed = 0xE0020002;
 
 std::string WaitStations(NodeProcess& node, const std::string& objects, const std::string& group)
 {
@@ -68,6 +69,40 @@ TEST(SessionStations, StationsStatesAndLeaving)
         const std::string line = WaitStations(*node, "1,2", "1,2");
         EXPECT_EQ(Field(line, "objects"), "1,2");
         EXPECT_EQ(Field(line, "group"), "1,2");
+    }
+}
+
+// Every datagram is enciphered with the session's key: a station holding
+// another key cannot be understood, so its join goes unanswered and fails
+// with the kit's error; stations sharing a key other than the default meet.
+TEST(SessionStations, StationsMeetOnlyWithTheSameKey)
+{
+    struct Case {
+        const char* szPrimaryKey;
+        const char* szJoinerKey;
+        bool bJoins;
+    } cases[] = {{"", "0102030405", false}, {"0102030405", "", false}, {"A1B2C3D4E5", "A1B2C3D4E5", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.szPrimaryKey) + " / " + c.szJoinerKey);
+        const std::string port = std::to_string(NextPort());
+        auto withKey = [](std::vector<std::string> args, const char* szKey) {
+            if (*szKey) args.insert(args.end(), {"--key", szKey});
+            args.insert(args.end(), {"--join-timeout", "3000", "--retries", "5"});
+            return args;
+        };
+        NodeProcess primary(withKey({"primary", port}, c.szPrimaryKey));
+        ASSERT_EQ(Number(primary.Take("READY"), "id"), 1u);
+        NodeProcess joiner(withKey({"join", "127.0.0.1", port}, c.szJoinerKey));
+        const std::string line = joiner.Take(c.bJoins ? "READY" : "JOINFAIL");
+        if (c.bJoins) {
+            EXPECT_EQ(Number(line, "id"), 2u);
+        } else {
+            EXPECT_EQ(Hex(line, "error"), kJoinFailed);
+            EXPECT_TRUE(joiner.WaitExit(10s));
+            EXPECT_EQ(joiner.ExitCode(), 1);
+        }
+        // The primary went on alone, or with the joiner.
+        EXPECT_EQ(Field(primary.Ask("members", "MEMBERS"), "ids"), c.bJoins ? "1,2" : "1");
     }
 }
 

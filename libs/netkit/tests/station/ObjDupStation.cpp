@@ -5,6 +5,8 @@
 //
 //   objdup_station primary PORT [--loss P] [--latency MS] [--jitter MS]
 //   objdup_station join HOST PORT [options]
+//   options: --key HEX10 (the session's five key bytes), --join-timeout MS,
+//   --retries N (transmissions of a packet before its peer counts as gone)
 //
 // Commands: create N (masters, which let go when asked), set H A B, call H V,
 // echo H V, delete H, migrate H, dump, members, leave, quit.
@@ -22,6 +24,7 @@
 #include "DC/Cluster.h"
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/ClusterDispatcher.h"
+#include "DC/ClusterSetupAlgo.h"
 #include "DC/DCSubsystem.h"
 #include "DC/UserCommunications.h"
 #include "DC/Node.h"
@@ -135,6 +138,9 @@ struct Options {
     uint16_t usLatency = 0;
     uint16_t usJitter = 0;
     uint32_t ulTrace = 0;
+    std::string key;
+    uint32_t ulJoinTimeout = 0;
+    uint16_t usRetries = 0;
 };
 
 bool Parse(int argc, char** argv, Options& o)
@@ -156,6 +162,9 @@ bool Parse(int argc, char** argv, Options& o)
         if (option == "--loss") { o.dLoss = std::atof(szValue); o.bEmulate = true; }
         else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
+        else if (option == "--key") o.key = szValue;
+        else if (option == "--retries") o.usRetries = static_cast<uint16_t>(std::atoi(szValue));
+        else if (option == "--join-timeout") o.ulJoinTimeout = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else if (option == "--trace") o.ulTrace = static_cast<uint32_t>(std::strtoul(szValue, nullptr, 0));
         else return false;
     }
@@ -343,11 +352,19 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--trace MASK]\n",
+        std::fprintf(stderr, "usage: %s primary PORT | join HOST PORT [--loss P] [--latency MS] [--jitter MS] [--key HEX10] [--trace MASK]\n",
                      argv[0]);
         return 2;
     }
     if (o.bEmulate) NetworkSubsystem::EnableEmulation();
+    if (o.ulJoinTimeout) ClusterSetupAlgo::SetJoinTimeout(o.ulJoinTimeout);
+    if (o.usRetries) NetworkSubsystem::SetMaxRetransmissions(o.usRetries);
+    if (!o.key.empty()) {
+        uint8_t aucKey[EncryptionKey::DEFAULT_SIZE] = {};
+        for (uint32_t i = 0; i < EncryptionKey::DEFAULT_SIZE && 2 * i + 1 < o.key.size(); ++i)
+            aucKey[i] = static_cast<uint8_t>(std::stoul(o.key.substr(2 * i, 2), nullptr, 16));
+        NetworkSubsystem::SetEncryptionKey(aucKey);
+    }
     StationProgram program(o);
     if (!program.Start()) return 1;
     std::string line;
