@@ -289,8 +289,10 @@ TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishe
     ASSERT_EQ(seams::endRecords.size(), 1u);
     EXPECT_EQ(seams::endRecords[0].pod, "Player1");
     EXPECT_EQ(seams::endRecords[0].seconds, 83u);
+    // Still inside the trigger on the next frame: finished once only.
     UpdateLaps(&pod);
     EXPECT_EQ(pod.laps, 1);
+    EXPECT_EQ(seams::endRecords.size(), 1u);
 }
 
 TEST_F(PilotUpdateTest, ThePathFrameGivesDistanceHeadingSideAndProgress)

@@ -8,6 +8,7 @@
 #include "../entity/EntityText.h"
 #include "game/calls/NetPlay.h"
 #include "game/calls/Physics.h"
+#include "game/calls/Pilot.h"
 #include "game/calls/PodPhysics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
@@ -127,6 +128,9 @@ TEntityPod::~TEntityPod()
         delete m;
         m = nullptr;
     }
+    // The behaviour handed to the pod is the pod's: nothing else frees it.
+    if (behaviour) BehaviourDestroy(behaviour);
+    behaviour = nullptr;
 }
 
 TEntity* TEntityPod::MakeCurrent(TEntity* entity) const

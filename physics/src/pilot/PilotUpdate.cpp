@@ -192,7 +192,9 @@ void UpdateLaps(TEntity* pod)
         if (TEntity* first = TrackGetCheckpointTrigger(1); first && TriggerIsEntityInside(first, pod, 0))
             s->checkpointCounter = 1;
 
-    if (gPathRecording) return;
+    // A pod finishes once: one that has, and stays in the trigger, would
+    // otherwise report its finish to the track scripts every frame.
+    if (gPathRecording || PodGetRaceStopped(pod)) return;
     const TPtrList* ends = TrackGetEndTriggers();
     for (const TPtrListNode* l = ends ? ends->head : nullptr; l; l = l->next) {
         if (!TriggerIsEntityInside(static_cast<TEntity*>(l->value), pod, 0)) continue;

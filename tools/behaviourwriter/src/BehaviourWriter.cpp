@@ -76,13 +76,21 @@ std::string PropertyText(const std::vector<Shape>& shapes, const std::vector<Pro
     return text;
 }
 
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 bool SaveBehaviourText(const std::string& path, const std::string& text, bool crlf)
 {
     std::ofstream out(path, std::ios::binary);
-    for (char c : text) {
-        if (c == '\n' && crlf) out.put('\r');
-        out.put(c);
-    }
+    out << (crlf ? WithCrLf(text) : text);
     return bool(out.flush());
 }
 

@@ -1,8 +1,11 @@
 #include "demodata/DemoData.h"
 
+#include "demodata/Behaviours.h"
 #include "demodata/DemoEngine.h"
 #include "demodata/NetworkSet.h"
+#include "demodata/PodScripts.h"
 #include "demodata/Pods.h"
+#include "demodata/Scripts.h"
 #include "demodata/Sounds.h"
 #include "demodata/Texts.h"
 #include "demodata/Track.h"
@@ -27,6 +30,9 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddFont(data, engine);
         AddTrack(data, engine);
         AddPods(data, engine);
+        AddPodProperties(data);
+        AddBehaviours(data);
+        AddScripts(data);
         AddSounds(data);
         AddVideo(data, engine.Scratch());
     }

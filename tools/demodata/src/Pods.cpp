@@ -264,8 +264,8 @@ void AddPods(DataSet& data, DemoEngine& engine)
     data.Add("PODS\\Pod_IA.col", CollisionFile("Pod_IA"));
     data.AddText("PODS\\TPhyPodParams.ini", IniText(DefaultPodPhysics(), "a pod without its own file"));
     data.AddText("IA\\Deplacement.ini", IniText(PilotMovement(), "how the computer pilots steer"));
-    // Still to come: the pod and module scripts (<pod>A.lua, Module01-03), the
-    // module animations and the computer pilots' behaviour files under IA\.
+    // The pod and module scripts, the pods' property files and the pilots'
+    // behaviours come from their own builders.
 }
 
 }  // namespace demo

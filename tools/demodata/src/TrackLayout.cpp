@@ -1,9 +1,11 @@
 // The path graph and the object list of the demo track.
 #include "demodata/TrackLayout.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Mesh.h"
+#include "demodata/Scripts.h"
 #include "demodata/Track.h"
 #include "game/core/NameKey.h"
 #include "game/track/TSegment.h"
@@ -97,6 +99,15 @@ std::vector<TMgrRecord> TrackObjects()
         box.size[2] = 6;
         records.push_back(box);
     }
+    // A sphere round the whole track, through which the race scripts find the pods.
+    float reach = 0;
+    for (const Station& s : stations) reach = std::max(reach, std::sqrt(Dot(s.centre, s.centre)));
+    TMgrRecord whole = mgr::Record(kMgrTrigger, 1, kWholeTrackTrigger, {0, 0, 0});
+    whole.right = {1, 0, 0};
+    whole.up = {0, 0, -1};
+    whole.at = {0, 1, 0};
+    whole.size[0] = reach + t.roadHalfWidth + t.kerbWidth + 50;
+    records.push_back(whole);
     return records;
 }
 

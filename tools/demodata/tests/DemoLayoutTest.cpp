@@ -9,6 +9,7 @@
 #include <set>
 
 #include "DemoFixture.h"
+#include "demodata/Scripts.h"
 #include "demodata/Track.h"
 #include "demodata/TrackLayout.h"
 #include "game/core/NameKey.h"
@@ -116,6 +117,15 @@ TEST_F(DemoFiles, TheArcadeListHoldsTheGridAndTheCheckpointsInDrivingOrder)
         }
         ASSERT_EQ(r.kind, kMgrTrigger);
         EXPECT_EQ(std::memcmp(r.size, w.size, sizeof r.size), 0) << r.name;
+        if (r.subKind == 1) {
+            // The sphere the race scripts find the pods in holds the whole road.
+            EXPECT_STREQ(r.name, demo::kWholeTrackTrigger);
+            for (const demo::Station& s : stations)
+                EXPECT_LT(std::hypot(s.centre.x - r.position.x, s.centre.z - r.position.z) +
+                              demo::kTrackShape.roadHalfWidth + demo::kTrackShape.kerbWidth,
+                          r.size[0]);
+            continue;
+        }
         ASSERT_EQ(std::strncmp(r.name, "check_", 6), 0);
         EXPECT_EQ(std::atoi(r.name + 6), int(checkpointDistances.size()) + 1);
         // Wall to wall across the road, over the road.

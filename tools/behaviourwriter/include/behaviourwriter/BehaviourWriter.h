@@ -44,6 +44,8 @@ std::vector<std::string> PropertyTokens(const Property& property);
 // The shapes first, so that the properties find them.
 std::string PropertyText(const std::vector<Shape>& shapes, const std::vector<Property>& properties);
 
+// The text with CR LF line ends, as the game's files have them.
+std::string WithCrLf(const std::string& text);
 // Writes the text with CR LF line ends unless told otherwise.
 bool SaveBehaviourText(const std::string& path, const std::string& text, bool crlf = true);
 

@@ -1,0 +1,73 @@
+-- What every track's race shares: the race ends when every pod has run the
+-- track's laps (the track script puts them in RaceLaps as well as giving them
+-- to SetNbLap), or when the first to finish has waited long enough for the
+-- others. The pods are found through the trigger "circuit_entier", which
+-- each track's object list places round the whole track. On the way out the
+-- race stops every pod, and the first player wins when it is ranked first.
+GlobalTracks = {}
+
+-- Seconds the others have once the first pod has finished.
+GlobalTracks.kGraceSeconds = 60
+GlobalTracks.kGraceClock = 1
+
+function GlobalTracks.Init(o)
+    o.ended = 0
+    o.graceStarted = 0
+end
+
+-- The names of the race's pods.
+function GlobalTracks.Pods(o)
+    local pods = {}
+    if SelectEntityInTrigger("circuit_entier", "ALL_PODS", "") == 1 then
+        local name = GetFirstSelectedEntity()
+        while name do
+            table.insert(pods, name)
+            name = GetNextSelectedEntity()
+        end
+    end
+    return pods
+end
+
+function GlobalTracks.EndRace(o)
+    if o.ended == 1 then
+        return
+    end
+    o.ended = 1
+    StopRace()
+    local player = GetNamePlayer1()
+    if player and IsPod(player) == 1 and GetPodRank(player) == 1 then
+        WinRace()
+    else
+        LooseRace()
+    end
+end
+
+function GlobalTracks.Notify(o, event, param)
+    if event ~= 0 or o.ended == 1 then
+        return
+    end
+    -- A pod completed a lap: has every pod finished?
+    local laps = RaceLaps or 3
+    local pods = GlobalTracks.Pods(o)
+    local finished = 0
+    for i = 1, #pods do
+        if GetPodCurrentLap(pods[i]) >= laps then
+            finished = finished + 1
+        end
+    end
+    if finished > 0 and finished == #pods then
+        GlobalTracks.EndRace(o)
+    elseif finished > 0 and o.graceStarted == 0 then
+        o.graceStarted = 1
+        StartClockTrackGlobal(GlobalTracks.kGraceSeconds, GlobalTracks.kGraceClock)
+    end
+end
+
+function GlobalTracks.Clock(o, number)
+    if number == GlobalTracks.kGraceClock then
+        GlobalTracks.EndRace(o)
+    end
+end
+
+function GlobalTracks.End(o)
+end

@@ -1,0 +1,26 @@
+-- Attack module: a burst that costs energy and carries a fire value, held
+-- for a second and a half, with a four-second wait before the next one.
+Module01 = {}
+
+function Module01.Init(o)
+    SetModuleType(0)
+    SetModuleChargingType(0)
+    -- energy cost, life cost, energy and life drain per second; cost mode
+    SetModuleConso(30, 0, 0, 0, 0)
+    -- wait before the next use, delay before it acts, how long it acts (s)
+    SetModuleTime(4, 0.2, 1.5)
+    SetModuleValTir(20)
+    SetModuleValTirNRJ(10)
+end
+
+function Module01.Update(o)
+end
+
+function Module01.Fnc1(o)
+end
+
+function Module01.Fnc2(o)
+end
+
+function Module01.End(o)
+end

@@ -1,0 +1,23 @@
+-- Defence module: a shield of 60 life points that takes the knocks while
+-- it runs, drawing energy as long as it is up.
+Module02 = {}
+
+function Module02.Init(o)
+    SetModuleType(1)
+    SetModuleChargingType(0)
+    SetModuleConso(20, 0, 5, 0, 0)
+    SetModuleTime(5, 0.2, 3)
+    SetModuleMaxLifePointsShield(60)
+end
+
+function Module02.Update(o)
+end
+
+function Module02.Fnc1(o)
+end
+
+function Module02.Fnc2(o)
+end
+
+function Module02.End(o)
+end

@@ -1,0 +1,26 @@
+-- Speed module: fifteen per cent more top speed and ten per cent more thrust
+-- for two seconds.
+Module03 = {}
+
+function Module03.Init(o)
+    SetModuleType(2)
+    SetModuleChargingType(0)
+    SetModuleConso(25, 0, 0, 0, 0)
+    SetModuleTime(5, 0.1, 2)
+end
+
+function Module03.Update(o)
+end
+
+function Module03.Fnc1(o)
+    AddModuleSpeed("CURRENT", 0.15, 1)
+    AddModuleAcceleration("CURRENT", 0.1, 1)
+end
+
+function Module03.Fnc2(o)
+    RestoreModuleSpeed("CURRENT")
+    RestoreModuleAcceleration("CURRENT")
+end
+
+function Module03.End(o)
+end

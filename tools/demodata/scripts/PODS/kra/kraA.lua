@@ -1,0 +1,23 @@
+-- The pod kra in an Arcade race. Its life, energy, regeneration and damage
+-- factors come from its property file when the race starts, and it sets off
+-- with full life and energy; the properties are kept as the set the module
+-- changes put back.
+kraA = {}
+
+function kraA.Init(o)
+    LoadPodProperties("CURRENT", "PODS\\kra\\kraPpte.ini")
+    -- set life, set energy: -1 fills them
+    NotifyToEntity("CURRENT", 35, -1)
+    NotifyToEntity("CURRENT", 36, -1)
+    SavePodProperties("CURRENT")
+end
+
+function kraA.Update(o)
+end
+
+-- 1: an animation ended; 2: a knock against the track or another pod.
+function kraA.Notify(o, event)
+end
+
+function kraA.End(o)
+end

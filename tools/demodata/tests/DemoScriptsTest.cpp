@@ -1,0 +1,78 @@
+// The committed scripts: each compiles as Lua 5.1, defines the class its file
+// is named after, and calls only functions that exist once the game's bound
+// functions and the set's scripts are in place; a copy cut short is refused.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "demodata/Scripts.h"
+#include "lua.hpp"
+#include "script/host/ScriptPackage.h"
+
+namespace {
+
+// The class a script file defines: its file name without ".lua".
+std::string ClassOf(const std::string& path)
+{
+    const size_t slash = path.rfind('\\');
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return file.substr(0, file.size() - 4);
+}
+
+int Open(lua_State* L)
+{
+    luaL_openlibs(L);
+    OpenScriptPackage(L);
+    return 0;
+}
+
+TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
+{
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(lua_cpcall(L, Open, nullptr), 0);
+    ASSERT_FALSE(demo::CommittedScripts().empty());
+    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
+        const std::string text = s.text;
+        ASSERT_EQ(luaL_loadbuffer(L, text.data(), text.size(), s.path), 0) << lua_tostring(L, -1);
+        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+        lua_getglobal(L, ClassOf(s.path).c_str());
+        EXPECT_TRUE(lua_istable(L, -1)) << s.path;
+        lua_pop(L, 1);
+    }
+    // Calls of global names (not methods, fields or definitions) outside the
+    // comments all resolve.
+    const std::regex call(R"((^|[^.:\w])([A-Za-z_]\w*)\s*\()");
+    const std::set<std::string> keywords = {"function", "if", "while", "and", "or", "not", "return", "elseif", "until"};
+    const std::regex comment("--[^\n]*");
+    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
+        const std::string text = std::regex_replace(std::string(s.text), comment, "");
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m) {
+            const std::string name = (*m)[2];
+            if (keywords.count(name)) continue;
+            if (m->position(2) >= 9 && text.compare(size_t(m->position(2)) - 9, 9, "function ") == 0) continue;
+            lua_getglobal(L, name.c_str());
+            EXPECT_TRUE(lua_isfunction(L, -1)) << s.path << " calls " << name;
+            lua_pop(L, 1);
+        }
+    }
+    CloseScriptPackage(L);
+    lua_close(L);
+}
+
+TEST(DemoScripts, ACopyCutBeforeItsLastEndIsRefused)
+{
+    lua_State* L = luaL_newstate();
+    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
+        const std::string text = s.text;
+        const size_t last = text.rfind("end");
+        ASSERT_NE(last, std::string::npos) << s.path;
+        EXPECT_NE(luaL_loadbuffer(L, text.data(), last, s.path), 0) << s.path;
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+}
+
+}  // namespace
