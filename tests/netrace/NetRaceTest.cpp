@@ -2,8 +2,10 @@
 // a folder of its own laid down by the demo builder's unattended network
 // variant, bound to an address of its own (127.0.N.k) on the kit's port, the
 // joiners probing the host directly. The stations' race logs and results must
-// agree. Each race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by
-// default).
+// agree. The same races run on "machines" too: network namespaces joined by
+// a bridge, where the joiners find the host by a real broadcast (skipped
+// where namespaces are refused). Each race may take minutes:
+// KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -114,25 +116,58 @@ struct RaceSpec {
 
 void PrintTo(const RaceSpec& spec, std::ostream* os) { *os << spec.name; }
 
+std::chrono::seconds RaceLimit()
+{
+    const char* text = std::getenv("KV_NETRACE_SECONDS");
+    return std::chrono::seconds(text ? std::atoi(text) : 600);
+}
+
+// A fresh folder with one data set per station: station 1 hosts.
+std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords = {})
+{
+    const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(root);
+    std::vector<Station> stations(static_cast<size_t>(count));
+    for (int k = 1; k <= count; ++k) {
+        Station& s = stations[size_t(k - 1)];
+        s.folder = root / ("station" + std::to_string(k));
+        std::vector<std::string> args = {DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
+                                         std::to_string(count), "--player", "Pilot" + std::to_string(k)};
+        if (size_t(k - 1) < passwords.size()) {
+            args.push_back("--password");
+            args.push_back(passwords[size_t(k - 1)]);
+        }
+        args.push_back(s.folder.string());
+        EXPECT_EQ(RunAndWait(args), 0) << s.folder;
+    }
+    return stations;
+}
+
+// The logs and results of the stations that were not killed, checked.
+void CheckRace(const std::vector<Station>& stations, double lossPercent)
+{
+    std::vector<netrace::StationRun> runs;
+    for (const Station& s : stations) {
+        if (s.killed) continue;
+        EXPECT_EQ(s.exitCode, 0) << s.folder;
+        runs.push_back({netrace::ParseRaceLog(ReadFile(s.folder / "race.log")),
+                        netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+    }
+    const double lag = lossPercent > 0 ? 0.300 : 0.150;
+    for (const std::string& failure : netrace::CheckPositions(runs, lag, 0.5)) ADD_FAILURE() << failure;
+    for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;
+}
+
 class NetRace : public testing::TestWithParam<RaceSpec> {};
 
 TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
 {
     const RaceSpec& spec = GetParam();
-    const char* limitText = std::getenv("KV_NETRACE_SECONDS");
-    const auto limit = std::chrono::seconds(limitText ? std::atoi(limitText) : 600);
-    const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + spec.name);
-    fs::remove_all(root);
-    std::vector<Station> stations(static_cast<size_t>(spec.stations));
-    for (int k = 1; k <= spec.stations; ++k) {
-        Station& s = stations[size_t(k - 1)];
-        s.folder = root / ("station" + std::to_string(k));
-        s.address = "127.0." + std::to_string(spec.subnet) + "." + std::to_string(k);
-        ASSERT_EQ(RunAndWait({DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
-                              std::to_string(spec.stations), "--player", "Pilot" + std::to_string(k),
-                              s.folder.string()}),
-                  0);
-    }
+    const auto limit = RaceLimit();
+    std::vector<Station> stations = Prepare(spec.name, spec.stations);
+    ASSERT_FALSE(HasFailure());
+    for (size_t k = 0; k < stations.size(); ++k)
+        stations[k].address = "127.0." + std::to_string(spec.subnet) + "." + std::to_string(k + 1);
     std::vector<std::string> options = {"--net-probe", stations[0].address};
     if (spec.lossPercent > 0) {
         options.push_back("--net-loss");
@@ -154,18 +189,9 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
             stations[size_t(spec.killStation - 1)].Kill();
     }
     for (Station& s : stations) s.Kill();
+    const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
-
-    std::vector<netrace::StationRun> runs;
-    for (Station& s : stations) {
-        if (s.killed) continue;
-        EXPECT_EQ(s.exitCode, 0) << s.folder;
-        runs.push_back({netrace::ParseRaceLog(ReadFile(s.folder / "race.log")),
-                        netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
-    }
-    const double lag = spec.lossPercent > 0 ? 0.300 : 0.150;
-    for (const std::string& failure : netrace::CheckPositions(runs, lag, 0.5)) ADD_FAILURE() << failure;
-    for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;
+    CheckRace(stations, spec.lossPercent);
     if (!HasFailure()) fs::remove_all(root);
 }
 
@@ -175,5 +201,75 @@ INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
                                          RaceSpec{"AJoinerKilled", 3, 0, 2, 14},
                                          RaceSpec{"TheHostKilled", 3, 0, 1, 15}),
                          [](const testing::TestParamInfo<RaceSpec>& info) { return info.param.name; });
+
+bool NamespacesAllowed()
+{
+    return std::system("unshare -rnm sh -c 'ip link add kvtest0 type bridge' >/dev/null 2>&1") == 0;
+}
+
+// Runs the stations on machines and returns the script's lines.
+std::vector<std::string> RunOnMachines(const std::vector<Station>& stations, double lossPercent,
+                                       const std::vector<int>& awaited = {})
+{
+    std::string command = std::string("unshare -rnm sh ") + NETRACE_MACHINES_SCRIPT + " " + KV_PROGRAM + " " +
+                          stations[0].folder.parent_path().string() + " " + std::to_string(stations.size()) + " " +
+                          std::to_string(static_cast<int>(lossPercent)) + " " + std::to_string(RaceLimit().count());
+    for (int k : awaited) command += " " + std::to_string(k);
+    std::vector<std::string> lines;
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (!out) return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.push_back(text);
+    }
+    pclose(out);
+    return lines;
+}
+
+// The exit code the script reported for station k; -1 for none or a time-out.
+int ExitOf(const std::vector<std::string>& lines, int k)
+{
+    const std::string tag = "EXIT station=" + std::to_string(k) + " code=";
+    for (const std::string& line : lines)
+        if (line.rfind(tag, 0) == 0) {
+            const std::string code = line.substr(tag.size());
+            return code == "timeout" ? -1 : std::atoi(code.c_str());
+        }
+    return -1;
+}
+
+class NetRaceOnMachines : public testing::TestWithParam<RaceSpec> {};
+
+TEST_P(NetRaceOnMachines, JoinersFindTheHostByBroadcastAndAgree)
+{
+    if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
+    const RaceSpec& spec = GetParam();
+    std::vector<Station> stations = Prepare(std::string("machines-") + spec.name, spec.stations);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> lines = RunOnMachines(stations, spec.lossPercent);
+    for (const std::string& line : lines)
+        if (line.rfind("LOSS ", 0) == 0) std::printf("loss by %s\n", line.c_str() + 5);
+    for (size_t k = 0; k < stations.size(); ++k) stations[k].exitCode = ExitOf(lines, int(k + 1));
+    CheckRace(stations, spec.lossPercent);
+    if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Namespaces, NetRaceOnMachines,
+                         testing::Values(RaceSpec{"TwoStations", 2, 0, 0, 0},
+                                         RaceSpec{"FourStationsAtFivePercentLoss", 4, 5, 0, 0}),
+                         [](const testing::TestParamInfo<RaceSpec>& info) { return info.param.name; });
+
+TEST(NetRaceOnMachines, AWrongPasswordIsRefused)
+{
+    if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
+    std::vector<Station> stations = Prepare("machines-password", 2, {"secret", "guess"});
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> lines = RunOnMachines(stations, 0, {2});
+    EXPECT_EQ(ExitOf(lines, 2), 0);
+    EXPECT_NE(ReadFile(stations[1].folder / "out.txt").find("NETRACE failed join"), std::string::npos);
+    if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
 
 }  // namespace

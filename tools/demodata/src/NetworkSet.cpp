@@ -1,6 +1,7 @@
 #include "demodata/NetworkSet.h"
 
 #include "Mesh.h"
+#include "demodata/Scripts.h"
 #include "demodata/Track.h"
 #include "demodata/TrackLayout.h"
 #include "mgrwriter/MgrWriter.h"
@@ -71,70 +72,41 @@ std::string NetworkIniText()
                   "META_SERVER_IP 127.0.0.1", "META_SERVER_PORT 5555", "GZ_TIMEOUT 10000"});
 }
 
-std::string NetworkModeScript()
+std::string UnattendedTrackScript(const std::string& trackScript)
 {
-    return Lines({
-        "-- The network game mode: races the track of the game's current race.",
-        "Network = {}",
-        "function Network.Init(o)",
-        "  local track = getSomyRaceName()",
-        "  if track == nil or track == \"\" then track = \"" + std::string(kNetworkTrack) + "\" end",
-        "  StartRace(track)",
-        "end",
-        "function Network.Update(o)",
-        "end",
-        "function Network.End(o)",
+    const std::string track = std::string(kNetworkTrack) + "luaS";
+    return trackScript + Lines({
+        "",
+        "-- The unattended race: once GlobalTracks has ended the race (and the",
+        "-- results have gone round), print them and quit.",
+        "local initTrack = " + track + ".Init",
+        "function " + track + ".Init(o)",
+        "    initTrack(o)",
+        "    local endRace = GlobalTracks.EndRace",
+        "    GlobalTracks.EndRace = function(g)",
+        "        local first = g.ended ~= 1",
+        "        endRace(g)",
+        "        if not first then",
+        "            return",
+        "        end",
+        "        local rank = 1",
+        "        local more = getFirstResult()",
+        "        while more == 1 do",
+        "            print(\"NETRACE result rank=\" .. rank .. \" name=\" .. getResultPlayerName() .. \" time=\" .. getResultTime())",
+        "            rank = rank + 1",
+        "            more = getNextResult()",
+        "        end",
+        "        QuitGame()",
+        "    end",
         "end",
     });
 }
 
-std::string NetworkTrackScript(bool quitAfterResults)
-{
-    const std::string laps = std::to_string(kNetworkLaps);
-    std::vector<std::string> lines = {
-        "-- " + std::string(kNetworkTrack) + " in a network solo game: " + laps +
-            " laps; a station stops when its own pod has",
-        "-- done them, and once every station has stopped the first pod wins.",
-        std::string(kNetworkTrack) + "luaS = {}",
-        "local class = " + std::string(kNetworkTrack) + "luaS",
-        "function class.Init(o)",
-        "  SetNbLap(" + laps + ")",
-        "  o.stopped = 0",
-        "  o.ended = 0",
-        "end",
-        "function class.Update(o)",
-        "  if o.stopped == 0 and GetPodCurrentLap(\"Player1\") >= " + laps + " then",
-        "    o.stopped = 1",
-        "    StopRace()",
-        "  end",
-        "end",
-        "function class.Notify(o, event, param)",
-        "  if event ~= 4 or o.ended == 1 then return end",
-        "  o.ended = 1",
-        "  if GetPodRank(\"Player1\") == 1 then WinRace() else LooseRace() end",
-    };
-    if (quitAfterResults) {
-        lines.insert(lines.end(), {
-            "  local more = getFirstResult()",
-            "  local rank = 1",
-            "  while more == 1 do",
-            "    print(\"NETRACE result rank=\" .. rank .. \" name=\" .. getResultPlayerName() .. \" time=\" .. "
-            "getResultTime())",
-            "    rank = rank + 1",
-            "    more = getNextResult()",
-            "  end",
-            "  QuitGame()",
-        });
-    }
-    lines.insert(lines.end(), {"end", "function class.End(o)", "end"});
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-std::string NetworkLobbyScript(NetRole role, int stations, const std::string& player)
+std::string NetworkLobbyScript(NetRole role, int stations, const std::string& player, const std::string& password)
 {
     const std::string name = LuaName(player.empty() ? (role == NetRole::Host ? "Host" : "Guest") : player);
+    // The game keeps at most 9 characters of a password.
+    const std::string secret = LuaName(password).substr(0, 9);
     const std::string pod = "  CreatePodPlayer(\"Player1\", \"vul.dff\", \"vul\", 1, \"Module01\", \"Module02\", \"Module03\")";
     std::vector<std::string> lines = {
         "-- The unattended network lobby, run as the start-up mode's script.",
@@ -146,7 +118,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
         lines.insert(lines.end(), {
             "  setNetRaces(0, -1, -1, -1, -1)",
             "  if createGame(\"Demo race\", \"" + std::to_string(stations) +
-                "\", \"\", \"ARCADE\", \"SOLO\", \"LAN\", \"5\", \"0\", \"0\", \"1\") ~= 1 then",
+                "\", \"" + secret + "\", \"ARCADE\", \"SOLO\", \"LAN\", \"5\", \"0\", \"0\", \"1\") ~= 1 then",
             "    print(\"NETRACE failed create\")",
             "    QuitGame()",
             "    return",
@@ -161,7 +133,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
         lines.insert(lines.end(), {
             "  while getFirstGame(\"ALL\", \"ALL\", \"LAN\", 0) ~= 1 do",
             "  end",
-            "  if joinGame(0, \"" + name + "\", \"\", \"\") ~= 1 then",
+            "  if joinGame(0, \"" + name + "\", \"" + secret + "\", \"\") ~= 1 then",
             "    print(\"NETRACE failed join\")",
             "    QuitGame()",
             "    return",
@@ -188,11 +160,13 @@ void AddNetworkSet(DataSet& data, const Options& options)
 {
     const std::string folder = std::string("CIRCUITS\\") + kNetworkTrack + "\\";
     data.AddText("network.ini", NetworkIniText());
-    data.AddText("SCRIPTS\\Network.lua", NetworkModeScript());
     data.Add(folder + kNetworkTrack + "mgrAS.MGR", mgr::ListBytes(NetworkTrackObjects()));
-    data.AddText(folder + kNetworkTrack + "luaS.lua", NetworkTrackScript(options.netRole != NetRole::None));
-    if (options.netRole != NetRole::None)
-        data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer));
+    if (options.netRole == NetRole::None) return;
+    // The committed scripts come later and leave these two alone.
+    data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
+    const std::string trackScript = folder + kNetworkTrack + "luaS.lua";
+    for (const CommittedScript& script : CommittedScripts())
+        if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text));
 }
 
 }  // namespace demo

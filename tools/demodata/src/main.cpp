@@ -9,7 +9,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME]] OUT_DIR\n"
+    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME] [--password TEXT]] OUT_DIR\n"
     "\n"
     "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
     "code alone, the same bytes on every run:\n"
@@ -30,6 +30,7 @@ const char kUsage[] =
     "              are ready, a joiner finds and joins it; each station prints\n"
     "              the results (NETRACE result ...) and quits\n"
     "  --player NAME  the station's player name in that race\n"
+    "  --password TEXT  the game's password: the host's, or the one a joiner gives\n"
     "  --help      this text\n";
 
 }  // namespace
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
             }
         } else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) {
             options.netPlayer = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+            options.netPassword = argv[++i];
         } else if (argv[i][0] == '-' || !folder.empty()) {
             std::fprintf(stderr, "demodata: unexpected argument '%s'\n%s", argv[i], kUsage);
             return 2;

@@ -102,7 +102,7 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
         const char* calls;
     } const scripts[] = {
         {&DemoSet(), "SCRIPTS\\Network.lua", "Network = {}", "StartRace("},
-        {&DemoSet(), "CIRCUITS\\DEMO1\\DEMO1luaS.lua", "DEMO1luaS = {}", "StopRace()"},
+        {&DemoSet(), "CIRCUITS\\DEMO1\\DEMO1luaS.lua", "DEMO1luaS = {}", "SetNbLap("},
         {&host, "CIRCUITS\\DEMO1\\DEMO1luaS.lua", "DEMO1luaS = {}", "QuitGame()"},
         {&host, "SCRIPTS\\Arcade.lua", "Arcade = {}", "createGame("},
         {&join, "SCRIPTS\\Arcade.lua", "Arcade = {}", "joinGame("},
@@ -113,8 +113,10 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
         EXPECT_NE(text.find(s.defines), std::string::npos) << s.path;
         EXPECT_NE(text.find(s.calls), std::string::npos) << s.path;
     }
-    // Only the unattended variant quits after the results.
+    // Only the unattended variant quits after the results, and its report
+    // follows GlobalTracks' end of the race.
     EXPECT_EQ(Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame"), std::string::npos);
+    EXPECT_NE(TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("GlobalTracks.EndRace = function"), std::string::npos);
     if (const demo::DataFile* arcade = DemoSet().Find("SCRIPTS\\Arcade.lua"))
         EXPECT_EQ(std::string(arcade->bytes.begin(), arcade->bytes.end()).find("initNetwork"), std::string::npos);
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The demo set's network game: network.ini, the network game mode's script
-// (SCRIPTS\Network.lua), DEMO1's network solo object list
-// (CIRCUITS\DEMO1\DEMO1mgrAS.MGR: eight start places, one per player, and the
-// checkpoints) and its track script (CIRCUITS\DEMO1\DEMO1luaS.lua: three laps,
-// then the stop and the results).
+// The demo set's network game: network.ini and DEMO1's network solo object
+// list (CIRCUITS\DEMO1\DEMO1mgrAS.MGR: eight start places, one per player, and
+// the checkpoints). The network game mode's script (SCRIPTS\Network.lua) and
+// DEMO1's network solo track script (CIRCUITS\DEMO1\DEMO1luaS.lua) are
+// committed scripts.
 //
 // The unattended variant (--autoplay-net host|join N) replaces the start-up
 // mode's script with a lobby: the host creates a local-network game and starts
 // the race once N stations are ready to load it; a joiner finds the game,
 // joins it and starts when the host does. After the results each station
-// prints them on its standard output and quits:
+// prints them on its standard output and quits (the track script gains the
+// report):
 //   NETRACE result rank=<r> name=<player> time=<h:mm:ss.hh>
 #include <string>
 #include <vector>
@@ -21,18 +22,19 @@
 namespace demo {
 
 constexpr int kNetworkStartPlaces = 8;
-constexpr int kNetworkLaps = 3;
 
 // The network solo object list: the Arcade list's checkpoints and a start
 // place for each of eight players, in pairs behind the line.
 std::vector<TMgrRecord> NetworkTrackObjects();
 
 std::string NetworkIniText();
-std::string NetworkModeScript();
-std::string NetworkTrackScript(bool quitAfterResults);
+// The unattended variant of the network track script: the report of the
+// results and the quit added to the committed text.
+std::string UnattendedTrackScript(const std::string& trackScript);
 // The start-up mode's script of the unattended variant: a lobby that hosts or
 // joins and starts the network race.
-std::string NetworkLobbyScript(NetRole role, int stations, const std::string& player);
+std::string NetworkLobbyScript(NetRole role, int stations, const std::string& player,
+                               const std::string& password = "");
 
 void AddNetworkSet(DataSet& data, const Options& options);
 

@@ -17,10 +17,12 @@ struct Options {
     bool autoplay = false;
     // The unattended network race (with the settings of `autoplay`): this
     // station's part, the number of stations the race starts with, and the
-    // station's player name.
+    // station's player name, and the game's password (the host's, or the one
+    // a joiner gives).
     NetRole netRole = NetRole::None;
     int netStations = 2;
     std::string netPlayer{};
+    std::string netPassword{};
 };
 
 IniEntries GameSettings(const Options& options);
