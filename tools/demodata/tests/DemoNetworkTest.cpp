@@ -117,8 +117,9 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
     // follows GlobalTracks' end of the race.
     EXPECT_EQ(Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame"), std::string::npos);
     EXPECT_NE(TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("GlobalTracks.EndRace = function"), std::string::npos);
-    if (const demo::DataFile* arcade = DemoSet().Find("SCRIPTS\\Arcade.lua"))
+    if (const demo::DataFile* arcade = DemoSet().Find("SCRIPTS\\Arcade.lua")) {
         EXPECT_EQ(std::string(arcade->bytes.begin(), arcade->bytes.end()).find("initNetwork"), std::string::npos);
+    }
 }
 
 TEST(DemoNetwork, APlayerNameCannotLeaveItsStringInTheLobby)
