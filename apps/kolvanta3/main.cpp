@@ -69,6 +69,9 @@ bool ApplyOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (!ApplyOptions(argc, argv)) return 2;
+    // Whole lines reach a log that the standard output goes to, even when
+    // the program dies before its exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     char commandLine[] = "";

@@ -48,11 +48,15 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines)
 {
     std::vector<RaceResult> results;
     ForLines(text, maxLines, [&](const std::string& line) {
+        // The name ends the line and may be empty.
         RaceResult r;
-        char name[64], time[32];
-        if (std::sscanf(line.c_str(), "NETRACE result rank=%d name=%63s time=%31s", &r.rank, name, time) != 3) return;
-        r.name = name;
+        char time[32];
+        int nameAt = -1;
+        if (std::sscanf(line.c_str(), "NETRACE result rank=%d time=%31s name=%n", &r.rank, time, &nameAt) != 2 ||
+            nameAt < 0)
+            return;
         r.time = time;
+        r.name = line.substr(static_cast<size_t>(nameAt), 63);
         results.push_back(r);
     });
     return results;

@@ -33,11 +33,14 @@ TEST(RaceLogCheck, ReadsPositionAndResultLinesAndSkipsTheRest)
     EXPECT_FALSE(samples[0].owner);
     EXPECT_DOUBLE_EQ(samples[0].y, -2.0);
     EXPECT_DOUBLE_EQ(samples[0].vz, 6.0);
-    const auto results = ParseResults("NETRACE start stations=2\nNETRACE result rank=2 name=Beta time=0:01:02.50\n");
-    ASSERT_EQ(results.size(), 1u);
+    // A name may hold spaces, or be empty.
+    const auto results = ParseResults("NETRACE start stations=2\nNETRACE result rank=2 time=0:01:02.50 name=Bea Tee\n"
+                                      "NETRACE result rank=1 time=0:01:00.00 name=\n");
+    ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].rank, 2);
-    EXPECT_EQ(results[0].name, "Beta");
+    EXPECT_EQ(results[0].name, "Bea Tee");
     EXPECT_EQ(results[0].time, "0:01:02.50");
+    EXPECT_EQ(results[1].name, "");
 }
 
 TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
@@ -71,14 +74,14 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
 TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
 {
     const auto run = [](const std::string& text) { return StationRun{{}, ParseResults(text)}; };
-    const std::string ranked = "NETRACE result rank=1 name=Alpha time=0:01:00.00\n"
-                               "NETRACE result rank=2 name=Beta time=0:01:03.10\n";
+    const std::string ranked = "NETRACE result rank=1 time=0:01:00.00 name=Alpha\n"
+                               "NETRACE result rank=2 time=0:01:03.10 name=Beta\n";
     // A station that lost shows only its own result.
-    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.10\n")}).empty());
+    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n")}).empty());
     EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
-    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.20\n")}).size(), 1u);
-    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 name=Beta time=0:01:03.10\n"
-                                             "NETRACE result rank=2 name=Alpha time=0:01:00.00\n")})
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta\n")}).size(), 1u);
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n"
+                                             "NETRACE result rank=2 time=0:01:00.00 name=Alpha\n")})
                   .size(),
               1u);
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);

@@ -1,5 +1,7 @@
 #include "demodata/NetworkSet.h"
 
+#include <cctype>
+
 #include "Mesh.h"
 #include "demodata/Scripts.h"
 #include "demodata/Track.h"
@@ -34,6 +36,33 @@ std::string Lines(std::initializer_list<std::string_view> lines)
         text += "\r\n";
     }
     return text;
+}
+
+// A pod's Arcade script PODS\<pod>\<pod>A.lua serves its network solo race as
+// <pod>AD: the same class under the name the race looks for. Empty for other
+// scripts.
+std::string NetworkPodScriptPath(const std::string& path)
+{
+    const size_t slash = path.rfind('\\');
+    if (path.rfind("PODS\\", 0) != 0 || slash == std::string::npos || slash < 6) return {};
+    const std::string pod = path.substr(5, slash - 5);
+    return path == "PODS\\" + pod + "\\" + pod + "A.lua" ? "PODS\\" + pod + "\\" + pod + "AD.lua" : std::string();
+}
+
+std::string RenamedClass(const std::string& text, const std::string& from, const std::string& to)
+{
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, from.size(), from) == 0 && (i == 0 || !word(text[i - 1])) &&
+            (i + from.size() == text.size() || !word(text[i + from.size()]))) {
+            out += to;
+            i += from.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -92,10 +121,14 @@ std::string UnattendedTrackScript(const std::string& trackScript)
         "        local rank = 1",
         "        local more = getFirstResult()",
         "        while more == 1 do",
-        "            print(\"NETRACE result rank=\" .. rank .. \" name=\" .. getResultPlayerName() .. \" time=\" .. getResultTime())",
+        "            print(\"NETRACE result rank=\" .. rank .. \" time=\" .. getResultTime() .. \" name=\" .. getResultPlayerName())",
         "            rank = rank + 1",
         "            more = getNextResult()",
         "        end",
+        "        -- Leave the session before the program ends, so that no thread of",
+        "        -- the networking kit outlives it.",
+        "        terminateNetworkGame()",
+        "        terminateNetwork()",
         "        QuitGame()",
         "    end",
         "end",
@@ -112,6 +145,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
         "-- The unattended network lobby, run as the start-up mode's script.",
         "Arcade = {}",
         "function Arcade.Init(o)",
+        "  SetPlayerName(\"" + name + "\")",
         "  initNetwork()",
     };
     if (role == NetRole::Host) {
@@ -161,6 +195,15 @@ void AddNetworkSet(DataSet& data, const Options& options)
     const std::string folder = std::string("CIRCUITS\\") + kNetworkTrack + "\\";
     data.AddText("network.ini", NetworkIniText());
     data.Add(folder + kNetworkTrack + "mgrAS.MGR", mgr::ListBytes(NetworkTrackObjects()));
+    // A network Arcade solo race (game state 7) asks each pod for its script
+    // with the suffix "AD".
+    for (const CommittedScript& script : CommittedScripts()) {
+        const std::string path = NetworkPodScriptPath(script.path);
+        if (path.empty()) continue;
+        const std::string arcadePath = script.path, file = arcadePath.substr(arcadePath.rfind('\\') + 1);
+        const std::string arcade = file.substr(0, file.size() - 4);  // without ".lua"
+        data.AddText(path, RenamedClass(script.text, arcade, arcade + "D"));
+    }
     if (options.netRole == NetRole::None) return;
     // The committed scripts come later and leave these two alone.
     data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));

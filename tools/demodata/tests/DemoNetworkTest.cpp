@@ -122,6 +122,23 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
     }
 }
 
+TEST(DemoNetwork, EachPodHasItsNetworkSoloScriptUnderTheSuffixTheRaceAsksFor)
+{
+    for (const char* pod : {"vul", "kra", "zil"}) {
+        const std::string p = pod, arcade = Text(("PODS\\" + p + "\\" + p + "A.lua").c_str());
+        const std::string network = Text(("PODS\\" + p + "\\" + p + "AD.lua").c_str());
+        EXPECT_EQ(CompileError(network), "") << pod;
+        EXPECT_NE(network.find(p + "AD = {}"), std::string::npos) << pod;
+        EXPECT_NE(network.find("function " + p + "AD.Init(o)"), std::string::npos) << pod;
+        // Only the class's name differs.
+        std::string back = network;
+        for (size_t at = 0; (at = back.find(p + "AD", at)) != std::string::npos; at += p.size() + 1)
+            back.erase(at + p.size() + 1, 1);
+        EXPECT_EQ(back, arcade) << pod;
+        EXPECT_EQ(network.find(p + "A."), std::string::npos) << pod;
+    }
+}
+
 TEST(DemoNetwork, APlayerNameCannotLeaveItsStringInTheLobby)
 {
     const std::string lobby = demo::NetworkLobbyScript(demo::NetRole::Join, 2, "Eve\") QuitGame() --\"");

@@ -11,7 +11,7 @@
 // joins it and starts when the host does. After the results each station
 // prints them on its standard output and quits (the track script gains the
 // report):
-//   NETRACE result rank=<r> name=<player> time=<h:mm:ss.hh>
+//   NETRACE result rank=<r> time=<h:mm:ss.hh> name=<player, to the line's end>
 #include <string>
 #include <vector>
 
