@@ -1,5 +1,5 @@
-// Simulated race seconds per wall second on the demo track with its three
-// computer pods and nothing drawn: the game started on the demo data set in a
+// Simulated race seconds per wall second on the demo track with a full grid
+// of eight computer pods and nothing drawn: the game started on the demo data set in a
 // scratch folder, the Arcade race started by the game's own tick, then race
 // frames of 1/60 s that run what the tick runs of a race but the drawing, the
 // sound and the pause: each pod's pilot, the physics, the entities.
@@ -16,9 +16,11 @@
 #include "RpRandom.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
+#include "demodata/Behaviours.h"
 #include "demodata/DemoData.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
+#include "demodata/TrackLayout.h"
 #include "game/calls/Physics.h"
 #include "game/calls/Race.h"
 #include "game/core/NameKey.h"
@@ -30,11 +32,15 @@
 #include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
+#include "lua.hpp"
+#include "script/host/TScriptHost.h"
 #include "platwin/WinWindowClass.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
+// Every place of the grid, the demo pods taken in turn.
+constexpr size_t kRacePods = demo::kStartPlaces;
 
 class DemoRace {
 public:
@@ -61,14 +67,18 @@ public:
         if (MessageLoopPass(&code) || !doubles::menu.playerDefs) return;
         RpRandomSetSeed(46);
 
-        for (size_t i = 0; i < demo::kPods.size(); ++i) {
+        for (size_t i = 0; i < kRacePods; ++i) {
+            const demo::PodSpec& pod = demo::kPods[i % demo::kPods.size()];
             TPlayerDef def{};
             def.startPosition = uint8_t(i + 1);
             std::snprintf(def.playerName, sizeof def.playerName, "IA%zu", i + 1);
-            std::snprintf(def.modelFile, sizeof def.modelFile, "%s.dff", demo::kPods[i].name);
-            std::snprintf(def.scriptName, sizeof def.scriptName, "%s", demo::kPods[i].name);
+            std::snprintf(def.modelFile, sizeof def.modelFile, "%s.dff", pod.name);
+            std::snprintf(def.scriptName, sizeof def.scriptName, "%s", pod.name);
+            std::snprintf(def.behaviourA, sizeof def.behaviourA, "%s", demo::kBehaviourTactical);
+            std::snprintf(def.behaviourB, sizeof def.behaviourB, "%s", demo::kBehaviourModule);
             for (int m = 0; m < 3; ++m) std::snprintf(def.modules[m], sizeof def.modules[m], "Module0%d", m + 1);
             def.controlFlags = 1u << 1;  // computer-driven
+            def.movement = demo::kComputerMovement;
             const uint64_t key = NameKey(0, def.playerName);
             AddPlayerDef(doubles::menu.playerDefs, uint32_t(key), uint32_t(key >> 32), def);
         }
@@ -80,10 +90,13 @@ public:
         for (size_t i = 0; i < pods_.size(); ++i) {
             pods_[i] = AsPod(gTEntityManager->GetEntity(("IA" + std::to_string(i + 1)).c_str()));
             if (!pods_[i]) return;
-            // The life the pod scripts would load: the pods survive their touches.
-            pods_[i]->notify(kEventSetMaxLife, 100, 0);
-            pods_[i]->notify(kEventSetLife, -1, 0);
         }
+        // The pods race on for as long as the benchmark runs, rather than
+        // crawling once the track script's laps are done.
+        gTrack->lapCount = 0xFFFF;
+        if (!gTScriptHost) return;
+        lua_pushnumber(gTScriptHost->State(), 0xFFFF);
+        lua_setglobal(gTScriptHost->State(), "RaceLaps");
         gTGameMode->clock.start -= 4000;  // the countdown's end
         GameTick();
         ready_ = gTGameMode->countdownActive == 0;
@@ -116,12 +129,12 @@ public:
 
 private:
     std::string dir_;
-    std::array<TEntityPod*, demo::kPods.size()> pods_{};
+    std::array<TEntityPod*, kRacePods> pods_{};
     uint32_t simulatedMs_ = 0;
     bool ready_ = false;
 };
 
-void BM_DemoRaceThreeComputerPodsNoDrawing(benchmark::State& state)
+void BM_DemoRaceEightComputerPodsNoDrawing(benchmark::State& state)
 {
     static DemoRace race;
     if (!race.Ready()) {
@@ -134,6 +147,6 @@ void BM_DemoRaceThreeComputerPodsNoDrawing(benchmark::State& state)
     state.counters["laps"] = race.Laps();
 }
 
-BENCHMARK(BM_DemoRaceThreeComputerPodsNoDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DemoRaceEightComputerPodsNoDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

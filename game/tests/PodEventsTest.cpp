@@ -3,6 +3,9 @@
 // new ranks, crash and respawn, rank changes, and the bonus store with the
 // running bonuses and the malus, and what the race interface and the bonus
 // script functions see of a pod.
+#include <cmath>
+#include <vector>
+
 #include "PodFixture.h"
 #include "game/entity/TEntityBonus.h"
 #include "presentation/calls/Race.h"
@@ -243,6 +246,37 @@ TEST_F(PodEvents, ACrashBrakesAndPutsThePodBackWhereItWasToldAfterASecond)
     EXPECT_EQ(pod->respawnPose, nullptr);
     Frame(pod, 1100);
     EXPECT_TRUE(doubles::Traced("GROS CRASH !, Player1 redemarre sur la spline"));
+}
+
+TEST_F(PodEvents, APodPutBackOnACurvedPathStandsUprightWithItsNoseAlongThePath)
+{
+    ASSERT_NE(Track(), nullptr);
+    // A quarter circle of nodes 10 degrees apart, driven anticlockwise, z up.
+    std::vector<TIaPathNode*> nodes;
+    for (int i = 0; i <= 9; ++i) {
+        const float a = float(i) * 3.14159265f / 18;
+        nodes.push_back(doubles::AddPathNode(&gTrack->pathGraph, {40 * std::cos(a), 40 * std::sin(a), 0}));
+        if (i) doubles::LinkPathNodes(nodes[size_t(i) - 1], nodes.back());
+    }
+    TEntityPod* pod = Pod();
+    Fill(pod);
+    doubles::Body* body = doubles::BodyOf(pod->phys);
+    ASSERT_NE(body, nullptr);
+    body->matrix.right = {0, 1, 0};
+    body->matrix.up = {-1, 0, 0};
+    body->matrix.at = {0, 0, 1};
+    pod->pilot.respawnNode = nodes[4];
+
+    pod->respawnClock.start -= 2000;
+    pod->notify(kPodCrash, 0, 0);
+    Frame(pod, 1100);
+    ASSERT_EQ(pod->respawnState, kRespawned);
+    const RwMatrix& m = body->matrix;
+    EXPECT_NEAR(m.at.z, 1, 1e-4f) << "on its belly";
+    // The nose (-up) points along the path: anticlockwise at the node.
+    const float a = 4 * 3.14159265f / 18;
+    EXPECT_GT(-m.up.x * -std::sin(a) + -m.up.y * std::cos(a), 0.99f);
+    EXPECT_NEAR(m.right.x, m.up.y * m.at.z - m.up.z * m.at.y, 1e-4f);
 }
 
 TEST_F(PodEvents, RankChangesCountTheTimeAtTheOldRankAndStartOvertakingSeries)

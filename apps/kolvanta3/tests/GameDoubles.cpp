@@ -62,6 +62,8 @@ void InterfaceMenuResumeClock(TInterfaceMenu* m)
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
 void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t won) { menu.raceResult = won; }
+void InterfaceMenuSaveRaceStats(TInterfaceMenu*) { ++menu.statsSaved; }
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.playerDefs; }
 int InterfaceMenuTakeSoundRequest(TInterfaceMenu*) { return 0; }
 int InterfaceMenuTakeModeChange(TInterfaceMenu*, int*, int*, int*) { return 0; }

@@ -39,6 +39,10 @@ struct Menu {
     bool scriptHostAtDestroy = false;
     // The players of the next race.
     TPlayerDefList* playerDefs = nullptr;
+    // What WinRace (1) or LooseRace (0) left, -1 before; the times the pods'
+    // statistics were kept.
+    int raceResult = -1;
+    int statsSaved = 0;
 };
 
 struct Input {

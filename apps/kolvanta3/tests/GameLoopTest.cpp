@@ -8,6 +8,7 @@
 #include "game/core/GameMemory.h"
 #include "game/track/TTrack.h"
 #include "physics/objects/TPhyManager.h"
+#include "presentation/interface/TInterfaceMenu.h"
 #include "platwin/WinTime.h"
 
 namespace {
@@ -93,6 +94,26 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_TRUE(doubles::menu.scriptHostAtDestroy);
     EXPECT_TRUE(doubles::input.destroyedAfterHostAndPhysics);
     EXPECT_EQ(doubles::events, (std::vector<std::string>{"menu", "input"}));
+}
+
+TEST_F(Program, ATickThatAsksForALogoRunsThePageStepThatStartsIt)
+{
+    WriteData("StartInterface 1\r\n");
+    TestDir::Write("VIDEOS/logo0.wmv", "a video");
+    TestDir::Write("VIDEOS/logo1.wmv", "a video");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    ASSERT_EQ(gGameState, 1);
+    // The first logo is asked for and handed to the page step at once;
+    // nothing else of the menus runs on that tick.
+    Ticks(1);
+    EXPECT_EQ(gLogoStep, 1);
+    EXPECT_EQ(gVideoRequested, 1);
+    EXPECT_STREQ(gVideoRequestName, "logo0");
+    EXPECT_EQ(doubles::menu.loadObjs, 1);
+    gVideoRequested = 0;
+    gQuitRequested = 1;
+    EXPECT_EQ(RunToQuit(), 0);
 }
 
 TEST_F(Program, AFullScreenModeMakesAPopUpWindowOfItsSize)

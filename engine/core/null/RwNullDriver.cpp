@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "RwRaster.h"
+
 namespace {
 
 constexpr char kSubSystemName[] = "Null rendering device";
@@ -30,11 +32,23 @@ RwDevice gDevice = {
     RenderPrimitive, RenderIndexedPrimitive, {nullptr, nullptr, nullptr, nullptr},
 };
 
+// A raster keeps the type and format it was created with: the stream
+// writers store them (a texture's automatic mip levels), and on no device
+// may they be whatever the raster's memory held.
+RwBool RasterCreate(void *, void *object, RwInt32 flags)
+{
+    auto *raster = static_cast<RwRaster *>(object);
+    raster->cType = (RwUInt8)(flags & rwRASTERTYPEMASK);
+    raster->cFormat = (RwUInt8)((flags & rwRASTERFORMATMASK) >> 8);
+    return TRUE;
+}
+
 // Slots 0 and 22 hold no operation on any device.
 void SetStandardFunctions(RwStandardFunctionTable *table, RwInt32 count)
 {
     for (RwInt32 i = 0; i < count && i < rwSTANDARDNUMOFSTANDARD; ++i)
         table->slot[i] = (i == 0 || i == 22) ? StandardNotSupported : StandardNothing;
+    if (rwSTANDARDRASTERCREATE < count) table->slot[rwSTANDARDRASTERCREATE] = RasterCreate;
 }
 
 }  // namespace

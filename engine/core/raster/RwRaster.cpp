@@ -58,6 +58,10 @@ RwRaster *RwRasterCreate(RwInt32 width, RwInt32 height, RwInt32 depth, RwInt32 f
     raster->nOffsetY = 0;
     raster->cFlags = 0;
     raster->privateFlags = 0;
+    // The type and format asked for, which the device settles; a device that
+    // keeps no raster of its own leaves them so.
+    raster->cType = (RwUInt8)(flags & rwRASTERTYPEMASK);
+    raster->cFormat = (RwUInt8)((flags & rwRASTERFORMATMASK) >> 8);
     if (!Standard(rwSTANDARDRASTERCREATE, nullptr, raster, flags)) {
         RwFreeListFreeEntry(Module().rasterFreeList, raster);
         return nullptr;

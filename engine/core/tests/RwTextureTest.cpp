@@ -156,6 +156,30 @@ TEST_F(TextureTest, DefaultMipLevelNamesUseOneHexDigit)
     }
 }
 
+TEST_F(TextureTest, ATextureChunkStoresTheAutomaticMipLevelsItsRasterWasMadeWith)
+{
+    // The word's bit 16 says "no automatic mip levels"; on the null device too
+    // it follows the raster's creation flags, whatever memory the raster reuses.
+    for (int round = 0; round < 3; ++round) {
+        for (bool automatic : {true, false}) {
+            const RwInt32 flags =
+                rwRASTERTYPETEXTURE | rwRASTERFORMATMIPMAP | (automatic ? rwRASTERFORMATAUTOMIPMAP : 0);
+            RwRaster *raster = RwRasterCreate(4, 4, 0, flags);
+            ASSERT_NE(raster, nullptr);
+            EXPECT_EQ(raster->cType, rwRASTERTYPETEXTURE);
+            EXPECT_EQ(raster->cFormat << 8, flags & rwRASTERFORMATMASK);
+            RwTexture *texture = RwTextureCreate(raster);
+            RwStream *s = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMWRITE, nullptr);
+            ASSERT_NE(RwTextureStreamWrite(texture, s), nullptr);
+            RwMemory mem{};
+            RwStreamClose(s, &mem);
+            EXPECT_EQ(mem.start[26] & 1, automatic ? 0 : 1) << round;
+            RwFree(mem.start);
+            RwTextureDestroy(texture);
+        }
+    }
+}
+
 TEST_F(TextureTest, TextureChunkNamesTheTextureAndItsModes)
 {
     RwTexture *texture = RwTextureRead("brick", nullptr);

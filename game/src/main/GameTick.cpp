@@ -148,7 +148,14 @@ bool PlayLogos()
 
 void MenuTick(uint32_t tickStart)
 {
-    if (PlayLogos()) return;
+    // A logo asked for is started by the page step (the menus hand requested
+    // videos over when they unload a page): it runs on the same tick, and
+    // nothing else does. Skipping it would let the next logo's request replace
+    // this one before it played.
+    if (PlayLogos()) {
+        if (gTInterfaceMenu) InterfaceMenuLoadObj(gTInterfaceMenu);
+        return;
+    }
     if (gTInterfaceMenu) InterfaceMenuLoadObj(gTInterfaceMenu);
     if (gVideoPlaying) return;
     if (gTInterfaceMenu) {

@@ -347,6 +347,28 @@ void TEntityPod::Crash(const RwMatrix* pose)
     if (followed) CameraSetEntity(camera, this);
 }
 
+namespace {
+
+// Turns the pose about its nose (its -up axis, kept square to the top) so
+// that its top (at) points along `top`.
+void StandUpright(RwMatrix* pose, RwVector3 top)
+{
+    const auto length = [](const RwVector3& v) { return std::sqrt(vecmath::Dot(v, v)); };
+    const float t = length(top);
+    if (t <= 0) return;
+    top = {top.x / t, top.y / t, top.z / t};
+    const float along = vecmath::Dot(pose->up, top);
+    RwVector3 up = vecmath::Sub(pose->up, {top.x * along, top.y * along, top.z * along});
+    const float u = length(up);
+    if (u < 1e-4f) return;  // the nose points straight up or down: no roll to set
+    up = {up.x / u, up.y / u, up.z / u};
+    pose->up = up;
+    pose->at = top;
+    pose->right = vecmath::Cross(up, top);
+}
+
+}  // namespace
+
 void TEntityPod::Respawn(const RwMatrix* pose)
 {
     if (!phys) return;
@@ -358,6 +380,7 @@ void TEntityPod::Respawn(const RwMatrix* pose)
         TraceInfo("GROS CRASH !, %s redemarre sur la spline", name);
         PhyPodGetRespawnMatrix(phys, &placed);
     }
+    const RwVector3 top = placed.at;
     TIaPathNode* preferred = pilot.respawnNode;
     TIaPathNode* node = preferred ? preferred : IaPilotFindNearestPathNode(&placed.pos.x);
     if (node && (!pose || preferred)) {
@@ -371,6 +394,9 @@ void TEntityPod::Respawn(const RwMatrix* pose)
         if (const TPtrListNode* previous = node->previous.head) {
             const RwVector3 behind = NodePosition(static_cast<TIaPathNode*>(previous->value));
             MatrixAimUpAt(&placed, &behind);
+            // Aimed ahead, then back, the pose's roll is left to rounding:
+            // the two points lie nearly opposite. Stand it on the path.
+            StandUpright(&placed, vecmath::IsZero(NodeUp(node)) ? top : NodeUp(node));
             PhyObjectSetMatrix(phys, &placed);
         }
     }

@@ -137,6 +137,9 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL) {
     if (!rect) return FALSE;
+    // The frame CreateWindowEx gives the style: an overlapped window has a
+    // caption even when its style does not ask for one.
+    if (!(style & (WS_POPUP | WS_CHILD))) style |= WS_CAPTION;
     const RECT frame = frameOf(style);
     rect->left -= frame.left;
     rect->top -= frame.top;

@@ -56,6 +56,22 @@ protected:
     HINSTANCE instance = nullptr;
 };
 
+// A style without a caption still makes an overlapped window with one: the
+// grown rectangle gives that window the client size asked for.
+TEST_F(WindowClassTest, AnOverlappedStyleWithoutCaptionGrowsByTheFrameItWillGet)
+{
+    RECT r{0, 0, 640, 480};
+    ASSERT_TRUE(AdjustWindowRect(&r, 0x000A0000, FALSE));
+    HWND window = CreateWindowExA(0, "TESTCLASS", "t", 0x000A0000, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                                  r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(window, nullptr);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 640);
+    EXPECT_EQ(client.bottom, 480);
+    DestroyWindow(window);
+}
+
 TEST_F(WindowClassTest, FramesConvertBetweenClientAndOuterSizes)
 {
     RECT r{0, 0, 640, 480};

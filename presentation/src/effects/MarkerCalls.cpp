@@ -1,12 +1,10 @@
-// The scripted effects other parts of the race view make: the race
-// interface's flag marker and the camera's full-screen effects.
+// The scripted effects the camera makes: its full-screen effects. The race
+// interface's flag marker has a file of its own, so that a program with a
+// marker of its own still links the camera.
 #include "game/calls/Scripting.h"
 #include "presentation/calls/Race.h"
 #include "presentation/camera/TCamera.h"
-#include "presentation/effects/TSFX_Arrow.h"
 #include "presentation/effects/TSFX_Script.h"
-
-TSFX* CreateRatEffect() { return new TSFX_Rat; }
 
 // The camera places the effect's clump in front of its lens every frame: the
 // clump hangs on no frame.

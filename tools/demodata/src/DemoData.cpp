@@ -2,6 +2,7 @@
 
 #include "demodata/Behaviours.h"
 #include "demodata/DemoEngine.h"
+#include "demodata/MenuScripts.h"
 #include "demodata/NetworkSet.h"
 #include "demodata/PodScripts.h"
 #include "demodata/Pods.h"
@@ -33,6 +34,7 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddPodProperties(data);
         AddBehaviours(data);
         AddScripts(data);
+        AddMenuPages(data, options);
         AddSounds(data);
         AddVideo(data, engine.Scratch());
     }

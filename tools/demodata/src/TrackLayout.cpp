@@ -78,7 +78,7 @@ std::vector<TMgrRecord> TrackObjects()
     // The grid: staggered pairs of places behind the line, 1 on the left.
     const Station& line = stations[size_t(t.startStation)];
     for (int n = 1; n <= kStartPlaces; ++n) {
-        const float back = 6.0f + 7.0f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
+        const float back = 6.0f + 4.5f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
         TMgrRecord place = mgr::Record(kMgrStartPlace, 0, "start",
                                        line.centre - line.forward * back + line.out * side + RwVector3{0, 1, 0});
         FaceAlong(place, line);

@@ -36,7 +36,7 @@ TEST(DemoBuild, TwoRunsGiveIdenticalArchivesAndFiles)
     }
 }
 
-TEST(DemoBuild, TheUnattendedVariantDiffersInGameIniAlone)
+TEST(DemoBuild, TheUnattendedVariantDiffersInGameIniAndTheResultPageAlone)
 {
     const demo::DataSet autoplay = Build({true});
     const demo::DataSet& normal = DemoSet();
@@ -45,7 +45,8 @@ TEST(DemoBuild, TheUnattendedVariantDiffersInGameIniAlone)
         const demo::DataFile &a = autoplay.Files()[i], &n = normal.Files()[i];
         EXPECT_EQ(a.path, n.path);
         EXPECT_EQ(a.archive, n.archive) << n.path;
-        if (n.path != "Game.ini") {
+        // The settings, and the result page that closes the unattended game.
+        if (n.path != "Game.ini" && n.path != "INTERFACES\\menu_result.MGR") {
             EXPECT_EQ(a.bytes, n.bytes) << n.path;
         }
     }

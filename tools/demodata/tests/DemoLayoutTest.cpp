@@ -139,7 +139,7 @@ TEST_F(DemoFiles, TheArcadeListHoldsTheGridAndTheCheckpointsInDrivingOrder)
         const float length = stations.back().distance + 5;
         checkpointDistances.push_back(std::fmod(nearest->distance - line.distance + length, length));
     }
-    EXPECT_EQ(starts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(starts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     ASSERT_EQ(checkpointDistances.size(), size_t(demo::kCheckpoints));
     EXPECT_GT(checkpointDistances.front(), 0);
     EXPECT_TRUE(std::is_sorted(checkpointDistances.begin(), checkpointDistances.end()));

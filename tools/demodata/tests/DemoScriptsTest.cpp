@@ -21,6 +21,12 @@ std::string ClassOf(const std::string& path)
     return file.substr(0, file.size() - 4);
 }
 
+// The start-up scripts define functions and values, not a class.
+bool IsStartUpScript(const std::string& path)
+{
+    return path == "SCRIPTS\\Global.lua" || path == "SCRIPTS\\Full_scripts.lua";
+}
+
 int Open(lua_State* L)
 {
     luaL_openlibs(L);
@@ -38,6 +44,7 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
         const std::string text = s.text;
         ASSERT_EQ(luaL_loadbuffer(L, text.data(), text.size(), s.path), 0) << lua_tostring(L, -1);
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+        if (IsStartUpScript(s.path)) continue;
         lua_getglobal(L, ClassOf(s.path).c_str());
         EXPECT_TRUE(lua_istable(L, -1)) << s.path;
         lua_pop(L, 1);
@@ -51,7 +58,8 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
         const std::string text = std::regex_replace(std::string(s.text), comment, "");
         for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m) {
             const std::string name = (*m)[2];
-            if (keywords.count(name)) continue;
+            // clone is the script host's own, defined once the start-up scripts have run.
+            if (keywords.count(name) || name == "clone") continue;
             if (m->position(2) >= 9 && text.compare(size_t(m->position(2)) - 9, 9, "function ") == 0) continue;
             lua_getglobal(L, name.c_str());
             EXPECT_TRUE(lua_isfunction(L, -1)) << s.path << " calls " << name;

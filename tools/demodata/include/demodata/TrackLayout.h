@@ -1,7 +1,7 @@
 #pragma once
 // What DEMO1 holds for a race beside its geometry: the computer pilots' path
 // graph (CIRCUITS\DEMO1\DEMO1che.che, a closed loop of nodes along the centre
-// line) and the Arcade object list (CIRCUITS\DEMO1\DEMO1mgrA.MGR: three start
+// line) and the Arcade object list (CIRCUITS\DEMO1\DEMO1mgrA.MGR: eight start
 // places on the grid behind the start line, and the checkpoints check_1 ...
 // check_n across the road in driving order, spread evenly round the loop).
 #include <cstdint>
@@ -32,7 +32,9 @@ constexpr float kPathHeight = 1;
 // The path file, written by the pilot's own writer.
 std::vector<uint8_t> TrackPathFile();
 
-constexpr int kStartPlaces = 3;
+// Eight places on the grid: the three demo pods, and a full field for the
+// race benchmark.
+constexpr int kStartPlaces = 8;
 constexpr int kCheckpoints = 4;
 // The Arcade object list's records.
 std::vector<TMgrRecord> TrackObjects();

@@ -4,15 +4,27 @@
 -- others. The pods are found through the trigger "circuit_entier", which
 -- each track's object list places round the whole track. On the way out the
 -- race stops every pod, and the first player wins when it is ranked first.
+--
+-- A pod that has stood still for a few seconds in the race (pinned nose first
+-- against a wall, say) crashes and is put back on the track at its last node.
 GlobalTracks = {}
 
 -- Seconds the others have once the first pod has finished.
 GlobalTracks.kGraceSeconds = 60
 GlobalTracks.kGraceClock = 1
+-- The watch over pods standing still: every second, each pod's distances to
+-- two fixed points of the track (the whole-track trigger and checkpoint 1);
+-- a pod whose distances moved less than kStillMetres on kStillChecks checks
+-- running is put back.
+GlobalTracks.kWatchClock = 2
+GlobalTracks.kStillMetres = 1.5
+GlobalTracks.kStillChecks = 4
 
 function GlobalTracks.Init(o)
     o.ended = 0
     o.graceStarted = 0
+    o.still = {}
+    SetRaceCamera()
 end
 
 -- The names of the race's pods.
@@ -42,8 +54,38 @@ function GlobalTracks.EndRace(o)
     end
 end
 
+-- The pods that have not finished yet and stand still are put back.
+function GlobalTracks.Watch(o)
+    local laps = RaceLaps or 3
+    local pods = GlobalTracks.Pods(o)
+    for i = 1, #pods do
+        local name = pods[i]
+        local a = DistanceEntityToEntity(name, "circuit_entier")
+        local b = DistanceEntityToEntity(name, "check_1")
+        local last = o.still[name]
+        local count = 0
+        if last and GetPodCurrentLap(name) < laps
+            and math.abs(a - last.a) + math.abs(b - last.b) < GlobalTracks.kStillMetres then
+            count = last.count + 1
+        end
+        if count >= GlobalTracks.kStillChecks then
+            SignalCrash(name)
+            count = 0
+        end
+        o.still[name] = {a = a, b = b, count = count}
+    end
+end
+
 function GlobalTracks.Notify(o, event, param)
-    if event ~= 0 or o.ended == 1 then
+    if o.ended == 1 then
+        return
+    end
+    if event == 2 then
+        -- The race starts: the watch begins.
+        StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
+        return
+    end
+    if event ~= 0 then
         return
     end
     -- A pod completed a lap: has every pod finished?
@@ -66,6 +108,9 @@ end
 function GlobalTracks.Clock(o, number)
     if number == GlobalTracks.kGraceClock then
         GlobalTracks.EndRace(o)
+    elseif number == GlobalTracks.kWatchClock and o.ended == 0 then
+        GlobalTracks.Watch(o)
+        StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
     end
 end
 

@@ -10,6 +10,8 @@
 
 #include "ProgramFixture.h"
 #include "RpRandom.h"
+#include "script/calls/Physics.h"
+#include "script/host/TScriptHost.h"
 #include "demodata/Behaviours.h"
 #include "demodata/DemoData.h"
 #include "demodata/PodScripts.h"
@@ -36,12 +38,40 @@ constexpr int kLaps = 3;
 // a race that never ends.
 constexpr int kTickLimit = kLaps * 1100;
 
-// One race tick whose frame lasted kTickMs.
+// A running clock that the game reads on the wall time, kept to the simulated
+// time: set back by the wall time the last tick took and on by the tick.
+void ToSimulatedTime(TClock& clock, uint32_t spent)
+{
+    if (clock.paused) return;
+    const uint32_t shown = clock.Elapsed();
+    clock.Stop();
+    clock.elapsed = (shown > spent ? shown - spent : 0) + kTickMs;
+    clock.Resume();
+}
+
+// One race tick whose frame lasted kTickMs. The clocks the race reads (the
+// mode's, the pods', the script clocks) keep to the simulated time, so that
+// the race runs the same however fast the machine is.
 void RaceTick()
 {
+    static TClock sinceLastTick;
     gFrameClock.Stop();
     gFrameClock.elapsed = kTickMs;
     GameTick();
+    const uint32_t spent = sinceLastTick.Elapsed();
+    if (gTGameMode) ToSimulatedTime(gTGameMode->clock, spent);
+    for (TKeyListNode* node = gTEntityManager ? gTEntityManager->pods.head : nullptr; node; node = node->next) {
+        TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value));
+        if (!pod) continue;
+        for (TClock* clock : {&pod->lapClock, &pod->raceClock, &pod->wrongWayClock, &pod->respawnClock,
+                              &pod->cooldownClock, &pod->changeClock, &pod->activationClock, &pod->effectClock,
+                              &pod->moduleClock, &pod->rankClock, &pod->lifeClock, &pod->stat.overtakeClock,
+                              &pod->stat.killClock})
+            ToSimulatedTime(*clock, spent);
+    }
+    for (TPtrListNode* node = gTScriptHost ? gTScriptHost->clocks.head : nullptr; node; node = node->next)
+        if (auto* clock = static_cast<TScriptClock*>(node->value)) ToSimulatedTime(*clock->stopwatch, spent);
+    sinceLastTick.Start();
 }
 
 // The pods as the menus define them for an unattended race: the first
@@ -68,33 +98,49 @@ std::vector<std::string> DefinePlayers()
     return names;
 }
 
-TEST_F(Program, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroughItsCheckpoints)
-{
-    demo::DataSet set;
-    std::string error;
-    ASSERT_TRUE(demo::BuildDataSet({}, &set, &error)) << error;
-    ASSERT_TRUE(set.Write(".", &error)) << error;
-    // The builder ran an engine of its own on the null device.
-    RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
-    Ticks(1);
-    // The pilots' wander is drawn from the engine's random numbers: one race each run.
-    RpRandomSetSeed(46);
-    ASSERT_NE(doubles::menu.playerDefs, nullptr);
-    const std::vector<std::string> names = DefinePlayers();
+class DemoRace : public Program {
+protected:
+    // The demo set laid down, the game started on it and the Arcade race on
+    // DEMO1 started by the tick, up to the end of the countdown.
+    void StartRace()
+    {
+        demo::DataSet set;
+        std::string error;
+        ASSERT_TRUE(demo::BuildDataSet({}, &set, &error)) << error;
+        ASSERT_TRUE(set.Write(".", &error)) << error;
+        // The builder ran an engine of its own on the null device.
+        RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
+        ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+        Ticks(1);
+        // The pilots' wander is drawn from the engine's random numbers.
+        RpRandomSetSeed(46);
+        ASSERT_NE(doubles::menu.playerDefs, nullptr);
+        names = DefinePlayers();
 
-    gTGameMode = new TGameMode(kModeArcade);
-    gTGameMode->SetTrackName(demo::kTrackName);
-    gGameState = 2;
-    RaceTick();
-    ASSERT_NE(gTrack, nullptr) << "the tick started the race";
+        gTGameMode = new TGameMode(kModeArcade);
+        gTGameMode->SetTrackName(demo::kTrackName);
+        gGameState = 2;
+        RaceTick();
+        ASSERT_NE(gTrack, nullptr) << "the tick started the race";
+        for (size_t i = 0; i < pods.size(); ++i) {
+            pods[i] = AsPod(gTEntityManager->GetEntity(names[i].c_str()));
+            ASSERT_NE(pods[i], nullptr);
+            ASSERT_NE(pods[i]->phys, nullptr);
+        }
+        gTGameMode->clock.start -= 4000;  // the countdown's end
+        RaceTick();
+        ASSERT_EQ(gTGameMode->countdownActive, 0);
+    }
+    std::vector<std::string> names;
+    std::array<TEntityPod*, demo::kPods.size()> pods{};
+};
+
+TEST_F(DemoRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroughItsCheckpoints)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace());
     ASSERT_EQ(gTrack->checkpoints.count, uint32_t(demo::kCheckpoints));
     EXPECT_EQ(gTrack->lapCount, kLaps) << "the track script sets the laps";
-    std::array<TEntityPod*, demo::kPods.size()> pods{};
     for (size_t i = 0; i < pods.size(); ++i) {
-        pods[i] = AsPod(gTEntityManager->GetEntity(names[i].c_str()));
-        ASSERT_NE(pods[i], nullptr);
-        ASSERT_NE(pods[i]->phys, nullptr);
         // The pod script loaded its property file; the definitions gave the behaviours.
         EXPECT_EQ(pods[i]->podMaxLife, 10 * demo::kPods[i].mass) << names[i];
         EXPECT_EQ(pods[i]->podLife, pods[i]->podMaxLife) << names[i];
@@ -103,23 +149,13 @@ TEST_F(Program, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThrough
         EXPECT_EQ(pods[i]->modules[2]->type, 2) << "the speed module's script ran";
     }
     EXPECT_EQ(gTEntityManager->player1, pods[0]);
-    gTGameMode->clock.start -= 4000;  // the countdown's end
-    RaceTick();
-    ASSERT_EQ(gTGameMode->countdownActive, 0);
 
     // Each pod's checkpoint counter as it changes, and the tick of each lap.
-    std::array<std::vector<int64_t>, pods.size()> passed;
-    std::array<std::vector<int>, pods.size()> lapTicks;
-    std::array<float, pods.size()> leastLife;
+    std::array<std::vector<int64_t>, demo::kPods.size()> passed;
+    std::array<std::vector<int>, demo::kPods.size()> lapTicks;
+    std::array<float, demo::kPods.size()> leastLife;
     for (size_t i = 0; i < pods.size(); ++i) leastLife[i] = pods[i]->podLife;
     for (int tick = 1; tick <= kTickLimit && gGameState == 2; ++tick) {
-        // The race clocks the pilots read keep to the simulated time.
-        for (TEntityPod* pod : pods) {
-            if (pod->raceStopped) continue;
-            pod->raceClock.Stop();
-            pod->raceClock.elapsed = uint32_t(tick - 1) * kTickMs;
-            pod->raceClock.Resume();
-        }
         RaceTick();
         // The tick that ends the race still leaves the pods in place.
         for (size_t i = 0; i < pods.size(); ++i) {
@@ -154,11 +190,15 @@ TEST_F(Program, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThrough
     // The ranking froze in the order the pods finished.
     std::sort(finish.begin(), finish.end());
     for (size_t r = 0; r < finish.size(); ++r) {
-        if (r == 0 || finish[r].first != finish[r - 1].first)
+        if (r == 0 || finish[r].first != finish[r - 1].first) {
             EXPECT_EQ(pods[finish[r].second]->rank, r + 1) << names[finish[r].second];
+        }
     }
 
-    // WinRace or LooseRace kept the first player's race as the track's Arcade best.
+    // The first player won when it came first, else lost; either way its race
+    // is the track's Arcade best.
+    EXPECT_EQ(doubles::menu.raceResult, pods[0]->rank == 1 ? 1 : 0);
+    EXPECT_EQ(doubles::menu.statsSaved, 1);
     ASSERT_NE(gTBackup, nullptr);
     const TTrackBest* best = nullptr;
     for (const TTrackBest& b : gTBackup->arcadeBests)
@@ -166,6 +206,47 @@ TEST_F(Program, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThrough
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(uint32_t(best->values[0].value), pods[0]->stat.bestLap);
     EXPECT_EQ(best->values[4].value, pods[0]->rank);
+}
+
+TEST_F(DemoRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace());
+    // The second pod held nose first against the inner wall of the first
+    // curve, as a pod driven in at full speed can stay pinned there.
+    const std::vector<demo::Station> stations = demo::TrackStations();
+    const demo::Station& bend = stations[stations.size() / 4 + 6];
+    const RwVector3 into = {-bend.out.x, 0, -bend.out.z};
+    const float off = demo::kTrackShape.roadHalfWidth + demo::kTrackShape.kerbWidth - demo::kPodHalfSize[1];
+    RwMatrix pinned{};
+    pinned.right = {into.z, 0, -into.x};
+    pinned.up = {-into.x, 0, -into.z};
+    pinned.at = {0, 1, 0};
+    pinned.pos = {bend.centre.x + into.x * off, bend.centre.y + 2, bend.centre.z + into.z * off};
+    TEntityPod* pod = pods[1];
+
+    // The race's watch crashes it within a few seconds of standing still.
+    int tick = 1;
+    for (; tick <= 400 && pod->respawnState == 0; ++tick) {
+        PhyObjectSetMatrix(pod->phys, &pinned);
+        pod->SyncFromPhysics();
+        RaceTick();
+    }
+    ASSERT_NE(pod->respawnState, 0) << "never put back";
+    EXPECT_GT(tick, 150) << "put back before it had stood still for long";
+
+    // The respawn sets it on its path, from where it drives on.
+    const int crash = tick;
+    float fastest = 0;
+    for (; tick <= crash + 400; ++tick) {
+        RaceTick();
+        ASSERT_EQ(pod->dead, 0) << "at tick " << tick;
+        if (pod->respawnState == 0) fastest = std::max(fastest, PhyGetSpeedKmh(pod));
+    }
+    EXPECT_GT(fastest, 60);
+    const RwVector3 at = GetFrameLTM(pod->GetFrame())->pos;
+    float nearest = 1e9f;
+    for (const demo::Station& s : stations) nearest = std::min(nearest, std::hypot(s.centre.x - at.x, s.centre.z - at.z));
+    EXPECT_LT(nearest, demo::kTrackShape.roadHalfWidth);
 }
 
 }  // namespace

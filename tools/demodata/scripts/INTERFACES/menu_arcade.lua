@@ -1,0 +1,61 @@
+-- The Arcade set-up: the track and the player's pod, then the race.
+menu_arcade = {}
+
+function menu_arcade.Init(o)
+	LoadMenuSounds()
+	ClearTrack()
+	AddTrack(0, DEMO_TRACK)
+	SetTrackAvailable(0, DEMO_TRACK, 1)
+	InitTrackIt()
+	ClearPod()
+	for i = 1, #DEMO_PODS do
+		AddCompletePod(0, DEMO_PODS[i], POD_MODULES[1], POD_MODULES[2], POD_MODULES[3])
+		SetPodAvailable(0, DEMO_PODS[i], 1)
+	end
+	InitPodIt()
+	o.list = MenuList.New(150, 200, 40, { "TRACK", "POD", "START RACE" })
+end
+
+function menu_arcade.Update(o)
+	if o.starting then
+		MenuText(250, 400, "LOADING...", 24, WHITE)
+		return
+	end
+	MenuText(230, 110, "ARCADE", 40, WHITE)
+	MenuList.Update(o.list)
+	MenuText(350, 200, "< " .. GetUsedTrackName() .. " >", 24, WHITE)
+	MenuText(350, 240, "< " .. GetUsedPodName() .. " >", 24, WHITE)
+	MenuText(350, 280, "against " .. (#DEMO_PODS - 1) .. " computer pilots", 16, GREY)
+	MenuText(30, 440, "LEFT/RIGHT: change   ENTER: race   ESC: back", 16, GREY)
+	local step = 0
+	if PushLeft() == 1 then
+		StopLeft()
+		step = -1
+	elseif PushRight() == 1 then
+		StopRight()
+		step = 1
+	end
+	if step ~= 0 then
+		JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1)
+		if o.list.chosen == 1 then
+			if step > 0 then NextTrack() else PreviousTrack() end
+		elseif o.list.chosen == 2 then
+			if step > 0 then NextPod() else PreviousPod() end
+		end
+	end
+	if TakeEnter() == 1 then
+		-- The race starts from a clock rather than from here: starting it
+		-- unloads this page, whose objects are being updated now.
+		o.starting = 1
+		StartClock("menu_arcade", 0, 1)
+	elseif TakeEsc() == 1 then
+		LoadInterface("menu_main")
+	end
+end
+
+function menu_arcade.Clock(o, number)
+	StartModeArcade()
+end
+
+function menu_arcade.End(o)
+end

@@ -1,0 +1,27 @@
+-- The pause popup of a race (Esc): go on, or give the race up.
+popup_ingame = {}
+
+function popup_ingame.Init(o)
+	o.list = MenuList.New(230, 220, 40, { "CONTINUE", "QUIT RACE" })
+end
+
+function popup_ingame.Update(o)
+	MenuText(250, 160, "PAUSE", 40, WHITE)
+	MenuList.Update(o.list)
+	if TakeEsc() == 1 then
+		ExitPopup(0)
+	elseif TakeEnter() == 1 then
+		if o.list.chosen == 1 then
+			ExitPopup(0)
+		else
+			ExitPopup(1)
+			PrintDebug("race given up")
+			SetGlobalVariable("RaceAbandoned", 1)
+			StopRace()
+			LooseRace()
+		end
+	end
+end
+
+function popup_ingame.End(o)
+end

@@ -1,0 +1,123 @@
+-- Run second in every script state: what the game modes and the menu pages
+-- share.
+
+ARCADE_MODE = 2
+DEMO_TRACK = "DEMO1"
+
+-- The pods of the demo set, with the modules every pod carries and the
+-- computer pilots' behaviours.
+DEMO_PODS = { "vul", "kra", "zil" }
+POD_MODULES = { "Module01", "Module02", "Module03" }
+IA_BEHAVIOUR = "IA_Neutre"
+IA_MOVEMENT = "Moden"
+IA_MOVEMENT_PERCENT = 10
+
+-- Menu texts: the font of the text archive and a few colours.
+MENU_FONT = "AB16"
+WHITE = { 255, 255, 255 }
+GREY = { 150, 150, 160 }
+GOLD = { 255, 200, 40 }
+RED = { 230, 60, 50 }
+
+-- The samples of the menus, loaded by each page that uses them.
+MENU_MOVE_SOUND = "Timer"
+MENU_ENTER_SOUND = "ModulVIT"
+MENU_MUSIC = "menu01"
+
+function LoadMenuSounds()
+	ChargeSon(MENU_MOVE_SOUND)
+	ChargeSon(MENU_ENTER_SOUND)
+end
+
+-- A line of text whose top left corner is at (x, y) in 640 x 480 screen
+-- units from the top left (the text functions count y from the bottom).
+function MenuText(x, y, text, size, colour)
+	PrintStringAt(x, 480 - y - size, text, MENU_FONT, size, colour[1], colour[2], colour[3], 255,
+		colour[1], colour[2], colour[3], 255)
+end
+
+-- A vertical list of choices: Up and Down move between them; the chosen one
+-- is drawn in gold with a marker.
+MenuList = {}
+
+function MenuList.New(x, y, step, items)
+	local list = clone(MenuList)
+	list.x = x
+	list.y = y
+	list.step = step
+	list.items = items
+	list.chosen = 1
+	return list
+end
+
+function MenuList.Update(list)
+	local count = #list.items
+	if PushUp() == 1 then
+		StopUp()
+		list.chosen = list.chosen - 1
+		if list.chosen < 1 then list.chosen = count end
+		JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1)
+	elseif PushDown() == 1 then
+		StopDown()
+		list.chosen = list.chosen + 1
+		if list.chosen > count then list.chosen = 1 end
+		JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1)
+	end
+	for i = 1, count do
+		local colour = GREY
+		local text = list.items[i]
+		if i == list.chosen then
+			colour = GOLD
+			text = "> " .. text
+		end
+		MenuText(list.x, list.y + (i - 1) * list.step, text, 24, colour)
+	end
+end
+
+-- Enter was pressed this frame (and is taken, so that no later script of the
+-- frame sees it too).
+function TakeEnter()
+	if PushEnter() == 1 then
+		StopEnter()
+		JoueSon2DNoInst(MENU_ENTER_SOUND, 0, -1)
+		return 1
+	end
+	return 0
+end
+
+function TakeEsc()
+	if PushEsc() == 1 then
+		StopEsc()
+		return 1
+	end
+	return 0
+end
+
+-- A time in milliseconds as minutes, seconds and thousandths.
+function RaceTimeText(ms)
+	if ms == nil or ms < 0 then return "-:--.---" end
+	local minutes = math.floor(ms / 60000)
+	local seconds = math.floor(ms / 1000) - minutes * 60
+	return string.format("%d:%02d.%03d", minutes, seconds, math.fmod(ms, 1000))
+end
+
+-- The race camera's views, set when a track's race starts (the camera is
+-- new with each track and takes its view when it starts following the
+-- player's pod). Offsets are in the pod's axes: its nose points along -y,
+-- its top along +z. Type 1 follows close behind, type 2 further back and
+-- higher, type 0 sits on the nose (F1 goes through them).
+RACE_CAMERA_VIEWS = {
+	[1] = { position = { 0, 9, 3.2 }, target = { 0, -6, 0.5 }, damping = 0.8 },
+	[2] = { position = { 0, 15, 6 }, target = { 0, -8, 0 }, damping = 0.85 },
+	[0] = { position = { 0, -2.2, 0.9 }, target = { 0, -20, 0.6 }, damping = 0.9 },
+}
+
+function SetRaceCamera()
+	for kind, view in pairs(RACE_CAMERA_VIEWS) do
+		setCameraPositionInMode(view.position[1], view.position[2], view.position[3], kind)
+		setCameraTargetInMode(view.target[1], view.target[2], view.target[3], kind)
+		setCameraAmortiInMode(view.damping, kind)
+	end
+	-- The same views after the game's camera events (knocks, track types).
+	for event = 1, 7 do cloneCameraConfig(0, event) end
+end

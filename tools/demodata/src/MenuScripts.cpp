@@ -1,0 +1,35 @@
+#include "demodata/MenuScripts.h"
+
+#include "mgrwriter/MgrWriter.h"
+
+namespace demo {
+
+std::vector<MenuPage> MenuPages(const Options& options)
+{
+    std::vector<MenuPage> pages = {
+        {"menu_intro", {"intro"}},
+        {"menu_main", {"menu_main"}},
+        {"menu_arcade", {"menu_arcade"}},
+        {"menu_result", {"menu_result"}},
+        {"PopupInGame", {"popup_ingame"}},
+        {"PopupQuit", {"popup_quit"}},
+        // The race interface's page: with an object on it the race view
+        // draws the race interface's readouts (countdown, laps, rank, times).
+        {"interface_game", {"hud"}},
+    };
+    // Nobody is there to leave the unattended race's result page: an object
+    // of its own closes the game.
+    if (options.autoplay) pages[3].objects.push_back("result_quit");
+    return pages;
+}
+
+void AddMenuPages(DataSet& data, const Options& options)
+{
+    for (const MenuPage& page : MenuPages(options)) {
+        std::vector<TMgrRecord> records;
+        for (const std::string& object : page.objects) records.push_back(mgr::Record(kMgrObject, 0, object.c_str(), {}));
+        data.Add("INTERFACES\\" + page.name + ".MGR", mgr::ListBytes(records));
+    }
+}
+
+}  // namespace demo

@@ -1,0 +1,54 @@
+// The menu pages and popups: each object list reads back as the game reads an
+// interface page, and every object it lists has its script in the set; only
+// the unattended set's result page closes the game.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DemoFixture.h"
+#include "demodata/MenuScripts.h"
+#include "game/entity/TObjectList.h"
+
+namespace {
+
+using demotest::Bytes;
+
+// The names of a list's objects, read record by record as the game reads them.
+std::vector<std::string> ObjectsOf(const Bytes& list)
+{
+    std::vector<std::string> names;
+    if (list.size() < 4) return names;
+    const int32_t count = int32_t(list[0] | list[1] << 8 | list[2] << 16 | uint32_t(list[3]) << 24);
+    EXPECT_EQ(list.size(), 4 + size_t(count) * kMgrRecordBytes);
+    for (int32_t i = 0; i < count && 4 + size_t(i + 1) * kMgrRecordBytes <= list.size(); ++i) {
+        const TMgrRecord record = ParseMgrRecord(list.data() + 4 + size_t(i) * kMgrRecordBytes);
+        EXPECT_EQ(record.kind, uint32_t(kMgrObject));
+        names.push_back(record.name);
+    }
+    return names;
+}
+
+TEST(DemoMenus, EveryPageListsObjectsWhoseScriptsAreInTheSet)
+{
+    for (bool autoplay : {false, true}) {
+        demo::DataSet set;
+        std::string error;
+        ASSERT_TRUE(demo::BuildDataSet({autoplay}, &set, &error)) << error;
+        for (const char* page : {"menu_intro", "menu_main", "menu_arcade", "menu_result", "PopupInGame", "PopupQuit",
+                                 "interface_game"}) {
+            const demo::DataFile* list = set.Find(std::string("INTERFACES\\") + page + ".MGR");
+            ASSERT_NE(list, nullptr) << page;
+            const std::vector<std::string> objects = ObjectsOf(list->bytes);
+            EXPECT_FALSE(objects.empty()) << page;
+            for (const std::string& object : objects)
+                EXPECT_NE(set.Find("INTERFACES\\" + object + ".lua"), nullptr) << page << " lists " << object;
+            const bool closes = std::find(objects.begin(), objects.end(), "result_quit") != objects.end();
+            EXPECT_EQ(closes, autoplay && std::string(page) == "menu_result") << page;
+        }
+        // The game mode and the start-up scripts the script host runs.
+        for (const char* script : {"SCRIPTS\\Global.lua", "SCRIPTS\\Full_scripts.lua", "SCRIPTS\\Arcade.lua"})
+            EXPECT_NE(set.Find(script), nullptr) << script;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// demorun: runs the game in the current folder as kolvanta3 does, with its
+// traces on standard error, and watches it (see RaceWatch.h).
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "RaceWatch.h"
+#include "game/main/Startup.h"
+#include "platwin/WinInstance.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
+    "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
+    "\n"
+    "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
+    "  --screenshot FILE    saves the race view as a PNG after SECONDS of racing (default 8)\n"
+    "  --screenshot-on PAGE takes it on that menu page or popup instead\n"
+    "  --size WxH           the window's size instead of 640x480\n"
+    "  --measure SECONDS    prints the race view's frames per second over that long\n"
+    "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
+    "                       its page or popup shows, in order; the page \"race\" is a race\n"
+    "                       past its countdown\n";
+
+int KeepLoaded(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    demorun::WatchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--screenshot" && hasValue) {
+            options.screenshot = argv[++i];
+        } else if (arg == "--screenshot-at" && hasValue) {
+            options.screenshotAt = std::atof(argv[++i]);
+        } else if (arg == "--screenshot-on" && hasValue) {
+            options.shotWhen = argv[++i];
+        } else if (arg == "--measure" && hasValue) {
+            options.measureFor = std::atof(argv[++i]);
+        } else if (arg == "--size" && hasValue) {
+            // The window's client size, in place of the 640 x 480 of the
+            // windowed mode (a full-screen mode of config.ini still wins).
+            unsigned width = 0, height = 0;
+            if (std::sscanf(argv[++i], "%ux%u", &width, &height) != 2 || width < 64 || height < 48 || width > 8192 ||
+                height > 8192) {
+                std::fprintf(stderr, "demorun: --size takes WIDTHxHEIGHT\n");
+                return 2;
+            }
+            gWindowWidth = width;
+            gWindowHeight = height;
+        } else if (arg == "--quit-after-measure") {
+            options.quitAfterMeasure = true;
+        } else if (arg == "--keys" && hasValue) {
+            std::string error;
+            if (!demorun::ParseKeySteps(argv[++i], &options.keys, &error)) {
+                std::fprintf(stderr, "demorun: %s\n", error.c_str());
+                return 2;
+            }
+        } else {
+            std::fputs(kUsage, arg == "--help" ? stdout : stderr);
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WinSetModuleResources(instance, &kGameResources);
+    int exitCode = 0;
+    if (StartUp(instance)) {
+        demorun::RaceWatch watch(options);
+        while (!MessageLoopPass(&exitCode)) watch.AfterPass();
+    }
+    dl_iterate_phdr(KeepLoaded, nullptr);
+    WinCloseDisplay();
+    return exitCode;
+}
