@@ -13,11 +13,17 @@ namespace {
 
 constexpr int kMaxPlayers = 8;
 
-// The last frame's position of each player's pod, to give the velocity.
+// Frames can be short and their positions uneven: the velocity is taken
+// over at least this long.
+constexpr int64_t kVelocityWindowMs = 100;
+
+// Where each player's pod was at the start of the current velocity window,
+// and the velocity measured over the last window.
 struct PodTrack {
     bool known = false;
     RwVector3 position{};
     int64_t timeMs = 0;
+    RwVector3 velocity{};
 };
 
 struct RaceLog {
@@ -67,16 +73,20 @@ void RaceLogFrame()
         if (!player) continue;
         PodTrack& track = gRaceLog.pods[player];
         const RwVector3& p = pod->position[0];
-        RwVector3 v{};
-        if (track.known && nowMs > track.timeMs) {
+        if (!track.known) {
+            track = {true, p, nowMs, {}};
+        } else if (nowMs - track.timeMs >= kVelocityWindowMs) {
             const float dt = static_cast<float>(nowMs - track.timeMs) * 0.001f;
-            v = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt, (p.z - track.position.z) / dt};
+            track.velocity = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt,
+                              (p.z - track.position.z) / dt};
+            track.position = p;
+            track.timeMs = nowMs;
         }
+        const RwVector3& v = track.velocity;
         if (sample)
             std::fprintf(gRaceLog.file, "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
                          v.z);
-        track = {true, p, nowMs};
     }
     if (sample) std::fflush(gRaceLog.file);
 }

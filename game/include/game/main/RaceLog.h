@@ -4,7 +4,8 @@
 // the session's synchronised clock, so that runs of several stations can be
 // compared afterwards. Lines read
 //   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz=
-// with the velocity in units per second.
+// with the velocity in units per second, measured over the last tenth of a
+// second or more.
 
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();
