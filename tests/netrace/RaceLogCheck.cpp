@@ -1,5 +1,6 @@
 #include "RaceLogCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -39,6 +40,9 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines)
             return;
         s.timeMs = t;
         s.owner = owner == 1;
+        // The covered distances are optional.
+        if (const size_t at = line.find(" d150="); at != std::string::npos)
+            std::sscanf(line.c_str() + at, " d150=%lf d300=%lf", &s.covered150, &s.covered300);
         samples.push_back(s);
     });
     return samples;
@@ -81,7 +85,9 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
             const double dx = remote.x - (o.x + o.vx * dt), dy = remote.y - (o.y + o.vy * dt),
                          dz = remote.z - (o.z + o.vz * dt);
             const double error = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const double allowed = std::sqrt(o.vx * o.vx + o.vy * o.vy + o.vz * o.vz) * lagSeconds + slack;
+            const double covered = lagSeconds > 0.2 ? o.covered300 : o.covered150;
+            const double allowed =
+                std::max(std::sqrt(o.vx * o.vx + o.vy * o.vy + o.vz * o.vz) * lagSeconds, covered) + slack;
             ++compared;
             if (error > allowed) {
                 char text[96];

@@ -15,6 +15,7 @@ struct PodSample {
     int pod = 0;          // player number
     bool owner = false;   // logged by the pod's own station
     double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
+    double covered150 = 0, covered300 = 0;  // path length over the last 150 and 300 ms
 };
 // One "NETRACE result" line.
 struct RaceResult {
@@ -34,7 +35,9 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:
-// the two may differ by the owner's speed times `lagSeconds` plus `slack`.
+// the two may differ by the distance the owner covers in `lagSeconds` (0.15
+// or 0.3: its speed times the lag, or the path it logged over the lag when
+// longer, as while it speeds up) plus `slack`.
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);

@@ -1,5 +1,6 @@
 #include "game/main/RaceLog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +18,46 @@ constexpr int kMaxPlayers = 8;
 // over at least this long.
 constexpr int64_t kVelocityWindowMs = 100;
 
+// Each pod's recent path, long enough for the longest distance logged.
+constexpr int kPathPoints = 64;
+constexpr int64_t kPathMs = 400;
+
 // Where each player's pod was at the start of the current velocity window,
-// and the velocity measured over the last window.
+// the velocity measured over the last window, and its recent path.
 struct PodTrack {
     bool known = false;
     RwVector3 position{};
     int64_t timeMs = 0;
     RwVector3 velocity{};
+    struct Point {
+        int64_t timeMs;
+        RwVector3 position;
+    } path[kPathPoints] = {};
+    int pathCount = 0;  // points held, newest last
+
+    void AddToPath(int64_t now, const RwVector3& p)
+    {
+        int keep = 0;
+        while (keep < pathCount && now - path[keep].timeMs > kPathMs) ++keep;
+        // Drop the points too old, and the oldest when full.
+        if (pathCount - keep == kPathPoints) ++keep;
+        for (int i = keep; i < pathCount; ++i) path[i - keep] = path[i];
+        pathCount -= keep;
+        path[pathCount++] = {now, p};
+    }
+
+    // The length of the path over the last `ms`, from the newest point back
+    // to the first one at least that old (or the oldest held).
+    float Covered(int64_t now, int64_t ms) const
+    {
+        float length = 0;
+        for (int i = pathCount - 1; i > 0; --i) {
+            const RwVector3 &a = path[i].position, &b = path[i - 1].position;
+            length += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            if (now - path[i - 1].timeMs >= ms) break;
+        }
+        return length;
+    }
 };
 
 struct RaceLog {
@@ -82,11 +116,13 @@ void RaceLogFrame()
             track.position = p;
             track.timeMs = nowMs;
         }
+        track.AddToPath(nowMs, p);
         const RwVector3& v = track.velocity;
         if (sample)
-            std::fprintf(gRaceLog.file, "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f\n",
+            std::fprintf(gRaceLog.file,
+                         "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z);
+                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300));
     }
     if (sample) std::fflush(gRaceLog.file);
 }

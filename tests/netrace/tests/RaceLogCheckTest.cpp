@@ -33,6 +33,9 @@ TEST(RaceLogCheck, ReadsPositionAndResultLinesAndSkipsTheRest)
     EXPECT_FALSE(samples[0].owner);
     EXPECT_DOUBLE_EQ(samples[0].y, -2.0);
     EXPECT_DOUBLE_EQ(samples[0].vz, 6.0);
+    EXPECT_DOUBLE_EQ(samples[0].covered150, 0.0);
+    EXPECT_DOUBLE_EQ(ParseRaceLog("POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 d150=1.5 d300=2.5\n")[0].covered300,
+                     2.5);
     // A name may hold spaces, or be empty.
     const auto results = ParseResults("NETRACE start stations=2\nNETRACE result rank=2 time=0:01:02.50 name=Bea Tee\n"
                                       "NETRACE result rank=1 time=0:01:00.00 name=\n");
@@ -69,6 +72,13 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     }
     // A looser lag admits what the tighter refused.
     EXPECT_TRUE(CheckPositions({Owner(1000, 100), Remote(1000, 105.9)}, 0.300, 0.5).empty());
+    // Speeding up from the grid, the path the owner logged over the lag
+    // counts where its speed understates it.
+    const StationRun launch = {
+        ParseRaceLog("POS t=9000 pod=1 owner=1 x=100 y=0 z=0 vx=2 vy=0 vz=0 d150=4.0 d300=6.0\n"), {}};
+    EXPECT_TRUE(CheckPositions({launch, Remote(9000, 96.2)}, 0.150, 0.5).empty());
+    EXPECT_FALSE(CheckPositions({launch, Remote(9000, 95.4)}, 0.150, 0.5).empty());
+    EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
 }
 
 TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
