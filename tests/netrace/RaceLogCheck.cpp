@@ -43,6 +43,9 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines)
         // The covered distances are optional.
         if (const size_t at = line.find(" d150="); at != std::string::npos)
             std::sscanf(line.c_str() + at, " d150=%lf d300=%lf", &s.covered150, &s.covered300);
+        long long frame = 0;
+        if (const size_t at = line.find(" f="); at != std::string::npos && std::sscanf(line.c_str() + at, " f=%lld", &frame) == 1)
+            s.frameMs = frame;
         samples.push_back(s);
     });
     return samples;
@@ -74,13 +77,18 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
         for (const PodSample& s : station.samples)
             if (s.owner) owned[{s.pod, s.timeMs / 1000}] = s;
     std::vector<std::string> failures;
-    size_t compared = 0;
+    size_t compared = 0, stalled = 0;
+    const double lagMs = lagSeconds * 1000;
     for (size_t i = 0; i < stations.size(); ++i) {
         for (const PodSample& remote : stations[i].samples) {
             if (remote.owner) continue;
             const auto found = owned.find({remote.pod, remote.timeMs / 1000});
             if (found == owned.end()) continue;
             const PodSample& o = found->second;
+            if (static_cast<double>(o.frameMs) > lagMs || static_cast<double>(remote.frameMs) > lagMs) {
+                ++stalled;
+                continue;
+            }
             const double dt = (static_cast<double>(remote.timeMs) - static_cast<double>(o.timeMs)) * 0.001;
             const double dx = remote.x - (o.x + o.vx * dt), dy = remote.y - (o.y + o.vy * dt),
                          dz = remote.z - (o.z + o.vz * dt);
@@ -97,6 +105,9 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
         }
     }
     if (compared == 0) failures.push_back("no remote pod could be compared with its owner's log");
+    if (stalled * 4 > compared + stalled)
+        failures.push_back(std::to_string(stalled) + " of " + std::to_string(compared + stalled) +
+                           " comparisons fell on stalled frames");
     return failures;
 }
 

@@ -16,6 +16,7 @@ struct PodSample {
     bool owner = false;   // logged by the pod's own station
     double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
     double covered150 = 0, covered300 = 0;  // path length over the last 150 and 300 ms
+    int64_t frameMs = 0;                     // since the station's previous frame
 };
 // One "NETRACE result" line.
 struct RaceResult {
@@ -37,7 +38,10 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 
 // whole second, moved on at the owner's velocity to the remote sample's time:
 // the two may differ by the distance the owner covers in `lagSeconds` (0.15
 // or 0.3: its speed times the lag, or the path it logged over the lag when
-// longer, as while it speeds up) plus `slack`.
+// longer, as while it speeds up) plus `slack`. A pair where either station
+// had stalled longer than the lag before its sample is not held to it (its
+// pods lag the clock whatever the network does), but when more than a
+// quarter of the pairs are so passed over, that is a failure of its own.
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);

@@ -64,6 +64,7 @@ struct RaceLog {
     std::FILE* file = nullptr;
     bool opened = false;
     uint64_t lastSecond = 0;
+    int64_t lastFrameMs = 0;
     PodTrack pods[kMaxPlayers + 1];
 };
 
@@ -100,6 +101,8 @@ void RaceLogFrame()
     const uint64_t second = clusterMs / 1000;
     const bool sample = second > gRaceLog.lastSecond;
     if (sample) gRaceLog.lastSecond = second;
+    const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
+    gRaceLog.lastFrameMs = nowMs;
     for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
         const auto* pod = static_cast<const TEntity*>(node->value);
         bool remote = false;
@@ -120,9 +123,10 @@ void RaceLogFrame()
         const RwVector3& v = track.velocity;
         if (sample)
             std::fprintf(gRaceLog.file,
-                         "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f\n",
+                         "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
+                         "f=%lld\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300));
+                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs));
     }
     if (sample) std::fflush(gRaceLog.file);
 }

@@ -81,6 +81,30 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
 }
 
+TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
+{
+    // The owner's frame came 400 ms after the one before: not held to 150 ms.
+    const auto owner = [](uint64_t t, double x, int frame) {
+        return ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
+                            " y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=" + std::to_string(frame) + "\n");
+    };
+    StationRun owners{owner(1000, 100, 400), {}};
+    StationRun remotes = Remote(1000, 110);
+    const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
+    ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
+    EXPECT_NE(alone.back().find("1 of 1 comparisons fell on stalled frames"), std::string::npos);
+    // One stalled pair among four passes; the others are still checked.
+    for (uint64_t t : {2000, 3000, 4000}) {
+        const auto more = owner(t, 100 + double(t) / 50, 20);
+        owners.samples.insert(owners.samples.end(), more.begin(), more.end());
+        const auto seen = Remote(t, 100 + double(t) / 50).samples;
+        remotes.samples.insert(remotes.samples.end(), seen.begin(), seen.end());
+    }
+    EXPECT_TRUE(CheckPositions({owners, remotes}, 0.150, 0.5).empty());
+    remotes.samples.back().x += 10;
+    EXPECT_EQ(CheckPositions({owners, remotes}, 0.150, 0.5).size(), 1u);
+}
+
 TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
 {
     const auto run = [](const std::string& text) { return StationRun{{}, ParseResults(text)}; };
