@@ -73,15 +73,25 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
 {
     // The owners' samples by pod and second.
     std::map<std::pair<int, uint64_t>, PodSample> owned;
+    // The first second at which each pod was seen moving by its owner.
+    std::map<int, uint64_t> launched;
     for (const StationRun& station : stations)
-        for (const PodSample& s : station.samples)
-            if (s.owner) owned[{s.pod, s.timeMs / 1000}] = s;
+        for (const PodSample& s : station.samples) {
+            if (!s.owner) continue;
+            owned[{s.pod, s.timeMs / 1000}] = s;
+            if (s.covered300 > 0 && !launched.count(s.pod)) launched[s.pod] = s.timeMs / 1000;
+        }
+    // The stations' countdowns end a little apart, and a station's copies
+    // stand on the grid until its own start: views are compared from the
+    // second after the last pod got under way.
+    uint64_t firstSecond = 0;
+    for (const auto& [pod, second] : launched) firstSecond = std::max(firstSecond, second + 1);
     std::vector<std::string> failures;
     size_t compared = 0, stalled = 0;
     const double lagMs = lagSeconds * 1000;
     for (size_t i = 0; i < stations.size(); ++i) {
         for (const PodSample& remote : stations[i].samples) {
-            if (remote.owner) continue;
+            if (remote.owner || remote.timeMs / 1000 < firstSecond) continue;
             const auto found = owned.find({remote.pod, remote.timeMs / 1000});
             if (found == owned.end()) continue;
             const PodSample& o = found->second;

@@ -74,11 +74,32 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     EXPECT_TRUE(CheckPositions({Owner(1000, 100), Remote(1000, 105.9)}, 0.300, 0.5).empty());
     // Speeding up from the grid, the path the owner logged over the lag
     // counts where its speed understates it.
-    const StationRun launch = {
-        ParseRaceLog("POS t=9000 pod=1 owner=1 x=100 y=0 z=0 vx=2 vy=0 vz=0 d150=4.0 d300=6.0\n"), {}};
+    const StationRun launch = {ParseRaceLog("POS t=8000 pod=1 owner=1 x=99 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0.2\n"
+                                            "POS t=9000 pod=1 owner=1 x=100 y=0 z=0 vx=2 vy=0 vz=0 d150=4.0 d300=6.0\n"),
+                               {}};
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 96.2)}, 0.150, 0.5).empty());
     EXPECT_FALSE(CheckPositions({launch, Remote(9000, 95.4)}, 0.150, 0.5).empty());
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
+}
+
+TEST(RaceLogCheck, ComparesFromTheSecondAfterTheLastPodGotUnderWay)
+{
+    // Pod 1 leaves the grid in second 9, pod 2 in second 10: second 10 is
+    // not compared, second 11 is.
+    const StationRun first = {ParseRaceLog("POS t=9000 pod=1 owner=1 x=10 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=10000 pod=1 owner=1 x=40 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=11000 pod=1 owner=1 x=70 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=10000 pod=2 owner=0 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"),
+                              {}};
+    const StationRun second = {ParseRaceLog("POS t=9000 pod=2 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0\n"
+                                            "POS t=10000 pod=2 owner=1 x=9 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                            "POS t=10000 pod=1 owner=0 x=20 y=0 z=0 vx=0 vy=0 vz=0\n"),
+                               {}};
+    StationRun late = second;
+    late.samples.push_back(ParseRaceLog("POS t=11000 pod=1 owner=0 x=69 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
+    EXPECT_TRUE(CheckPositions({first, late}, 0.150, 0.5).empty());
+    late.samples.back().x = 50;
+    EXPECT_EQ(CheckPositions({first, late}, 0.150, 0.5).size(), 1u);
 }
 
 TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
@@ -88,7 +109,9 @@ TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
         return ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
                             " y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=" + std::to_string(frame) + "\n");
     };
-    StationRun owners{owner(1000, 100, 400), {}};
+    // Under way from second 0; the owner's frame at 1000 came after a stall.
+    StationRun owners{owner(500, 90, 20), {}};
+    owners.samples.push_back(owner(1000, 100, 400)[0]);
     StationRun remotes = Remote(1000, 110);
     const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
     ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
