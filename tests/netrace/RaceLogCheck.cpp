@@ -10,6 +10,10 @@ namespace netrace {
 
 namespace {
 
+// Whole seconds from the one in which the last pod left the grid to the
+// first one compared.
+constexpr uint64_t kSettleSeconds = 2;
+
 template <class Each>
 void ForLines(const std::string& text, size_t maxLines, Each each)
 {
@@ -81,11 +85,12 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
             owned[{s.pod, s.timeMs / 1000}] = s;
             if (s.covered300 > 0 && !launched.count(s.pod)) launched[s.pod] = s.timeMs / 1000;
         }
-    // The stations' countdowns end a little apart, and a station's copies
-    // stand on the grid until its own start: views are compared from the
-    // second after the last pod got under way.
+    // The stations' countdowns end a little apart, a station's copies stand
+    // on the grid until its own start, and the pods jostle as they leave it:
+    // views are compared once the last pod has been under way for a whole
+    // second.
     uint64_t firstSecond = 0;
-    for (const auto& [pod, second] : launched) firstSecond = std::max(firstSecond, second + 1);
+    for (const auto& [pod, second] : launched) firstSecond = std::max(firstSecond, second + kSettleSeconds);
     std::vector<std::string> failures;
     size_t compared = 0, stalled = 0;
     const double lagMs = lagSeconds * 1000;

@@ -38,9 +38,10 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 
 // whole second, moved on at the owner's velocity to the remote sample's time:
 // the two may differ by the distance the owner covers in `lagSeconds` (0.15
 // or 0.3: its speed times the lag, or the path it logged over the lag when
-// longer, as while it speeds up) plus `slack`. Views are compared from the
-// second after the last pod got under way (the stations' countdowns end a
-// little apart, and a station's copies wait on the grid for its own start).
+// longer, as while it speeds up) plus `slack`. Views are compared once the
+// last pod has been under way for a whole second (the stations' countdowns
+// end a little apart, a station's copies wait on the grid for its own start,
+// and the pods jostle as they leave it).
 // A pair where either station
 // had stalled longer than the lag before its sample is not held to it (its
 // pods lag the clock whatever the network does), but when more than a

@@ -74,7 +74,7 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     EXPECT_TRUE(CheckPositions({Owner(1000, 100), Remote(1000, 105.9)}, 0.300, 0.5).empty());
     // Speeding up from the grid, the path the owner logged over the lag
     // counts where its speed understates it.
-    const StationRun launch = {ParseRaceLog("POS t=8000 pod=1 owner=1 x=99 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0.2\n"
+    const StationRun launch = {ParseRaceLog("POS t=7000 pod=1 owner=1 x=99 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0.2\n"
                                             "POS t=9000 pod=1 owner=1 x=100 y=0 z=0 vx=2 vy=0 vz=0 d150=4.0 d300=6.0\n"),
                                {}};
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 96.2)}, 0.150, 0.5).empty());
@@ -82,13 +82,14 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
 }
 
-TEST(RaceLogCheck, ComparesFromTheSecondAfterTheLastPodGotUnderWay)
+TEST(RaceLogCheck, ComparesOnceTheLastPodHasBeenUnderWayForAWholeSecond)
 {
-    // Pod 1 leaves the grid in second 9, pod 2 in second 10: second 10 is
-    // not compared, second 11 is.
+    // Pod 1 leaves the grid in second 9, pod 2 in second 10: seconds 10 and
+    // 11 are not compared, second 12 is.
     const StationRun first = {ParseRaceLog("POS t=9000 pod=1 owner=1 x=10 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
                                            "POS t=10000 pod=1 owner=1 x=40 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
                                            "POS t=11000 pod=1 owner=1 x=70 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=12000 pod=1 owner=1 x=100 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
                                            "POS t=10000 pod=2 owner=0 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"),
                               {}};
     const StationRun second = {ParseRaceLog("POS t=9000 pod=2 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0\n"
@@ -96,7 +97,8 @@ TEST(RaceLogCheck, ComparesFromTheSecondAfterTheLastPodGotUnderWay)
                                             "POS t=10000 pod=1 owner=0 x=20 y=0 z=0 vx=0 vy=0 vz=0\n"),
                                {}};
     StationRun late = second;
-    late.samples.push_back(ParseRaceLog("POS t=11000 pod=1 owner=0 x=69 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
+    late.samples.push_back(ParseRaceLog("POS t=11000 pod=1 owner=0 x=50 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
+    late.samples.push_back(ParseRaceLog("POS t=12000 pod=1 owner=0 x=99 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
     EXPECT_TRUE(CheckPositions({first, late}, 0.150, 0.5).empty());
     late.samples.back().x = 50;
     EXPECT_EQ(CheckPositions({first, late}, 0.150, 0.5).size(), 1u);
@@ -109,15 +111,15 @@ TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
         return ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
                             " y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=" + std::to_string(frame) + "\n");
     };
-    // Under way from second 0; the owner's frame at 1000 came after a stall.
+    // Under way from second 0; the owner's frame at 2000 came after a stall.
     StationRun owners{owner(500, 90, 20), {}};
-    owners.samples.push_back(owner(1000, 100, 400)[0]);
-    StationRun remotes = Remote(1000, 110);
+    owners.samples.push_back(owner(2000, 100, 400)[0]);
+    StationRun remotes = Remote(2000, 110);
     const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
     ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
     EXPECT_NE(alone.back().find("1 of 1 comparisons fell on stalled frames"), std::string::npos);
     // One stalled pair among four passes; the others are still checked.
-    for (uint64_t t : {2000, 3000, 4000}) {
+    for (uint64_t t : {3000, 4000, 5000}) {
         const auto more = owner(t, 100 + double(t) / 50, 20);
         owners.samples.insert(owners.samples.end(), more.begin(), more.end());
         const auto seen = Remote(t, 100 + double(t) / 50).samples;
