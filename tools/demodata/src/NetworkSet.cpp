@@ -154,6 +154,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
             "  if createGame(\"Demo race\", \"" + std::to_string(stations) +
                 "\", \"" + secret + "\", \"ARCADE\", \"SOLO\", \"LAN\", \"5\", \"0\", \"0\", \"1\") ~= 1 then",
             "    print(\"NETRACE failed create\")",
+            "    terminateNetwork()",
             "    QuitGame()",
             "    return",
             "  end",
@@ -169,6 +170,7 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
             "  end",
             "  if joinGame(0, \"" + name + "\", \"" + secret + "\", \"\") ~= 1 then",
             "    print(\"NETRACE failed join\")",
+            "    terminateNetwork()",
             "    QuitGame()",
             "    return",
             "  end",
