@@ -106,7 +106,7 @@ struct Station {
     }
 };
 
-struct RaceSpec {
+struct RaceCase {
     const char* name;
     int stations;
     double lossPercent;
@@ -114,7 +114,7 @@ struct RaceSpec {
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
 };
 
-void PrintTo(const RaceSpec& spec, std::ostream* os) { *os << spec.name; }
+void PrintTo(const RaceCase& race, std::ostream* os) { *os << race.name; }
 
 std::chrono::seconds RaceLimit()
 {
@@ -158,20 +158,20 @@ void CheckRace(const std::vector<Station>& stations, double lossPercent)
     for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;
 }
 
-class NetRace : public testing::TestWithParam<RaceSpec> {};
+class NetRace : public testing::TestWithParam<RaceCase> {};
 
 TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
 {
-    const RaceSpec& spec = GetParam();
+    const RaceCase& race = GetParam();
     const auto limit = RaceLimit();
-    std::vector<Station> stations = Prepare(spec.name, spec.stations);
+    std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
     for (size_t k = 0; k < stations.size(); ++k)
-        stations[k].address = "127.0." + std::to_string(spec.subnet) + "." + std::to_string(k + 1);
+        stations[k].address = "127.0." + std::to_string(race.subnet) + "." + std::to_string(k + 1);
     std::vector<std::string> options = {"--net-probe", stations[0].address};
-    if (spec.lossPercent > 0) {
+    if (race.lossPercent > 0) {
         options.push_back("--net-loss");
-        options.push_back(std::to_string(spec.lossPercent));
+        options.push_back(std::to_string(race.lossPercent));
     }
     stations[0].Start(options);
     std::this_thread::sleep_for(2s);
@@ -184,23 +184,23 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
         done = true;
         for (Station& s : stations) done = s.Poll() && done;
         // Mid-race: 20 s into the session clock on the station to be killed.
-        if (spec.killStation && !stations[size_t(spec.killStation - 1)].killed &&
-            stations[size_t(spec.killStation - 1)].LoggedUpTo() > 20000)
-            stations[size_t(spec.killStation - 1)].Kill();
+        if (race.killStation && !stations[size_t(race.killStation - 1)].killed &&
+            stations[size_t(race.killStation - 1)].LoggedUpTo() > 20000)
+            stations[size_t(race.killStation - 1)].Kill();
     }
     for (Station& s : stations) s.Kill();
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
-    CheckRace(stations, spec.lossPercent);
+    CheckRace(stations, race.lossPercent);
     if (!HasFailure()) fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
-                         testing::Values(RaceSpec{"TwoStations", 2, 0, 0, 11}, RaceSpec{"FourStations", 4, 0, 0, 12},
-                                         RaceSpec{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
-                                         RaceSpec{"AJoinerKilled", 3, 0, 2, 14},
-                                         RaceSpec{"TheHostKilled", 3, 0, 1, 15}),
-                         [](const testing::TestParamInfo<RaceSpec>& info) { return info.param.name; });
+                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11}, RaceCase{"FourStations", 4, 0, 0, 12},
+                                         RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
+                                         RaceCase{"AJoinerKilled", 3, 0, 2, 14},
+                                         RaceCase{"TheHostKilled", 3, 0, 1, 15}),
+                         [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 bool NamespacesAllowed()
 {
@@ -240,26 +240,26 @@ int ExitOf(const std::vector<std::string>& lines, int k)
     return -1;
 }
 
-class NetRaceOnMachines : public testing::TestWithParam<RaceSpec> {};
+class NetRaceOnMachines : public testing::TestWithParam<RaceCase> {};
 
 TEST_P(NetRaceOnMachines, JoinersFindTheHostByBroadcastAndAgree)
 {
     if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
-    const RaceSpec& spec = GetParam();
-    std::vector<Station> stations = Prepare(std::string("machines-") + spec.name, spec.stations);
+    const RaceCase& race = GetParam();
+    std::vector<Station> stations = Prepare(std::string("machines-") + race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const std::vector<std::string> lines = RunOnMachines(stations, spec.lossPercent);
+    const std::vector<std::string> lines = RunOnMachines(stations, race.lossPercent);
     for (const std::string& line : lines)
         if (line.rfind("LOSS ", 0) == 0) std::printf("loss by %s\n", line.c_str() + 5);
     for (size_t k = 0; k < stations.size(); ++k) stations[k].exitCode = ExitOf(lines, int(k + 1));
-    CheckRace(stations, spec.lossPercent);
+    CheckRace(stations, race.lossPercent);
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Namespaces, NetRaceOnMachines,
-                         testing::Values(RaceSpec{"TwoStations", 2, 0, 0, 0},
-                                         RaceSpec{"FourStationsAtFivePercentLoss", 4, 5, 0, 0}),
-                         [](const testing::TestParamInfo<RaceSpec>& info) { return info.param.name; });
+                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 0},
+                                         RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 0}),
+                         [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 TEST(NetRaceOnMachines, AWrongPasswordIsRefused)
 {
