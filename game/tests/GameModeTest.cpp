@@ -1,7 +1,8 @@
 // The game mode: an Arcade race start on fixture track T1 with the menus'
 // players, the pods on their start matrices, a start-position clash, the
 // countdown to the track's race-start event, a failed start that the next
-// tick retries, and the pods of a network game.
+// tick retries, and the pods of a network game, the local one driven by the
+// computer on an unattended station.
 #include "PodFixture.h"
 #include "game/core/NameKey.h"
 #include "game/mode/TGameMode.h"
@@ -229,6 +230,8 @@ TEST_F(GameModes, ANetworkStartNamesThePodsByStation)
     std::strcpy(design.modules[2], "Vit");
     design.startPosition = 8;
     doubles::networkDesigns = {design, design, design};
+    // The local pod stands where the host placed its player.
+    doubles::networkDesigns[1].startPosition = 5;
     doubles::networkDesigns[2].startPosition = 6;
     // A peer's names that would reach outside their folders are not taken.
     std::strcpy(doubles::networkDesigns[2].model, "..\\..\\x.dff");
@@ -239,7 +242,7 @@ TEST_F(GameModes, ANetworkStartNamesThePodsByStation)
     TEntityPod* local = AsPod(Manager().GetEntity("Player2"));
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(Manager().player1, local);
-    EXPECT_AT(PodAt("Player2"), StartAt(7));
+    EXPECT_AT(PodAt("Player2"), StartAt(5));
     for (const char* name : {"POD_NET1", "POD_NET3"}) {
         TEntityPod* remote = AsPod(Manager().GetEntity(name));
         ASSERT_NE(remote, nullptr) << name;
@@ -254,6 +257,31 @@ TEST_F(GameModes, ANetworkStartNamesThePodsByStation)
     EXPECT_STREQ(third->modules[kModuleSpeed]->name, "Vit");
     EXPECT_EQ(Manager().GetEntity("Ignored"), nullptr) << "the menus' list is emptied";
     EXPECT_TRUE(doubles::Traced("player Player2 created"));
+}
+
+TEST_F(GameModes, AnUnattendedNetworkStationGivesItsOwnPodToTheComputerPilot)
+{
+    ArcadeTrack();
+    doubles::networkGame = 1;
+    doubles::networkStations = 2;
+    TNetPodDesign design{};
+    std::strcpy(design.model, "vul.dff");
+    std::strcpy(design.script, "vul");
+    design.startPosition = 8;
+    doubles::networkDesigns = {design, design};
+    doubles::networkDesigns[1].startPosition = 3;
+    // The menus' first player, driven by the computer (PlayerIA).
+    Player("Player1", 1, 3);
+    TGameMode& mode = Mode(kModeNetwork);
+    ASSERT_EQ(mode.StartTrack(), 1);
+    TEntityPod* local = AsPod(Manager().GetEntity("Player2"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(Manager().player1, local);
+    EXPECT_NE(local->flags & kEntityComputer, 0);
+    EXPECT_NE(local->flags & kEntityPlayer1, 0);
+    EXPECT_AT(PodAt("Player2"), StartAt(3));
+    EXPECT_EQ(Manager().GetEntity("Player1"), nullptr);
+    EXPECT_NE(AsPod(Manager().GetEntity("POD_NET1")), nullptr);
 }
 
 }  // namespace

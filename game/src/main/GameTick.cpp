@@ -13,6 +13,7 @@
 #include "game/core/VideoSwitches.h"
 #include "game/engine/SortedRender.h"
 #include "game/engine/TEngine.h"
+#include "game/main/RaceLog.h"
 #include "game/main/Startup.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
@@ -348,6 +349,7 @@ void GameTick()
         return;
     }
     RaceFrame();
+    RaceLogFrame();
 }
 
 int SetGameState(int state, int)

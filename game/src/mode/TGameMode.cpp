@@ -36,6 +36,15 @@ constexpr uint8_t kMenuRaceState = 3;
 // Control flags of a player definition.
 constexpr uint16_t kDefFirstPlayer = 1u << 0, kDefComputer = 1u << 1, kDefSecondPlayer = 1u << 5;
 
+// The menus' first player when the computer drives it, else null.
+const TPlayerDef* LocalComputerDef()
+{
+    TPlayerDefList* defs = gTInterfaceMenu ? InterfaceMenuGetPlayerDefs(gTInterfaceMenu) : nullptr;
+    for (TPlayerDefNode* node = defs ? defs->head : nullptr; node; node = node->next)
+        if ((node->def.controlFlags & kDefFirstPlayer) && (node->def.controlFlags & kDefComputer)) return &node->def;
+    return nullptr;
+}
+
 const char* ScriptName(uint8_t mode)
 {
     switch (mode) {
@@ -306,9 +315,23 @@ void TGameMode::CreatePods()
             std::snprintf(name, sizeof name, "Player%d", static_cast<int>(n));
             // The first player's name designates the local pod from now on.
             std::snprintf(gPlayer1Name, sizeof gPlayer1Name, "%s", name);
-            TEntityPod* pod = PodCreators::CreatePodPlayer(name, "vul.dff", "vul", position, "Module01", "Module02",
-                                                           "Module03");
-            gTEntityManager->player1 = pod;
+            // The pod stands where the host placed this station's player, as
+            // the other stations place their copies of it.
+            TNetPodDesign design{};
+            const int32_t start = NetworkGetPlayerDesign(n, &design) && design.startPosition > 0
+                                      ? design.startPosition
+                                      : position;
+            if (const TPlayerDef* computer = LocalComputerDef()) {
+                // Unattended stations (PlayerIA in Game.ini) give their own
+                // pod to the computer pilot, as an Arcade race does.
+                TPlayerDef def = *computer;
+                std::snprintf(def.playerName, sizeof def.playerName, "%s", name);
+                def.startPosition = static_cast<uint8_t>(start);
+                CreateComputerPlayerPod(def);
+            } else {
+                gTEntityManager->player1 = PodCreators::CreatePodPlayer(name, "vul.dff", "vul", start, "Module01",
+                                                                        "Module02", "Module03");
+            }
             TraceInfo("player %s created", name);
         }
         if (TPlayerDefList* defs = gTInterfaceMenu ? InterfaceMenuGetPlayerDefs(gTInterfaceMenu) : nullptr)
@@ -328,26 +351,33 @@ void TGameMode::CreateMenuPods()
             text[kPlayerDefTextBytes - 1] = 0;
         const char* name = def.playerName;
         const bool local = def.controlFlags & (kDefFirstPlayer | kDefSecondPlayer);
-        if (!local || (def.controlFlags & kDefComputer)) {
-            TEntityPod* pod = PodCreators::CreatePodIa(name, def.modelFile, def.scriptName, def.startPosition,
-                                                       def.modules[0], def.modules[1], def.modules[2],
-                                                       def.behaviourA, def.behaviourB, def.movement);
-            if (!local) continue;
-            // A player's pod that the computer pilot drives.
-            if (pod) pod->flags |= kEntityPlayer1;
-            gTEntityManager->player1 = gTEntityManager->GetEntity(gPlayer1Name);
-            gTEntityManager->localPlayer2 = gTEntityManager->GetEntity("PlayerLocal2");
-            if (pod && gTInterfaceGame) InterfaceGameFollowPod(gTInterfaceGame, pod);
-            for (int32_t slot = kModuleAttack; slot <= kModuleSpeed; ++slot)
-                PodCreators::AttacheModule(name, slot, def.modules[slot]);
-            if (def.behaviourA[0]) ScriptFnc::AttacheComportement(name, def.behaviourA, def.behaviourB);
-            PodCreators::SetIaDeplacement(name, def.movement);
-            PodCreators::PlacePodGrille(name, def.startPosition);
-            continue;
+        if (local && (def.controlFlags & kDefComputer)) {
+            CreateComputerPlayerPod(def);
+        } else if (!local) {
+            PodCreators::CreatePodIa(name, def.modelFile, def.scriptName, def.startPosition, def.modules[0],
+                                     def.modules[1], def.modules[2], def.behaviourA, def.behaviourB, def.movement);
+        } else {
+            PodCreators::CreatePodPlayer(name, def.modelFile, def.scriptName, def.startPosition, def.modules[0],
+                                         def.modules[1], def.modules[2]);
         }
-        PodCreators::CreatePodPlayer(name, def.modelFile, def.scriptName, def.startPosition, def.modules[0],
-                                     def.modules[1], def.modules[2]);
     }
+}
+
+void TGameMode::CreateComputerPlayerPod(const TPlayerDef& def)
+{
+    const char* name = def.playerName;
+    TEntityPod* pod = PodCreators::CreatePodIa(name, def.modelFile, def.scriptName, def.startPosition,
+                                               def.modules[0], def.modules[1], def.modules[2], def.behaviourA,
+                                               def.behaviourB, def.movement);
+    if (pod) pod->flags |= kEntityPlayer1;
+    gTEntityManager->player1 = gTEntityManager->GetEntity(gPlayer1Name);
+    gTEntityManager->localPlayer2 = gTEntityManager->GetEntity("PlayerLocal2");
+    if (pod && gTInterfaceGame) InterfaceGameFollowPod(gTInterfaceGame, pod);
+    for (int32_t slot = kModuleAttack; slot <= kModuleSpeed; ++slot)
+        PodCreators::AttacheModule(name, slot, def.modules[slot]);
+    if (def.behaviourA[0]) ScriptFnc::AttacheComportement(name, def.behaviourA, def.behaviourB);
+    PodCreators::SetIaDeplacement(name, def.movement);
+    PodCreators::PlacePodGrille(name, def.startPosition);
 }
 
 void TGameMode::ShowCountdown(int32_t text, uint8_t step, int32_t fadeOut, const char* sound)

@@ -3,6 +3,7 @@
 #include "demodata/Behaviours.h"
 #include "demodata/DemoEngine.h"
 #include "demodata/MenuScripts.h"
+#include "demodata/NetworkSet.h"
 #include "demodata/PodScripts.h"
 #include "demodata/Pods.h"
 #include "demodata/Scripts.h"
@@ -23,6 +24,9 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
             return false;
         }
         AddSettings(data, options);
+        // Before the other scripts: the unattended network race's lobby takes
+        // the start-up mode's script name.
+        AddNetworkSet(data, options);
         AddTexts(data);
         AddFont(data, engine);
         AddTrack(data, engine);

@@ -6,7 +6,7 @@ namespace demo {
 
 IniEntries GameSettings(const Options& options)
 {
-    const float autoplay = options.autoplay ? 1 : 0;
+    const float autoplay = options.autoplay || options.netRole != NetRole::None ? 1 : 0;
     return {
         {"StartInterface", 1 - autoplay},
         {"PlayerIA", autoplay},
@@ -49,8 +49,10 @@ IniEntries SetupSettings()
 
 void AddSettings(DataSet& data, const Options& options)
 {
-    data.AddText("Game.ini", IniText(GameSettings(options), options.autoplay ? "kolvanta3 demo, unattended race"
-                                                                             : "kolvanta3 demo"));
+    data.AddText("Game.ini", IniText(GameSettings(options), options.netRole != NetRole::None
+                                                                ? "kolvanta3 demo, unattended network race"
+                                                            : options.autoplay ? "kolvanta3 demo, unattended race"
+                                                                               : "kolvanta3 demo"));
     data.AddText("Setup.ini", IniText(SetupSettings(), "cameras and the host's comments"));
     data.AddText("config.ini", FormatConfigIni(kWindowedDevice, kWindowedVideoMode), Archive::Kept);
 }

@@ -1,5 +1,6 @@
 // demodata: builds the demo data set into a folder the game runs in.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,7 +9,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demodata [--autoplay] OUT_DIR\n"
+    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME] [--password TEXT]] OUT_DIR\n"
     "\n"
     "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
     "code alone, the same bytes on every run:\n"
@@ -23,6 +24,13 @@ const char kUsage[] =
     "\n"
     "  --autoplay  an unattended race: no menus (StartInterface 0), computer\n"
     "              pilots in every seat (PlayerIA 1) and no video (NoVideo 1)\n"
+    "  --autoplay-net host|join N\n"
+    "              an unattended network race: as --autoplay, but the host\n"
+    "              creates a local-network game and starts it once N stations\n"
+    "              are ready, a joiner finds and joins it; each station prints\n"
+    "              the results (NETRACE result ...) and quits\n"
+    "  --player NAME  the station's player name in that race\n"
+    "  --password TEXT  the game's password: the host's, or the one a joiner gives\n"
     "  --help      this text\n";
 
 }  // namespace
@@ -38,6 +46,19 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--autoplay") == 0) {
             options.autoplay = true;
+        } else if (std::strcmp(argv[i], "--autoplay-net") == 0 && i + 2 < argc) {
+            const std::string role = argv[++i];
+            options.netStations = std::atoi(argv[++i]);
+            options.netRole = role == "host" ? demo::NetRole::Host : role == "join" ? demo::NetRole::Join
+                                                                                   : demo::NetRole::None;
+            if (options.netRole == demo::NetRole::None || options.netStations < 2 || options.netStations > 8) {
+                std::fprintf(stderr, "demodata: --autoplay-net takes host or join and 2 to 8 stations\n%s", kUsage);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) {
+            options.netPlayer = argv[++i];
+        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+            options.netPassword = argv[++i];
         } else if (argv[i][0] == '-' || !folder.empty()) {
             std::fprintf(stderr, "demodata: unexpected argument '%s'\n%s", argv[i], kUsage);
             return 2;

@@ -9,6 +9,7 @@
 #include "game/core/TClock.h"
 
 class TScriptObject;
+struct TPlayerDef;
 
 // Game modes, the game-state values of their races.
 enum TGameModeNumber : uint8_t {
@@ -50,6 +51,8 @@ public:
 private:
     void CreatePods();
     void CreateMenuPods();
+    // A local player's pod that the computer pilot drives.
+    void CreateComputerPlayerPod(const TPlayerDef& def);
     // Frees what a failed start made; 0.
     int UndoStart();
     void ShowCountdown(int32_t text, uint8_t step, int32_t fadeOut, const char* sound);

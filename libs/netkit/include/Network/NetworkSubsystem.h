@@ -41,6 +41,16 @@ public:
     static bool IsLimitedBroadcast();
     static bool IsEncryptionEnabled();
     static bool IsEncodingEnabled();
+    // The local address every socket of the kit binds, host byte order; 0
+    // binds any address. Stations that share one machine and the kit's port
+    // each take an address of their own (127.0.0.x on loopback).
+    static uint32_t GetBindAddress();
+    // Where session discovery sends its probe, host byte order; 0 broadcasts
+    // it. A host probed directly answers as it does a broadcast.
+    static uint32_t GetProbeAddress();
+    // The share of received datagrams the emulating input link drops from
+    // the start, when emulation is enabled.
+    static double GetEmulatedLoss();
 
     // Every setter fails with "Illegal operation, network subsystem is already
     // initialized" once started.
@@ -61,6 +71,9 @@ public:
     static bool EnableEncryption();
     static bool DisableEncryption();
     static bool EnableEncoding();
+    static bool SetBindAddress(uint32_t ulHostAddress);
+    static bool SetProbeAddress(uint32_t ulHostAddress);
+    static bool SetEmulatedLoss(double dProbability);
     static bool DisableEncoding();
     // 1 LZSS, 2 run-and-match, 3 splay tree; the start installs kind 1.
     static bool SetEncoderKind(uint32_t ulKind);

@@ -52,7 +52,8 @@ public:
     bool SetReuse(bool bOn);
     bool SetDebug(bool bOn);
 
-    // 0 or the first send error.
+    // 0 or the first send error. Sent to the settings' probe address instead
+    // when one is set.
     uint32_t Broadcast(Buffer& oBuffer, uint16_t usPort, uint32_t& ulBytes, AsyncIOContext& oContext);
     // In: the room of the array; out: the number of entries.
     bool GetInterfaceList(InterfaceInfo* pEntries, uint32_t& ulCount);

@@ -34,6 +34,9 @@ struct Settings {
     bool bLimitedBroadcast = false;
     bool bEncryptionEnabled = true;
     bool bEncodingEnabled = true;
+    uint32_t ulBindAddress = 0;
+    uint32_t ulProbeAddress = 0;
+    double dEmulatedLoss = 0.0;
     // The key is a setting like the others: it outlives a stop and a start,
     // and every station of a session must hold the same bytes.
     std::array<uint8_t, EncryptionKey::DEFAULT_SIZE> aucKey = MakeDefaultKey();
@@ -76,6 +79,7 @@ NetworkSubsystem::NetworkSubsystem()
     if (gSettings.bEncodingEnabled) gOwned.pPacketEncoder = PacketEncoder::Create(PacketEncoder::LZSS);
     if (gSettings.bEmulationEnabled) {
         gOwned.pEmulation1 = std::make_unique<QueuedEmulationSettings>();
+        gOwned.pEmulation1->SetLossProbability(gSettings.dEmulatedLoss);
         gOwned.pEmulation2 = std::make_unique<EmulationSettings>();
     }
     WSADATA oData;
@@ -129,6 +133,9 @@ bool NetworkSubsystem::IsEmulationEnabled() { return gSettings.bEmulationEnabled
 bool NetworkSubsystem::IsLimitedBroadcast() { return gSettings.bLimitedBroadcast; }
 bool NetworkSubsystem::IsEncryptionEnabled() { return gSettings.bEncryptionEnabled; }
 bool NetworkSubsystem::IsEncodingEnabled() { return gSettings.bEncodingEnabled; }
+uint32_t NetworkSubsystem::GetBindAddress() { return gSettings.ulBindAddress; }
+uint32_t NetworkSubsystem::GetProbeAddress() { return gSettings.ulProbeAddress; }
+double NetworkSubsystem::GetEmulatedLoss() { return gSettings.dEmulatedLoss; }
 
 namespace {
 template <class T>
@@ -155,6 +162,19 @@ bool NetworkSubsystem::EnableEmulation() { return CheckNotStarted() && Store(gSe
 bool NetworkSubsystem::UseLimitedBroadcast() { return CheckNotStarted() && Store(gSettings.bLimitedBroadcast, true); }
 bool NetworkSubsystem::EnableEncryption() { return CheckNotStarted() && Store(gSettings.bEncryptionEnabled, true); }
 bool NetworkSubsystem::EnableEncoding() { return CheckNotStarted() && Store(gSettings.bEncodingEnabled, true); }
+bool NetworkSubsystem::SetBindAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulBindAddress, v); }
+bool NetworkSubsystem::SetProbeAddress(uint32_t v) { return CheckNotStarted() && Store(gSettings.ulProbeAddress, v); }
+
+bool NetworkSubsystem::SetEmulatedLoss(double dProbability)
+{
+    if (!CheckNotStarted()) return false;
+    if (!(dProbability >= 0.0 && dProbability <= 1.0)) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_PARAMETER, 0);
+        return false;
+    }
+    gSettings.dEmulatedLoss = dProbability;
+    return true;
+}
 
 bool NetworkSubsystem::DisableEncryption()
 {

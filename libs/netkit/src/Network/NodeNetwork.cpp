@@ -1,6 +1,9 @@
 #include "Network/NodeNetwork.h"
 
+#include <cstdio>
+
 #include "Network/NetworkErrors.h"
+#include "Network/NetworkSubsystem.h"
 #include "Network/Socket.h"
 #include "Utility/Trace.h"
 #include "platsock/WinSockAddress.h"
@@ -32,6 +35,12 @@ bool NodeNetwork::Init()
     }
     for (Channel*& pChannel : m_apChannels) pChannel = nullptr;
     m_pNetworkRef = std::make_unique<NetworkRef>();
+    // A station bound to one address is reached there, and counts as a
+    // machine of its own.
+    if (const uint32_t ulBound = NetworkSubsystem::GetBindAddress()) {
+        std::snprintf(szHostName, sizeof szHostName, "%u.%u.%u.%u", ulBound >> 24, (ulBound >> 16) & 0xFF,
+                      (ulBound >> 8) & 0xFF, ulBound & 0xFF);
+    }
     return m_pNetworkRef->SetHost(szHostName);
 }
 

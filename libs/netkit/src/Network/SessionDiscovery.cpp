@@ -4,6 +4,7 @@
 #include "Network/AsyncIOContext.h"
 #include "Network/Datagram.h"
 #include "Network/NetworkSignature.h"
+#include "Network/NetworkSubsystem.h"
 #include "Network/Socket.h"
 #include "Utility/EventHandler.h"
 #include "Utility/Platform.h"
@@ -80,7 +81,7 @@ uint32_t SessionDiscovery(NetworkSignatureList& oList, bool bSameTitleOnly, uint
 {
     // What a pending operation writes to is made before the socket, so that
     // closing the socket on the way out aborts it while they still exist.
-    InetAddress oLocal(0, 0);
+    InetAddress oLocal(NetworkSubsystem::GetBindAddress(), 0);
     InetAddress oSource;
     EventHandler oEvents(1);
     AsyncIOContext oContext;

@@ -192,6 +192,10 @@ uint32_t Socket::BroadcastTo(Buffer& oBuffer, uint32_t ulAddress, uint16_t usPor
 uint32_t Socket::Broadcast(Buffer& oBuffer, uint16_t usPort, uint32_t& ulBytes, AsyncIOContext& oContext)
 {
     SetBroadcast(true);
+    // A probe address set in the settings replaces the broadcast: loopback
+    // has none, so stations sharing a machine probe their host directly.
+    if (const uint32_t ulProbe = NetworkSubsystem::GetProbeAddress())
+        return BroadcastTo(oBuffer, htonl(ulProbe), usPort, ulBytes, oContext);
     if (NetworkSubsystem::IsLimitedBroadcast()) return BroadcastTo(oBuffer, htonl(INADDR_BROADCAST), usPort, ulBytes, oContext);
     InterfaceInfo aInterfaces[MAX_INTERFACES];
     uint32_t ulCount = MAX_INTERFACES;

@@ -32,7 +32,7 @@ void UDPSocket::SetEvents(Event* pRecvEvent, Event* pSendEvent)
 bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
 {
     if (!SetBuffers() || !SetNonBlocking(true)) return false;
-    InetAddress oAddress(0, usPort);
+    InetAddress oAddress(NetworkSubsystem::GetBindAddress(), usPort);
     if (!Socket::Bind(oAddress)) return false;
     usBoundPort = oAddress.GetPort();
     return true;

@@ -5,6 +5,8 @@
 //   cluster_node primary PORT [options]
 //   cluster_node join HOST PORT [options]
 //   cluster_node discover PORT [--title T]: lists the sessions on the network
+// --bind ADDRESS binds the node's sockets to one local address; --probe
+// ADDRESS sends the discovery probe there instead of broadcasting it.
 //
 // Commands: send ID|all SIZE, barrier ID TIMEOUT_MS, id CATEGORY, time,
 // members, leave, quit.
@@ -86,7 +88,19 @@ struct Options {
     double dLoss = 0.0;
     uint32_t ulTrace = 0;
     bool bEmulate = false;
+    uint32_t ulBind = 0, ulProbe = 0;  // host byte order, 0 for the defaults
 };
+
+// A dotted IPv4 text in host byte order; false when it is not one.
+bool ParseAddress(const char* szText, uint32_t& ulAddress)
+{
+    unsigned a, b, c, d;
+    char cExtra;
+    if (std::sscanf(szText, "%u.%u.%u.%u%c", &a, &b, &c, &d, &cExtra) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+        return false;
+    ulAddress = a << 24 | b << 16 | c << 8 | d;
+    return true;
+}
 
 bool Parse(int argc, char** argv, Options& o)
 {
@@ -117,6 +131,8 @@ bool Parse(int argc, char** argv, Options& o)
         else if (option == "--latency") { o.usLatency = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--jitter") { o.usJitter = static_cast<uint16_t>(std::atoi(szValue)); o.bEmulate = true; }
         else if (option == "--loss") { o.dLoss = std::atof(szValue); o.bEmulate = true; }
+        else if (option == "--bind") { if (!ParseAddress(szValue, o.ulBind)) return false; }
+        else if (option == "--probe") { if (!ParseAddress(szValue, o.ulProbe)) return false; }
         else return false;
     }
     return i == argc;
@@ -307,11 +323,14 @@ int main(int argc, char** argv)
     if (!Parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: %s primary PORT | join HOST PORT | discover PORT [--title T] [--kit-version V] [--user-data D]\n"
-                     "       [--accept D] [--name N] [--extra E] [--latency MS] [--jitter MS] [--loss P] [--trace MASK]\n",
+                     "       [--accept D] [--name N] [--extra E] [--latency MS] [--jitter MS] [--loss P] [--trace MASK]\n"
+                     "       [--bind ADDRESS] [--probe ADDRESS]\n",
                      argv[0]);
         return 2;
     }
     if (o.bEmulate) NetworkSubsystem::EnableEmulation();
+    NetworkSubsystem::SetBindAddress(o.ulBind);
+    NetworkSubsystem::SetProbeAddress(o.ulProbe);
     NodeProgram program(o);
     if (o.bDiscover) {
         program.Discover();

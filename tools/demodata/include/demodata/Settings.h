@@ -1,15 +1,28 @@
 #pragma once
 // The game's settings files: Game.ini and Setup.ini in the main archive, and
 // .\config.ini beside the archives selecting the windowed mode.
+#include <string>
+
 #include "demodata/DataSet.h"
 #include "demodata/TextFiles.h"
 
 namespace demo {
 
+// A station's part in the unattended network race.
+enum class NetRole { None, Host, Join };
+
 struct Options {
     // The unattended variant: the race starts at once (no menus), every seat
     // is a computer pilot and no video plays.
     bool autoplay = false;
+    // The unattended network race (with the settings of `autoplay`): this
+    // station's part, the number of stations the race starts with, and the
+    // station's player name, and the game's password (the host's, or the one
+    // a joiner gives).
+    NetRole netRole = NetRole::None;
+    int netStations = 2;
+    std::string netPlayer{};
+    std::string netPassword{};
 };
 
 IniEntries GameSettings(const Options& options);

@@ -1,0 +1,14 @@
+#pragma once
+// The network race log: when the environment names a file in KV_RACE_LOG,
+// every pod's position and velocity are written to it at each whole second of
+// the session's synchronised clock, so that runs of several stations can be
+// compared afterwards. Lines read
+//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f=
+// with the velocity in units per second, measured over the last tenth of a
+// second or more, the length of the path the pod covered in the last 150 and
+// 300 ms (which the velocity understates while the pod speeds up), and the
+// milliseconds since the station's previous frame (a stalled station's pods
+// lag its clock).
+
+// Called once per race frame, after the frame's physics and network events.
+void RaceLogFrame();

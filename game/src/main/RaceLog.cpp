@@ -1,0 +1,132 @@
+#include "game/main/RaceLog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/calls/NetPlay.h"
+#include "game/core/Timer.h"
+#include "game/entity/TEntity.h"
+#include "game/entity/TEntityManager.h"
+
+namespace {
+
+constexpr int kMaxPlayers = 8;
+
+// Frames can be short and their positions uneven: the velocity is taken
+// over at least this long.
+constexpr int64_t kVelocityWindowMs = 100;
+
+// Each pod's recent path, long enough for the longest distance logged.
+constexpr int kPathPoints = 64;
+constexpr int64_t kPathMs = 400;
+
+// Where each player's pod was at the start of the current velocity window,
+// the velocity measured over the last window, and its recent path.
+struct PodTrack {
+    bool known = false;
+    RwVector3 position{};
+    int64_t timeMs = 0;
+    RwVector3 velocity{};
+    struct Point {
+        int64_t timeMs;
+        RwVector3 position;
+    } path[kPathPoints] = {};
+    int pathCount = 0;  // points held, newest last
+
+    void AddToPath(int64_t now, const RwVector3& p)
+    {
+        int keep = 0;
+        while (keep < pathCount && now - path[keep].timeMs > kPathMs) ++keep;
+        // Drop the points too old, and the oldest when full.
+        if (pathCount - keep == kPathPoints) ++keep;
+        for (int i = keep; i < pathCount; ++i) path[i - keep] = path[i];
+        pathCount -= keep;
+        path[pathCount++] = {now, p};
+    }
+
+    // The length of the path over the last `ms`, from the newest point back
+    // to the first one at least that old (or the oldest held).
+    float Covered(int64_t now, int64_t ms) const
+    {
+        float length = 0;
+        for (int i = pathCount - 1; i > 0; --i) {
+            const RwVector3 &a = path[i].position, &b = path[i - 1].position;
+            length += std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+            if (now - path[i - 1].timeMs >= ms) break;
+        }
+        return length;
+    }
+};
+
+struct RaceLog {
+    std::FILE* file = nullptr;
+    bool opened = false;
+    uint64_t lastSecond = 0;
+    int64_t lastFrameMs = 0;
+    PodTrack pods[kMaxPlayers + 1];
+};
+
+RaceLog gRaceLog;
+
+std::FILE* LogFile()
+{
+    if (!gRaceLog.opened) {
+        gRaceLog.opened = true;
+        if (const char* path = std::getenv("KV_RACE_LOG"); path && *path) gRaceLog.file = std::fopen(path, "a");
+    }
+    return gRaceLog.file;
+}
+
+// The player number a pod's name carries: "Player%d" on its own station,
+// "POD_NET%d" elsewhere; 0 for other names.
+int PlayerOf(const char* name, bool* remote)
+{
+    int player = 0;
+    if (std::sscanf(name, "POD_NET%d", &player) == 1)
+        *remote = true;
+    else if (std::sscanf(name, "Player%d", &player) == 1)
+        *remote = false;
+    return player >= 1 && player <= kMaxPlayers ? player : 0;
+}
+
+}  // namespace
+
+void RaceLogFrame()
+{
+    if (!NetworkIsInitialized() || !gTEntityManager || !LogFile()) return;
+    const uint64_t clusterMs = NetworkClusterTimeMs();
+    const int64_t nowMs = GetTimeMs();
+    const uint64_t second = clusterMs / 1000;
+    const bool sample = second > gRaceLog.lastSecond;
+    if (sample) gRaceLog.lastSecond = second;
+    const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
+    gRaceLog.lastFrameMs = nowMs;
+    for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
+        const auto* pod = static_cast<const TEntity*>(node->value);
+        bool remote = false;
+        const int player = pod && pod->name ? PlayerOf(pod->name, &remote) : 0;
+        if (!player) continue;
+        PodTrack& track = gRaceLog.pods[player];
+        const RwVector3& p = pod->position[0];
+        if (!track.known) {
+            track = {true, p, nowMs, {}};
+        } else if (nowMs - track.timeMs >= kVelocityWindowMs) {
+            const float dt = static_cast<float>(nowMs - track.timeMs) * 0.001f;
+            track.velocity = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt,
+                              (p.z - track.position.z) / dt};
+            track.position = p;
+            track.timeMs = nowMs;
+        }
+        track.AddToPath(nowMs, p);
+        const RwVector3& v = track.velocity;
+        if (sample)
+            std::fprintf(gRaceLog.file,
+                         "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
+                         "f=%lld\n",
+                         static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
+                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs));
+    }
+    if (sample) std::fflush(gRaceLog.file);
+}

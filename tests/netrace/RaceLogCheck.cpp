@@ -1,0 +1,156 @@
+#include "RaceLogCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace netrace {
+
+namespace {
+
+// Whole seconds from the one in which the last pod left the grid to the
+// first one compared.
+constexpr uint64_t kSettleSeconds = 2;
+
+template <class Each>
+void ForLines(const std::string& text, size_t maxLines, Each each)
+{
+    std::istringstream in(text);
+    std::string line;
+    for (size_t n = 0; n < maxLines && std::getline(in, line); ++n) each(line);
+}
+
+std::string Describe(size_t station, const PodSample& s)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "station %zu, pod %d at %llu ms", station + 1, s.pod,
+                  static_cast<unsigned long long>(s.timeMs));
+    return text;
+}
+
+}  // namespace
+
+std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines)
+{
+    std::vector<PodSample> samples;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        PodSample s;
+        unsigned long long t = 0;
+        int owner = 0;
+        if (std::sscanf(line.c_str(), "POS t=%llu pod=%d owner=%d x=%lf y=%lf z=%lf vx=%lf vy=%lf vz=%lf", &t, &s.pod,
+                        &owner, &s.x, &s.y, &s.z, &s.vx, &s.vy, &s.vz) != 9)
+            return;
+        s.timeMs = t;
+        s.owner = owner == 1;
+        // The covered distances are optional.
+        if (const size_t at = line.find(" d150="); at != std::string::npos)
+            std::sscanf(line.c_str() + at, " d150=%lf d300=%lf", &s.covered150, &s.covered300);
+        long long frame = 0;
+        if (const size_t at = line.find(" f="); at != std::string::npos && std::sscanf(line.c_str() + at, " f=%lld", &frame) == 1)
+            s.frameMs = frame;
+        samples.push_back(s);
+    });
+    return samples;
+}
+
+std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines)
+{
+    std::vector<RaceResult> results;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        // The name ends the line and may be empty.
+        RaceResult r;
+        char time[32];
+        int nameAt = -1;
+        if (std::sscanf(line.c_str(), "NETRACE result rank=%d time=%31s name=%n", &r.rank, time, &nameAt) != 2 ||
+            nameAt < 0)
+            return;
+        r.time = time;
+        r.name = line.substr(static_cast<size_t>(nameAt), 63);
+        results.push_back(r);
+    });
+    return results;
+}
+
+std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack)
+{
+    // The owners' samples by pod and second.
+    std::map<std::pair<int, uint64_t>, PodSample> owned;
+    // The first second at which each pod was seen moving by its owner.
+    std::map<int, uint64_t> launched;
+    for (const StationRun& station : stations)
+        for (const PodSample& s : station.samples) {
+            if (!s.owner) continue;
+            owned[{s.pod, s.timeMs / 1000}] = s;
+            if (s.covered300 > 0 && !launched.count(s.pod)) launched[s.pod] = s.timeMs / 1000;
+        }
+    // The stations' countdowns end a little apart, a station's copies stand
+    // on the grid until its own start, and the pods jostle as they leave it:
+    // views are compared once the last pod has been under way for a whole
+    // second.
+    uint64_t firstSecond = 0;
+    for (const auto& [pod, second] : launched) firstSecond = std::max(firstSecond, second + kSettleSeconds);
+    std::vector<std::string> failures;
+    size_t compared = 0, stalled = 0;
+    const double lagMs = lagSeconds * 1000;
+    for (size_t i = 0; i < stations.size(); ++i) {
+        for (const PodSample& remote : stations[i].samples) {
+            if (remote.owner || remote.timeMs / 1000 < firstSecond) continue;
+            const auto found = owned.find({remote.pod, remote.timeMs / 1000});
+            if (found == owned.end()) continue;
+            const PodSample& o = found->second;
+            if (static_cast<double>(o.frameMs) > lagMs || static_cast<double>(remote.frameMs) > lagMs) {
+                ++stalled;
+                continue;
+            }
+            const double dt = (static_cast<double>(remote.timeMs) - static_cast<double>(o.timeMs)) * 0.001;
+            const double dx = remote.x - (o.x + o.vx * dt), dy = remote.y - (o.y + o.vy * dt),
+                         dz = remote.z - (o.z + o.vz * dt);
+            const double error = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const double covered = lagSeconds > 0.2 ? o.covered300 : o.covered150;
+            const double allowed =
+                std::max(std::sqrt(o.vx * o.vx + o.vy * o.vy + o.vz * o.vz) * lagSeconds, covered) + slack;
+            ++compared;
+            if (error > allowed) {
+                char text[96];
+                std::snprintf(text, sizeof text, ": %.2f units from its owner's, %.2f allowed", error, allowed);
+                failures.push_back(Describe(i, remote) + text);
+            }
+        }
+    }
+    if (compared == 0) failures.push_back("no remote pod could be compared with its owner's log");
+    if (stalled * 4 > compared + stalled)
+        failures.push_back(std::to_string(stalled) + " of " + std::to_string(compared + stalled) +
+                           " comparisons fell on stalled frames");
+    return failures;
+}
+
+std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
+{
+    std::vector<std::string> failures;
+    std::map<std::string, std::string> times;
+    const std::vector<RaceResult>* ranking = nullptr;
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const std::vector<RaceResult>& results = stations[i].results;
+        const std::string station = "station " + std::to_string(i + 1);
+        if (results.empty()) failures.push_back(station + " reported no results");
+        for (const RaceResult& r : results) {
+            const auto [at, added] = times.emplace(r.name, r.time);
+            if (!added && at->second != r.time)
+                failures.push_back(station + " has " + r.name + " at " + r.time + ", another station at " + at->second);
+        }
+        if (results.size() < 2) continue;
+        if (!ranking) {
+            ranking = &results;
+            continue;
+        }
+        bool same = ranking->size() == results.size();
+        for (size_t k = 0; same && k < results.size(); ++k)
+            same = (*ranking)[k].name == results[k].name && (*ranking)[k].rank == results[k].rank;
+        if (!same) failures.push_back(station + " ranked the players differently");
+    }
+    return failures;
+}
+
+}  // namespace netrace

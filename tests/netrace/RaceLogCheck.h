@@ -1,0 +1,58 @@
+#pragma once
+// Reads what the stations of a network race wrote (their race logs and the
+// result lines on their output) and checks that they agree: every pod as a
+// remote station saw it stays within reach of where its owner had it, and the
+// results are the same everywhere.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace netrace {
+
+// One POS line of a race log.
+struct PodSample {
+    uint64_t timeMs = 0;  // session clock
+    int pod = 0;          // player number
+    bool owner = false;   // logged by the pod's own station
+    double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
+    double covered150 = 0, covered300 = 0;  // path length over the last 150 and 300 ms
+    int64_t frameMs = 0;                     // since the station's previous frame
+};
+// One "NETRACE result" line.
+struct RaceResult {
+    int rank = 0;
+    std::string name;
+    std::string time;
+};
+
+struct StationRun {
+    std::vector<PodSample> samples;
+    std::vector<RaceResult> results;
+};
+
+// Malformed lines are skipped; at most `maxLines` lines are read.
+std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1000000);
+std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
+
+// For every remote sample, the owner's sample of the same pod in the same
+// whole second, moved on at the owner's velocity to the remote sample's time:
+// the two may differ by the distance the owner covers in `lagSeconds` (0.15
+// or 0.3: its speed times the lag, or the path it logged over the lag when
+// longer, as while it speeds up) plus `slack`. Views are compared once the
+// last pod has been under way for a whole second (the stations' countdowns
+// end a little apart, a station's copies wait on the grid for its own start,
+// and the pods jostle as they leave it).
+// A pair where either station
+// had stalled longer than the lag before its sample is not held to it (its
+// pods lag the clock whatever the network does), but when more than a
+// quarter of the pairs are so passed over, that is a failure of its own.
+// Returns one text per sample beyond that, and one when nothing could be
+// compared at all.
+std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
+
+// Every station reports results, every player's time is the same wherever it
+// is reported, and stations that ranked more than their own player ranked
+// alike.
+std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
+
+}  // namespace netrace

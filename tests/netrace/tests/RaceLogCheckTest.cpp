@@ -1,0 +1,147 @@
+// The agreement checks of the network race on small hand-made logs.
+#include <gtest/gtest.h>
+
+#include "RaceLogCheck.h"
+
+using namespace netrace;
+
+namespace {
+
+// An owner moving along x at 20 units/s, and a remote view of it.
+StationRun Owner(uint64_t t, double x)
+{
+    return {ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
+                         " y=0 z=0 vx=20 vy=0 vz=0\n"),
+            {}};
+}
+
+StationRun Remote(uint64_t t, double x)
+{
+    return {ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=0 x=" + std::to_string(x) +
+                         " y=0 z=0 vx=0 vy=0 vz=0\n"),
+            {}};
+}
+
+}  // namespace
+
+TEST(RaceLogCheck, ReadsPositionAndResultLinesAndSkipsTheRest)
+{
+    const auto samples = ParseRaceLog("noise\nPOS t=2003 pod=3 owner=0 x=1.5 y=-2 z=3 vx=4 vy=5 vz=6\nPOS t=x\n");
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].timeMs, 2003u);
+    EXPECT_EQ(samples[0].pod, 3);
+    EXPECT_FALSE(samples[0].owner);
+    EXPECT_DOUBLE_EQ(samples[0].y, -2.0);
+    EXPECT_DOUBLE_EQ(samples[0].vz, 6.0);
+    EXPECT_DOUBLE_EQ(samples[0].covered150, 0.0);
+    EXPECT_DOUBLE_EQ(ParseRaceLog("POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 d150=1.5 d300=2.5\n")[0].covered300,
+                     2.5);
+    // A name may hold spaces, or be empty.
+    const auto results = ParseResults("NETRACE start stations=2\nNETRACE result rank=2 time=0:01:02.50 name=Bea Tee\n"
+                                      "NETRACE result rank=1 time=0:01:00.00 name=\n");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].rank, 2);
+    EXPECT_EQ(results[0].name, "Bea Tee");
+    EXPECT_EQ(results[0].time, "0:01:02.50");
+    EXPECT_EQ(results[1].name, "");
+}
+
+TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
+{
+    // At 20 units/s, 150 ms of lag allow 3 units plus the slack of 0.5.
+    struct Case {
+        uint64_t ownerTime, remoteTime;
+        double remoteX;
+        bool within;
+    } const cases[] = {
+        {1000, 1000, 103.4, true},   // 3.4 ahead of the owner
+        {1000, 1000, 96.4, false},   // 3.6 behind
+        {1000, 1000, 103.6, false},
+        {1010, 1040, 100.6, true},   // sampled 30 ms later: expected 100.6
+        {1010, 1040, 104.2, false},  // without moving the owner on it would pass
+        {1000, 2000, 500.0, true},   // another second: not compared with this owner sample
+    };
+    for (const Case& c : cases) {
+        const auto failures = CheckPositions({Owner(c.ownerTime, 100), Remote(c.remoteTime, c.remoteX)}, 0.150, 0.5);
+        if (c.remoteTime / 1000 != c.ownerTime / 1000) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(failures[0].find("no remote pod"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(failures.empty(), c.within) << c.remoteTime << " " << c.remoteX;
+    }
+    // A looser lag admits what the tighter refused.
+    EXPECT_TRUE(CheckPositions({Owner(1000, 100), Remote(1000, 105.9)}, 0.300, 0.5).empty());
+    // Speeding up from the grid, the path the owner logged over the lag
+    // counts where its speed understates it.
+    const StationRun launch = {ParseRaceLog("POS t=7000 pod=1 owner=1 x=99 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0.2\n"
+                                            "POS t=9000 pod=1 owner=1 x=100 y=0 z=0 vx=2 vy=0 vz=0 d150=4.0 d300=6.0\n"),
+                               {}};
+    EXPECT_TRUE(CheckPositions({launch, Remote(9000, 96.2)}, 0.150, 0.5).empty());
+    EXPECT_FALSE(CheckPositions({launch, Remote(9000, 95.4)}, 0.150, 0.5).empty());
+    EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
+}
+
+TEST(RaceLogCheck, ComparesOnceTheLastPodHasBeenUnderWayForAWholeSecond)
+{
+    // Pod 1 leaves the grid in second 9, pod 2 in second 10: seconds 10 and
+    // 11 are not compared, second 12 is.
+    const StationRun first = {ParseRaceLog("POS t=9000 pod=1 owner=1 x=10 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=10000 pod=1 owner=1 x=40 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=11000 pod=1 owner=1 x=70 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=12000 pod=1 owner=1 x=100 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                           "POS t=10000 pod=2 owner=0 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"),
+                              {}};
+    const StationRun second = {ParseRaceLog("POS t=9000 pod=2 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 d150=0 d300=0\n"
+                                            "POS t=10000 pod=2 owner=1 x=9 y=0 z=0 vx=30 vy=0 vz=0 d150=4 d300=8\n"
+                                            "POS t=10000 pod=1 owner=0 x=20 y=0 z=0 vx=0 vy=0 vz=0\n"),
+                               {}};
+    StationRun late = second;
+    late.samples.push_back(ParseRaceLog("POS t=11000 pod=1 owner=0 x=50 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
+    late.samples.push_back(ParseRaceLog("POS t=12000 pod=1 owner=0 x=99 y=0 z=0 vx=0 vy=0 vz=0\n")[0]);
+    EXPECT_TRUE(CheckPositions({first, late}, 0.150, 0.5).empty());
+    late.samples.back().x = 50;
+    EXPECT_EQ(CheckPositions({first, late}, 0.150, 0.5).size(), 1u);
+}
+
+TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
+{
+    // The owner's frame came 400 ms after the one before: not held to 150 ms.
+    const auto owner = [](uint64_t t, double x, int frame) {
+        return ParseRaceLog("POS t=" + std::to_string(t) + " pod=1 owner=1 x=" + std::to_string(x) +
+                            " y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=" + std::to_string(frame) + "\n");
+    };
+    // Under way from second 0; the owner's frame at 2000 came after a stall.
+    StationRun owners{owner(500, 90, 20), {}};
+    owners.samples.push_back(owner(2000, 100, 400)[0]);
+    StationRun remotes = Remote(2000, 110);
+    const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
+    ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
+    EXPECT_NE(alone.back().find("1 of 1 comparisons fell on stalled frames"), std::string::npos);
+    // One stalled pair among four passes; the others are still checked.
+    for (uint64_t t : {3000, 4000, 5000}) {
+        const auto more = owner(t, 100 + double(t) / 50, 20);
+        owners.samples.insert(owners.samples.end(), more.begin(), more.end());
+        const auto seen = Remote(t, 100 + double(t) / 50).samples;
+        remotes.samples.insert(remotes.samples.end(), seen.begin(), seen.end());
+    }
+    EXPECT_TRUE(CheckPositions({owners, remotes}, 0.150, 0.5).empty());
+    remotes.samples.back().x += 10;
+    EXPECT_EQ(CheckPositions({owners, remotes}, 0.150, 0.5).size(), 1u);
+}
+
+TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
+{
+    const auto run = [](const std::string& text) { return StationRun{{}, ParseResults(text)}; };
+    const std::string ranked = "NETRACE result rank=1 time=0:01:00.00 name=Alpha\n"
+                               "NETRACE result rank=2 time=0:01:03.10 name=Beta\n";
+    // A station that lost shows only its own result.
+    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n")}).empty());
+    EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta\n")}).size(), 1u);
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n"
+                                             "NETRACE result rank=2 time=0:01:00.00 name=Alpha\n")})
+                  .size(),
+              1u);
+    EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
+}

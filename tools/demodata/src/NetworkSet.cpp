@@ -1,0 +1,217 @@
+#include "demodata/NetworkSet.h"
+
+#include <cctype>
+
+#include "Mesh.h"
+#include "demodata/Scripts.h"
+#include "demodata/Track.h"
+#include "demodata/TrackLayout.h"
+#include "mgrwriter/MgrWriter.h"
+
+namespace demo {
+
+namespace {
+
+// Where every network game of the demo races.
+constexpr const char* kNetworkTrack = "DEMO1";
+
+// Names become Lua string literals: only letters, digits, spaces and a few
+// signs pass, so a player name can never end the literal.
+std::string LuaName(const std::string& text)
+{
+    std::string name;
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
+            c == '-')
+            name += c;
+    return name.substr(0, 15);
+}
+
+// The lines of a script with the game's CR LF endings.
+std::string Lines(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A pod's Arcade script PODS\<pod>\<pod>A.lua serves its network solo race as
+// <pod>AD: the same class under the name the race looks for. Empty for other
+// scripts.
+std::string NetworkPodScriptPath(const std::string& path)
+{
+    const size_t slash = path.rfind('\\');
+    if (path.rfind("PODS\\", 0) != 0 || slash == std::string::npos || slash < 6) return {};
+    const std::string pod = path.substr(5, slash - 5);
+    return path == "PODS\\" + pod + "\\" + pod + "A.lua" ? "PODS\\" + pod + "\\" + pod + "AD.lua" : std::string();
+}
+
+std::string RenamedClass(const std::string& text, const std::string& from, const std::string& to)
+{
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, from.size(), from) == 0 && (i == 0 || !word(text[i - 1])) &&
+            (i + from.size() == text.size() || !word(text[i + from.size()]))) {
+            out += to;
+            i += from.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TMgrRecord> NetworkTrackObjects()
+{
+    const TrackShape& t = kTrackShape;
+    const Station line = TrackStations()[size_t(t.startStation)];
+    std::vector<TMgrRecord> records;
+    TMgrRecord model{};
+    for (const TMgrRecord& record : TrackObjects()) {
+        if (record.kind == kMgrStartPlace)
+            model = record;
+        else
+            records.push_back(record);
+    }
+    // Eight places staggered from side to side, 3 m apart along the straight
+    // (6 m on each side), so that the last still stands clear of the curve;
+    // each keeps the Arcade grid's heading.
+    std::vector<TMgrRecord> places;
+    for (int n = 1; n <= kNetworkStartPlaces; ++n) {
+        const float back = 4.0f + 3.0f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
+        TMgrRecord place = model;
+        const RwVector3 at = line.centre - line.forward * back + line.out * side + RwVector3{0, 1, 0};
+        place.position = at;
+        place.startNumber = n;
+        places.push_back(place);
+    }
+    places.insert(places.end(), records.begin(), records.end());
+    return places;
+}
+
+std::string NetworkIniText()
+{
+    return Lines({"# kolvanta3 demo: the meta server of Internet games and the join time-out (ms)",
+                  "META_SERVER_IP 127.0.0.1", "META_SERVER_PORT 5555", "GZ_TIMEOUT 10000"});
+}
+
+std::string UnattendedTrackScript(const std::string& trackScript)
+{
+    const std::string track = std::string(kNetworkTrack) + "luaS";
+    return trackScript + Lines({
+        "",
+        "-- The unattended race: once GlobalTracks has ended the race (and the",
+        "-- results have gone round), print them and quit.",
+        "local initTrack = " + track + ".Init",
+        "function " + track + ".Init(o)",
+        "    initTrack(o)",
+        "    local endRace = GlobalTracks.EndRace",
+        "    GlobalTracks.EndRace = function(g)",
+        "        local first = g.ended ~= 1",
+        "        endRace(g)",
+        "        if not first then",
+        "            return",
+        "        end",
+        "        local rank = 1",
+        "        local more = getFirstResult()",
+        "        while more == 1 do",
+        "            print(\"NETRACE result rank=\" .. rank .. \" time=\" .. getResultTime() .. \" name=\" .. getResultPlayerName())",
+        "            rank = rank + 1",
+        "            more = getNextResult()",
+        "        end",
+        "        -- Leave the session before the program ends, so that no thread of",
+        "        -- the networking kit outlives it.",
+        "        terminateNetworkGame()",
+        "        terminateNetwork()",
+        "        QuitGame()",
+        "    end",
+        "end",
+    });
+}
+
+std::string NetworkLobbyScript(NetRole role, int stations, const std::string& player, const std::string& password)
+{
+    const std::string name = LuaName(player.empty() ? (role == NetRole::Host ? "Host" : "Guest") : player);
+    // The game keeps at most 9 characters of a password.
+    const std::string secret = LuaName(password).substr(0, 9);
+    const std::string pod = "  CreatePodPlayer(\"Player1\", \"vul.dff\", \"vul\", 1, \"Module01\", \"Module02\", \"Module03\")";
+    std::vector<std::string> lines = {
+        "-- The unattended network lobby, run as the start-up mode's script.",
+        "Arcade = {}",
+        "function Arcade.Init(o)",
+        "  SetPlayerName(\"" + name + "\")",
+        "  initNetwork()",
+    };
+    if (role == NetRole::Host) {
+        lines.insert(lines.end(), {
+            "  setNetRaces(0, -1, -1, -1, -1)",
+            "  if createGame(\"Demo race\", \"" + std::to_string(stations) +
+                "\", \"" + secret + "\", \"ARCADE\", \"SOLO\", \"LAN\", \"5\", \"0\", \"0\", \"1\") ~= 1 then",
+            "    print(\"NETRACE failed create\")",
+            "    terminateNetwork()",
+            "    QuitGame()",
+            "    return",
+            "  end",
+            pod,
+            "  clientReadyToPlay()",
+            "  while getNetNbConnectedPlayers() < " + std::to_string(stations) + " or playersReady() ~= 1 do",
+            "    if mustLeaveNetGame() == 1 then break end",
+            "  end",
+        });
+    } else {
+        lines.insert(lines.end(), {
+            "  while getFirstGame(\"ALL\", \"ALL\", \"LAN\", 0) ~= 1 do",
+            "  end",
+            "  if joinGame(0, \"" + name + "\", \"" + secret + "\", \"\") ~= 1 then",
+            "    print(\"NETRACE failed join\")",
+            "    terminateNetwork()",
+            "    QuitGame()",
+            "    return",
+            "  end",
+            pod,
+            "  clientReadyToPlay()",
+            "  while masterReadyToRegister() ~= 1 do",
+            "  end",
+        });
+    }
+    lines.insert(lines.end(), {
+        "  print(\"NETRACE start stations=\" .. getNetNbConnectedPlayers())",
+        "  StartModeNetASOLO()",
+        "end",
+        "function Arcade.End(o)",
+        "end",
+    });
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+void AddNetworkSet(DataSet& data, const Options& options)
+{
+    const std::string folder = std::string("CIRCUITS\\") + kNetworkTrack + "\\";
+    data.AddText("network.ini", NetworkIniText());
+    data.Add(folder + kNetworkTrack + "mgrAS.MGR", mgr::ListBytes(NetworkTrackObjects()));
+    // A network Arcade solo race (game state 7) asks each pod for its script
+    // with the suffix "AD".
+    for (const CommittedScript& script : CommittedScripts()) {
+        const std::string path = NetworkPodScriptPath(script.path);
+        if (path.empty()) continue;
+        const std::string arcadePath = script.path, file = arcadePath.substr(arcadePath.rfind('\\') + 1);
+        const std::string arcade = file.substr(0, file.size() - 4);  // without ".lua"
+        data.AddText(path, RenamedClass(script.text, arcade, arcade + "D"));
+    }
+    if (options.netRole == NetRole::None) return;
+    // The committed scripts come later and leave these two alone.
+    data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
+    const std::string trackScript = folder + kNetworkTrack + "luaS.lua";
+    for (const CommittedScript& script : CommittedScripts())
+        if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text));
+}
+
+}  // namespace demo

@@ -1,0 +1,159 @@
+// The demo set's network game: the network solo object list of DEMO1, the
+// scripts of the network mode, the track and the unattended lobby, and the
+// unattended network variant's settings.
+#include <gtest/gtest.h>
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <set>
+
+#include "DemoFixture.h"
+#include "demodata/NetworkSet.h"
+#include "demodata/Track.h"
+#include "demodata/TrackLayout.h"
+#include "game/entity/TObjectList.h"
+
+namespace {
+
+using demotest::Bytes;
+using demotest::DemoSet;
+using demotest::FileOf;
+
+std::vector<TMgrRecord> ReadList(const Bytes& bytes)
+{
+    std::vector<TMgrRecord> records;
+    if (bytes.size() < 4) return records;
+    const int32_t count = int32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24);
+    for (int32_t i = 0; i < count && 4 + size_t(i + 1) * kMgrRecordBytes <= bytes.size(); ++i)
+        records.push_back(ParseMgrRecord(bytes.data() + 4 + size_t(i) * kMgrRecordBytes));
+    return records;
+}
+
+std::string Text(const char* path)
+{
+    const Bytes& bytes = FileOf(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// "" when Lua 5.1 compiles the text, else its message.
+std::string CompileError(const std::string& text)
+{
+    lua_State* state = luaL_newstate();
+    std::string error;
+    if (luaL_loadbuffer(state, text.data(), text.size(), "script") != 0) error = lua_tostring(state, -1);
+    lua_close(state);
+    return error;
+}
+
+demo::DataSet BuildNet(demo::NetRole role, const std::string& player = "")
+{
+    demo::Options options;
+    options.netRole = role;
+    options.netStations = 4;
+    options.netPlayer = player;
+    demo::DataSet set;
+    std::string error;
+    EXPECT_TRUE(demo::BuildDataSet(options, &set, &error)) << error;
+    return set;
+}
+
+std::string TextIn(const demo::DataSet& set, const char* path)
+{
+    const demo::DataFile* file = set.Find(path);
+    EXPECT_NE(file, nullptr) << path;
+    return file ? std::string(file->bytes.begin(), file->bytes.end()) : "";
+}
+
+TEST(DemoNetwork, TheSoloListHasAStartPlaceForEachPlayerOnTheStraightAndTheArcadeCheckpoints)
+{
+    const std::vector<TMgrRecord> records = ReadList(FileOf("CIRCUITS\\DEMO1\\DEMO1mgrAS.MGR"));
+    const demo::TrackShape& t = demo::kTrackShape;
+    const float straightStart = -t.straight / 2, lineX = straightStart + t.straight * float(t.startStation) /
+                                                                          float(t.intervalsPerStraight);
+    std::set<int> numbers;
+    std::vector<TMgrRecord> checkpoints;
+    for (const TMgrRecord& r : records) {
+        if (r.kind != kMgrStartPlace) {
+            checkpoints.push_back(r);
+            continue;
+        }
+        numbers.insert(r.startNumber);
+        // Behind the line on the first straight, a pod's length clear of the curve, on the road.
+        EXPECT_GT(r.position.x, straightStart + 3) << r.startNumber;
+        EXPECT_LT(r.position.x, lineX) << r.startNumber;
+        EXPECT_LT(std::abs(r.position.z + t.radius), t.roadHalfWidth) << r.startNumber;
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    std::vector<TMgrRecord> arcade;
+    for (const TMgrRecord& r : ReadList(FileOf("CIRCUITS\\DEMO1\\DEMO1mgrA.MGR")))
+        if (r.kind != kMgrStartPlace) arcade.push_back(r);
+    ASSERT_EQ(checkpoints.size(), arcade.size());
+    for (size_t i = 0; i < arcade.size(); ++i) EXPECT_STREQ(checkpoints[i].name, arcade[i].name);
+}
+
+TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
+{
+    const demo::DataSet host = BuildNet(demo::NetRole::Host), join = BuildNet(demo::NetRole::Join);
+    struct Script {
+        const demo::DataSet* set;
+        const char* path;
+        const char* defines;
+        const char* calls;
+    } const scripts[] = {
+        {&DemoSet(), "SCRIPTS\\Network.lua", "Network = {}", "StartRace("},
+        {&DemoSet(), "CIRCUITS\\DEMO1\\DEMO1luaS.lua", "DEMO1luaS = {}", "SetNbLap("},
+        {&host, "CIRCUITS\\DEMO1\\DEMO1luaS.lua", "DEMO1luaS = {}", "QuitGame()"},
+        {&host, "SCRIPTS\\Arcade.lua", "Arcade = {}", "createGame("},
+        {&join, "SCRIPTS\\Arcade.lua", "Arcade = {}", "joinGame("},
+    };
+    for (const Script& s : scripts) {
+        const std::string text = TextIn(*s.set, s.path);
+        EXPECT_EQ(CompileError(text), "") << s.path;
+        EXPECT_NE(text.find(s.defines), std::string::npos) << s.path;
+        EXPECT_NE(text.find(s.calls), std::string::npos) << s.path;
+    }
+    // Only the unattended variant quits after the results, and its report
+    // follows GlobalTracks' end of the race.
+    EXPECT_EQ(Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame"), std::string::npos);
+    EXPECT_NE(TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("GlobalTracks.EndRace = function"), std::string::npos);
+    if (const demo::DataFile* arcade = DemoSet().Find("SCRIPTS\\Arcade.lua")) {
+        EXPECT_EQ(std::string(arcade->bytes.begin(), arcade->bytes.end()).find("initNetwork"), std::string::npos);
+    }
+}
+
+TEST(DemoNetwork, EachPodHasItsNetworkSoloScriptUnderTheSuffixTheRaceAsksFor)
+{
+    for (const char* pod : {"vul", "kra", "zil"}) {
+        const std::string p = pod, arcade = Text(("PODS\\" + p + "\\" + p + "A.lua").c_str());
+        const std::string network = Text(("PODS\\" + p + "\\" + p + "AD.lua").c_str());
+        EXPECT_EQ(CompileError(network), "") << pod;
+        EXPECT_NE(network.find(p + "AD = {}"), std::string::npos) << pod;
+        EXPECT_NE(network.find("function " + p + "AD.Init(o)"), std::string::npos) << pod;
+        // Only the class's name differs.
+        std::string back = network;
+        for (size_t at = 0; (at = back.find(p + "AD", at)) != std::string::npos; at += p.size() + 1)
+            back.erase(at + p.size() + 1, 1);
+        EXPECT_EQ(back, arcade) << pod;
+        EXPECT_EQ(network.find(p + "A."), std::string::npos) << pod;
+    }
+}
+
+TEST(DemoNetwork, APlayerNameCannotLeaveItsStringInTheLobby)
+{
+    const std::string lobby = demo::NetworkLobbyScript(demo::NetRole::Join, 2, "Eve\") QuitGame() --\"");
+    EXPECT_EQ(CompileError(lobby), "");
+    EXPECT_NE(lobby.find("joinGame(0, \"Eve QuitGame --\""), std::string::npos) << lobby;
+}
+
+TEST(DemoNetwork, TheUnattendedVariantStartsWithoutMenusWithComputerPilots)
+{
+    const demo::DataSet host = BuildNet(demo::NetRole::Host);
+    const std::string ini = TextIn(host, "Game.ini");
+    for (const char* line : {"StartInterface 0\r\n", "PlayerIA 1\r\n", "NoVideo 1\r\n"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line;
+    // The host waits for the number of stations it was built for.
+    EXPECT_NE(TextIn(host, "SCRIPTS\\Arcade.lua").find("getNetNbConnectedPlayers() < 4"), std::string::npos);
+}
+
+}  // namespace
