@@ -172,7 +172,9 @@ TEST_F(VideoScreenTest, ClosingTheWindowStopsTheVideoAndAStopUnderWayIsNotWaited
     gStopVideoBusy = 1;  // a message handled from inside a stop
     const auto start = std::chrono::steady_clock::now();
     HandleVideoMessage(window_, 16, 0, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Waiting for that stop would never end: the bound only catches a hang,
+    // with room for a loaded machine under a sanitiser.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(gVideoPlaying, 1);
     gStopVideoBusy = 0;
     HandleVideoMessage(window_, 16, 0, 0);
