@@ -85,8 +85,11 @@ int main(int argc, char** argv)
         else if (option == "--jitter") emulate = true, jitter = std::atoi(value);
     }
     // The emulation records exist once init has started the kit's network.
+    // The loss is a setting, so that the kit a failed join starts afresh
+    // keeps it; latency and jitter are applied to each kit (ApplyEmulation).
     if (emulate) {
         netkit::NetworkSubsystem::EnableEmulation();
+        netkit::NetworkSubsystem::SetEmulatedLoss(loss);
         station::gEmulation = {true, loss, latency, jitter};
     }
     // Files are read as the game reads them: through the pack functions.
