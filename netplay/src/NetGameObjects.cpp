@@ -55,6 +55,8 @@ void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, ui
     {
         std::lock_guard lock(NetLock());
         if (TNetPlayerNode* node = gPlayerList.Find(stationID)) {
+            // A pod design that came first made the node without a name.
+            if (!node->info.name[0]) CopyText(node->info.name, sizeof node->info.name, name);
             node->info.state = static_cast<int32_t>(newState);
             node->info.team = static_cast<int32_t>(newTeam);
         } else {

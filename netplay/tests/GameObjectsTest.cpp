@@ -44,6 +44,22 @@ TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTea
     EXPECT_EQ(gPlayerList.count, 1u) << "stations are named by one byte";
 }
 
+// A station's pod design can arrive before its station object: the node it
+// makes is named by the attributes that follow.
+TEST_F(ControllerTest, AttributesNameTheNodeADesignMadeFirst)
+{
+    Receive(7, "~pod~script~m1~m2~m3~");
+    ASSERT_NE(gPlayerList.Find(7), nullptr);
+    EXPECT_STREQ(gPlayerList.Find(7)->info.name, "");
+    NetStationDO station;
+    station.setAttributes(7, Name("Late"), kStationJoined, 1);
+    const TNetPlayerInfo& info = gPlayerList.Find(7)->info;
+    EXPECT_STREQ(info.name, "Late");
+    EXPECT_STREQ(info.podDesign, "~pod~script~m1~m2~m3~");
+    EXPECT_EQ(info.team, 1);
+    EXPECT_EQ(gPlayerList.count, 1u);
+}
+
 TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
 {
     NetPlayerDO player;

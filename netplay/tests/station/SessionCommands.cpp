@@ -79,6 +79,8 @@ CommandRegistration join("join", [](std::istringstream& in) {
     in >> index >> password;
     if (password == "-") password.clear();
     const int result = TNetworkManager::joinGame(index, TNetworkManager::localPlayerName, password.c_str());
+    // A failed join started a fresh kit.
+    station::ApplyEmulation();
     Say("JOINED result=%d station=%u initialised=%u", result, result == 1 ? LocalStation() : 0,
         TNetworkManager::isInitialized());
 });

@@ -314,8 +314,9 @@ public:
         AuthenticationInfo::SetGameTitle("ObjDup Station");
         NetKitObject::SetRegisterNetGameClasses(&RegisterStationClasses);
         m_pKit = std::make_unique<NetKitObject>(&m_oApplication, &m_oControl);
-        if (o.bEmulate) {
-            QueuedEmulationSettings* pInput = NetworkSubsystem::GetEmulationSettings1();
+        // The settings exist only once the kit has started its network.
+        QueuedEmulationSettings* pInput = NetworkSubsystem::GetEmulationSettings1();
+        if (o.bEmulate && pInput) {
             pInput->SetLossProbability(o.dLoss);
             pInput->SetLatency(o.usLatency);
             pInput->SetJitter(o.usJitter);
