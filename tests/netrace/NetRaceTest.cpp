@@ -143,16 +143,31 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
     return stations;
 }
 
-// The logs and results of the stations that were not killed, checked.
+// The kit's default silence limit.
+constexpr int64_t kSilenceLimitMs = 5000;
+
+// The logs and results of the stations that were not killed, checked. Every
+// survivor reported a killed station failed and marked its player out; when
+// the host was killed, a survivor was promoted.
 void CheckRace(const std::vector<Station>& stations, double lossPercent)
 {
     std::vector<netrace::StationRun> runs;
+    bool promoted = false;
     for (const Station& s : stations) {
         if (s.killed) continue;
         EXPECT_EQ(s.exitCode, 0) << s.folder;
-        runs.push_back({netrace::ParseRaceLog(ReadFile(s.folder / "race.log")),
-                        netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        const std::string log = ReadFile(s.folder / "race.log");
+        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
+        for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
+        for (const Station& killed : stations) {
+            if (!killed.killed) continue;
+            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(killed.folder / "race.log")));
+            for (const std::string& fault : netrace::CheckFailureReported(events, player, kSilenceLimitMs))
+                ADD_FAILURE() << s.folder << ": " << fault;
+        }
     }
+    if (stations[0].killed) EXPECT_TRUE(promoted) << "no station was promoted when the host was killed";
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
     for (const std::string& failure : netrace::CheckPositions(runs, lag, 0.5)) ADD_FAILURE() << failure;
     for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;

@@ -73,6 +73,55 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines)
     return results;
 }
 
+std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines)
+{
+    std::vector<StationEvent> events;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        StationEvent e;
+        unsigned long long t = 0;
+        long long silence = 0;
+        char event[16];
+        int out = 0;
+        if (std::sscanf(line.c_str(), "STATION t=%llu station=%u event=%15s player=%d silence=%lld out=%d", &t,
+                        &e.station, event, &e.player, &silence, &out) != 6)
+            return;
+        e.timeMs = t;
+        e.event = event;
+        e.silenceMs = silence;
+        e.out = out == 1;
+        events.push_back(e);
+    });
+    return events;
+}
+
+int OwnPlayer(const std::vector<PodSample>& samples)
+{
+    for (const PodSample& s : samples)
+        if (s.owner) return s.pod;
+    return 0;
+}
+
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+                                              int64_t silenceLimitMs)
+{
+    for (const StationEvent& e : events) {
+        if (e.event != "failed" || e.player != player) continue;
+        std::vector<std::string> faults;
+        char text[128];
+        if (e.silenceMs < silenceLimitMs || e.silenceMs > silenceLimitMs + 1000) {
+            std::snprintf(text, sizeof text, "player %d reported failed after %lld ms of silence", player,
+                          static_cast<long long>(e.silenceMs));
+            faults.push_back(text);
+        }
+        if (!e.out) {
+            std::snprintf(text, sizeof text, "player %d failed but is not marked out", player);
+            faults.push_back(text);
+        }
+        return faults;
+    }
+    return {"player " + std::to_string(player) + " was never reported failed"};
+}
+
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack)
 {
     // The owners' samples by pod and second.

@@ -25,6 +25,16 @@ struct RaceResult {
     std::string time;
 };
 
+// One STATION line: a station that left or failed, or a promotion.
+struct StationEvent {
+    uint64_t timeMs = 0;
+    uint32_t station = 0;
+    std::string event;  // "left", "failed" or "promoted"
+    int player = 0;
+    int64_t silenceMs = 0;
+    bool out = false;
+};
+
 struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
@@ -33,6 +43,15 @@ struct StationRun {
 // Malformed lines are skipped; at most `maxLines` lines are read.
 std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1000000);
 std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
+std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines = 1000000);
+// The player whose pod the log's station owned; 0 when it logged none.
+int OwnPlayer(const std::vector<PodSample>& samples);
+
+// A station that lost `player`'s station: it reported that station failed
+// once it had been silent past the silence limit, but not a second later, and
+// marked its player out. Returns one text per fault.
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+                                              int64_t silenceLimitMs);
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:
