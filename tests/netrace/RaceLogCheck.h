@@ -69,6 +69,11 @@ std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& e
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
 
+// For every remote sample of a pod moving at `minSpeed` or more, how far
+// behind its owner it is in time: its distance from the owner's sample moved
+// on to its time, over the owner's speed (ms). Frame stalls count.
+std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
+
 // Every station reports results, every player's time is the same wherever it
 // is reported, and stations that ranked more than their own player ranked
 // alike.
