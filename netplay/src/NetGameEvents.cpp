@@ -228,7 +228,7 @@ void ApplyPendingStates(TNetRaceGame& game)
             entity = RemotePod(game, s.player);
         }
         if (entity && !game.IsDead(entity)) {
-            const float age = float(double(int64_t(now - kept[i].received)) * 0.001);
+            const float age = float(double(int64_t(now - kept[i].received)) * 0.001) + kept[i].lateness;
             game.ApplyNetState(entity, kept[i].words, kept[i].interval, std::max(age, 0.0f));
         }
     }

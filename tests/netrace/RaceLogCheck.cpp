@@ -108,7 +108,7 @@ std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& e
         if (e.event != "failed" || e.player != player) continue;
         std::vector<std::string> faults;
         char text[128];
-        if (e.silenceMs < silenceLimitMs || e.silenceMs > silenceLimitMs + 1000) {
+        if (e.silenceMs > silenceLimitMs + 1000) {
             std::snprintf(text, sizeof text, "player %d reported failed after %lld ms of silence", player,
                           static_cast<long long>(e.silenceMs));
             faults.push_back(text);

@@ -48,8 +48,9 @@ std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t max
 int OwnPlayer(const std::vector<PodSample>& samples);
 
 // A station that lost `player`'s station: it reported that station failed
-// once it had been silent past the silence limit, but not a second later, and
-// marked its player out. Returns one text per fault.
+// within the silence limit (give or take a second of the kit's checks; an
+// unreachable port can tell it sooner) and marked its player out. Returns
+// one text per fault.
 std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
                                               int64_t silenceLimitMs);
 

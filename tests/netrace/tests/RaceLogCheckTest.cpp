@@ -146,7 +146,7 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
 }
 
-TEST(RaceLogCheck, AFailedStationIsReportedPastTheSilenceLimitAndItsPlayerMarkedOut)
+TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMarkedOut)
 {
     const std::string other = "STATION t=1 station=9 event=failed player=2 silence=5100 out=1\n";
     const struct {
@@ -154,7 +154,7 @@ TEST(RaceLogCheck, AFailedStationIsReportedPastTheSilenceLimitAndItsPlayerMarked
         size_t faults;
     } cases[] = {
         {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=1\n", 0},
-        {"STATION t=30000 station=7 event=failed player=3 silence=4000 out=1\n", 1},  // before the limit
+        {"STATION t=30000 station=7 event=failed player=3 silence=2200 out=1\n", 0},  // its port unreachable
         {"STATION t=30000 station=7 event=failed player=3 silence=9000 out=1\n", 1},  // long after it
         {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=0\n", 1},
         {"STATION t=30000 station=7 event=left player=3 silence=5120 out=1\n", 1},  // left is not failed
