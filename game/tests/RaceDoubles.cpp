@@ -238,6 +238,7 @@ uint32_t PhyManagerCreateEnvironment(TPhyManager*, float, float, float)
 void PhyManagerSetTime(TPhyManager*, float) {}
 
 uint32_t NetworkIsInitialized() { return doubles::networkGame; }
+void NetworkShutdown() {}
 void NetworkGameInit() {}
 void NetworkProcessEvents() {}
 int NetworkGetSkipPresent() { return 0; }

@@ -23,7 +23,9 @@ void Give(TNetPlayerInfo* records, int index, int32_t* next, int32_t rankTable[k
     ++*next;
 }
 
-bool Finished(int32_t podTime) { return podTime <= kMaxFinishTimeMs; }
+// A pod's race time is at least 1 ms: 0 (as the race start leaves it) or
+// less means the station sent no results, which is no finish.
+bool Finished(int32_t podTime) { return podTime >= 1 && podTime <= kMaxFinishTimeMs; }
 
 }  // namespace
 
@@ -63,6 +65,10 @@ void RankRace(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[k
         total = int32_t(uint32_t(total) + uint32_t(standIn));
         if (i == local && localTotal) *localTotal += uint32_t(standIn);
     }
+    // Those neither finished nor out (a station that sent no results, a pod
+    // still under way) come last in record order; their totals stay as sent.
+    for (int i = 0; i < n; ++i)
+        if (!records[i].rank) Give(records, i, &next, rankTable);
 }
 
 void RankTotal(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[kMaxPlayers])

@@ -7,7 +7,8 @@ namespace netplay {
 
 std::recursive_mutex& NetLock()
 {
-    static std::recursive_mutex lock;
+    // Never destroyed: the kit's threads take it until they end.
+    static std::recursive_mutex& lock = *new std::recursive_mutex;
     return lock;
 }
 

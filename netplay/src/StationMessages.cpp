@@ -71,7 +71,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         break;
     }
     case '"':
-        if (gChatLineHook) gChatLineHook(payload, 0);
+        deferCall(type, 0, payload);
         break;
     case '#': {
         int32_t values[6];
@@ -137,11 +137,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
     case '+': {
         const uint32_t player = byteAt(0);
         if (!IsPlayer(player)) return;
-        char name[16];
-        std::snprintf(name, sizeof name, player == TNetworkManager::localPlayerNumber.load() ? "Player%d" : "POD_NET%d",
-                      static_cast<int>(player));
-        TraceInfo("Player %s hidden before respawn", name);
-        if (gTEntityManager && gTEntityManager->GetEntity(name)) ScriptFnc::ResurectEntity(name, 1, 1);
+        deferCall(type, static_cast<uint8_t>(player), "");
         break;
     }
     case ':': {
@@ -295,6 +291,40 @@ int TNetworkManager::getPlayerDesign(uint32_t player)
         cursor = end;
     }
     return 1;
+}
+
+void TNetGameController::deferCall(uint8_t type, uint8_t player, const char* text)
+{
+    std::lock_guard lock(deferredLock);
+    if (deferredCalls.size() >= kMaxDeferredCalls) {
+        TraceError("message '%c' dropped: %zu calls wait for the game", type, deferredCalls.size());
+        return;
+    }
+    DeferredCall& call = deferredCalls.emplace_back();
+    call.type = type;
+    call.player = player;
+    CopyText(call.text, sizeof call.text, text);
+}
+
+void TNetGameController::runDeferredCalls()
+{
+    std::vector<DeferredCall> calls;
+    {
+        std::lock_guard lock(deferredLock);
+        calls.swap(deferredCalls);
+    }
+    for (const DeferredCall& call : calls) {
+        if (call.type == '"') {
+            if (gChatLineHook) gChatLineHook(call.text, 0);
+            continue;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name,
+                      call.player == TNetworkManager::localPlayerNumber.load() ? "Player%d" : "POD_NET%d",
+                      static_cast<int>(call.player));
+        TraceInfo("Player %s hidden before respawn", name);
+        if (gTEntityManager && gTEntityManager->GetEntity(name)) ScriptFnc::ResurectEntity(name, 1, 1);
+    }
 }
 
 }  // namespace netplay

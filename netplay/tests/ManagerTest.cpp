@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/main/GameInit.h"
 #include "game/pack/PackFileFunctions.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
@@ -107,4 +108,14 @@ TEST_F(ManagerTest, ListingPutsOpenGamesFirst)
     std::string order;
     for (int i = 0; i < TNetworkManager::getNbGames(); ++i) order += TNetworkManager::getGameInfos(i)->gameName;
     EXPECT_EQ(order, "G1G3G2G0G4");
+}
+
+TEST_F(ManagerTest, TheGamesShutdownEndsNetworkPlay)
+{
+    ASSERT_EQ(TNetworkManager::init(), 1);
+    ShutdownGame();
+    EXPECT_EQ(TNetworkManager::isInitialized(), 0u);
+    EXPECT_EQ(TNetworkManager::controller, nullptr);
+    ShutdownGame();  // and again, with nothing to end
+    EXPECT_EQ(TNetworkManager::isInitialized(), 0u);
 }

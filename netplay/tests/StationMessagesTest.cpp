@@ -1,5 +1,9 @@
 // What a received station text message does, and what it may not do.
+#include <string>
+#include <vector>
+
 #include "ControllerFixture.h"
+#include "script/calls/NetGame.h"
 
 using namespace netplay;
 using netplaytest::ControllerTest;
@@ -168,4 +172,34 @@ TEST_F(ControllerTest, APlayersDesignSplitsIntoFiveNames)
 
     EXPECT_EQ(TNetworkManager::getPlayerDesign(2), 0) << "above the number of stations";
     EXPECT_EQ(TNetworkManager::getPlayerDesign(0), 0);
+}
+
+namespace {
+std::vector<std::string> gChatSeen;
+void RecordChat(const char* text, int32_t local) { gChatSeen.push_back(std::string(text) + (local ? "+" : "")); }
+}  // namespace
+
+// Chat lines reach the game on the main thread, in order, when it runs the
+// calls received since the last frame; a flood is bounded.
+TEST_F(ControllerTest, ChatLinesWaitForTheMainThreadAndAFloodIsBounded)
+{
+    auto* previous = gChatLineHook;
+    gChatLineHook = RecordChat;
+    gChatSeen.clear();
+    Receive(2, "\"hello");
+    Receive(3, "\"" + std::string(400, 'w'));
+    EXPECT_TRUE(gChatSeen.empty());
+    controller.runDeferredCalls();
+    ASSERT_EQ(gChatSeen.size(), 2u);
+    EXPECT_EQ(gChatSeen[0], "hello");
+    EXPECT_EQ(gChatSeen[1].size(), TNetGameController::kChatTextSize - 1);
+
+    gChatSeen.clear();
+    for (int i = 0; i < 100; ++i) Receive(2, "\"line" + std::to_string(i));
+    controller.runDeferredCalls();
+    ASSERT_EQ(gChatSeen.size(), TNetGameController::kMaxDeferredCalls);
+    EXPECT_EQ(gChatSeen.back(), "line" + std::to_string(TNetGameController::kMaxDeferredCalls - 1));
+    controller.runDeferredCalls();
+    EXPECT_EQ(gChatSeen.size(), TNetGameController::kMaxDeferredCalls);
+    gChatLineHook = previous;
 }

@@ -100,6 +100,7 @@ void InputPauseClock(TInputPC* i)
 void InputResumeClock(TInputPC* i) { reinterpret_cast<InputDouble*>(i)->clock.Resume(); }
 
 uint32_t NetworkIsInitialized() { return doubles::networkInitialised; }
+void NetworkShutdown() {}
 void NetworkGameInit() {}
 void NetworkProcessEvents() {}
 int NetworkGetSkipPresent() { return 0; }

@@ -8,6 +8,7 @@
 #include "game/engine/FrameHelpers.h"
 #include "game/engine/ModelWalks.h"
 #include "game/engine/Trigonometry.h"
+#include "game/calls/NetPlay.h"
 #include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
@@ -76,6 +77,9 @@ int InitGame()
 
 void ShutdownGame()
 {
+    // A network game may still run, whatever the scripts did: it ends first,
+    // since the kit's threads call into the race, the scripts and statics.
+    NetworkShutdown();
     if (gTrack) {
         if (gTInterfaceGame) InterfaceGameDestroy(gTInterfaceGame);
         gTInterfaceGame = nullptr;

@@ -16,12 +16,13 @@ constexpr int32_t kMaxFinishTimeMs = 1410065408;
 // greatest network race time; the others rank the finishers by the smallest
 // pod time, then the records that are out by the greatest pod time, each of
 // these taking the last finisher's time into its total pod time (and into
-// *localTotal when it is the record `local`).
+// *localTotal when it is the record `local`), then the rest in record order.
+// A pod time below 1 ms (no results received) is no finish.
 void RankRace(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[kMaxPlayers], int local,
               uint32_t* localTotal);
 // Ranks the first n records by the game totals: the greatest total network
 // time in flag games, else the smallest total pod time; records without a
-// finishing total go last in record order.
+// finishing total (none, or above the limit) go last in record order.
 void RankTotal(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[kMaxPlayers]);
 
 }  // namespace netplay

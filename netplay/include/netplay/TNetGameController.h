@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "DC/ApplicationCtrlInterface.h"
 #include "netplay/TNetGameInfo.h"
@@ -82,6 +83,9 @@ public:
     void resetRaceCounters();
     // Republishes the current game record as the signature's extra information.
     void publishGameRecord();
+    // Runs, on the main thread, what received messages ask of the game: chat
+    // lines and resurrections (the kit's thread only queues them).
+    void runDeferredCalls();
 
     // The game-mode state the host sends with the start message.
     std::atomic<int32_t> modeState{0xFF};
@@ -95,9 +99,24 @@ public:
     // Players in the station table (under NetLock()).
     uint32_t playerCount = 1;
 
+    // Calls waiting for the main thread; more are dropped with a trace.
+    static constexpr size_t kMaxDeferredCalls = 64;
+    static constexpr size_t kChatTextSize = 256;
+
 protected:
     // The station whose orders (start, configuration, designs, quit) count.
     virtual uint32_t hostStationID() const { return GetPrimaryStationID(); }
+
+private:
+    struct DeferredCall {
+        uint8_t type;    // '"' a chat line, '+' a resurrection
+        uint8_t player;  // of a resurrection
+        char text[kChatTextSize];
+    };
+    void deferCall(uint8_t type, uint8_t player, const char* text);
+
+    std::mutex deferredLock;
+    std::vector<DeferredCall> deferredCalls;  // under deferredLock
 };
 
 // Called once by the kit while the NetKitObject is built: registers the game's

@@ -48,13 +48,15 @@ std::vector<int> ExpectedRace(const std::vector<Player>& p, bool flag)
     std::vector<int> all(p.size());
     std::iota(all.begin(), all.end(), 0);
     if (flag) return Sorted(all, [&](int a, int b) { return p[a].netTime > p[b].netTime; });
-    std::vector<int> finishers, outs;
+    std::vector<int> finishers, outs, rest;
     for (int i : all) {
-        if (!p[i].out && p[i].podTime <= kMaxFinishTimeMs) finishers.push_back(i);
         if (p[i].out) outs.push_back(i);
+        else if (p[i].podTime >= 1 && p[i].podTime <= kMaxFinishTimeMs) finishers.push_back(i);
+        else rest.push_back(i);
     }
     auto order = Sorted(finishers, [&](int a, int b) { return p[a].podTime < p[b].podTime; });
     for (int i : Sorted(outs, [&](int a, int b) { return p[a].podTime > p[b].podTime; })) order.push_back(i);
+    order.insert(order.end(), rest.begin(), rest.end());
     return order;
 }
 
@@ -78,6 +80,11 @@ TEST(NetRanking, RaceRankingsMatchTheSortedOrderForEveryGameType)
         {"everybody finishes", false, {{61000, 0, false}, {59000, 0, false}, {70000, 0, false}, {58000, 0, false}}},
         {"nobody finishes", false, {{30000, 0, true}, {45000, 0, true}, {45000, 0, true}}},
         {"finishers and outs", false, {{30000, 0, true}, {80000, 0, false}, {20000, 0, true}, {75000, 0, false}}},
+        // A station that sent no results keeps the 0 of the race start.
+        {"the host sent no results", false, {{0, 0, false}, {50000, 0, false}, {40000, 0, false}}},
+        {"no results beside an out", false, {{41000, 0, false}, {0, 0, false}, {30000, 0, true}, {0, 0, false}}},
+        {"a negative time is no finish", false, {{-5, 0, false}, {60000, 0, false}}},
+        {"still under way", false, {{2000000000, 0, false}, {0, 0, false}, {60000, 0, false}}},
         {"flag: longest possession first", true, {{1, 9000, false}, {1, 21000, true}, {1, 4000, false}}},
         {"flag: nobody held it", true, {{1, 0, false}, {1, 0, false}}},
         {"fox: a tie", true, {{1, 5000, false}, {1, 7000, false}, {1, 7000, false}, {1, 100, true}}},
@@ -125,4 +132,18 @@ TEST(NetRanking, TotalRankingsPutRecordsWithoutAFinishingTotalLastInRecordOrder)
     EXPECT_EQ(Table(table, 4), (std::vector<int>{3, 1, 0, 2}));
     RankTotal(records.data(), 4, true, table);
     EXPECT_EQ(Table(table, 4), (std::vector<int>{2, 0, 1, 3}));
+}
+
+TEST(NetRanking, StationsWithoutResultsNeverRankFirst)
+{
+    // The first race's results never came from the host: its totals are 0.
+    auto records = Records({{0, 0, false, 0, 0}, {52000, 0, false, 52000, 0}, {47000, 0, false, 47000, 0}});
+    int32_t table[kMaxPlayers];
+    uint32_t localTotal = 47000;
+    RankRace(records.data(), 3, false, table, 2, &localTotal);
+    EXPECT_EQ(Table(table, 3), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(records[0].results[kResultTotalPodTime], 0);
+    EXPECT_EQ(localTotal, 47000u);
+    RankTotal(records.data(), 3, false, table);
+    EXPECT_EQ(Table(table, 3), (std::vector<int>{2, 1, 0}));
 }

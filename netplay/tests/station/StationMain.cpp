@@ -1,5 +1,7 @@
 // station [--port P] [--dir D] [--loss P] [--latency MS] [--jitter MS]
 // Runs in directory D (where network.ini is read) with the kit on port P.
+// "quit" ends network play and the program; "exit" ends the program through
+// the game's shutdown, as the game program does.
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "Network/EmulationSettings.h"
 #include "Network/NetworkSubsystem.h"
 #include "Station.h"
+#include "game/main/GameInit.h"
 #include "game/pack/PackFileFunctions.h"
 #include "netplay/TNetworkManager.h"
 
@@ -97,6 +100,13 @@ int main(int argc, char** argv)
         in >> name;
         if (name.empty()) continue;
         if (name == "quit") break;
+        // Ends the way the game program ends: its shutdown, with network play
+        // left running by the commands.
+        if (name == "exit") {
+            ShutdownGame();
+            station::Say("BYE initialised=%u", netplay::TNetworkManager::isInitialized());
+            return 0;
+        }
         auto found = station::Commands().find(name);
         if (found == station::Commands().end()) station::Say("UNKNOWN %s", name.c_str());
         else found->second(in);

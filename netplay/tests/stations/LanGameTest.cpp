@@ -119,3 +119,27 @@ TEST(LanGame, FourMachinesOnABridge)
     NETPLAY_RIG(rig, 4);
     HostFourStations(rig, 4);
 }
+
+// Stations that end their program through the game's shutdown with network
+// play still running, a joiner first, then the host before the last joiner:
+// each ends network play and exits cleanly (no kit thread outlives the
+// program's statics).
+TEST(LanGame, StationsEndingTheProgramInAGameEndNetworkPlayAndExitCleanly)
+{
+    NETPLAY_RIG(rig, 0);
+    NodeProcess& host = Player(rig, "Hosty");
+    ASSERT_EQ(Line(host, "create Race1 4 -", "CREATED"), "CREATED ok=1 station=1");
+    std::vector<NodeProcess*> joiners;
+    for (const char* name : {"Ada", "Bob"}) {
+        NodeProcess& station = Player(rig, name);
+        ListUntilFound(station);
+        ASSERT_EQ(Field(Line(station, "join 0 -", "JOINED"), "result"), "1") << name;
+        joiners.push_back(&station);
+    }
+    Line(host, "wait players 3 15000", "WAITED");
+    for (NodeProcess* station : {joiners[0], &host, joiners[1]}) {
+        EXPECT_EQ(Line(*station, "exit", "BYE"), "BYE initialised=0");
+        ASSERT_TRUE(station->WaitExit(std::chrono::seconds(20)));
+        EXPECT_EQ(station->ExitCode(), 0);
+    }
+}

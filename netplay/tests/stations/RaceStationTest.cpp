@@ -1,6 +1,7 @@
 // Network races between station programs: the start handshakes, game events
 // and pod states kept in step, and the rankings every station computes.
 #include <sstream>
+#include <thread>
 
 #include "RaceSession.h"
 
@@ -183,4 +184,38 @@ TEST(RaceStations, AStationThatNeverAnswersIsLeftOutAfter15Seconds)
         log = Field(host.Ask("log", "LOG"), "list");
     }
     EXPECT_EQ(log, "SetDamageWord_POD_NET2_3");
+}
+
+// The host hangs and sends no results, a joiner leaves before sending its
+// own: the two winners wait their 15 s and rank each other first, then the
+// leaver (out), then the host, never a station without results first.
+TEST(RaceStations, StationsThatSendNoResultsRankAfterTheFinishers)
+{
+    NETPLAY_RIG(rig, 0);
+    RaceSession session(rig, kGameSolo);
+    FourPlayers(session);
+    session.Start();
+    auto& players = session.Players();
+    const RacePlayer host = players[0], ada = players[1], bob = players[2];
+    session.LeaveLast();
+    for (const RacePlayer& p : {ada, bob}) {
+        bool left = false;
+        for (int i = 0; i < 200 && !left; ++i) {
+            left = Field(p.station->Ask("flags", "FLAGS"), "stations") == "3";
+            if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(left) << p.name;
+    }
+    ada.station->Command("finish 52000 0 0 1");
+    bob.station->Command("finish 47000 0 0 1");
+    for (const RacePlayer& p : {ada, bob})
+        EXPECT_EQ(p.station->Take("FINISHED", std::chrono::seconds(40)), "FINISHED results=1") << p.name;
+    // The leaver takes the slowest finisher's time into its total.
+    const std::string expected =
+        "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52000:0,Hosty:0:0:0:0";
+    for (const RacePlayer& p : {ada, bob}) EXPECT_EQ(Field(p.station->Ask("rank", "RANK"), "list"), expected) << p.name;
+    // Ada and Cyd tie on their totals: their order follows the player numbers.
+    const std::string totals = Field(ada.station->Ask("totals", "TOTALS"), "list");
+    EXPECT_EQ(totals.rfind("Bob:47000:0:47000:0,", 0), 0u) << totals;
+    EXPECT_TRUE(totals.ends_with(",Hosty:0:0:0:0")) << totals;
 }

@@ -5,6 +5,10 @@
 
 // TNetworkManager::isInitialized: 1 while a network game is initialised.
 uint32_t NetworkIsInitialized();
+// Ends network play when the program ends (TNetworkManager::terminate while
+// initialised), so that the kit's threads are gone before the game's objects
+// and the program's statics they use.
+void NetworkShutdown();
 // TNetworkManager::gameInit: the network race start.
 void NetworkGameInit();
 // TNetworkManager::processEvents: the per-frame network events.

@@ -13,10 +13,11 @@ namespace netkit {
 namespace {
 
 // The process-wide signature and the lock that keeps the transport's thread
-// from reading it while it is created or deleted.
+// from reading it while it is created or deleted. The lock is never
+// destroyed: that thread may still take it while the program's statics go.
 CriticalSection& InstanceLock()
 {
-    static CriticalSection cs;
+    static CriticalSection& cs = *new CriticalSection;
     return cs;
 }
 NetworkSignature* gpInstance = nullptr;

@@ -96,7 +96,8 @@ RoleChange::RoleChange(DOHandle hDO, bool bPromotion) : DOOperation(hDO), m_bPro
 
 ReadWriteLock& RoleChange::GetClassLock()
 {
-    static ReadWriteLock s_oLock(false);
+    // Never destroyed: a kit thread may still take it while statics go.
+    static ReadWriteLock& s_oLock = *new ReadWriteLock(false);
     return s_oLock;
 }
 
@@ -115,7 +116,8 @@ MasterIDChange::MasterIDChange(DOHandle hDO, uint32_t ulOldMasterID, uint32_t ul
 
 ReadWriteLock& MasterIDChange::GetClassLock()
 {
-    static ReadWriteLock s_oLock(false);
+    // Never destroyed: a kit thread may still take it while statics go.
+    static ReadWriteLock& s_oLock = *new ReadWriteLock(false);
     return s_oLock;
 }
 
@@ -130,7 +132,8 @@ FaultRecovery::FaultRecovery(DOHandle hDO) : DOOperation(hDO) { TakeClassLock(Ge
 
 ReadWriteLock& FaultRecovery::GetClassLock()
 {
-    static ReadWriteLock s_oLock(false);
+    // Never destroyed: a kit thread may still take it while statics go.
+    static ReadWriteLock& s_oLock = *new ReadWriteLock(false);
     return s_oLock;
 }
 
@@ -148,7 +151,8 @@ AddToStore::AddToStore(DOHandle hDO, bool bMaster) : DOOperation(hDO), m_bMaster
 
 ReadWriteLock& AddToStore::GetClassLock()
 {
-    static ReadWriteLock s_oLock(false);
+    // Never destroyed: a kit thread may still take it while statics go.
+    static ReadWriteLock& s_oLock = *new ReadWriteLock(false);
     return s_oLock;
 }
 
@@ -168,7 +172,8 @@ DuplicationSetUpdate::~DuplicationSetUpdate()
 
 ReadWriteLock& DuplicationSetUpdate::GetClassLock()
 {
-    static ReadWriteLock s_oLock(false);
+    // Never destroyed: a kit thread may still take it while statics go.
+    static ReadWriteLock& s_oLock = *new ReadWriteLock(false);
     return s_oLock;
 }
 

@@ -20,9 +20,11 @@ struct RunningThreads {
     uint32_t ulCount = 0;
 };
 
+// Never destroyed: a thread that ends while the program's statics go still
+// counts itself out.
 RunningThreads& Running()
 {
-    static RunningThreads running;
+    static RunningThreads& running = *new RunningThreads;
     return running;
 }
 
