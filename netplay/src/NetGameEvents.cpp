@@ -228,7 +228,7 @@ void ApplyPendingStates(TNetRaceGame& game)
             entity = RemotePod(game, s.player);
         }
         if (entity && !game.IsDead(entity)) {
-            const float age = float(double(int64_t(now - kept[i].received)) * 0.001) + kept[i].lateness;
+            const float age = float(double(int64_t(now - kept[i].received)) * 0.001);
             game.ApplyNetState(entity, kept[i].words, kept[i].interval, std::max(age, 0.0f));
         }
     }
@@ -265,9 +265,6 @@ void SendLocalStates(TNetRaceGame& game)
 void TNetworkManager::processEvents()
 {
     if (!isInitialized()) return;
-    // Chat lines and resurrections received since the last frame, in the
-    // menus as in a race.
-    if (controller) controller->runDeferredCalls();
     TNetRaceGame& game = *NetRaceGame();
     if (controller && controller->emergencyQuit && race.raceRunning) {
         game.EndRace();

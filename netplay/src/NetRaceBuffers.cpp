@@ -1,6 +1,5 @@
 #include "netplay/NetRaceBuffers.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace netplay {
@@ -27,22 +26,6 @@ bool TNetRaceBuffers::ReceiveState(const NetStateSource& source, const uint32_t 
     auto [last, first] = lastUpdate.try_emplace(source, now);
     const float interval = first ? 0.0f : float(double(int64_t(now - last->second)) * 0.001);
     last->second = now;
-    float stamp = 0;
-    std::memcpy(&stamp, &words[kNetStateWords - 1], sizeof stamp);
-    float lateness = 0;
-    if (std::isfinite(stamp)) {
-        const double difference = double(now) * 0.001 - double(stamp);
-        auto [found, fresh] = offsets.try_emplace(source, ClockOffset{difference, difference, now});
-        ClockOffset& offset = found->second;
-        const uint64_t elapsed = now - offset.start;
-        if (elapsed >= 2 * kOffsetWindowMs || difference > offset.Smallest() + kClockJump)
-            offset = {difference, difference, now};
-        else if (elapsed >= kOffsetWindowMs)
-            offset = {difference, offset.current, now};
-        else if (difference < offset.current)
-            offset.current = difference;
-        if (!fresh) lateness = float(difference - offset.Smallest());
-    }
     int& count = pendingCount[pendingFilling];
     if (count >= kCapacity) return false;
     NetPendingState& entry = pending[pendingFilling][count++];
@@ -50,7 +33,6 @@ bool TNetRaceBuffers::ReceiveState(const NetStateSource& source, const uint32_t 
     std::memcpy(entry.words, words, sizeof entry.words);
     entry.interval = interval;
     entry.received = now;
-    entry.lateness = lateness;
     return true;
 }
 
@@ -108,7 +90,6 @@ void TNetRaceBuffers::Reset()
     receivedCount[0] = receivedCount[1] = 0;
     pendingCount[0] = pendingCount[1] = 0;
     lastUpdate.clear();
-    offsets.clear();
 }
 
 }  // namespace netplay

@@ -95,7 +95,10 @@ public:
     // they differ by anything up to seconds, and a pose aged by that
     // difference is carried that far along its velocity (or not at all). The
     // time word is restamped on this station's clock from the state's age
-    // here. The interval is of no use to the physics.
+    // here: the time since it arrived. (How long it was on its way cannot be
+    // told apart from the sender's own clock falling behind while its frames
+    // stall, when its pod falls behind too.) The interval is of no use to the
+    // physics.
     void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float, float age) override
     {
         if (!E(e)->phys) return;

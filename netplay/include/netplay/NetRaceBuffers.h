@@ -30,14 +30,11 @@ struct NetPendingState {
     uint32_t words[kNetStateWords] = {};
     float interval = 0;     // seconds since the previous state of the same source
     uint64_t received = 0;  // cluster time (ms) at which it reached this station
-    float lateness = 0;     // seconds it took longer on its way than the source's quickest
 };
 
 class TNetRaceBuffers {
 public:
     static constexpr int kCapacity = 256;
-    static constexpr uint64_t kOffsetWindowMs = 1000;
-    static constexpr double kClockJump = 0.5;
 
     // Main thread: the local queue. Queue answers 0 when 256 events wait.
     int Queue(const NetGameEvent& event);
@@ -49,14 +46,6 @@ public:
     bool Receive(const NetGameEvent& event);
     // Dispatch thread: a received state at cluster time `now` (ms). Its
     // interval runs from the source's previous state, 0 for the first one.
-    // Its lateness compares the cluster time with its own time word (on its
-    // sender's physics clock): the smallest difference seen from the source
-    // is the two clocks' offset plus the quickest way, and a state held up on
-    // the way (a lost packet sent again holds up those behind it) arrives with
-    // a larger one. The smallest is taken over the last one to two windows of
-    // kOffsetWindowMs, as the clocks drift apart; a difference more than
-    // kClockJump above it is taken for a jump of the sender's clock, not for
-    // lateness.
     // False (dropped) when 256 states wait; the time is recorded either way.
     bool ReceiveState(const NetStateSource& source, const uint32_t words[kNetStateWords], uint64_t now);
 
@@ -90,14 +79,6 @@ private:
     int pendingCount[2] = {};
     int pendingFilling = 0;
     std::map<NetStateSource, uint64_t> lastUpdate;
-    // Per source: the smallest cluster-minus-state time (s) in the current
-    // window, which began at `start` (cluster ms), and in the one before.
-    struct ClockOffset {
-        double current, previous;
-        uint64_t start;
-        double Smallest() const { return current < previous ? current : previous; }
-    };
-    std::map<NetStateSource, ClockOffset> offsets;
 };
 
 }  // namespace netplay

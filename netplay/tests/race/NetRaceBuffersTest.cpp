@@ -1,8 +1,6 @@
 // The buffers between the kit's dispatch thread and the race frame.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <limits>
 #include <thread>
 #include <vector>
 
@@ -87,44 +85,6 @@ TEST(NetRaceBuffers, StatesKeepTheGreatestIntervalPerSourceAndTheFirstCountsZero
     states = b->TakePending(&count);
     EXPECT_EQ(states[0].interval, 0.0f);
     EXPECT_EQ(b->LastPodUpdate(3), 0u);
-}
-
-// A state stamped on its sender's clock is late by how much longer than the
-// quickest it took, whatever the two clocks' offset; a jump of the sender's
-// clock, a bad stamp or an offset that drifts up is not lateness.
-TEST(NetRaceBuffers, AStateHeldUpOnTheWayIsLateByTheHoldUp)
-{
-    auto b = std::make_unique<TNetRaceBuffers>();
-    const NetStateSource pod{2, 0};
-    // Arrivals (cluster ms) of states stamped at `stamp` s on the sender's
-    // clock, which runs 500 s behind the cluster's; each row's lateness.
-    const struct {
-        uint64_t at;
-        float stamp;
-        float lateness;
-    } rows[] = {
-        {600000, 100.00f, 0},       // the first sets the offset
-        {600020, 100.02f, 0},       // on time
-        {600300, 100.04f, 0.26f},   // held up 260 ms behind a lost packet
-        {600301, 100.30f, 0},       // the ones behind it come at once, on time
-        {601320, 101.32f, 0},       // a second later, on time again
-        {610000, 101.34f, 0},       // the sender's clock stood still 8.6 s: a jump
-        {610020, 101.36f, 0},
-        {620020, 111.33f, 0},       // the offset drifted up 30 ms over 10 s
-        {620040, 111.35f, 0},
-        {620200, 111.37f, 0.14f},
-        {620040, std::numeric_limits<float>::quiet_NaN(), 0},
-    };
-    uint32_t words[kNetStateWords] = {};
-    for (const auto& row : rows) {
-        std::memcpy(&words[kNetStateWords - 1], &row.stamp, sizeof row.stamp);
-        b->ReceiveState(pod, words, row.at);
-        int count = 0;
-        const NetPendingState* states = b->TakePending(&count);
-        ASSERT_EQ(count, 1);
-        EXPECT_NEAR(states[0].lateness, row.lateness, 0.002) << row.at;
-        EXPECT_EQ(states[0].received, row.at);
-    }
 }
 
 // The dispatch thread keeps appending while the race frames take the buffers:
