@@ -265,6 +265,9 @@ void SendLocalStates(TNetRaceGame& game)
 void TNetworkManager::processEvents()
 {
     if (!isInitialized()) return;
+    // Chat lines and resurrections received since the last frame, in the
+    // menus as in a race.
+    if (controller) controller->runDeferredCalls();
     TNetRaceGame& game = *NetRaceGame();
     if (controller && controller->emergencyQuit && race.raceRunning) {
         game.EndRace();
