@@ -49,7 +49,7 @@ public:
     bool IsDead(Entity) override { return false; }
     bool MissileExploded(Entity) override { return false; }
     bool GetNetState(Entity, uint32_t*) override { return false; }
-    void ApplyNetState(Entity e, const uint32_t*, float) override { ++static_cast<Thing*>(e)->applied; }
+    void ApplyNetState(Entity e, const uint32_t*, float, float) override { ++static_cast<Thing*>(e)->applied; }
     void KillPod(Entity) override {}
     void ChangeModule(Entity, int32_t) override {}
     int32_t ModuleState(Entity) override { return 6; }

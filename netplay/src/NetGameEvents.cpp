@@ -1,6 +1,7 @@
 // The game events and physics states of a network race: the local queue, the
 // states and events received from the other stations, and the per-frame step
 // that applies theirs and sends ours.
+#include <algorithm>
 #include <cstdio>
 
 #include "DC/ClusterClock.h"
@@ -215,6 +216,7 @@ void ApplyPendingStates(TNetRaceGame& game)
     NetPendingState* kept = TNetworkManager::race.buffers.TakePending(&count);
     if (game.GameState() == 1) return;
     const int n = TNetRaceBuffers::KeepLatest(kept, count);
+    const uint64_t now = netkit::ClusterClock::GetClusterTime().GetValue();
     for (int i = 0; i < n; ++i) {
         const NetStateSource& s = kept[i].source;
         Entity entity;
@@ -225,7 +227,10 @@ void ApplyPendingStates(TNetRaceGame& game)
         } else {
             entity = RemotePod(game, s.player);
         }
-        if (entity && !game.IsDead(entity)) game.ApplyNetState(entity, kept[i].words, kept[i].interval);
+        if (entity && !game.IsDead(entity)) {
+            const float age = float(double(int64_t(now - kept[i].received)) * 0.001);
+            game.ApplyNetState(entity, kept[i].words, kept[i].interval, std::max(age, 0.0f));
+        }
     }
 }
 

@@ -32,6 +32,7 @@ bool TNetRaceBuffers::ReceiveState(const NetStateSource& source, const uint32_t 
     entry.source = source;
     std::memcpy(entry.words, words, sizeof entry.words);
     entry.interval = interval;
+    entry.received = now;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 #include "physics/missile/TPhyMissile.h"
+#include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
 #include "presentation/input/TInputPC.h"
 #include "script/functions/EntityLookup.h"
@@ -88,9 +89,17 @@ public:
             for (int i = 0; i < n[k]; ++i) words[w++] = Bits(f[k][i]);
         return true;
     }
-    // The physics take the state with its own time word; they have no use
-    // for the interval.
-    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float) override
+    // The physics age a state by their own clock against its time word, which
+    // the sender wrote on its own physics clock: the clocks of two stations
+    // start at their own countdowns' ends and run on smoothed frame times, so
+    // they differ by anything up to seconds, and a pose aged by that
+    // difference is carried that far along its velocity (or not at all). The
+    // time word is restamped on this station's clock from the state's age
+    // here: the time since it arrived. (How long it was on its way cannot be
+    // told apart from the sender's own clock falling behind while its frames
+    // stall, when its pod falls behind too.) The interval is of no use to the
+    // physics.
+    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float, float age) override
     {
         if (!E(e)->phys) return;
         TPhyNetState s;
@@ -99,6 +108,7 @@ public:
         int w = 0;
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < n[k]; ++i) f[k][i] = Float(words[w++]);
+        if (gTPhyManager) s.time = gTPhyManager->GetTime() - age;
         E(e)->phys->ApplyNetworkState(&s);
     }
 

@@ -23,7 +23,17 @@ constexpr uint32_t kResultsWaitMs = 15000;
 uint32_t Stations() { return TNetworkManager::getNbStations() & 0xFF; }
 uint32_t StationsAtStart() { return std::min<uint32_t>(TNetworkManager::race.stationsAtStart, kMaxPlayers); }
 bool FlagGame() { return TNetworkManager::gameType == kGameTypeFlag || TNetworkManager::gameType == kGameTypeFox; }
-int LocalIndex() { return int(TNetworkManager::localPlayerNumber) - 1; }
+// The local player's record in the station table: a station that leaves
+// moves the last record into its place, so after a leave the local record is
+// no longer the one of the local player number; it is found by the station.
+int LocalIndex()
+{
+    const uint32_t station = TNetworkManager::getLocalStationID() & 0xFF;
+    std::lock_guard lock(NetLock());
+    for (int i = 0; i < kMaxPlayers && station != 0; ++i)
+        if (gStationTable.stationIDs[i] == station) return i;
+    return int(TNetworkManager::localPlayerNumber) - 1;
+}
 
 void Broadcast(const char* text, size_t length)
 {

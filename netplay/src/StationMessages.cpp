@@ -196,7 +196,8 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
     case '[': {
         const uint32_t count = ++raceStoppedCount;
         if (count >= (TNetworkManager::getNbStations() & 0xFF)) {
-            if (gTrack) gTrack->NotifyScript(4, nullptr);
+            // The track's script runs on the main thread only.
+            deferCall(type, 0, "");
             raceStoppedCount = 0;
             std::lock_guard lock(NetLock());
             TNetworkManager::race.raceClock.Stop();
@@ -316,6 +317,10 @@ void TNetGameController::runDeferredCalls()
     for (const DeferredCall& call : calls) {
         if (call.type == '"') {
             if (gChatLineHook) gChatLineHook(call.text, 0);
+            continue;
+        }
+        if (call.type == '[') {
+            if (gTrack) gTrack->NotifyScript(4, nullptr);
             continue;
         }
         char name[16];

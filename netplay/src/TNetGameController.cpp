@@ -7,6 +7,7 @@
 #include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "game/core/Trace.h"
+#include "game/main/RaceLog.h"
 #include "netplay/TNetworkManager.h"
 
 namespace netplay {
@@ -63,15 +64,15 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
     case netkit::STATION_FAILED: {
         std::unique_lock lock(NetLock());
         const uint32_t player = getStationPlayer(stationID);
-        if (event == netkit::STATION_LEAVING) {
+        const uint32_t now = static_cast<uint32_t>(netkit::ClusterClock::GetClusterTime().GetValue());
+        const uint32_t last = player < kNoPlayer ? gStationTable.lastUpdateTime[player - 1] : 0;
+        const int32_t silence = static_cast<int32_t>(now - last);
+        if (event == netkit::STATION_LEAVING)
             TraceInfo("station %d left", static_cast<int>(stationID));
-        } else {
-            const uint32_t now = static_cast<uint32_t>(netkit::ClusterClock::GetClusterTime().GetValue());
-            const uint32_t last = player < kNoPlayer ? gStationTable.lastUpdateTime[player - 1] : 0;
-            TraceInfo("station %d failed after %d ms of silence", static_cast<int>(stationID),
-                      static_cast<int>(now - last));
-        }
-        if (TNetworkManager::race.raceRunning.load() && player < kNoPlayer) gStationTable.players[player - 1].out = 1;
+        else
+            TraceInfo("station %d failed after %d ms of silence", static_cast<int>(stationID), static_cast<int>(silence));
+        const bool out = TNetworkManager::race.raceRunning.load() && player < kNoPlayer;
+        if (out) gStationTable.players[player - 1].out = 1;
         const uint32_t station = LowByte(stationID);
         for (uint32_t i = 0; i < kMaxPlayers && station != 0; ++i) {
             if (gStationTable.stationIDs[i] != station) continue;
@@ -83,6 +84,8 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         }
         if (playerCount > 0) --playerCount;
         lock.unlock();
+        RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed",
+                       player < kNoPlayer ? player : 0, silence, out ? 1 : 0);
         notifyUpdate();
         if (IsPrimary() && sessionSignature.load()) {
             {
@@ -95,6 +98,7 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
     }
     case netkit::STATION_PRIMARY:
         TraceInfo("station %d received a promotion", static_cast<int>(stationID));
+        RaceLogStation(stationID, "promoted", 0, 0, 0);
         break;
     default:
         break;

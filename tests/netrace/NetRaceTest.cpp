@@ -1,110 +1,26 @@
-// Network races between kolvanta3 processes on loop-back: each station runs in
-// a folder of its own laid down by the demo builder's unattended network
-// variant, bound to an address of its own (127.0.N.k) on the kit's port, the
-// joiners probing the host directly. The stations' race logs and results must
-// agree. The same races run on "machines" too: network namespaces joined by
-// a bridge, where the joiners find the host by a real broadcast (skipped
-// where namespaces are refused). Each race may take minutes:
-// KV_NETRACE_SECONDS bounds it (600 s by default).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Network races between kolvanta3 processes on loop-back, their logs and
+// results checked for agreement. The same races run on "machines" too:
+// network namespaces joined by a bridge, where the joiners find the host by a
+// real broadcast (skipped where namespaces are refused). Each race may take
+// minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RaceLogCheck.h"
+#include "RaceStations.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using netrace::ReadFile;
+using netrace::Station;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int RunAndWait(const std::vector<std::string>& args)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// One game process in its folder, its output in out.txt and err.txt there.
-struct Station {
-    fs::path folder;
-    std::string address;
-    pid_t pid = -1;
-    int exitCode = -1;
-    bool killed = false;
-
-    void Start(const std::vector<std::string>& options)
-    {
-        pid = fork();
-        if (pid != 0) return;
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        setenv("KV_RACE_LOG", (folder / "race.log").c_str(), 1);
-        std::vector<std::string> args = {KV_PROGRAM, "--net-bind", address};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-
-    bool Poll()
-    {
-        if (pid <= 0) return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid = -1;
-        return true;
-    }
-
-    void Kill()
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-        killed = true;
-    }
-
-    // The latest session time this station has logged, 0 before the race.
-    uint64_t LoggedUpTo() const
-    {
-        const std::vector<netrace::PodSample> samples = netrace::ParseRaceLog(ReadFile(folder / "race.log"));
-        return samples.empty() ? 0 : samples.back().timeMs;
-    }
-};
 
 struct RaceCase {
     const char* name;
@@ -122,40 +38,48 @@ std::chrono::seconds RaceLimit()
     return std::chrono::seconds(text ? std::atoi(text) : 600);
 }
 
-// A fresh folder with one data set per station: station 1 hosts.
 std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords = {})
 {
-    const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(root);
-    std::vector<Station> stations(static_cast<size_t>(count));
-    for (int k = 1; k <= count; ++k) {
-        Station& s = stations[size_t(k - 1)];
-        s.folder = root / ("station" + std::to_string(k));
-        std::vector<std::string> args = {DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
-                                         std::to_string(count), "--player", "Pilot" + std::to_string(k)};
-        if (size_t(k - 1) < passwords.size()) {
-            args.push_back("--password");
-            args.push_back(passwords[size_t(k - 1)]);
-        }
-        args.push_back(s.folder.string());
-        EXPECT_EQ(RunAndWait(args), 0) << s.folder;
-    }
+    std::vector<Station> stations = netrace::Prepare(name, count, passwords);
+    EXPECT_EQ(stations.size(), size_t(count)) << "the demo builder failed";
     return stations;
 }
 
-// The logs and results of the stations that were not killed, checked.
-void CheckRace(const std::vector<Station>& stations, double lossPercent)
+// The kit's default silence limit.
+constexpr int64_t kSilenceLimitMs = 5000;
+
+// The logs and results of the stations that were not killed, checked. Every
+// survivor reported a killed station failed and marked its player out; when
+// the host was killed, a survivor was promoted.
+std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double lossPercent)
 {
+    std::vector<std::string> faults;
     std::vector<netrace::StationRun> runs;
+    bool promoted = false;
     for (const Station& s : stations) {
         if (s.killed) continue;
-        EXPECT_EQ(s.exitCode, 0) << s.folder;
-        runs.push_back({netrace::ParseRaceLog(ReadFile(s.folder / "race.log")),
-                        netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        if (s.exitCode != 0) faults.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
+        const std::string log = ReadFile(s.folder / "race.log");
+        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
+        for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
+        for (const Station& killed : stations) {
+            if (!killed.killed) continue;
+            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(killed.folder / "race.log")));
+            for (const std::string& fault : netrace::CheckFailureReported(events, player, kSilenceLimitMs))
+                faults.push_back(s.folder.string() + ": " + fault);
+        }
     }
+    if (stations[0].killed && !promoted) faults.push_back("no station was promoted when the host was killed");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
-    for (const std::string& failure : netrace::CheckPositions(runs, lag, 0.5)) ADD_FAILURE() << failure;
-    for (const std::string& failure : netrace::CheckResults(runs)) ADD_FAILURE() << failure;
+    for (const std::string& fault : netrace::CheckPositions(runs, lag, 0.5)) faults.push_back(fault);
+    for (const std::string& fault : netrace::CheckResults(runs)) faults.push_back(fault);
+    return faults;
+}
+
+void CheckRace(const std::vector<Station>& stations, double lossPercent)
+{
+    for (const std::string& fault : RaceFaults(stations, lossPercent)) ADD_FAILURE() << fault;
 }
 
 class NetRace : public testing::TestWithParam<RaceCase> {};
@@ -166,29 +90,7 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    for (size_t k = 0; k < stations.size(); ++k)
-        stations[k].address = "127.0." + std::to_string(race.subnet) + "." + std::to_string(k + 1);
-    std::vector<std::string> options = {"--net-probe", stations[0].address};
-    if (race.lossPercent > 0) {
-        options.push_back("--net-loss");
-        options.push_back(std::to_string(race.lossPercent));
-    }
-    stations[0].Start(options);
-    std::this_thread::sleep_for(2s);
-    for (size_t k = 1; k < stations.size(); ++k) stations[k].Start(options);
-
-    const auto end = std::chrono::steady_clock::now() + limit;
-    bool done = false;
-    while (!done && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(200ms);
-        done = true;
-        for (Station& s : stations) done = s.Poll() && done;
-        // Mid-race: 20 s into the session clock on the station to be killed.
-        if (race.killStation && !stations[size_t(race.killStation - 1)].killed &&
-            stations[size_t(race.killStation - 1)].LoggedUpTo() > 20000)
-            stations[size_t(race.killStation - 1)].Kill();
-    }
-    for (Station& s : stations) s.Kill();
+    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.killStation, limit});
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
@@ -270,6 +172,54 @@ TEST(NetRaceOnMachines, AWrongPasswordIsRefused)
     EXPECT_EQ(ExitOf(lines, 2), 0);
     EXPECT_NE(ReadFile(stations[1].folder / "out.txt").find("NETRACE failed join"), std::string::npos);
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+// Soak: four stations race again and again at 5 % loss, a random station
+// killed mid-race every tenth race; KV_NETRACE_SOAK_RACES races (100 by
+// default). Prints a line per race and the tallies; the folders of races
+// that went wrong are kept.
+TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
+{
+    const char* text = std::getenv("KV_NETRACE_SOAK_RACES");
+    const int races = text ? std::atoi(text) : 100;
+    std::mt19937 random(47);
+    int completed = 0, failedJoins = 0, disagreements = 0, crashes = 0, timeouts = 0;
+    long firstRss = 0, lastRss = 0;
+    for (int race = 1; race <= races; ++race) {
+        std::vector<Station> stations = Prepare("soak-" + std::to_string(race), 4);
+        ASSERT_FALSE(HasFailure());
+        const int leaver = race % 10 == 0 ? 1 + int(random() % 4) : 0;
+        const bool done = netrace::RunLoopback(stations, {16, 5, leaver, RaceLimit()});
+        long rss = 0;
+        bool joinFailed = false, crashed = false;
+        for (const Station& s : stations) {
+            rss = std::max(rss, s.maxRssKb);
+            if (s.killed) continue;
+            if (ReadFile(s.folder / "out.txt").find("NETRACE failed join") != std::string::npos)
+                joinFailed = true;
+            else if (s.exitCode != 0)
+                crashed = true;
+        }
+        const std::vector<std::string> faults = done ? RaceFaults(stations, 5) : std::vector<std::string>{};
+        timeouts += done ? 0 : 1;
+        failedJoins += joinFailed ? 1 : 0;
+        crashes += crashed ? 1 : 0;
+        disagreements += faults.empty() ? 0 : 1;
+        const bool clean = done && !joinFailed && !crashed && faults.empty();
+        completed += clean ? 1 : 0;
+        if (race == 1) firstRss = rss;
+        lastRss = rss;
+        std::printf("race %d: %s, left %d, largest station %ld kB%s%s\n", race, clean ? "agreed" : "WENT WRONG", leaver,
+                    rss, faults.empty() ? "" : ", first fault: ", faults.empty() ? "" : faults[0].c_str());
+        std::fflush(stdout);
+        if (clean) fs::remove_all(stations[0].folder.parent_path());
+    }
+    std::printf("soak: %d races, %d agreed, %d failed joins, %d disagreements, %d crashes, %d time-outs, "
+                "largest station %ld kB in the first race and %ld kB in the last\n",
+                races, completed, failedJoins, disagreements, crashes, timeouts, firstRss, lastRss);
+    EXPECT_EQ(crashes, 0);
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(disagreements, 0);
 }
 
 }  // namespace

@@ -73,7 +73,66 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines)
     return results;
 }
 
-std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack)
+std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines)
+{
+    std::vector<StationEvent> events;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        StationEvent e;
+        unsigned long long t = 0;
+        long long silence = 0;
+        char event[16];
+        int out = 0;
+        if (std::sscanf(line.c_str(), "STATION t=%llu station=%u event=%15s player=%d silence=%lld out=%d", &t,
+                        &e.station, event, &e.player, &silence, &out) != 6)
+            return;
+        e.timeMs = t;
+        e.event = event;
+        e.silenceMs = silence;
+        e.out = out == 1;
+        events.push_back(e);
+    });
+    return events;
+}
+
+int OwnPlayer(const std::vector<PodSample>& samples)
+{
+    for (const PodSample& s : samples)
+        if (s.owner) return s.pod;
+    return 0;
+}
+
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+                                              int64_t silenceLimitMs)
+{
+    for (const StationEvent& e : events) {
+        if (e.event != "failed" || e.player != player) continue;
+        std::vector<std::string> faults;
+        char text[128];
+        if (e.silenceMs > silenceLimitMs + 1000) {
+            std::snprintf(text, sizeof text, "player %d reported failed after %lld ms of silence", player,
+                          static_cast<long long>(e.silenceMs));
+            faults.push_back(text);
+        }
+        if (!e.out) {
+            std::snprintf(text, sizeof text, "player %d failed but is not marked out", player);
+            faults.push_back(text);
+        }
+        return faults;
+    }
+    return {"player " + std::to_string(player) + " was never reported failed"};
+}
+
+namespace {
+
+// A remote sample and its owner's sample of the same second.
+struct Pair {
+    size_t station;
+    PodSample remote, owner;
+};
+
+// The pairs to compare, and how many were passed over because either
+// station had stalled longer than `lagMs` before its sample.
+std::vector<Pair> Pairs(const std::vector<StationRun>& stations, double lagMs, size_t* stalled)
 {
     // The owners' samples by pod and second.
     std::map<std::pair<int, uint64_t>, PodSample> owned;
@@ -91,39 +150,65 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
     // second.
     uint64_t firstSecond = 0;
     for (const auto& [pod, second] : launched) firstSecond = std::max(firstSecond, second + kSettleSeconds);
-    std::vector<std::string> failures;
-    size_t compared = 0, stalled = 0;
-    const double lagMs = lagSeconds * 1000;
+    std::vector<Pair> pairs;
+    *stalled = 0;
     for (size_t i = 0; i < stations.size(); ++i) {
         for (const PodSample& remote : stations[i].samples) {
             if (remote.owner || remote.timeMs / 1000 < firstSecond) continue;
             const auto found = owned.find({remote.pod, remote.timeMs / 1000});
             if (found == owned.end()) continue;
             const PodSample& o = found->second;
-            if (static_cast<double>(o.frameMs) > lagMs || static_cast<double>(remote.frameMs) > lagMs) {
-                ++stalled;
-                continue;
-            }
-            const double dt = (static_cast<double>(remote.timeMs) - static_cast<double>(o.timeMs)) * 0.001;
-            const double dx = remote.x - (o.x + o.vx * dt), dy = remote.y - (o.y + o.vy * dt),
-                         dz = remote.z - (o.z + o.vz * dt);
-            const double error = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const double covered = lagSeconds > 0.2 ? o.covered300 : o.covered150;
-            const double allowed =
-                std::max(std::sqrt(o.vx * o.vx + o.vy * o.vy + o.vz * o.vz) * lagSeconds, covered) + slack;
-            ++compared;
-            if (error > allowed) {
-                char text[96];
-                std::snprintf(text, sizeof text, ": %.2f units from its owner's, %.2f allowed", error, allowed);
-                failures.push_back(Describe(i, remote) + text);
-            }
+            if (static_cast<double>(o.frameMs) > lagMs || static_cast<double>(remote.frameMs) > lagMs)
+                ++*stalled;
+            else
+                pairs.push_back({i, remote, o});
         }
     }
-    if (compared == 0) failures.push_back("no remote pod could be compared with its owner's log");
-    if (stalled * 4 > compared + stalled)
-        failures.push_back(std::to_string(stalled) + " of " + std::to_string(compared + stalled) +
+    return pairs;
+}
+
+double Speed(const PodSample& s) { return std::sqrt(s.vx * s.vx + s.vy * s.vy + s.vz * s.vz); }
+
+// How far the remote sample is from its owner's, moved on at the owner's
+// velocity to the remote sample's time.
+double Error(const Pair& p)
+{
+    const PodSample &o = p.owner, &r = p.remote;
+    const double dt = (static_cast<double>(r.timeMs) - static_cast<double>(o.timeMs)) * 0.001;
+    const double dx = r.x - (o.x + o.vx * dt), dy = r.y - (o.y + o.vy * dt), dz = r.z - (o.z + o.vz * dt);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack)
+{
+    size_t stalled = 0;
+    const std::vector<Pair> pairs = Pairs(stations, lagSeconds * 1000, &stalled);
+    std::vector<std::string> failures;
+    for (const Pair& p : pairs) {
+        const double covered = lagSeconds > 0.2 ? p.owner.covered300 : p.owner.covered150;
+        const double allowed = std::max(Speed(p.owner) * lagSeconds, covered) + slack;
+        if (const double error = Error(p); error > allowed) {
+            char text[96];
+            std::snprintf(text, sizeof text, ": %.2f units from its owner's, %.2f allowed", error, allowed);
+            failures.push_back(Describe(p.station, p.remote) + text);
+        }
+    }
+    if (pairs.empty()) failures.push_back("no remote pod could be compared with its owner's log");
+    if (stalled * 4 > pairs.size() + stalled)
+        failures.push_back(std::to_string(stalled) + " of " + std::to_string(pairs.size() + stalled) +
                            " comparisons fell on stalled frames");
     return failures;
+}
+
+std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed)
+{
+    size_t stalled = 0;
+    std::vector<double> lags;
+    for (const Pair& p : Pairs(stations, 1e9, &stalled))
+        if (Speed(p.owner) >= minSpeed) lags.push_back(Error(p) / Speed(p.owner) * 1000);
+    return lags;
 }
 
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)

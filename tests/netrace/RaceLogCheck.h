@@ -25,6 +25,16 @@ struct RaceResult {
     std::string time;
 };
 
+// One STATION line: a station that left or failed, or a promotion.
+struct StationEvent {
+    uint64_t timeMs = 0;
+    uint32_t station = 0;
+    std::string event;  // "left", "failed" or "promoted"
+    int player = 0;
+    int64_t silenceMs = 0;
+    bool out = false;
+};
+
 struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
@@ -33,6 +43,16 @@ struct StationRun {
 // Malformed lines are skipped; at most `maxLines` lines are read.
 std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1000000);
 std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
+std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines = 1000000);
+// The player whose pod the log's station owned; 0 when it logged none.
+int OwnPlayer(const std::vector<PodSample>& samples);
+
+// A station that lost `player`'s station: it reported that station failed
+// within the silence limit (give or take a second of the kit's checks; an
+// unreachable port can tell it sooner) and marked its player out. Returns
+// one text per fault.
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+                                              int64_t silenceLimitMs);
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:
@@ -49,6 +69,11 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
+
+// For every remote sample of a pod moving at `minSpeed` or more, how far
+// behind its owner it is in time: its distance from the owner's sample moved
+// on to its time, over the owner's speed (ms). Frame stalls count.
+std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
 
 // Every station reports results, every player's time is the same wherever it
 // is reported, and stations that ranked more than their own player ranked

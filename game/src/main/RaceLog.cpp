@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "game/calls/NetPlay.h"
 #include "game/core/Timer.h"
@@ -69,6 +70,8 @@ struct RaceLog {
 };
 
 RaceLog gRaceLog;
+// The kit's threads report stations while the main thread logs its frames.
+std::mutex gRaceLogLock;
 
 std::FILE* LogFile()
 {
@@ -95,7 +98,9 @@ int PlayerOf(const char* name, bool* remote)
 
 void RaceLogFrame()
 {
-    if (!NetworkIsInitialized() || !gTEntityManager || !LogFile()) return;
+    if (!NetworkIsInitialized() || !gTEntityManager) return;
+    std::lock_guard hold(gRaceLogLock);
+    if (!LogFile()) return;
     const uint64_t clusterMs = NetworkClusterTimeMs();
     const int64_t nowMs = GetTimeMs();
     const uint64_t second = clusterMs / 1000;
@@ -129,4 +134,13 @@ void RaceLogFrame()
                          v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs));
     }
     if (sample) std::fflush(gRaceLog.file);
+}
+
+void RaceLogStation(uint32_t station, const char* event, uint32_t player, int32_t silenceMs, int out)
+{
+    std::lock_guard hold(gRaceLogLock);
+    if (!LogFile()) return;
+    std::fprintf(gRaceLog.file, "STATION t=%llu station=%u event=%s player=%u silence=%d out=%d\n",
+                 static_cast<unsigned long long>(NetworkClusterTimeMs()), station, event, player, silenceMs, out);
+    std::fflush(gRaceLog.file);
 }

@@ -28,7 +28,8 @@ struct NetStateSource {
 struct NetPendingState {
     NetStateSource source;
     uint32_t words[kNetStateWords] = {};
-    float interval = 0;  // seconds since the previous state of the same source
+    float interval = 0;     // seconds since the previous state of the same source
+    uint64_t received = 0;  // cluster time (ms) at which it reached this station
 };
 
 class TNetRaceBuffers {

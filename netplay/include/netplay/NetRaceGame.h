@@ -37,9 +37,12 @@ public:
 
     // The words of the entity's physical state; false without one.
     virtual bool GetNetState(Entity entity, uint32_t words[kNetStateWords]) = 0;
-    // Gives a received state and the interval (s) since the entity's previous
-    // one to the entity's physics.
-    virtual void ApplyNetState(Entity entity, const uint32_t words[kNetStateWords], float interval) = 0;
+    // Gives a received state, the interval (s) since the entity's previous one
+    // and its age (s since it reached this station) to the entity's physics.
+    // The state's own time word is on its sender's physics clock, which no
+    // other station shares.
+    virtual void ApplyNetState(Entity entity, const uint32_t words[kNetStateWords], float interval,
+                               float age) = 0;
 
     // What the other stations' events do.
     virtual void KillPod(Entity pod) = 0;  // notify 0, then track event 1 with its name

@@ -109,7 +109,7 @@ protected:
 
 private:
     struct DeferredCall {
-        uint8_t type;    // '"' a chat line, '+' a resurrection
+        uint8_t type;    // '"' a chat line, '+' a resurrection, '[' every station stopped
         uint8_t player;  // of a resurrection
         char text[kChatTextSize];
     };

@@ -82,7 +82,7 @@ public:
         std::memcpy(words, F(e).state, sizeof F(e).state);
         return true;
     }
-    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float interval) override
+    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float interval, float) override
     {
         F(e).applied.emplace_back(words, words + kNetStateWords);
         F(e).intervals.push_back(interval);

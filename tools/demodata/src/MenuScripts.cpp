@@ -10,6 +10,8 @@ std::vector<MenuPage> MenuPages(const Options& options)
         {"menu_intro", {"intro"}},
         {"menu_main", {"menu_main"}},
         {"menu_arcade", {"menu_arcade"}},
+        // The network games; a dropped network race comes back to it.
+        {"Menu_Multi", {"menu_multi"}},
         {"menu_result", {"menu_result"}},
         {"PopupInGame", {"popup_ingame"}},
         {"PopupQuit", {"popup_quit"}},
@@ -19,7 +21,9 @@ std::vector<MenuPage> MenuPages(const Options& options)
     };
     // Nobody is there to leave the unattended race's result page: an object
     // of its own closes the game.
-    if (options.autoplay) pages[3].objects.push_back("result_quit");
+    if (options.autoplay)
+        for (MenuPage& page : pages)
+            if (page.name == "menu_result") page.objects.push_back("result_quit");
     return pages;
 }
 

@@ -166,9 +166,16 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
         });
     } else {
         lines.insert(lines.end(), {
-            "  while getFirstGame(\"ALL\", \"ALL\", \"LAN\", 0) ~= 1 do",
+            "  -- A join whose messages are lost gives up: list and try again, as a",
+            "  -- player would.",
+            "  local joined = 0",
+            "  for attempt = 1, 3 do",
+            "    while getFirstGame(\"ALL\", \"ALL\", \"LAN\", 0) ~= 1 do",
+            "    end",
+            "    joined = joinGame(0, \"" + name + "\", \"" + secret + "\", \"\")",
+            "    if joined == 1 then break end",
             "  end",
-            "  if joinGame(0, \"" + name + "\", \"" + secret + "\", \"\") ~= 1 then",
+            "  if joined ~= 1 then",
             "    print(\"NETRACE failed join\")",
             "    terminateNetwork()",
             "    QuitGame()",

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The network race log: when the environment names a file in KV_RACE_LOG,
 // every pod's position and velocity are written to it at each whole second of
 // the session's synchronised clock, so that runs of several stations can be
@@ -10,5 +12,11 @@
 // milliseconds since the station's previous frame (a stalled station's pods
 // lag its clock).
 
+// Stations that leave or fail and promotions are written as they happen:
+//   STATION t=<cluster ms> station=<id> event=<left|failed|promoted> player=<n> silence=<ms> out=<0|1>
+// (player 0 for a station without one, silence since its last pod state).
+
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();
+// Any thread: one station event.
+void RaceLogStation(uint32_t station, const char* event, uint32_t player, int32_t silenceMs, int out);

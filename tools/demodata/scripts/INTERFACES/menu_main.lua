@@ -1,4 +1,4 @@
--- The main menu: Arcade or quit.
+-- The main menu: Arcade, network games or quit.
 menu_main = {}
 
 function menu_main.Init(o)
@@ -13,7 +13,7 @@ function menu_main.Init(o)
 		JoueFluxMusique(MENU_MUSIC, 1, 1)
 		SetGlobalVariable("MenuMusic", 1)
 	end
-	o.list = MenuList.New(250, 220, 40, { "ARCADE", "QUIT" })
+	o.list = MenuList.New(250, 220, 40, { "ARCADE", "NETWORK", "QUIT" })
 end
 
 function menu_main.Update(o)
@@ -23,6 +23,8 @@ function menu_main.Update(o)
 	if TakeEnter() == 1 then
 		if o.list.chosen == 1 then
 			LoadInterface("menu_arcade")
+		elseif o.list.chosen == 2 then
+			LoadInterface("Menu_Multi")
 		else
 			StartPopup("PopupQuit", 0)
 		end

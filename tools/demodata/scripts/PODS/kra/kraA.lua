@@ -19,5 +19,9 @@ end
 function kraA.Notify(o, event)
 end
 
+-- The race camera has started to follow this pod.
+function kraA.Fnc2(o)
+end
+
 function kraA.End(o)
 end

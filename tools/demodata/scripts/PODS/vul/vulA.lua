@@ -19,5 +19,9 @@ end
 function vulA.Notify(o, event)
 end
 
+-- The race camera has started to follow this pod.
+function vulA.Fnc2(o)
+end
+
 function vulA.End(o)
 end

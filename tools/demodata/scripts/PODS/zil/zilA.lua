@@ -19,5 +19,9 @@ end
 function zilA.Notify(o, event)
 end
 
+-- The race camera has started to follow this pod.
+function zilA.Fnc2(o)
+end
+
 function zilA.End(o)
 end

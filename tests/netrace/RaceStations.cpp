@@ -1,0 +1,175 @@
+#include "RaceStations.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "RaceLogCheck.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace netrace {
+
+namespace {
+
+int RunAndWait(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+uintmax_t SizeOr0(const fs::path& path)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+}  // namespace
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Station::Start(const std::vector<std::string>& options)
+{
+    pid = fork();
+    if (pid != 0) return;
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    setenv("KV_RACE_LOG", (folder / "race.log").c_str(), 1);
+    std::vector<std::string> args = {KV_PROGRAM, "--net-bind", address};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+bool Station::Poll()
+{
+    if (pid <= 0) return true;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, WNOHANG, &usage) != pid) return false;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    maxRssKb = usage.ru_maxrss;
+    pid = -1;
+    return true;
+}
+
+void Station::Kill()
+{
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    killed = true;
+}
+
+uint64_t Station::LoggedUpTo() const
+{
+    const std::vector<PodSample> samples = ParseRaceLog(ReadFile(folder / "race.log"));
+    return samples.empty() ? 0 : samples.back().timeMs;
+}
+
+void Station::SampleIo()
+{
+    if (pid <= 0) return;
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    uint64_t value = 0, written = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") written = value;
+    const uintmax_t files =
+        SizeOr0(folder / "race.log") + SizeOr0(folder / "out.txt") + SizeOr0(folder / "err.txt");
+    const IoSample sample{NowMs(), written > files ? written - files : 0};
+    if (firstIo.timeMs == 0) firstIo = sample;
+    lastIo = sample;
+}
+
+std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords)
+{
+    const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(root);
+    std::vector<Station> stations(static_cast<size_t>(count));
+    for (int k = 1; k <= count; ++k) {
+        Station& s = stations[size_t(k - 1)];
+        s.folder = root / ("station" + std::to_string(k));
+        std::vector<std::string> args = {DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
+                                         std::to_string(count), "--player", "Pilot" + std::to_string(k)};
+        if (size_t(k - 1) < passwords.size()) {
+            args.push_back("--password");
+            args.push_back(passwords[size_t(k - 1)]);
+        }
+        args.push_back(s.folder.string());
+        if (RunAndWait(args) != 0) return {};
+    }
+    return stations;
+}
+
+bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
+{
+    for (size_t k = 0; k < stations.size(); ++k)
+        stations[k].address = "127.0." + std::to_string(race.subnet) + "." + std::to_string(k + 1);
+    std::vector<std::string> options = {"--net-probe", stations[0].address};
+    if (race.lossPercent > 0) {
+        options.push_back("--net-loss");
+        options.push_back(std::to_string(race.lossPercent));
+    }
+    stations[0].Start(options);
+    std::this_thread::sleep_for(2s);
+    for (size_t k = 1; k < stations.size(); ++k) stations[k].Start(options);
+
+    const auto end = std::chrono::steady_clock::now() + race.limit;
+    bool done = false;
+    while (!done && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(200ms);
+        done = true;
+        for (Station& s : stations) {
+            // The bytes of the race alone: from the first logged second on.
+            if (s.pid > 0 && (s.firstIo.timeMs != 0 || s.LoggedUpTo() > 0)) s.SampleIo();
+            done = s.Poll() && done;
+        }
+        if (race.killStation) {
+            Station& victim = stations[size_t(race.killStation - 1)];
+            if (!victim.killed && victim.LoggedUpTo() > 20000) victim.Kill();
+        }
+    }
+    for (Station& s : stations) s.Kill();
+    return done;
+}
+
+}  // namespace netrace

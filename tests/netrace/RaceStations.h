@@ -1,0 +1,61 @@
+#pragma once
+// Network races between kolvanta3 processes on loop-back: each station runs
+// in a folder of its own laid down by the demo builder's unattended network
+// variant, bound to an address of its own (127.0.N.k) on the kit's port, the
+// joiners probing the host directly. Used by the race tests, the soak and
+// the race benchmark.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace netrace {
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// What a station's process wrote through its system calls, minus its own
+// files: the bytes it handed to its sockets.
+struct IoSample {
+    int64_t timeMs = 0;  // steady clock
+    uint64_t socketBytes = 0;
+};
+
+// One game process in its folder, its output in out.txt and err.txt there
+// and its race log in race.log.
+struct Station {
+    std::filesystem::path folder;
+    std::string address;
+    pid_t pid = -1;
+    int exitCode = -1;
+    bool killed = false;
+    long maxRssKb = 0;
+    IoSample firstIo, lastIo;  // from its first logged second on
+
+    void Start(const std::vector<std::string>& options);
+    // True once the process has ended.
+    bool Poll();
+    void Kill();
+    // The latest session time this station has logged, 0 before the race.
+    uint64_t LoggedUpTo() const;
+    void SampleIo();
+};
+
+// A fresh folder under the temporary folder with one data set per station:
+// station 1 hosts. Empty when the builder failed.
+std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords = {});
+
+struct LoopbackRace {
+    int subnet = 11;          // the stations are 127.0.<subnet>.1, .2, ...
+    double lossPercent = 0;   // the kit's emulated loss
+    int killStation = 0;      // 0 none, else killed 20 s into the session clock
+    std::chrono::seconds limit{600};
+};
+
+// Runs the race; false when it did not end within the limit (every station
+// is killed then).
+bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race);
+
+}  // namespace netrace
