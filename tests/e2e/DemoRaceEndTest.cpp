@@ -49,8 +49,11 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     ASSERT_EQ(made.exitCode, 0) << made.errors;
 
     // A race takes about a minute of game time whatever the frame rate; the
-    // limit only catches a game that never ends.
-    const ProgramRun run = RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "8"},
+    // limit only catches a game that never ends. The shot is taken 3 s in,
+    // while the field is still bunched up: later, how far the pods have spread
+    // depends on the frame times of the machine, and a slow one has shown only
+    // the player's pod at 8 s.
+    const ProgramRun run = RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
                                       std::chrono::milliseconds(0), "", std::chrono::seconds(600));
     ASSERT_EQ(run.exitCode, 0) << run.errors.substr(run.errors.size() > 4000 ? run.errors.size() - 4000 : 0);
     const std::string& trace = run.errors;
