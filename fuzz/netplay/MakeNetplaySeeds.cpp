@@ -1,6 +1,6 @@
 // Writes the seed corpora of the network-play fuzz targets with the game's own
 // writers: netplay_fuzz_seeds <corpus dir> (sub-folders station_messages,
-// join_data and game_record must exist).
+// join_data, game_record and object_calls must exist).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,8 +9,10 @@
 #include "Network/Buffer.h"
 #include "Network/Message.h"
 #include "Network/NetworkSignature.h"
+#include "ObjDup/DataSetField.h"
 #include "SeedFiles.h"
 #include "inetplay/Packets.h"
+#include "netplay/NetGameObjects.h"
 #include "netplay/TNetGameInfo.h"
 #include "netplay/TNetPlayerInfo.h"
 
@@ -33,6 +35,20 @@ std::string Raw(std::initializer_list<int> values)
     std::string text;
     for (int v : values) text += static_cast<char>(v);
     return text;
+}
+
+// One remote call as the object-calls target reads it: class index, method
+// index, payload length and the arguments as the kit's codecs write them.
+template <class... A>
+void Call(Bytes& out, uint8_t objectClass, uint8_t method, const A&... arguments)
+{
+    netkit::Message message;
+    (netkit::FieldCodec<A>::Pack(message, arguments), ...);
+    const netkit::Buffer* buffer = message.GetBuffer();
+    out.push_back(objectClass);
+    out.push_back(method);
+    out.push_back(static_cast<uint8_t>(buffer->GetContentSize() - netkit::Message::HEADER_SIZE));
+    out.insert(out.end(), buffer->GetData() + netkit::Message::HEADER_SIZE, buffer->GetData() + buffer->GetContentSize());
 }
 
 TNetGameInfo Record()
@@ -104,5 +120,25 @@ int main(int argc, char** argv)
     Bytes listed = {1};
     listed.insert(listed.end(), entries->begin(), entries->begin() + quro_ipd::PacketTotalLength(*entries));
     ok &= seeds::SaveBytes(dir + "/game_record/entries.bin", listed);
+
+    // The station object's announcements, then a race: a pod's player, a
+    // missile key and states, a player's team and game events.
+    StationName name{};
+    std::memcpy(name.data(), "SixteenCharsLong", name.size());
+    Bytes station, calls;
+    Call(station, 2, 0, uint32_t{2}, name, uint32_t{kStationJoined}, uint32_t{1});
+    Call(station, 2, 1, uint32_t{kStationReadyToLoad}, uint32_t{0});
+    Call(station, 0, 0, uint64_t{42});
+    ok &= seeds::SaveBytes(dir + "/object_calls/station.bin", station);
+    NetStateWords words{};
+    words[0] = 0x3F800000;
+    Call(calls, 1, 1, uint32_t{2});
+    Call(calls, 1, 2, words);
+    Call(calls, 1, 0, uint64_t{0x1234});
+    Call(calls, 1, 2, words);
+    Call(calls, 3, 0, uint32_t{2});
+    Call(calls, 3, 1, uint32_t{1});
+    Call(calls, 3, 2, uint64_t{0x0000000200000001}, uint8_t{kEventMissileHit}, uint64_t{0x0000000400000003});
+    ok &= seeds::SaveBytes(dir + "/object_calls/race.bin", calls);
     return seeds::Finish(ok, dir);
 }

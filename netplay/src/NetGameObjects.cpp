@@ -36,7 +36,36 @@ void SetUpdateNeeded()
     if (TNetGameController* controller = TNetworkManager::controller) controller->updateNeeded = 1;
 }
 
+// A node for a station the list lacks, unless the controller knows it left.
+void ListPlayer(uint32_t stationID, const TNetPlayerInfo& info)
+{
+    if (TNetGameController* controller = TNetworkManager::controller) controller->listPlayer(stationID, info);
+    else gPlayerList.Add(stationID, info);
+}
+
 }  // namespace
+
+void PlayerAttributesDataSet::PackFields(netkit::Message& message, bool)
+{
+    std::lock_guard lock(NetLock());
+    netkit::FieldCodec<uint32_t>::Pack(message, ulFirst);
+    netkit::FieldCodec<uint32_t>::Pack(message, ulSecond);
+    netkit::FieldCodec<StationName>::Pack(message, name);
+}
+
+bool PlayerAttributesDataSet::UnpackFields(netkit::Message& message)
+{
+    uint32_t first = 0, second = 0;
+    StationName read{};
+    if (!netkit::FieldCodec<uint32_t>::Unpack(message, first) || !netkit::FieldCodec<uint32_t>::Unpack(message, second) ||
+        !netkit::FieldCodec<StationName>::Unpack(message, read))
+        return false;
+    std::lock_guard lock(NetLock());
+    ulFirst = first;
+    ulSecond = second;
+    name = read;
+    return true;
+}
 
 void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, uint32_t newState, uint32_t newTeam)
 {
@@ -54,6 +83,9 @@ void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, ui
     station = stationID;
     {
         std::lock_guard lock(NetLock());
+        dataSet.ulFirst = stationID;
+        dataSet.ulSecond = (newState & 0xFFFF) | newTeam << 16;
+        dataSet.name = stationName;
         if (TNetPlayerNode* node = gPlayerList.Find(stationID)) {
             // A pod design that came first made the node without a name.
             if (!node->info.name[0]) CopyText(node->info.name, sizeof node->info.name, name);
@@ -64,10 +96,28 @@ void NetStationDO::setAttributes(uint32_t stationID, StationName stationName, ui
             CopyText(info.name, sizeof info.name, name);
             info.state = static_cast<int32_t>(newState);
             info.team = static_cast<int32_t>(newTeam);
-            gPlayerList.Add(stationID, info);
+            ListPlayer(stationID, info);
         }
     }
     SetUpdateNeeded();
+}
+
+void NetStationDO::InitDO()
+{
+    if (!this->IsADuplica()) return;
+    uint32_t stationID, word;
+    StationName stationName;
+    {
+        std::lock_guard lock(NetLock());
+        stationID = dataSet.ulFirst;
+        word = dataSet.ulSecond;
+        stationName = dataSet.name;
+    }
+    // Nothing yet from a master that had not set its attributes; and a station
+    // object taken over from a station that failed names that station, not
+    // its new master.
+    if (stationID == 0 || stationID != (this->GetMasterStation().GetObjectID() & 0xFF)) return;
+    setAttributes(stationID, stationName, word & 0xFFFF, word >> 16);
 }
 
 void NetStationDO::update(uint32_t newState, uint32_t newTeam)

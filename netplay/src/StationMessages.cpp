@@ -229,7 +229,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
             } else {
                 TNetPlayerInfo info{};
                 CopyText(info.podDesign, sizeof info.podDesign, text);
-                gPlayerList.Add(sender, info);
+                listPlayer(sender, info);
                 TraceInfo("pod definition %s", info.podDesign);
             }
         }

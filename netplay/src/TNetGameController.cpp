@@ -49,6 +49,7 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         {
             std::lock_guard lock(NetLock());
             ++playerCount;
+            departed.reset(LowByte(stationID));
         }
         TNetworkManager::updateLocalPlayer();
         notifyUpdate();
@@ -83,6 +84,10 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
             gStationTable.stationIDs[last] = 0;
         }
         if (playerCount > 0) --playerCount;
+        // The station leaves the player list too (the lobby shows it, and the
+        // host counts its nodes as ready to start).
+        departed.set(station);
+        gPlayerList.Remove(station);
         lock.unlock();
         RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed",
                        player < kNoPlayer ? player : 0, silence, out ? 1 : 0);
@@ -322,6 +327,16 @@ uint32_t TNetGameController::getPlayerStation(uint32_t player) const
     }
     std::lock_guard lock(NetLock());
     return gStationTable.stationIDs[player - 1];
+}
+
+void TNetGameController::listPlayer(uint32_t stationID, const TNetPlayerInfo& info)
+{
+    std::lock_guard lock(NetLock());
+    if (departed.test(LowByte(stationID))) {
+        TraceInfo("station %d left: not listed", static_cast<int>(stationID));
+        return;
+    }
+    gPlayerList.Add(stationID, info);
 }
 
 void TNetGameController::resetRaceCounters()

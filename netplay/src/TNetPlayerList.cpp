@@ -22,6 +22,17 @@ TNetPlayerNode* TNetPlayerList::Find(uint32_t stationID) const
     return nullptr;
 }
 
+bool TNetPlayerList::Remove(uint32_t stationID)
+{
+    TNetPlayerNode* node = Find(stationID);
+    if (!node) return false;
+    (node->previous ? node->previous->next : head) = node->next;
+    (node->next ? node->next->previous : tail) = node->previous;
+    delete node;
+    --count;
+    return true;
+}
+
 void TNetPlayerList::Clear()
 {
     while (head) {

@@ -310,8 +310,9 @@ int TNetworkManager::createGame(TNetGameInfo* record, const char* password)
     }
     localStationObject = NetStationDO::Create();
     if (localStationObject) {
-        NetStationDO::Publish(localStationObject);
+        // Attributes first: the discovery that publishing sends carries them.
         localStationObject->setAttributes(station, NameOf(localPlayerName), kStationHosting, localTeam);
+        NetStationDO::Publish(localStationObject);
     }
     localStationState = kStationHosting;
     updateLocalPlayer();
@@ -358,8 +359,9 @@ int TNetworkManager::joinGame(int index, const char* playerName, const char* pas
     const uint32_t station = getLocalStationID() & 0xFF;
     localStationObject = NetStationDO::Create();
     if (localStationObject) {
-        NetStationDO::Publish(localStationObject);
+        // Attributes first: the discovery that publishing sends carries them.
         localStationObject->setAttributes(station, NameOf(localPlayerName), kStationJoined, 2);
+        NetStationDO::Publish(localStationObject);
     }
     {
         std::lock_guard lock(NetLock());

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "game/calls/NetPlay.h"
+#include "script/functions/PodDesign.h"
 #include "script/calls/NetGame.h"
 
 using namespace netplay;
@@ -38,6 +40,16 @@ TEST_F(ControllerTest, TheHostsOrdersCountOnlyFromTheHost)
     EXPECT_EQ(controller.modeState.load(), 77);
     EXPECT_EQ(controller.startReceived.load(), 1u);
     Receive(1, "$");
+    EXPECT_EQ(controller.emergencyQuit.load(), 1u);
+
+    // The host fails and station 3 is promoted: its orders count from then
+    // on, the old host's and the others' do not (station 1 keeps its seat).
+    controller.host = 3;
+    controller.emergencyQuit = 0;
+    Receive(1, "$");
+    Receive(2, "$");
+    EXPECT_EQ(controller.emergencyQuit.load(), 0u);
+    Receive(3, "$");
     EXPECT_EQ(controller.emergencyQuit.load(), 1u);
 }
 
@@ -172,6 +184,37 @@ TEST_F(ControllerTest, APlayersDesignSplitsIntoFiveNames)
 
     EXPECT_EQ(TNetworkManager::getPlayerDesign(2), 0) << "above the number of stations";
     EXPECT_EQ(TNetworkManager::getPlayerDesign(0), 0);
+}
+
+// A peer's pod design reaches the pod-creation script as the host passed it
+// on: only plain names may become a model file and script identifiers, never
+// a path or Lua text.
+TEST_F(ControllerTest, APeersPodDesignBecomesAPodOnlyWhenItsNamesArePlain)
+{
+    struct Case {
+        const char* design;
+        bool plain;
+    } cases[] = {
+        {"~pod.dff~script~attack~defence~speed~", true},
+        {"~../../save/x~script~attack~defence~speed~", false},
+        {"~C:\\boot.ini~script~attack~defence~speed~", false},
+        {"~pod.dff~x\")os.exit()--~attack~defence~speed~", false},
+        {"~pod.dff~script~attack;evil~defence~speed~", false},
+        {"~pod.dff~1st~attack~defence~speed~", false},
+        {"~~script~attack~defence~speed~", false},
+    };
+    SeatPlayers(1);
+    for (const Case& c : cases) {
+        Receive(1, Bytes({'=', 1}) + c.design);
+        TNetworkManager::controller = nullptr;  // one station: player 1 only
+        TNetworkManager::initialised = 1;
+        TNetPodDesign design{};
+        const int found = NetworkGetPlayerDesign(1, &design);
+        TNetworkManager::initialised = 0;
+        TNetworkManager::controller = &controller;
+        ASSERT_EQ(found, 1) << c.design;
+        EXPECT_EQ(IsPlainPodDesign(design), c.plain) << c.design;
+    }
 }
 
 namespace {

@@ -35,16 +35,21 @@ struct PlayerDataSet : netkit::DataSet {
     static constexpr auto Fields() { return std::tuple{&PlayerDataSet::ulFirst, &PlayerDataSet::ulSecond}; }
 };
 
+// The station object's data set holds its station's attributes as its master
+// last set them, so that the discovery that builds a duplica carries them: a
+// station learns a player even when the announcing call reached it before the
+// object did (a call to an object it does not hold is dropped). ulFirst is the
+// station ID (0 before any attributes), ulSecond the state in its low 16 bits
+// and the team in its high 16. The master's attributes change on the main and
+// the kit's threads while a discovery may be packed: the fields are packed and
+// read under NetLock().
 struct PlayerAttributesDataSet : netkit::DataSet {
     static constexpr char NAME[] = "PlayerAttributes";
     uint32_t ulFirst = 0;
     uint32_t ulSecond = 0;
     StationName name = {};
-    static constexpr auto Fields()
-    {
-        return std::tuple{&PlayerAttributesDataSet::ulFirst, &PlayerAttributesDataSet::ulSecond,
-                          &PlayerAttributesDataSet::name};
-    }
+    void PackFields(netkit::Message& message, bool discovery);
+    bool UnpackFields(netkit::Message& message);
 };
 
 // What the four classes share: the "Approving" fault recovery and the class
@@ -110,6 +115,9 @@ public:
 
     void setAttributes(uint32_t stationID, StationName stationName, uint32_t newState, uint32_t newTeam);
     void update(uint32_t newState, uint32_t newTeam);
+    // A duplica built from a discovery takes the attributes its data set
+    // brought, as if their call had come.
+    void InitDO();
 
     bool sendSetAttributes(uint32_t stationID, const StationName& stationName, uint32_t newState, uint32_t newTeam)
     {

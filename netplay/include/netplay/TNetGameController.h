@@ -4,6 +4,7 @@
 // session data it keeps (station table, player list, game list, current game
 // record), which the kit's threads and the main thread share under NetLock().
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -86,6 +87,11 @@ public:
     // Runs, on the main thread, what received messages ask of the game: chat
     // lines and resurrections (the kit's thread only queues them).
     void runDeferredCalls();
+    // Adds a node for the station unless the list has one or the station left
+    // the session: what a leaver sent reaches the other stations' dispatch
+    // threads apart from, and maybe after, its leaving, and must not list it
+    // again. Takes NetLock().
+    void listPlayer(uint32_t stationID, const TNetPlayerInfo& info);
 
     // The game-mode state the host sends with the start message.
     std::atomic<int32_t> modeState{0xFF};
@@ -117,6 +123,9 @@ private:
 
     std::mutex deferredLock;
     std::vector<DeferredCall> deferredCalls;  // under deferredLock
+    // The stations (low byte) that left or failed and have not joined again;
+    // under NetLock().
+    std::bitset<256> departed;
 };
 
 // Called once by the kit while the NetKitObject is built: registers the game's

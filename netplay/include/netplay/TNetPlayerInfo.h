@@ -70,6 +70,8 @@ struct TNetPlayerList {
     // Appends a node unless one has the station's key: then null, unchanged.
     TNetPlayerNode* Add(uint32_t stationID, const TNetPlayerInfo& info);
     TNetPlayerNode* Find(uint32_t stationID) const;
+    // Unlinks and frees the station's node; false without one.
+    bool Remove(uint32_t stationID);
     void Clear();
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DC/ClusterClock.h"
 #include "RaceGameStandIn.h"
 #include "game/calls/NetPlay.h"
 #include "game/core/NameKey.h"
@@ -195,6 +196,24 @@ TEST_F(NetGameEvents, EachPodGetsOneStateAFrameByTheIntervalRule)
     EXPECT_EQ(Frame(), Log{});
     game.gameState = 2;
     EXPECT_EQ(Frame(), Log{});
+}
+
+// A state's age runs from its arrival on the cluster clock: the physics
+// restamp its time word (the sender's own physics clock) from it. One stamped
+// after the clock's reading counts as new.
+TEST_F(NetGameEvents, AStatesAgeRunsFromItsArrivalOnTheClusterClock)
+{
+    netkit::ClusterClock clock(nullptr);
+    clock.SetTime(netkit::Time(uint64_t{50000}));
+    ASSERT_TRUE(clock.Pause());
+    const uint64_t now = netkit::ClusterClock::GetClusterTime().GetValue();
+    TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
+    const uint32_t words[kNetStateWords] = {};
+    buffers.ReceiveState({2, 0}, words, now - 250);
+    buffers.ReceiveState({4, 0}, words, now + 40);
+    EXPECT_EQ(Frame(), (Log{"ApplyNetState POD_NET2", "ApplyNetState POD_NET4"}));
+    EXPECT_EQ(static_cast<FakeEntity*>(game.FindPod("POD_NET2"))->ages, std::vector<float>{0.25f});
+    EXPECT_EQ(static_cast<FakeEntity*>(game.FindPod("POD_NET4"))->ages, std::vector<float>{0.0f});
 }
 
 // The game core's events and the physics' 24-byte records both carry words 1

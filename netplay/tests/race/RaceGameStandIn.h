@@ -21,9 +21,10 @@ struct FakeEntity {
     bool exploded = false;
     uint32_t damageWord = 0;
     uint32_t state[kNetStateWords] = {};  // what GetNetState answers
-    // The states the physics were given, with their intervals.
+    // The states the physics were given, with their intervals and ages.
     std::vector<std::vector<uint32_t>> applied;
     std::vector<float> intervals;
+    std::vector<float> ages;
 };
 
 class RaceGameStandIn : public TNetRaceGame {
@@ -82,10 +83,11 @@ public:
         std::memcpy(words, F(e).state, sizeof F(e).state);
         return true;
     }
-    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float interval, float) override
+    void ApplyNetState(Entity e, const uint32_t words[kNetStateWords], float interval, float age) override
     {
         F(e).applied.emplace_back(words, words + kNetStateWords);
         F(e).intervals.push_back(interval);
+        F(e).ages.push_back(age);
         Log("ApplyNetState " + F(e).name);
     }
     void KillPod(Entity pod) override { Log("KillPod " + F(pod).name); }

@@ -1,0 +1,198 @@
+// A controller on a live kit alone in its session. Another station's player
+// reaches the player list through its station object: the call that
+// announces it runs on this station's duplica, and the duplica comes with the
+// object's discovery; the two arrive in either order. The kit receives the
+// messages a remote station's store makes for its station object.
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "DC/ApplicationCtrlInterface.h"
+#include "Network/Buffer.h"
+#include "Network/Message.h"
+#include "ObjDup/DOFactory.h"
+#include "ObjDup/DOProtocolBase.h"
+#include "ObjDup/DataSetField.h"
+#include "ObjDup/DuplicatedObjectStore.h"
+#include "ObjDup/MethodIDFactory.h"
+#include "ObjDup/ObjDupProtocol.h"
+#include "ObjDup/ScopedDORef.h"
+#include "Session/NetKitObject.h"
+#include "netplay/NetGameObjects.h"
+
+using namespace netplay;
+using netkit::DOHandle;
+using netkit::Message;
+
+namespace {
+
+StationName Name(const char* text)
+{
+    StationName name{};
+    std::memcpy(name.data(), text, strnlen(text, name.size()));
+    return name;
+}
+
+uint16_t Port()
+{
+    static uint16_t next = static_cast<uint16_t>(26000 + (getpid() % 300) * 20);
+    return next++;
+}
+
+// A message as it arrives: the built message's body (after its 4-byte
+// length), behind its length, read from the start.
+std::unique_ptr<Message> Arrived(const Message& built)
+{
+    const netkit::Buffer* source = built.GetBuffer();
+    const uint32_t length = source->GetContentSize() - 4;
+    auto* buffer = new netkit::Buffer(netkit::Buffer::MESSAGE_CAPACITY);
+    buffer->Write(&length, sizeof length);
+    buffer->Write(source->GetData() + 4, length);
+    auto arrived = std::make_unique<Message>(*buffer);
+    buffer->Release();
+    return arrived;
+}
+
+// What the store of station `master` sends for its station object `handle`
+// once it announced `station`'s attributes: the object's discovery and the
+// setAttributes call to its duplicas.
+struct Announcement {
+    std::unique_ptr<Message> discovery, call;
+};
+
+Announcement Announce(DOHandle handle, uint32_t master, uint32_t station, const char* name, uint32_t state,
+                      uint32_t team)
+{
+    NetStationDO* object = NetStationDO::FromDO(netkit::DOFactory::CreateDO(kNetStationClassID, nullptr));
+    object->SetHandle(handle);
+    object->setAttributes(station, Name(name), state, team);
+    std::unique_ptr<Message> discovery(netkit::DOProtocolBase::CreateDiscoveryMessage(handle, netkit::StationHandle(master)));
+    object->GetDOClass()->PackDataSets(object, discovery.get(), nullptr);
+    std::unique_ptr<Message> call(object->CreateCallMessage(
+        netkit::MethodIDFactory::GetInstance().GetMethodID(kNetStationClassID, "setAttributes")));
+    netkit::FieldCodec<uint32_t>::Pack(*call, station);
+    netkit::FieldCodec<StationName>::Pack(*call, Name(name));
+    netkit::FieldCodec<uint32_t>::Pack(*call, state);
+    netkit::FieldCodec<uint32_t>::Pack(*call, team);
+    netkit::DOFactory::DeleteDO(object);
+    // Running the body listed the station here too: only what arrives counts.
+    gPlayerList.Clear();
+    return {std::move(discovery), std::move(call)};
+}
+
+class LiveStation : public netplaytest::ControllerTest {
+protected:
+    LiveStation()
+    {
+        netkit::NetKitObject::SetRegisterNetGameClasses(&RegisterNetGameClasses);
+        kit = std::make_unique<netkit::NetKitObject>(&controller, nullptr);
+    }
+    ~LiveStation() override
+    {
+        kit.reset();
+        netkit::NetKitObject::SetRegisterNetGameClasses(nullptr);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(kit->IsValid());
+        ASSERT_TRUE(controller.CreateApplication(Port()));
+    }
+    void Deliver(const std::unique_ptr<Message>& message)
+    {
+        kit->GetStore()->GetProtocol()->ReceiveMessage(Arrived(*message).get());
+    }
+    bool Holds(DOHandle handle)
+    {
+        netkit::ScopedDORef ref(kit->GetStore(), handle);
+        return ref.GetDOPtr() != nullptr;
+    }
+
+    std::unique_ptr<netkit::NetKitObject> kit;
+};
+
+}  // namespace
+
+TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery)
+{
+    const DOHandle handle(kNetStationClassID, 0x7001);
+    Announcement remote = Announce(handle, 2, 2, "Remote", kStationReadyToLoad, 1);
+
+    Deliver(remote.call);
+    EXPECT_FALSE(Holds(handle));
+    EXPECT_EQ(gPlayerList.Find(2), nullptr) << "a call to an object not held yet is dropped";
+    controller.updateNeeded = 0;
+
+    Deliver(remote.discovery);
+    ASSERT_TRUE(Holds(handle));
+    ASSERT_NE(gPlayerList.Find(2), nullptr);
+    const TNetPlayerInfo& info = gPlayerList.Find(2)->info;
+    EXPECT_STREQ(info.name, "Remote");
+    EXPECT_EQ(info.state, kStationReadyToLoad);
+    EXPECT_EQ(info.team, 1);
+    EXPECT_EQ(controller.updateNeeded.load(), 1u);
+
+    // The call in its usual place, after the discovery, changes nothing more.
+    Deliver(remote.call);
+    EXPECT_EQ(gPlayerList.count, 1u);
+}
+
+// What a station sent before it left may reach the others after its leaving:
+// it lists nobody. A station object taken over from a failed station names
+// that station, not its new master: its discovery lists nobody either.
+TEST_F(LiveStation, ALeaversLateAnnouncementsAndATakenOverObjectListNobody)
+{
+    Announcement leaver = Announce(DOHandle(kNetStationClassID, 0x7003), 3, 3, "Leaver", kStationJoined, 0);
+    Announcement taken = Announce(DOHandle(kNetStationClassID, 0x7005), 6, 5, "Failed", kStationJoined, 0);
+    Announcement staying = Announce(DOHandle(kNetStationClassID, 0x7004), 4, 4, "Stays", kStationJoined, 0);
+    Deliver(staying.discovery);
+    ASSERT_NE(gPlayerList.Find(4), nullptr);
+
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    controller.StationEvent(4, netkit::STATION_FAILED);
+    EXPECT_EQ(gPlayerList.Find(4), nullptr) << "a station that fails leaves the list";
+    Deliver(leaver.discovery);
+    Deliver(leaver.call);
+    Deliver(taken.discovery);
+    Deliver(staying.call);
+    Receive(3, "~pod~script~m1~m2~m3~");
+    EXPECT_EQ(gPlayerList.count, 0u);
+
+    // A station joining under a number that left is listed again.
+    controller.StationEvent(3, netkit::STATION_JOINED);
+    Deliver(leaver.call);
+    ASSERT_NE(gPlayerList.Find(3), nullptr);
+    EXPECT_STREQ(gPlayerList.Find(3)->info.name, "Leaver");
+}
+
+// A leaver's slot takes the last player's record: the local results still go
+// into the local player's record, found by the local station, and the leaver's
+// record keeps none of them.
+TEST_F(LiveStation, TheLocalResultsGoIntoTheLocalStationsRecordAfterALeave)
+{
+    const uint32_t local = controller.GetStationID() & 0xFF;
+    const uint32_t stations[] = {local + 1, local + 2, local};
+    const char* names[] = {"Host", "Leaver", "Me"};
+    for (int i = 0; i < 3; ++i) {
+        gStationTable.stationIDs[i] = stations[i];
+        CopyText(gStationTable.players[i].name, kPlayerNameSize, names[i]);
+    }
+    controller.playerCount = 3;
+    TNetworkManager::localPlayerNumber = 3;
+    TNetRaceState& race = TNetworkManager::race;
+    race.won = 0;
+    race.fragCount = 7;
+    race.totalFrags = race.totalPodTime = race.totalNetTime = 0;
+
+    controller.StationEvent(local + 2, netkit::STATION_LEAVING);
+    TNetworkManager::sendRaceResults();
+    EXPECT_STREQ(gStationTable.players[1].name, "Me");
+    EXPECT_EQ(gStationTable.players[1].results[kResultFrags], 7);
+    EXPECT_EQ(gStationTable.players[1].results[kResultTotalFrags], 7);
+    EXPECT_GE(gStationTable.players[1].results[kResultPodTime], 1);
+    EXPECT_STREQ(gStationTable.players[2].name, "Leaver");
+    for (int32_t result : gStationTable.players[2].results) EXPECT_EQ(result, 0);
+    race.fragCount = 0;
+    race.totalFrags = race.totalPodTime = race.totalNetTime = 0;
+}
