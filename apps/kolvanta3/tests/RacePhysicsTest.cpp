@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "LuaChunk.h"
 #include "PodIni.h"
 #include "ProgramFixture.h"
 #include "RaceData.h"
@@ -252,22 +253,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
 }
 
 // The text of the first result of a chunk run by the script host.
-std::string Lua(const std::string& code)
-{
-    lua_State* L = gTScriptHost->State();
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-        out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-        lua_getglobal(L, "tostring");
-        lua_insert(L, -2);
-        lua_call(L, 1, 1);
-        out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
-}
+std::string Lua(const std::string& code) { return RunLuaChunk(gTScriptHost->State(), code); }
 
 // The physics script functions on the real pods of an Arcade race: the
 // dynamics terms against the values the pod's parameters give, the shared
