@@ -59,6 +59,33 @@ void WriteTrackT1()
     ASSERT_TRUE(mgr::WriteFile(RaceData::ToDisk("CIRCUITS\\T1\\T1mgrA.MGR"), {crate}));
 }
 
+// The rocket of the track's missile templates: its model, collision box,
+// parameters with the range given (m) and script.
+void WriteRocket(const std::string& range, const std::string& script)
+{
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee " + range + "\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", script);
+}
+
+// Track T1 with its object list, and a pool of `count` rockets made from the
+// track's missile templates.
+void LoadTrackWithRockets(uint16_t count)
+{
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = count;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, count);
+}
+
 // One race tick whose frame lasted kTickSeconds.
 void RaceTick()
 {
@@ -123,24 +150,11 @@ TEST_F(Program, AMissileFromTheTemplatesFliesUntilItExplodesAndLeavesTheLaunched
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     WriteTrackT1();
-    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
-    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
-    RaceData::File("MISSILES\\Rocket.INI",
-                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
-                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 4\r\n");
-    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
+    WriteRocket("4", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
 
-    gTEntityManager = new TEntityManager;
-    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
-    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadTrackWithRockets(1));
     TEntity* crate = gTEntityManager->GetObjet("crate1");
     ASSERT_NE(crate, nullptr);
-    TUsedMissileType rocket{};
-    std::strcpy(rocket.name, "Rocket");
-    rocket.count = 1;
-    gUsedMissileTypes.push_back(rocket);
-    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
-    ASSERT_EQ(gTEntityManager->missiles.count, 1u);
     auto* missile = dynamic_cast<TEntityMissile*>(static_cast<TEntity*>(gTEntityManager->missiles.head->value));
     ASSERT_NE(missile, nullptr);
     ASSERT_NE(missile->phys, nullptr);
@@ -324,22 +338,9 @@ TEST_F(Program, ScriptsLaunchTheMissilesOfATypePool)
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     WriteTrackT1();
-    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
-    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
-    RaceData::File("MISSILES\\Rocket.INI",
-                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
-                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 400\r\n");
-    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\n");
+    WriteRocket("400", "Rocket = {}\n");
 
-    gTEntityManager = new TEntityManager;
-    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
-    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
-    TUsedMissileType rocket{};
-    std::strcpy(rocket.name, "Rocket");
-    rocket.count = 2;
-    gUsedMissileTypes.push_back(rocket);
-    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
-    ASSERT_EQ(gTEntityManager->missiles.count, 2u);
+    ASSERT_NO_FATAL_FAILURE(LoadTrackWithRockets(2));
     TEntity* first = static_cast<TEntity*>(gTEntityManager->missiles.head->value);
     TEntity* second = static_cast<TEntity*>(gTEntityManager->missiles.head->next->value);
 
