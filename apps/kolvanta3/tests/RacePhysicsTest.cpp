@@ -219,6 +219,16 @@ void WriteArcadeRace()
     }
 }
 
+// The Arcade race on T1, started by the race tick.
+void StartArcadeRace()
+{
+    WriteArcadeRace();
+    gTGameMode = new TGameMode(kModeArcade);
+    gTGameMode->SetTrackName("T1");
+    gGameState = 2;
+    RaceTick();
+}
+
 // An Arcade race started by the tick with the real physics: a player's pod and
 // a computer's pod stand on their start places, the countdown ends with the
 // race-start event and the pods' clocks running.
@@ -227,11 +237,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
     WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
-    WriteArcadeRace();
-    gTGameMode = new TGameMode(kModeArcade);
-    gTGameMode->SetTrackName("T1");
-    gGameState = 2;
-    RaceTick();
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
     ASSERT_NE(gTrack, nullptr) << "the tick started the race";
     ASSERT_NE(gTEntityManager, nullptr);
     EXPECT_EQ(gTGameMode->countdownActive, 1);
@@ -277,11 +283,7 @@ TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
     WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
-    WriteArcadeRace();
-    gTGameMode = new TGameMode(kModeArcade);
-    gTGameMode->SetTrackName("T1");
-    gGameState = 2;
-    RaceTick();
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
     ASSERT_NE(gTEntityManager, nullptr);
     TEntity* player = gTEntityManager->GetEntity("Player1");
     ASSERT_NE(player, nullptr);
