@@ -1,9 +1,9 @@
 // The menu frame and the loading screen drawn over OpenGL through the
 // Direct3D 8 driver; pixels read back at the places the test computes.
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "BackBufferReadback.h"
 #include "EngineFixture.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
@@ -34,18 +34,7 @@ struct Rgb {
 // The whole back buffer at once, as 0x00RRGGBB per pixel.
 class Frame {
 public:
-    Frame()
-    {
-        IDirect3DSurface8* back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        pixels_.resize(kW * kH);
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(&pixels_[y * kW], static_cast<const RwUInt8*>(lr.pBits) + y * lr.Pitch, kW * 4);
-        back->UnlockRect();
-        back->Release();
-    }
+    Frame() : pixels_(BackBufferPixels(kW, kH)) {}
     Rgb operator()(int x, int y) const
     {
         const DWORD p = pixels_[y * kW + x];

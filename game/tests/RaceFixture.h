@@ -5,11 +5,11 @@
 // scripts run by a real script host.
 #include <gtest/gtest.h>
 
-#include <lua5.1/lua.hpp>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LuaChunk.h"
 #include "RaceData.h"
 #include "RaceDoubles.h"
 #include "TestDir.h"
@@ -86,22 +86,7 @@ protected:
         return *gTScriptHost;
     }
     // The text of the first result of a chunk run in the host's state.
-    std::string Lua(const std::string& code)
-    {
-        lua_State* L = Host().State();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        } else {
-            lua_getglobal(L, "tostring");
-            lua_insert(L, -2);
-            lua_call(L, 1, 1);
-            out = lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
-        return out;
-    }
+    std::string Lua(const std::string& code) { return RunLuaChunk(Host().State(), code); }
 
     // Moves an entity's frame to the position and takes it into its history.
     static void Step(TEntity* entity, RwVector3 to)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FakeGame.h"
+#include "LuaChunk.h"
 #include "PackFixture.h"
 #include "script/functions/EntityLookup.h"
 #include "script/functions/ScriptGlobals.h"
@@ -61,22 +62,7 @@ protected:
 
     // Runs a chunk in the host's state: the text of its first result (tostring),
     // or "error: <message>".
-    std::string Lua(const std::string& code)
-    {
-        lua_State* state = L();
-        int top = lua_gettop(state);
-        std::string out;
-        if (luaL_loadstring(state, code.c_str()) || lua_pcall(state, 0, 1, 0)) {
-            out = std::string("error: ") + lua_tostring(state, -1);
-        } else {
-            lua_getglobal(state, "tostring");
-            lua_insert(state, -2);
-            lua_call(state, 1, 1);
-            out = lua_tostring(state, -1);
-        }
-        lua_settop(state, top);
-        return out;
-    }
+    std::string Lua(const std::string& code) { return RunLuaChunk(L(), code); }
 
     // A race with its entity manager.
     TEntityManager& Race()

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "LuaChunk.h"
 #include "PodIni.h"
 #include "ProgramFixture.h"
 #include "RaceData.h"
@@ -56,6 +57,33 @@ void WriteTrackT1()
     TMgrRecord crate = mgr::Record(kMgrObject, 0, "crate1", {0, 0, 3});
     std::strcpy(crate.model, "crate");
     ASSERT_TRUE(mgr::WriteFile(RaceData::ToDisk("CIRCUITS\\T1\\T1mgrA.MGR"), {crate}));
+}
+
+// The rocket of the track's missile templates: its model, collision box,
+// parameters with the range given (m) and script.
+void WriteRocket(const std::string& range, const std::string& script)
+{
+    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
+    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
+    RaceData::File("MISSILES\\Rocket.INI",
+                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
+                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee " + range + "\r\n");
+    RaceData::File("MISSILES\\Rocket.lua", script);
+}
+
+// Track T1 with its object list, and a pool of `count` rockets made from the
+// track's missile templates.
+void LoadTrackWithRockets(uint16_t count)
+{
+    gTEntityManager = new TEntityManager;
+    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
+    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    TUsedMissileType rocket{};
+    std::strcpy(rocket.name, "Rocket");
+    rocket.count = count;
+    gUsedMissileTypes.push_back(rocket);
+    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
+    ASSERT_EQ(gTEntityManager->missiles.count, count);
 }
 
 // One race tick whose frame lasted kTickSeconds.
@@ -122,24 +150,11 @@ TEST_F(Program, AMissileFromTheTemplatesFliesUntilItExplodesAndLeavesTheLaunched
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     WriteTrackT1();
-    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
-    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
-    RaceData::File("MISSILES\\Rocket.INI",
-                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
-                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 4\r\n");
-    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
+    WriteRocket("4", "Rocket = {}\nfunction Rocket.Fnc1(o) RocketHit = 1 end\n");
 
-    gTEntityManager = new TEntityManager;
-    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
-    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
+    ASSERT_NO_FATAL_FAILURE(LoadTrackWithRockets(1));
     TEntity* crate = gTEntityManager->GetObjet("crate1");
     ASSERT_NE(crate, nullptr);
-    TUsedMissileType rocket{};
-    std::strcpy(rocket.name, "Rocket");
-    rocket.count = 1;
-    gUsedMissileTypes.push_back(rocket);
-    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
-    ASSERT_EQ(gTEntityManager->missiles.count, 1u);
     auto* missile = dynamic_cast<TEntityMissile*>(static_cast<TEntity*>(gTEntityManager->missiles.head->value));
     ASSERT_NE(missile, nullptr);
     ASSERT_NE(missile->phys, nullptr);
@@ -204,6 +219,16 @@ void WriteArcadeRace()
     }
 }
 
+// The Arcade race on T1, started by the race tick.
+void StartArcadeRace()
+{
+    WriteArcadeRace();
+    gTGameMode = new TGameMode(kModeArcade);
+    gTGameMode->SetTrackName("T1");
+    gGameState = 2;
+    RaceTick();
+}
+
 // An Arcade race started by the tick with the real physics: a player's pod and
 // a computer's pod stand on their start places, the countdown ends with the
 // race-start event and the pods' clocks running.
@@ -212,11 +237,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
     WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
-    WriteArcadeRace();
-    gTGameMode = new TGameMode(kModeArcade);
-    gTGameMode->SetTrackName("T1");
-    gGameState = 2;
-    RaceTick();
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
     ASSERT_NE(gTrack, nullptr) << "the tick started the race";
     ASSERT_NE(gTEntityManager, nullptr);
     EXPECT_EQ(gTGameMode->countdownActive, 1);
@@ -252,22 +273,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
 }
 
 // The text of the first result of a chunk run by the script host.
-std::string Lua(const std::string& code)
-{
-    lua_State* L = gTScriptHost->State();
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-        out = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-        lua_getglobal(L, "tostring");
-        lua_insert(L, -2);
-        lua_call(L, 1, 1);
-        out = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
-}
+std::string Lua(const std::string& code) { return RunLuaChunk(gTScriptHost->State(), code); }
 
 // The physics script functions on the real pods of an Arcade race: the
 // dynamics terms against the values the pod's parameters give, the shared
@@ -277,11 +283,7 @@ TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
     WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
-    WriteArcadeRace();
-    gTGameMode = new TGameMode(kModeArcade);
-    gTGameMode->SetTrackName("T1");
-    gGameState = 2;
-    RaceTick();
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
     ASSERT_NE(gTEntityManager, nullptr);
     TEntity* player = gTEntityManager->GetEntity("Player1");
     ASSERT_NE(player, nullptr);
@@ -338,22 +340,9 @@ TEST_F(Program, ScriptsLaunchTheMissilesOfATypePool)
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     WriteTrackT1();
-    RaceData::Model("MISSILES\\Rocket.dff", 0.2f);
-    WriteCol("MISSILES\\Rocket.COL", col::Box({0, 0, 0}, {0.2f, 1, 0.2f}));
-    RaceData::File("MISSILES\\Rocket.INI",
-                   "Masse 10\r\nFriction 0.5\r\nLongueurRayons 5\r\nRayDirectionZ -1\r\nFlagDirOS 1\r\n"
-                   "FlagPosOS 1\r\nHauteurFlottaison 1\r\nVitesseMax 50\r\nHitRange 2\r\nPortee 400\r\n");
-    RaceData::File("MISSILES\\Rocket.lua", "Rocket = {}\n");
+    WriteRocket("400", "Rocket = {}\n");
 
-    gTEntityManager = new TEntityManager;
-    ASSERT_NE(CreateRaceTrack("T1"), nullptr);
-    ASSERT_EQ(gTEntityManager->LoadObj("T1\\T1mgrA"), 1);
-    TUsedMissileType rocket{};
-    std::strcpy(rocket.name, "Rocket");
-    rocket.count = 2;
-    gUsedMissileTypes.push_back(rocket);
-    ASSERT_EQ(gTrack->CreateMissileTemplates(), 1);
-    ASSERT_EQ(gTEntityManager->missiles.count, 2u);
+    ASSERT_NO_FATAL_FAILURE(LoadTrackWithRockets(2));
     TEntity* first = static_cast<TEntity*>(gTEntityManager->missiles.head->value);
     TEntity* second = static_cast<TEntity*>(gTEntityManager->missiles.head->next->value);
 

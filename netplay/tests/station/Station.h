@@ -3,18 +3,18 @@
 // behind its real calls, with no window and no race loaded, obeying one
 // command per line on standard input and answering one line each.
 //
-// Commands live in tables that each file of this folder fills at start-up
-// (StationCommands), so the race's commands sit beside the session's.
+// Each file of this folder registers its commands at start-up, so the race's
+// commands sit beside the session's.
 #include <functional>
 #include <sstream>
 #include <string>
 
+#include "CommandConsole.h"
+
 namespace station {
 
-// Prints one answer line (thread-safe; flushed at once).
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-using Command = std::function<void(std::istringstream& arguments)>;
+using console::Say;
+using console::Command;
 
 struct CommandRegistration {
     CommandRegistration(const char* name, Command command);

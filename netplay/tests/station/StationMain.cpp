@@ -5,12 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "Network/EmulationSettings.h"
@@ -24,26 +20,13 @@ namespace station {
 
 namespace {
 
-std::mutex gOutput;
-
-std::map<std::string, Command>& Commands()
+console::Commands& Commands()
 {
-    static std::map<std::string, Command> commands;
+    static console::Commands commands;
     return commands;
 }
 
 }  // namespace
-
-void Say(const char* format, ...)
-{
-    std::lock_guard lock(gOutput);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 Emulation gEmulation;
 
@@ -56,7 +39,7 @@ void ApplyEmulation()
     input->SetJitter(static_cast<uint16_t>(gEmulation.jitter));
 }
 
-CommandRegistration::CommandRegistration(const char* name, Command command) { Commands()[name] = std::move(command); }
+CommandRegistration::CommandRegistration(const char* name, Command command) { Commands().Add(name, std::move(command)); }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds)
 {
@@ -96,24 +79,18 @@ int main(int argc, char** argv)
     static RwFileFunctions files;
     PackInstallFileFunctions(&files);
     gFileInterface = &files;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string name;
-        in >> name;
-        if (name.empty()) continue;
-        if (name == "quit") break;
-        // Ends the way the game program ends: its shutdown, with network play
-        // left running by the commands.
-        if (name == "exit") {
-            ShutdownGame();
-            station::Say("BYE initialised=%u", netplay::TNetworkManager::isInitialized());
-            return 0;
-        }
-        auto found = station::Commands().find(name);
-        if (found == station::Commands().end()) station::Say("UNKNOWN %s", name.c_str());
-        else found->second(in);
-    }
+    bool shutDown = false;
+    console::Commands& commands = station::Commands();
+    commands.AddFinal("quit", [](std::istringstream&) {});
+    // Ends the way the game program ends: its shutdown, with network play
+    // left running by the commands.
+    commands.AddFinal("exit", [&shutDown](std::istringstream&) {
+        ShutdownGame();
+        station::Say("BYE initialised=%u", netplay::TNetworkManager::isInitialized());
+        shutDown = true;
+    });
+    commands.Run(std::cin);
+    if (shutDown) return 0;
     if (netplay::TNetworkManager::isInitialized()) netplay::TNetworkManager::terminate();
     station::Say("BYE");
     return 0;

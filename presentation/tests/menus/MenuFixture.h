@@ -3,12 +3,11 @@
 // the test's choice inside a temporary data folder, a script host, the player
 // controls on a window of their own, and pages and popups written with the
 // object-list writer, each entity with a class script of its own.
-#include <lua5.1/lua.hpp>
-
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LuaChunk.h"
 #include "RaceData.h"
 #include "TestDir.h"
 #include "game/calls/Scripting.h"
@@ -81,22 +80,7 @@ protected:
     }
 
     // The text of the first result of a chunk run in the script state.
-    std::string Lua(const std::string& code)
-    {
-        lua_State* L = gTScriptHost->State();
-        const int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        } else {
-            lua_getglobal(L, "tostring");
-            lua_insert(L, -2);
-            lua_call(L, 1, 1);
-            out = lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
-        return out;
-    }
+    std::string Lua(const std::string& code) { return RunLuaChunk(gTScriptHost->State(), code); }
 
     void Press(int control, bool down) { gTInput->controls[control].state = down ? 255 : 0; }
 

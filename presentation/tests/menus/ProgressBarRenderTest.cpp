@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "BackBufferReadback.h"
 #include "MenuFixture.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
@@ -24,18 +25,7 @@ struct Rgb {
 // The back buffer, addressed in the 640 x 480 screen units of the bars (y up).
 class Picture {
 public:
-    Picture()
-    {
-        IDirect3DSurface8* back = nullptr;
-        EXPECT_EQ(RwD3D8GetCurrentD3DDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(back->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        pixels_.resize(kW * kH);
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(&pixels_[y * kW], static_cast<const RwUInt8*>(lr.pBits) + y * lr.Pitch, kW * 4);
-        back->UnlockRect();
-        back->Release();
-    }
+    Picture() : pixels_(BackBufferPixels(kW, kH)) {}
     Rgb At(int x, int y) const
     {
         const DWORD p = pixels_[(kH - 1 - y) * kW + x];

@@ -32,6 +32,7 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddTrack(data, engine);
         AddPods(data, engine);
         AddPodProperties(data);
+        AddPodScripts(data);
         AddBehaviours(data);
         AddScripts(data);
         AddMenuPages(data, options);

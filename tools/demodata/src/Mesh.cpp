@@ -1,5 +1,7 @@
 #include "Mesh.h"
 
+#include "demodata/DemoEngine.h"
+
 namespace demo {
 
 namespace {
@@ -45,6 +47,19 @@ void Mesh::Block(std::array<RwVector3, 4> bottom, std::array<RwVector3, 4> top, 
         const float u = Distance(q[0], q[1]) * texelsPerUnit, v = Distance(q[1], q[2]) * texelsPerUnit;
         Quad(q, {RwTexCoords{0, 0}, {u, 0}, {u, v}, {0, v}}, Centre(q.data(), 4) - centre, colour, material);
     }
+}
+
+RwFrame* AddClumpPart(RpClump* clump, RwFrame* parent, RpGeometry* geometry, const char* name)
+{
+    RpAtomic* atomic = RpAtomicCreate();
+    RwFrame* frame = RwFrameCreate();
+    RwFrameAddChild(parent, frame);
+    RpAtomicSetFrame(atomic, frame);
+    RpAtomicSetGeometry(atomic, geometry, 0);
+    RpGeometryDestroy(geometry);
+    NameAtomic(atomic, name);
+    RpClumpAddAtomic(clump, atomic);
+    return frame;
 }
 
 RpGeometry* MeshGeometry(const Mesh& mesh, const std::vector<RpMaterial*>& materials, RwUInt32 format)

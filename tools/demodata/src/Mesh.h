@@ -54,6 +54,9 @@ struct Mesh {
 // The geometry of the mesh with the format's data; the materials are
 // indexed by the triangles' material numbers. Null on failure.
 RpGeometry* MeshGeometry(const Mesh& mesh, const std::vector<RpMaterial*>& materials, RwUInt32 format);
+// A named atomic of the geometry on a new frame under `parent`, added to the
+// clump; the caller's reference to the geometry is released. The new frame.
+RwFrame* AddClumpPart(RpClump* clump, RwFrame* parent, RpGeometry* geometry, const char* name);
 // The input of the world builder for the mesh.
 WorldBuildInput MeshWorld(const Mesh& mesh, const std::vector<RpMaterial*>& materials, RwUInt32 flags);
 

@@ -1,8 +1,7 @@
 #include "demodata/NetworkSet.h"
 
-#include <cctype>
-
 #include "Mesh.h"
+#include "demodata/PodScripts.h"
 #include "demodata/Scripts.h"
 #include "demodata/Track.h"
 #include "demodata/TrackLayout.h"
@@ -36,33 +35,6 @@ std::string Lines(std::initializer_list<std::string_view> lines)
         text += "\r\n";
     }
     return text;
-}
-
-// A pod's Arcade script PODS\<pod>\<pod>A.lua serves its network solo race as
-// <pod>AD: the same class under the name the race looks for. Empty for other
-// scripts.
-std::string NetworkPodScriptPath(const std::string& path)
-{
-    const size_t slash = path.rfind('\\');
-    if (path.rfind("PODS\\", 0) != 0 || slash == std::string::npos || slash < 6) return {};
-    const std::string pod = path.substr(5, slash - 5);
-    return path == "PODS\\" + pod + "\\" + pod + "A.lua" ? "PODS\\" + pod + "\\" + pod + "AD.lua" : std::string();
-}
-
-std::string RenamedClass(const std::string& text, const std::string& from, const std::string& to)
-{
-    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        if (text.compare(i, from.size(), from) == 0 && (i == 0 || !word(text[i - 1])) &&
-            (i + from.size() == text.size() || !word(text[i + from.size()]))) {
-            out += to;
-            i += from.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -205,14 +177,8 @@ void AddNetworkSet(DataSet& data, const Options& options)
     data.AddText("network.ini", NetworkIniText());
     data.Add(folder + kNetworkTrack + "mgrAS.MGR", mgr::ListBytes(NetworkTrackObjects()));
     // A network Arcade solo race (game state 7) asks each pod for its script
-    // with the suffix "AD".
-    for (const CommittedScript& script : CommittedScripts()) {
-        const std::string path = NetworkPodScriptPath(script.path);
-        if (path.empty()) continue;
-        const std::string arcadePath = script.path, file = arcadePath.substr(arcadePath.rfind('\\') + 1);
-        const std::string arcade = file.substr(0, file.size() - 4);  // without ".lua"
-        data.AddText(path, RenamedClass(script.text, arcade, arcade + "D"));
-    }
+    // with the suffix "AD": the Arcade script's body under that class name.
+    for (const PodSpec& pod : kPods) data.AddText(PodScriptPath(pod, "AD"), PodScript(pod, "AD"));
     if (options.netRole == NetRole::None) return;
     // The committed scripts come later and leave these two alone.
     data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));

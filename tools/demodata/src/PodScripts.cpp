@@ -1,9 +1,45 @@
-// The pods' properties: a heavier pod takes more knocks. A scrape along a wall
-// costs a few points of life, which come back within seconds; a pod dies only
-// after a long run of hard knocks.
+// The pods' scripts and the properties they load. A heavier pod takes more
+// knocks: a scrape along a wall costs a few points of life, which come back
+// within seconds; a pod dies only after a long run of hard knocks.
 #include "demodata/PodScripts.h"
 
+#include <utility>
+
 namespace demo {
+
+namespace {
+
+// $POD$ stands for the pod's name, $CLASS$ for the script's class.
+constexpr const char* kPodScriptTemplate = R"lua(-- The pod $POD$ in an Arcade race. Its life, energy, regeneration and damage
+-- factors come from its property file when the race starts, and it sets off
+-- with full life and energy; the properties are kept as the set the module
+-- changes put back.
+$CLASS$ = {}
+
+function $CLASS$.Init(o)
+    LoadPodProperties("CURRENT", "PODS\\$POD$\\$POD$Ppte.ini")
+    -- set life, set energy: -1 fills them
+    NotifyToEntity("CURRENT", 35, -1)
+    NotifyToEntity("CURRENT", 36, -1)
+    SavePodProperties("CURRENT")
+end
+
+function $CLASS$.Update(o)
+end
+
+-- 1: an animation ended; 2: a knock against the track or another pod.
+function $CLASS$.Notify(o, event)
+end
+
+-- The race camera has started to follow this pod.
+function $CLASS$.Fnc2(o)
+end
+
+function $CLASS$.End(o)
+end
+)lua";
+
+}  // namespace
 
 std::string PodPropertiesPath(const PodSpec& pod)
 {
@@ -32,6 +68,26 @@ void AddPodProperties(DataSet& data)
 {
     for (const PodSpec& pod : kPods)
         data.AddText(PodPropertiesPath(pod), IniText(PodProperties(pod), std::string("pod ") + pod.name + " properties"));
+}
+
+std::string PodScriptPath(const PodSpec& pod, const std::string& suffix)
+{
+    return std::string("PODS\\") + pod.name + "\\" + pod.name + suffix + ".lua";
+}
+
+std::string PodScript(const PodSpec& pod, const std::string& suffix)
+{
+    const std::string name = pod.name;
+    std::string text = kPodScriptTemplate;
+    for (const auto& [marker, value] : {std::pair<std::string, std::string>{"$CLASS$", name + suffix}, {"$POD$", name}})
+        for (size_t at = 0; (at = text.find(marker, at)) != std::string::npos; at += value.size())
+            text.replace(at, marker.size(), value);
+    return text;
+}
+
+void AddPodScripts(DataSet& data)
+{
+    for (const PodSpec& pod : kPods) data.AddText(PodScriptPath(pod, "A"), PodScript(pod, "A"));
 }
 
 }  // namespace demo

@@ -184,14 +184,7 @@ std::vector<uint8_t> PodClumpFile(const PodSpec& pod)
             MeshGeometry(part.mesh, {material},
                          rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT | rpGEOMETRYNORMALS |
                              rpGEOMETRYMODULATEMATERIALCOLOR);
-        RpAtomic* atomic = RpAtomicCreate();
-        RwFrame* frame = RwFrameCreate();
-        RwFrameAddChild(root, frame);
-        RpAtomicSetFrame(atomic, frame);
-        RpAtomicSetGeometry(atomic, geometry, 0);
-        RpGeometryDestroy(geometry);
-        NameAtomic(atomic, part.name);
-        RpClumpAddAtomic(clump, atomic);
+        AddClumpPart(clump, root, geometry, part.name);
     }
     for (RpMaterial* m : {hull, metal, glass}) RpMaterialDestroy(m);
     std::vector<uint8_t> bytes = DemoEngine::Written([&](RwStream* s) { RpClumpStreamWrite(clump, s); });

@@ -229,14 +229,7 @@ std::vector<uint8_t> SegmentClumpFile(const std::vector<Station>& stations)
         RpGeometry* geometry =
             MeshGeometry(SegmentMesh(stations, spec), {material}, rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT |
                                                                       rpGEOMETRYMODULATEMATERIALCOLOR);
-        RpAtomic* atomic = RpAtomicCreate();
-        RwFrame* frame = RwFrameCreate();
-        RwFrameAddChild(root, frame);
-        RpAtomicSetFrame(atomic, frame);
-        RpAtomicSetGeometry(atomic, geometry, 0);
-        RpGeometryDestroy(geometry);
-        NameAtomic(atomic, spec.name.c_str());
-        RpClumpAddAtomic(clump, atomic);
+        RwFrame* frame = AddClumpPart(clump, root, geometry, spec.name.c_str());
         // The following segments, then the tolerance, as one array of texts.
         const RwInt32 index =
             RpUserDataFrameAddArray(frame, "next", rpSTRINGUSERDATA, RwInt32(spec.next.size() + 1));

@@ -14,6 +14,7 @@
 #include "TestDir.h"
 #include "d3d8/D3D8Backend.h"
 #include "platwin/WinWindow.h"
+#include "rpworld.h"
 #include "demodata/DemoData.h"
 #include "game/core/TIniFile.h"
 #include "game/engine/TEngine.h"
@@ -42,6 +43,20 @@ inline const Bytes& FileOf(const char* path)
     const demo::DataFile* file = DemoSet().Find(path);
     EXPECT_NE(file, nullptr) << path;
     return file ? file->bytes : none;
+}
+
+// A clump's atomics in the order the clump holds them.
+inline std::vector<RpAtomic*> Atomics(RpClump* clump)
+{
+    std::vector<RpAtomic*> atomics;
+    RpClumpForEachAtomic(
+        clump,
+        [](RpAtomic* a, void* d) {
+            static_cast<std::vector<RpAtomic*>*>(d)->push_back(a);
+            return a;
+        },
+        &atomics);
+    return atomics;
 }
 
 class DemoFiles : public ::testing::Test {

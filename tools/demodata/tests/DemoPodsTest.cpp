@@ -31,14 +31,7 @@ TEST_F(DemoPods, EachClumpHasTheNamedPartsAndItsHullTexture)
         RwImageSetPath((folder + "TEXTURES\\").c_str());
         RpClump* clump = ReadChunk(folder + pod.name + ".dff", rwID_CLUMP, RpClumpReadFromStream);
         ASSERT_NE(clump, nullptr) << pod.name;
-        std::vector<RpAtomic*> atomics;
-        RpClumpForEachAtomic(
-            clump,
-            [](RpAtomic* a, void* d) {
-                static_cast<std::vector<RpAtomic*>*>(d)->push_back(a);
-                return a;
-            },
-            &atomics);
+        const std::vector<RpAtomic*> atomics = Atomics(clump);
         ASSERT_EQ(atomics.size(), demo::kPodParts.size());
         for (size_t i = 0; i < atomics.size(); ++i) {
             ASSERT_NE(RpAtomicGetName(atomics[i]), nullptr);

@@ -1,12 +1,15 @@
-// The committed scripts: each compiles as Lua 5.1, defines the class its file
-// is named after, and calls only functions that exist once the game's bound
-// functions and the set's scripts are in place; a copy cut short is refused.
+// The committed scripts and the pods' scripts made from their template: each
+// compiles as Lua 5.1, defines the class its file is named after, and calls
+// only functions that exist once the game's bound functions and the set's
+// scripts are in place; a copy cut short is refused.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "demodata/PodScripts.h"
 #include "demodata/Scripts.h"
 #include "lua.hpp"
 #include "script/host/ScriptPackage.h"
@@ -27,6 +30,22 @@ bool IsStartUpScript(const std::string& path)
     return path == "SCRIPTS\\Global.lua" || path == "SCRIPTS\\Full_scripts.lua";
 }
 
+struct Script {
+    std::string path;
+    std::string text;
+};
+
+// The committed scripts in path order, then each pod's Arcade and network
+// scripts, which call only the game's bound functions.
+std::vector<Script> Scripts()
+{
+    std::vector<Script> scripts;
+    for (const demo::CommittedScript& s : demo::CommittedScripts()) scripts.push_back({s.path, s.text});
+    for (const demo::PodSpec& pod : demo::kPods)
+        for (const char* suffix : {"A", "AD"}) scripts.push_back({demo::PodScriptPath(pod, suffix), demo::PodScript(pod, suffix)});
+    return scripts;
+}
+
 int Open(lua_State* L)
 {
     luaL_openlibs(L);
@@ -40,9 +59,10 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
     ASSERT_NE(L, nullptr);
     ASSERT_EQ(lua_cpcall(L, Open, nullptr), 0);
     ASSERT_FALSE(demo::CommittedScripts().empty());
-    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
-        const std::string text = s.text;
-        ASSERT_EQ(luaL_loadbuffer(L, text.data(), text.size(), s.path), 0) << lua_tostring(L, -1);
+    const std::vector<Script> scripts = Scripts();
+    for (const Script& s : scripts) {
+        const std::string& text = s.text;
+        ASSERT_EQ(luaL_loadbuffer(L, text.data(), text.size(), s.path.c_str()), 0) << lua_tostring(L, -1);
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
         if (IsStartUpScript(s.path)) continue;
         lua_getglobal(L, ClassOf(s.path).c_str());
@@ -54,8 +74,8 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
     const std::regex call(R"((^|[^.:\w])([A-Za-z_]\w*)\s*\()");
     const std::set<std::string> keywords = {"function", "if", "while", "and", "or", "not", "return", "elseif", "until"};
     const std::regex comment("--[^\n]*");
-    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
-        const std::string text = std::regex_replace(std::string(s.text), comment, "");
+    for (const Script& s : scripts) {
+        const std::string text = std::regex_replace(s.text, comment, "");
         for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m) {
             const std::string name = (*m)[2];
             // clone is the script host's own, defined once the start-up scripts have run.
@@ -73,11 +93,11 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
 TEST(DemoScripts, ACopyCutBeforeItsLastEndIsRefused)
 {
     lua_State* L = luaL_newstate();
-    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
-        const std::string text = s.text;
+    for (const Script& s : Scripts()) {
+        const std::string& text = s.text;
         const size_t last = text.rfind("end");
         ASSERT_NE(last, std::string::npos) << s.path;
-        EXPECT_NE(luaL_loadbuffer(L, text.data(), last, s.path), 0) << s.path;
+        EXPECT_NE(luaL_loadbuffer(L, text.data(), last, s.path.c_str()), 0) << s.path;
         lua_settop(L, 0);
     }
     lua_close(L);

@@ -50,18 +50,6 @@ protected:
         const char* name = RpMaterialGetName(RpWorldGetMaterial(world_, index));
         return name ? name : "";
     }
-    static std::vector<RpAtomic*> Atomics(RpClump* clump)
-    {
-        std::vector<RpAtomic*> atomics;
-        RpClumpForEachAtomic(
-            clump,
-            [](RpAtomic* a, void* d) {
-                static_cast<std::vector<RpAtomic*>*>(d)->push_back(a);
-                return a;
-            },
-            &atomics);
-        return atomics;
-    }
 
     RpWorld* world_ = nullptr;
     RpClump* clump_ = nullptr;

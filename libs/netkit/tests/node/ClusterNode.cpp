@@ -12,18 +12,16 @@
 // members, leave, quit.
 #include <time.h>
 
-#include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CommandConsole.h"
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/BarrierAlgo.h"
 #include "DC/Cluster.h"
@@ -43,21 +41,9 @@
 #include "Utility/Trace.h"
 
 using namespace netkit;
+using console::Say;
 
 namespace {
-
-std::mutex gOutput;
-
-void Say(const char* szFormat, ...)
-{
-    std::lock_guard lock(gOutput);
-    va_list args;
-    va_start(args, szFormat);
-    std::vfprintf(stdout, szFormat, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 long long MonotonicUs()
 {
@@ -242,14 +228,10 @@ public:
         return true;
     }
 
-    // False once the node has left.
-    bool Obey(const std::string& line)
+    void AddCommands(console::Commands& commands)
     {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
         Cluster* pCluster = m_pNode->GetCluster();
-        if (command == "send") {
+        commands.Add("send", [this](std::istringstream& in) {
             std::string target;
             uint32_t ulSize = 0;
             in >> target >> ulSize;
@@ -259,7 +241,8 @@ public:
                                  ? m_pUser->Broadcast(ulSize, data.data())
                                  : m_pUser->SendTo(static_cast<uint32_t>(std::stoul(target)), ulSize, data.data());
             Say("SENT ok=%d", bOk ? 1 : 0);
-        } else if (command == "barrier") {
+        });
+        commands.Add("barrier", [pCluster](std::istringstream& in) {
             uint32_t ulBarrier = 0, ulTimeout = 0;
             in >> ulBarrier >> ulTimeout;
             const long long llStart = MonotonicUs();
@@ -267,12 +250,14 @@ public:
             const bool bOk = pBarrier->EnterAndWait(ulBarrier, ulTimeout);
             Say("BARRIER id=%u ok=%d error=%x us=%lld", ulBarrier, bOk ? 1 : 0, bOk ? 0u : SystemError::GetLast(),
                 MonotonicUs() - llStart);
-        } else if (command == "id") {
+        });
+        commands.Add("id", [pCluster](std::istringstream& in) {
             uint32_t ulCategory = 0;
             in >> ulCategory;
             auto* pIDs = static_cast<IDGenerationAlgo*>(pCluster->GetAlgorithm(ALGO_ID_GENERATION));
             Say("ID cat=%u value=%u", ulCategory, pIDs->GetID(ulCategory));
-        } else if (command == "pool") {
+        });
+        commands.Add("pool", [pCluster](std::istringstream& in) {
             // Object IDs come from a pool the store sets when it starts.
             uint32_t ulFirst = 0, ulLast = 0;
             in >> ulFirst >> ulLast;
@@ -280,28 +265,26 @@ public:
             pIDs->SetPoolRange(1, ulFirst, ulLast);
             if (pCluster->GetRole() == CLUSTER_ROLE_PRIMARY) pIDs->SetWorkingRange(1, ulFirst, ulLast);
             Say("POOL ok=1");
-        } else if (command == "time") {
+        });
+        commands.Add("time", [](std::istringstream&) {
             const long long llBefore = MonotonicUs();
             const Time tCluster = ClusterClock::GetClusterTime();
             const long long llAfter = MonotonicUs();
             Say("TIME cluster=%llu mono=%lld", static_cast<unsigned long long>(tCluster.GetValue()),
                 (llBefore + llAfter) / 2);
-        } else if (command == "members") {
+        });
+        commands.Add("members", [this, pCluster](std::istringstream&) {
             std::vector<uint32_t> vIDs = pCluster->GetPeerIDs();
             vIDs.push_back(m_pNode->GetID());
-            std::sort(vIDs.begin(), vIDs.end());
-            std::string list;
-            for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
             Say("MEMBERS self=%u primary=%u role=%u ids=%s", m_pNode->GetID(), pCluster->GetPrimaryID(),
-                static_cast<unsigned>(pCluster->GetRole()), list.c_str());
-        } else if (command == "leave" || command == "quit") {
+                static_cast<unsigned>(pCluster->GetRole()), console::IdList(vIDs).c_str());
+        });
+        const console::Command leave = [pCluster](std::istringstream&) {
             pCluster->Leave();
             Say("LEFT");
-            return false;
-        } else if (!command.empty()) {
-            Say("UNKNOWN %s", command.c_str());
-        }
-        return true;
+        };
+        commands.AddFinal("leave", leave);
+        commands.AddFinal("quit", leave);
     }
 
 private:
@@ -337,8 +320,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!program.Start()) return 1;
-    std::string line;
-    while (std::getline(std::cin, line))
-        if (!program.Obey(line)) break;
+    console::Commands commands;
+    program.AddCommands(commands);
+    commands.Run(std::cin);
     return 0;
 }

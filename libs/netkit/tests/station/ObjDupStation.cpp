@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandConsole.h"
 #include "DC/Cluster.h"
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/ClusterDispatcher.h"
@@ -61,21 +61,9 @@
 #include "Utility/Trace.h"
 
 using namespace netkit;
+using console::Say;
 
 namespace {
-
-std::mutex gOutput;
-
-void Say(const char* szFormat, ...)
-{
-    std::lock_guard lock(gOutput);
-    va_list args;
-    va_start(args, szFormat);
-    std::vfprintf(stdout, szFormat, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // The pods' values and call tallies: the kit's threads read and write them
 // (updates, discoveries, calls) while the commands do.
@@ -361,12 +349,9 @@ public:
         return m_oApplication.JoinApplicationBySignature(&oFound);
     }
 
-    bool Obey(const std::string& line)
+    void AddCommands(console::Commands& commands)
     {
-        std::istringstream in(line);
-        std::string command;
-        in >> command;
-        if (command == "create") {
+        commands.Add("create", [this](std::istringstream& in) {
             uint32_t ulCount = 0;
             in >> ulCount;
             std::string list;
@@ -374,12 +359,13 @@ public:
                 DuplicatedObject* pDO = m_oControl.CreateDO(StationPod::CLASS_ID);
                 if (!pDO || !m_oControl.PublishDO(pDO)) {
                     Say("CREATED error=%x", SystemError::GetLast());
-                    return true;
+                    return;
                 }
                 list += (list.empty() ? "" : ",") + std::to_string(static_cast<uint32_t>(pDO->_GetHandle()));
             }
             Say("CREATED ok=1 h=%s", list.c_str());
-        } else if (command == "set") {
+        });
+        commands.Add("set", [this](std::istringstream& in) {
             uint32_t ulHandle = 0;
             int32_t lA = 0, lB = 0;
             in >> ulHandle >> lA >> lB;
@@ -393,16 +379,10 @@ public:
                 bOk = oPod->UpdateDataSet(&oPod->m_oPosition) && oPod->UpdateDataSet(&oPod->m_oStatus);
             }
             Say("SET ok=%d", bOk ? 1 : 0);
-        } else if (command == "call" || command == "echo") {
-            uint32_t ulHandle = 0;
-            int32_t lValue = 0;
-            in >> ulHandle >> lValue;
-            RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
-            bool bOk = false;
-            if (oPod.GetDOPtr())
-                bOk = command == "call" ? oPod->SendPush(lValue) : oPod->SendEcho(lValue);
-            Say("%s ok=%d", command == "call" ? "CALLED" : "ECHOED", bOk ? 1 : 0);
-        } else if (command == "delete") {
+        });
+        commands.Add("call", [this](std::istringstream& in) { CallPod(in, false); });
+        commands.Add("echo", [this](std::istringstream& in) { CallPod(in, true); });
+        commands.Add("delete", [this](std::istringstream& in) {
             uint32_t ulHandle = 0;
             in >> ulHandle;
             bool bOk = false;
@@ -412,14 +392,16 @@ public:
             }
             m_oControl.DeleteAllDOs();
             Say("DELETED ok=%d", bOk ? 1 : 0);
-        } else if (command == "migrate") {
+        });
+        commands.Add("migrate", [this](std::istringstream& in) {
             uint32_t ulHandle = 0;
             in >> ulHandle;
             ScopedDORef oRef(m_pStore, DOHandle(ulHandle));
             DOHandle hTo;
             const bool bOk = oRef.GetDOPtr() && oRef->Migrate(MIGRATE_TO_ANY_LOCATION, MIGRATION_FORCED, &hTo);
             Say("MIGRATED ok=%d to=%u", bOk ? 1 : 0, static_cast<uint32_t>(hTo));
-        } else if (command == "dump") {
+        });
+        commands.Add("dump", [this](std::istringstream&) {
             std::string list;
             GenericSelectionIterator it = m_oControl.CreateIterator(SELECT_ALL);
             for (it.GotoStart(); !it.EndReached(); it.Advance()) {
@@ -436,7 +418,8 @@ public:
             }
             Say("DUMP n=%u refused=%u objects=%s", m_pStore->GetSize(), m_pStore->GetProtocol()->GetRefused(),
                 list.c_str());
-        } else if (command == "stats") {
+        });
+        commands.Add("stats", [this](std::istringstream&) {
             // Updates sent, data sets read from updates, and the resident size
             // now and at its peak.
             long lPeakKb = 0, lNowKb = 0;
@@ -448,14 +431,17 @@ public:
             }
             Say("STATS sent=%u read=%u peakkb=%ld rsskb=%ld", m_pStore->GetUpdatesSent(),
                 m_pStore->GetProtocol()->GetUpdateCounter().GetValue(), lPeakKb, lNowKb);
-        } else if (command == "balance") {
+        });
+        commands.Add("balance", [this](std::istringstream&) {
             const bool bOk = m_pKit->BalanceLoadOnce();
             Say("BALANCED ok=%d moved=%u", bOk ? 1 : 0, m_pKit->GetLoadBalancingActivity()->GetMoved());
-        } else if (command == "probe") {
+        });
+        commands.Add("probe", [this](std::istringstream&) {
             DuplicatedObject* pDO = m_oControl.CreateDO(ProbePod::CLASS_ID);
             const bool bOk = pDO && m_oControl.PublishDO(pDO);
             Say("PROBE ok=%d h=%u", bOk ? 1 : 0, bOk ? static_cast<uint32_t>(pDO->_GetHandle()) : 0u);
-        } else if (command == "send") {
+        });
+        commands.Add("send", [this](std::istringstream& in) {
             uint32_t ulHandle = 0, ulCount = 0, ulRate = 0;
             in >> ulHandle >> ulCount >> ulRate;
             RefTemplate<ProbePod> oProbe(m_pStore, DOHandle(ulHandle));
@@ -468,7 +454,8 @@ public:
                     ulSent += oProbe->UpdateDataSet(&oProbe->m_oProbe) ? 1 : 0;
                 });
             Say("SENT n=%u start=%llu bytes=%u", ulSent, static_cast<unsigned long long>(ullStart), ProbeUpdateSize());
-        } else if (command == "plain") {
+        });
+        commands.Add("plain", [this](std::istringstream& in) {
             uint32_t ulCount = 0, ulRate = 0;
             in >> ulCount >> ulRate;
             std::vector<uint8_t> message(ProbeUpdateSize());
@@ -479,20 +466,20 @@ public:
                 ulSent += m_oApplication.BroadcastUserMessage(static_cast<uint32_t>(message.size()), message.data()) ? 1 : 0;
             });
             Say("SENT n=%u start=%llu bytes=%zu", ulSent, static_cast<unsigned long long>(ullStart), message.size());
-        } else if (command == "lat") {
+        });
+        commands.Add("lat", [](std::istringstream& in) {
             std::string keep;
             in >> keep;
             gArrivals.Report(keep == "keep");
-        } else if (command == "members") {
+        });
+        commands.Add("members", [this](std::istringstream&) {
             std::vector<uint32_t> vIDs;
             m_pStore->ForEachPeer([&](PeerDOS* pPeer) { vIDs.push_back(pPeer->GetStation().GetObjectID()); });
             vIDs.push_back(m_oApplication.GetStationID());
-            std::sort(vIDs.begin(), vIDs.end());
-            std::string list;
-            for (uint32_t ulID : vIDs) list += (list.empty() ? "" : ",") + std::to_string(ulID);
             Say("MEMBERS self=%u primary=%u ids=%s", m_oApplication.GetStationID(), m_oApplication.GetPrimaryStationID(),
-                list.c_str());
-        } else if (command == "state") {
+                console::IdList(vIDs).c_str());
+        });
+        commands.Add("state", [this](std::istringstream& in) {
             std::string transition;
             in >> transition;
             bool bOk = false;
@@ -502,7 +489,8 @@ public:
             else if (transition == "end") bOk = m_oApplication.EndApplication();
             Say("STATE ok=%d value=%u error=%x", bOk ? 1 : 0, m_oApplication.GetApplicationState(),
                 bOk ? 0u : SystemError::GetLast());
-        } else if (command == "stations") {
+        });
+        commands.Add("stations", [this](std::istringstream&) {
             // The station objects this store holds, and the root group's members.
             std::string list;
             ClassFilter oStations(STATION_CLASSID);
@@ -518,17 +506,28 @@ public:
             }
             Say("STATIONS local=%u objects=%s group=%s", Station::GetLocalStation().GetObjectID(), list.c_str(),
                 members.c_str());
-        } else if (command == "leave" || command == "quit") {
+        });
+        const console::Command leave = [this](std::istringstream&) {
             m_pKit.reset();
             Say("LEFT");
-            return false;
-        } else if (!command.empty()) {
-            Say("UNKNOWN %s", command.c_str());
-        }
-        return true;
+        };
+        commands.AddFinal("leave", leave);
+        commands.AddFinal("quit", leave);
     }
 
 private:
+    // A call to the pod's master (Push), or to its duplicas (Echo).
+    void CallPod(std::istringstream& in, bool bEcho)
+    {
+        uint32_t ulHandle = 0;
+        int32_t lValue = 0;
+        in >> ulHandle >> lValue;
+        RefTemplate<StationPod> oPod(m_pStore, DOHandle(ulHandle));
+        bool bOk = false;
+        if (oPod.GetDOPtr()) bOk = bEcho ? oPod->SendEcho(lValue) : oPod->SendPush(lValue);
+        Say("%s ok=%d", bEcho ? "ECHOED" : "CALLED", bOk ? 1 : 0);
+    }
+
     // The bytes of one update of a probe: what a plain message carries too.
     static uint32_t ProbeUpdateSize()
     {
@@ -567,8 +566,8 @@ int main(int argc, char** argv)
     }
     StationProgram program(o);
     if (!program.Start()) return 1;
-    std::string line;
-    while (std::getline(std::cin, line))
-        if (!program.Obey(line)) break;
+    console::Commands commands;
+    program.AddCommands(commands);
+    commands.Run(std::cin);
     return 0;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The Lua scripts of the data set, committed as text under tools/demodata/
 // scripts/ at their game paths and compiled into the builders: the track
-// scripts (CIRCUITS\GlobalTracks.lua, CIRCUITS\DEMO1\DEMO1lua.lua), the pod
-// scripts (PODS\<pod>\<pod>A.lua) and the module scripts
-// (PODS\MODULES\Module01.lua ... Module03.lua), and whatever else the folder
-// holds.
+// scripts (CIRCUITS\GlobalTracks.lua, CIRCUITS\DEMO1\DEMO1lua.lua), the module
+// scripts (PODS\MODULES\Module01.lua ... Module03.lua), and whatever else the
+// folder holds. The pods' scripts share one body and are made from it
+// (PodScripts.h).
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@
 namespace demo {
 
 struct CommittedScript {
-    const char* path;  // the game's path, e.g. "PODS\\vul\\vulA.lua"
+    const char* path;  // the game's path, e.g. "PODS\\MODULES\\Module01.lua"
     const char* text;
 };
 // In path order.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../DemoFixture.h"
 #include "RpCollision.h"
 #include "Seams.h"
 #include "TestDir.h"
@@ -27,16 +28,7 @@
 
 namespace {
 
-const demo::DataSet& DemoSet()
-{
-    static const demo::DataSet set = [] {
-        demo::DataSet built;
-        std::string error;
-        EXPECT_TRUE(demo::BuildDataSet({}, &built, &error)) << error;
-        return built;
-    }();
-    return set;
-}
+using demotest::DemoSet;
 
 class DemoDrive : public ::testing::Test {
 protected:
