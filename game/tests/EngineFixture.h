@@ -55,14 +55,17 @@ protected:
             D3D8SelectBackend(device == Device::OpenGL ? D3D8Backend::OpenGL : D3D8Backend::Recording);
             RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         }
-        if (device == Device::OpenGL) {
+        // The device layer asks the window for its client size, so a real
+        // (offscreen) window stands behind every device but the null one.
+        static int noDevice = 0;
+        HWND window = reinterpret_cast<HWND>(&noDevice);
+        if (device != Device::Null) {
             window_ = WinCreateWindow("engine", static_cast<int>(gWindowWidth), static_cast<int>(gWindowHeight), 0);
             ASSERT_NE(window_, nullptr);
-            gMainWindow = window_;
+            gMainWindow = window = window_;
         }
         ASSERT_EQ(CreateEngine(), 1);
-        static int dummy = 0;
-        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(window_ ? window_ : reinterpret_cast<HWND>(&dummy)), 1);
+        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(window), 1);
         if (beforeStart) beforeStart();
         ASSERT_EQ(gTEngine->Start(), 1);
         // Files are read through the pack file system, without archives here.

@@ -81,12 +81,13 @@ TEST_F(EngineWrapper, AttachingIntoAnOpenEngineStopsAtTheFirstPlugin)
     D3D8SelectBackend(D3D8Backend::Recording);
     RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
     ASSERT_EQ(CreateEngine(), 1);
-    static int window = 0;
-    RwEngineOpenParams params{&window};
+    HWND window = window_ = WinCreateWindow("engine", 640, 480, 0);
+    ASSERT_NE(window, nullptr);
+    RwEngineOpenParams params{window};
     ASSERT_TRUE(RwEngineOpen(&params));
     // Registration is refused while an engine is open: the world attach fails
     // and nothing after it is attached.
-    EXPECT_EQ(gTEngine->AttachPluginsAndOpen(reinterpret_cast<HWND>(&window)), 0);
+    EXPECT_EQ(gTEngine->AttachPluginsAndOpen(window), 0);
     EXPECT_LT(RpAtomicGetPluginOffset(rwID_ATOMICNAMEPLUGIN), 0);
     EXPECT_EQ(RwEngineGetOpenCount(), 1);
 }

@@ -50,13 +50,11 @@ protected:
     void SetUp() override
     {
         // Textures and camera rasters need a device that keeps rasters: the
-        // recording one, or OpenGL in a window for the tests that read pixels.
-        static int param = 0;
-        RwEngineOpenParams params{&param};
-        if (Drawn()) {
-            ASSERT_TRUE(OpenWindow("effects", 640, 480));
-            params.displayID = window;
-        } else {
+        // recording one, or OpenGL for the tests that read pixels. Both ask
+        // the window for its client size, so a real one stands behind either.
+        ASSERT_TRUE(OpenWindow("effects", 640, 480));
+        RwEngineOpenParams params{window};
+        if (!Drawn()) {
             D3D8SelectBackend(D3D8Backend::Recording);
             d3d8rec::reset();
         }

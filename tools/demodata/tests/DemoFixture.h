@@ -67,18 +67,13 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(DemoSet().Write(".", &error)) << error;
-        static int noWindow = 0;
-        HWND window = reinterpret_cast<HWND>(&noWindow);
-        if (openGL_) {
-            D3D8SelectBackend(D3D8Backend::OpenGL);
-            ASSERT_NE(window_ = WinCreateWindow("demo data", 640, 480, 0), nullptr);
-            window = window_;
-        } else {
-            D3D8SelectBackend(D3D8Backend::Recording);
-        }
+        // Both devices ask the window for its client size: a real (offscreen)
+        // window stands behind the recording one too.
+        D3D8SelectBackend(openGL_ ? D3D8Backend::OpenGL : D3D8Backend::Recording);
+        ASSERT_NE(window_ = WinCreateWindow("demo data", 640, 480, 0), nullptr);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         ASSERT_EQ(CreateEngine(), 1);
-        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(window), 1);
+        ASSERT_EQ(gTEngine->AttachPluginsAndOpen(window_), 1);
         ASSERT_EQ(gTEngine->Start(), 1);
         gTPackFileSystem = new TPackFileSystem;
         ASSERT_EQ(gTPackFileSystem->AddArchive(demo::kDataArchivePath, 0), 1);
