@@ -150,7 +150,8 @@ RwBool RwD3D8CameraBeginUpdate(void *, void *cameraPtr, RwInt32)
         return RwD3D8TestAndBeginScene();
     }
     const RwRaster *raster = camera->frameBuffer;
-    if (!MainWindowUsable()) return FALSE;
+    // A camera without a frame buffer has nothing to draw into.
+    if (raster == nullptr || !MainWindowUsable()) return FALSE;
     if ((raster->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
         IDirect3DSurface8 *surface = TextureSurface(raster);
         gCopyToTexture = surface == nullptr || !IsRenderTarget(surface) ||
@@ -167,7 +168,8 @@ RwBool RwD3D8CameraEndUpdate(void *, void *, RwInt32)
     const RwCamera *camera = gCurrentCamera;
     if (camera != nullptr && SwapChainOf(camera->frameBuffer) != nullptr) {
         TargetBackBuffer();
-    } else if (camera != nullptr && (camera->frameBuffer->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
+    } else if (camera != nullptr && camera->frameBuffer != nullptr &&
+               (camera->frameBuffer->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
         if (gCopyToTexture) {
             if (IDirect3DSurface8 *surface = TextureSurface(camera->frameBuffer)) {
                 CopyBackBufferInto(camera->frameBuffer, surface);
@@ -195,7 +197,7 @@ RwBool RwD3D8CameraClear(void *cameraPtr, void *colourPtr, RwInt32 mode)
         TargetBackBuffer();
         return TRUE;
     }
-    if (!MainWindowUsable()) return FALSE;
+    if (raster == nullptr || !MainWindowUsable()) return FALSE;
     if ((raster->cType & rwRASTERTYPEMASK) == rwRASTERTYPECAMERATEXTURE) {
         IDirect3DSurface8 *surface = TextureSurface(raster);
         bool direct = surface != nullptr && IsRenderTarget(surface) &&

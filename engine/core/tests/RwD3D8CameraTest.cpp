@@ -192,4 +192,17 @@ TEST_F(D3D8MainWindowCameraTest, AResizedWindowResetsTheDeviceToItsNewSize)
     EXPECT_EQ(d3d8rec::count("Reset"), 0u); // the size is known now
 }
 
+TEST_F(D3D8MainWindowCameraTest, ACameraWithoutAFrameBufferIsRefusedNotDrawn)
+{
+    RwRaster *frameBuffer = camera->frameBuffer;
+    camera->frameBuffer = nullptr;
+    d3d8rec::clearCalls();
+    RwRGBA black{0, 0, 0, 255};
+    EXPECT_EQ(RwCameraClear(camera, &black, 3), nullptr);
+    EXPECT_EQ(RwCameraBeginUpdate(camera), nullptr);
+    EXPECT_EQ(d3d8rec::count("Clear"), 0u);
+    EXPECT_EQ(d3d8rec::count("BeginScene"), 0u);
+    camera->frameBuffer = frameBuffer;
+}
+
 }  // namespace
