@@ -357,6 +357,7 @@ int32_t NetworkGetGameFamily() { return 1; }
 int32_t NetworkGetLocalPlayer() { return doubles::localPlayer; }
 int NetworkIsLocalRaceOver() { return 0; }
 void NetworkMarkLocalPlayerDead() {}
+void NetworkMarkLocalPlayerBack() {}
 int NetworkReleaseHeldFlag() { return 0; }
 void NetworkBroadcastUserMessage(uint32_t length, const void* text)
 {

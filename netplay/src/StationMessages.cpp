@@ -329,6 +329,10 @@ void TNetGameController::runDeferredCalls()
                       static_cast<int>(call.player));
         TraceInfo("Player %s hidden before respawn", name);
         if (gTEntityManager && gTEntityManager->GetEntity(name)) ScriptFnc::ResurectEntity(name, 1, 1);
+        // Its death put the player out; brought back, it races on and ranks
+        // among the finishers when it finishes.
+        std::lock_guard lock(NetLock());
+        gStationTable.players[call.player - 1].out = 0;
     }
 }
 

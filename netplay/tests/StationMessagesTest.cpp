@@ -246,3 +246,14 @@ TEST_F(ControllerTest, ChatLinesWaitForTheMainThreadAndAFloodIsBounded)
     EXPECT_EQ(gChatSeen.size(), TNetGameController::kMaxDeferredCalls);
     gChatLineHook = previous;
 }
+
+// A player's death puts it out of the ranking of finishers; its resurrection,
+// run on the main thread, brings it back.
+TEST_F(ControllerTest, AResurrectedPlayerIsNoLongerOut)
+{
+    gStationTable.players[1].out = 1;
+    Receive(3, Bytes({'+', 2}));
+    EXPECT_EQ(gStationTable.players[1].out, 1) << "before the main thread runs it";
+    controller.runDeferredCalls();
+    EXPECT_EQ(gStationTable.players[1].out, 0);
+}

@@ -462,6 +462,8 @@ void setRespawnDelay(int seconds) { TrackSetRespawnDelay(seconds); }
 
 void sendResurrect()
 {
+    // The pod brought back races on: it is no longer out, here or there.
+    NetworkMarkLocalPlayerBack();
     const uint8_t message[3] = {'+', static_cast<uint8_t>(NetworkGetLocalPlayer()), 0};
     NetworkBroadcastUserMessage(sizeof message, message);
 }

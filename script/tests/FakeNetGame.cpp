@@ -129,6 +129,7 @@ const char* GarageTrackNameAt(int32_t index) { return index == 2 ? "Canyon" : nu
 
 // The network play the pods share: the events queued and the messages sent.
 int32_t NetworkGetLocalPlayer() { return localPlayer; }
+void NetworkMarkLocalPlayerBack() { calls.push_back("local player back"); }
 int32_t NetworkGetGameKind() { return gameKind; }
 void NetworkBroadcastUserMessage(uint32_t size, const void* data)
 {

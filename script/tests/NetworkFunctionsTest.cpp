@@ -249,6 +249,7 @@ TEST_F(NetworkFunctionsTest, RacesFlagResurrectionAndChat)
     Lua("sendResurrect()");
     ASSERT_EQ(fakenet::broadcasts.size(), 1u);
     EXPECT_EQ(fakenet::broadcasts[0], std::string("+\x03\0", 3));
+    EXPECT_EQ(fakenet::calls.back(), "local player back");
 
     fakenet::localName = "Ann";
     Lua("setChatMessage('hello')");

@@ -1,14 +1,16 @@
 // Network races between kolvanta3 processes on loop-back, their logs and
 // results checked for agreement. The same races run on "machines" too:
 // network namespaces joined by a bridge, where the joiners find the host by a
-// real broadcast (skipped where namespaces are refused). Each race may take
-// minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
+// real broadcast (skipped where namespaces are refused); there a joiner also
+// goes through the game's network page, keys pressed on it from outside. Each
+// race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,7 +115,12 @@ bool NamespacesAllowed()
 std::vector<std::string> RunOnMachines(const std::vector<Station>& stations, double lossPercent,
                                        const std::vector<int>& awaited = {})
 {
-    std::string command = std::string("unshare -rnm sh ") + NETRACE_MACHINES_SCRIPT + " " + KV_PROGRAM + " " +
+    for (const Station& s : stations) {
+        std::ofstream command(s.folder / "command");
+        for (const std::string& arg : s.program.empty() ? std::vector<std::string>{KV_PROGRAM} : s.program)
+            command << arg << '\n';
+    }
+    std::string command = std::string("unshare -rnm sh ") + NETRACE_MACHINES_SCRIPT + " " +
                           stations[0].folder.parent_path().string() + " " + std::to_string(stations.size()) + " " +
                           std::to_string(static_cast<int>(lossPercent)) + " " + std::to_string(RaceLimit().count());
     for (int k : awaited) command += " " + std::to_string(k);
@@ -171,6 +178,54 @@ TEST(NetRaceOnMachines, AWrongPasswordIsRefused)
     const std::vector<std::string> lines = RunOnMachines(stations, 0, {2});
     EXPECT_EQ(ExitOf(lines, 2), 0);
     EXPECT_NE(ReadFile(stations[1].folder / "out.txt").find("NETRACE failed join"), std::string::npos);
+    if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+// A player on the network page: the main menu's NETWORK entry, a search that
+// waits for the answers (REFRESH), then the entry above REFRESH, which is the
+// last game listed: the host's, the only one.
+constexpr const char* kJoinOnTheNetworkPage =
+    "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
+
+// The host runs unattended, the joiner goes through the menus, its keys
+// pressed from outside; both run with their traces on.
+std::vector<Station> HostAndMenuJoiner(const std::string& name, const std::string& password,
+                                       const std::string& keys)
+{
+    std::vector<Station> stations =
+        netrace::PrepareSets(name, {netrace::UnattendedSet(1, 2, password), {"--net-menu"}});
+    EXPECT_EQ(stations.size(), 2u) << "the demo builder failed";
+    if (stations.size() != 2) return stations;
+    stations[0].program = {DEMORUN_PROGRAM};
+    stations[1].program = {DEMORUN_PROGRAM, "--keys", keys};
+    return stations;
+}
+
+TEST(NetRaceOnMachines, AJoinerOnTheNetworkPageFindsTheHostJoinsAndAgrees)
+{
+    if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
+    std::vector<Station> stations = HostAndMenuJoiner("machines-menu", "", kJoinOnTheNetworkPage);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> lines = RunOnMachines(stations, 0);
+    for (size_t k = 0; k < stations.size(); ++k) stations[k].exitCode = ExitOf(lines, int(k + 1));
+    // Its data set has no lobby script: the page alone can have joined.
+    EXPECT_NE(ReadFile(stations[0].folder / "err.txt").find("###Player PLAYER connected."), std::string::npos);
+    CheckRace(stations, 0);
+    if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+TEST(NetRaceOnMachines, AWrongPasswordOnTheNetworkPageIsRefused)
+{
+    if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
+    // The page joins without a password; then back to the main menu and quit.
+    const std::string keys = std::string(kJoinOnTheNetworkPage) +
+                             " Menu_Multi:ESCAPE menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+    std::vector<Station> stations = HostAndMenuJoiner("machines-menu-password", "secret", keys);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> lines = RunOnMachines(stations, 0, {2});
+    EXPECT_EQ(ExitOf(lines, 2), 0);
+    EXPECT_NE(ReadFile(stations[1].folder / "err.txt").find("network page: WRONG PASSWORD"), std::string::npos);
+    EXPECT_NE(ReadFile(stations[0].folder / "err.txt").find("___Wrong password supplied!"), std::string::npos);
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
 }
 

@@ -211,6 +211,39 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
     return lags;
 }
 
+namespace {
+
+// "h:mm:ss.hh" in hundredths; -1 when unreadable.
+long Hundredths(const std::string& time)
+{
+    unsigned hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+    char end = 0;
+    if (std::sscanf(time.c_str(), "%u:%u:%u.%u%c", &hours, &minutes, &seconds, &hundredths, &end) != 4) return -1;
+    return ((long(hours) * 60 + long(minutes)) * 60 + long(seconds)) * 100 + long(hundredths);
+}
+
+// The finishers first, each no slower than the one before.
+std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
+{
+    long previous = 0;
+    const RaceResult* nonFinisher = nullptr;
+    for (const RaceResult& r : results) {
+        const long time = Hundredths(r.time);
+        if (time == 0) {
+            if (!nonFinisher) nonFinisher = &r;
+        } else if (nonFinisher) {
+            return r.name + " finished but ranks behind " + nonFinisher->name + ", who did not";
+        } else if (time < previous) {
+            return r.name + " (" + r.time + ") ranks behind a slower finisher";
+        } else {
+            previous = time;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
 {
     std::vector<std::string> failures;
@@ -226,6 +259,8 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
                 failures.push_back(station + " has " + r.name + " at " + r.time + ", another station at " + at->second);
         }
         if (results.size() < 2) continue;
+        if (const std::string fault = RankingOutOfOrder(results); !fault.empty())
+            failures.push_back(station + ": " + fault);
         if (!ranking) {
             ranking = &results;
             continue;

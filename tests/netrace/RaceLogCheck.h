@@ -76,8 +76,9 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
 std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
 
 // Every station reports results, every player's time is the same wherever it
-// is reported, and stations that ranked more than their own player ranked
-// alike.
+// is reported, stations that ranked more than their own player ranked alike,
+// and such a ranking puts the finishers first, the fastest first (a player
+// without a finish shows the time 0:00:00.00).
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

@@ -69,7 +69,8 @@ void Station::Start(const std::vector<std::string>& options)
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     setenv("KV_RACE_LOG", (folder / "race.log").c_str(), 1);
-    std::vector<std::string> args = {KV_PROGRAM, "--net-bind", address};
+    std::vector<std::string> args = program.empty() ? std::vector<std::string>{KV_PROGRAM} : program;
+    args.insert(args.end(), {"--net-bind", address});
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -120,24 +121,35 @@ void Station::SampleIo()
     lastIo = sample;
 }
 
-std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords)
+std::vector<std::string> UnattendedSet(int k, int count, const std::string& password)
+{
+    std::vector<std::string> options = {"--autoplay-net", k == 1 ? "host" : "join", std::to_string(count), "--player",
+                                        "Pilot" + std::to_string(k)};
+    if (!password.empty()) options.insert(options.end(), {"--password", password});
+    return options;
+}
+
+std::vector<Station> PrepareSets(const std::string& name, const std::vector<std::vector<std::string>>& sets)
 {
     const fs::path root = fs::temp_directory_path() / ("kv-netrace-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(root);
-    std::vector<Station> stations(static_cast<size_t>(count));
-    for (int k = 1; k <= count; ++k) {
-        Station& s = stations[size_t(k - 1)];
-        s.folder = root / ("station" + std::to_string(k));
-        std::vector<std::string> args = {DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
-                                         std::to_string(count), "--player", "Pilot" + std::to_string(k)};
-        if (size_t(k - 1) < passwords.size()) {
-            args.push_back("--password");
-            args.push_back(passwords[size_t(k - 1)]);
-        }
-        args.push_back(s.folder.string());
+    std::vector<Station> stations(sets.size());
+    for (size_t k = 0; k < sets.size(); ++k) {
+        stations[k].folder = root / ("station" + std::to_string(k + 1));
+        std::vector<std::string> args = {DEMODATA_PROGRAM};
+        args.insert(args.end(), sets[k].begin(), sets[k].end());
+        args.push_back(stations[k].folder.string());
         if (RunAndWait(args) != 0) return {};
     }
     return stations;
+}
+
+std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords)
+{
+    std::vector<std::vector<std::string>> sets;
+    for (int k = 1; k <= count; ++k)
+        sets.push_back(UnattendedSet(k, count, size_t(k - 1) < passwords.size() ? passwords[size_t(k - 1)] : ""));
+    return PrepareSets(name, sets);
 }
 
 bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)

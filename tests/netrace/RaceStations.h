@@ -27,6 +27,9 @@ struct IoSample {
 // and its race log in race.log.
 struct Station {
     std::filesystem::path folder;
+    // The program and its own options, before the station's; kolvanta3
+    // when empty.
+    std::vector<std::string> program;
     std::string address;
     pid_t pid = -1;
     int exitCode = -1;
@@ -43,8 +46,14 @@ struct Station {
     void SampleIo();
 };
 
-// A fresh folder under the temporary folder with one data set per station:
-// station 1 hosts. Empty when the builder failed.
+// The demo builder's options for station k of `count` in the unattended
+// race (1 hosts), with the password it gives (none when empty).
+std::vector<std::string> UnattendedSet(int k, int count, const std::string& password = {});
+
+// A fresh folder under the temporary folder with one data set per station,
+// built with those options: station 1 hosts. Empty when the builder failed.
+std::vector<Station> PrepareSets(const std::string& name, const std::vector<std::vector<std::string>>& sets);
+// The unattended race's sets.
 std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords = {});
 
 struct LoopbackRace {

@@ -3,19 +3,19 @@
 # each, joined by a bridge, each with an address of its own (10.77.0.K) and a
 # hosts file that resolves the host name to it, so that the game's search
 # for games broadcasts for real. Run inside `unshare -rnm`.
-#   machines.sh PROGRAM ROOT STATIONS LOSS_PERCENT SECONDS [AWAITED...]
-# ROOT/stationK holds station K's data (station 1 hosts). Loss comes from
+#   machines.sh ROOT STATIONS LOSS_PERCENT SECONDS [AWAITED...]
+# ROOT/stationK holds station K's data (station 1 hosts) and its command line
+# in the file "command", one argument a line. Loss comes from
 # `tc netem` where the kernel has it, else from the kit's emulation. The
 # script waits for the awaited stations (all by default) and kills the rest.
 # Prints "LOSS netem|kit|none" and one "EXIT station=K code=C" per awaited
 # station.
 set -eu
-PROGRAM=$1
-ROOT=$2
-STATIONS=$3
-LOSS=$4
-SECONDS_LEFT=$5
-shift 5
+ROOT=$1
+STATIONS=$2
+LOSS=$3
+SECONDS_LEFT=$4
+shift 4
 AWAITED=${*:-$(seq 1 "$STATIONS")}
 T=$(mktemp -d)
 trap 'set +e; for f in "$T"/pid-*; do kill -9 "$(cat "$f")"; done 2>/dev/null; wait 2>/dev/null; rm -rf "$T"' EXIT
@@ -46,20 +46,26 @@ elif [ "$netem" = 1 ]; then
     echo "LOSS netem"
 else
     echo "LOSS kit"
-    options="--net-loss $LOSS"
+    options=$(printf -- '--net-loss\n%s' "$LOSS")
 fi
 
+# The command files' lines are whole arguments.
+IFS='
+'
+set -f
 k=1
 while [ "$k" -le "$STATIONS" ]; do
     (cd "$ROOT/station$k" &&
         KV_RACE_LOG="$ROOT/station$k/race.log" exec ip netns exec "m$k" unshare -m sh -c \
-            'mount --bind "$0" /etc/hosts && exec "$@"' "$T/hosts-$k" "$PROGRAM" $options \
+            'mount --bind "$0" /etc/hosts && exec "$@"' "$T/hosts-$k" $(cat command) $options \
             >"$ROOT/station$k/out.txt" 2>"$ROOT/station$k/err.txt") &
     echo $! > "$T/pid-$k"
     # The host first, so that the others find its game.
     [ "$k" = 1 ] && sleep 2
     k=$((k + 1))
 done
+unset IFS
+set +f
 
 for k in $AWAITED; do
     pid=$(cat "$T/pid-$k")

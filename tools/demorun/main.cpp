@@ -10,6 +10,7 @@
 
 #include "RaceWatch.h"
 #include "game/main/Startup.h"
+#include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
+    "               [--net-bind A.B.C.D] [--net-probe A.B.C.D] [--net-loss PERCENT]\n"
     "\n"
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
     "  --screenshot FILE    saves the race view as a PNG after SECONDS of racing (default 8)\n"
@@ -25,7 +27,9 @@ const char kUsage[] =
     "  --measure SECONDS    prints the race view's frames per second over that long\n"
     "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
     "                       its page or popup shows, in order; the page \"race\" is a race\n"
-    "                       past its countdown\n";
+    "                       past its countdown\n"
+    "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
+    "                       kolvanta3's options of the same names do\n";
 
 int KeepLoaded(dl_phdr_info* info, size_t, void*)
 {
@@ -68,12 +72,19 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "demorun: %s\n", error.c_str());
                 return 2;
             }
+        } else if (const auto applied = netplay::ApplyStationOption(argv[i], hasValue ? argv[i + 1] : nullptr);
+                   applied == netplay::StationOption::Applied) {
+            ++i;
         } else {
+            if (applied == netplay::StationOption::Invalid) std::fprintf(stderr, "demorun: bad %s\n", argv[i]);
             std::fputs(kUsage, arg == "--help" ? stdout : stderr);
             return arg == "--help" ? 0 : 2;
         }
     }
 
+    // Whole lines reach a log that the standard output goes to, even when
+    // the program dies before its exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     int exitCode = 0;

@@ -39,6 +39,14 @@ void NetworkMarkLocalPlayerDead()
     netplay::gStationTable.players[player - 1].out = 1;
 }
 
+void NetworkMarkLocalPlayerBack()
+{
+    const uint32_t player = TNetworkManager::localPlayerNumber;
+    if (player < 1 || player > netplay::kMaxPlayers) return;
+    std::lock_guard lock(netplay::NetLock());
+    netplay::gStationTable.players[player - 1].out = 0;
+}
+
 // The local pod died holding the flag: it lies on the ground, and the flag
 // time stops.
 int NetworkReleaseHeldFlag()

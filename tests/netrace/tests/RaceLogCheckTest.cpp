@@ -139,11 +139,23 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n")}).empty());
     EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
     EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta\n")}).size(), 1u);
+    // Ranked differently, and the slower first.
     EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n"
                                              "NETRACE result rank=2 time=0:01:00.00 name=Alpha\n")})
                   .size(),
-              1u);
+              2u);
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
+    // A full ranking puts the finishers first, fastest first.
+    const struct {
+        const char* ranking;
+        size_t faults;
+    } orders[] = {
+        {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
+        {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:00:00.00 name=Beta\n", 0},
+        {"NETRACE result rank=1 time=0:00:00.00 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
+        {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:01:00.00 name=Beta\n", 0},
+    };
+    for (const auto& o : orders) EXPECT_EQ(CheckResults({run(o.ranking)}).size(), o.faults) << o.ranking;
 }
 
 TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMarkedOut)

@@ -181,7 +181,9 @@ void AddNetworkSet(DataSet& data, const Options& options)
     for (const PodSpec& pod : kPods) data.AddText(PodScriptPath(pod, "AD"), PodScript(pod, "AD"));
     if (options.netRole == NetRole::None) return;
     // The committed scripts come later and leave these two alone.
-    data.AddText("SCRIPTS\\Arcade.lua", NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
+    if (options.netRole != NetRole::Menu)
+        data.AddText("SCRIPTS\\Arcade.lua",
+                     NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
     const std::string trackScript = folder + kNetworkTrack + "luaS.lua";
     for (const CommittedScript& script : CommittedScripts())
         if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text));

@@ -7,8 +7,9 @@ namespace demo {
 IniEntries GameSettings(const Options& options)
 {
     const float autoplay = options.autoplay || options.netRole != NetRole::None ? 1 : 0;
+    const float menus = options.netRole == NetRole::Menu || autoplay == 0 ? 1 : 0;
     return {
-        {"StartInterface", 1 - autoplay},
+        {"StartInterface", menus},
         {"PlayerIA", autoplay},
         {"NoVideo", autoplay},
         {"DrawInterfaceGame", 1},
@@ -49,7 +50,9 @@ IniEntries SetupSettings()
 
 void AddSettings(DataSet& data, const Options& options)
 {
-    data.AddText("Game.ini", IniText(GameSettings(options), options.netRole != NetRole::None
+    data.AddText("Game.ini", IniText(GameSettings(options), options.netRole == NetRole::Menu
+                                                                ? "kolvanta3 demo, network race from the menus"
+                                                            : options.netRole != NetRole::None
                                                                 ? "kolvanta3 demo, unattended network race"
                                                             : options.autoplay ? "kolvanta3 demo, unattended race"
                                                                                : "kolvanta3 demo"));

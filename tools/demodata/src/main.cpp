@@ -9,7 +9,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME] [--password TEXT]] OUT_DIR\n"
+    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME] [--password TEXT] | --net-menu]\n"
+    "                OUT_DIR\n"
     "\n"
     "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
     "code alone, the same bytes on every run:\n"
@@ -31,6 +32,10 @@ const char kUsage[] =
     "              the results (NETRACE result ...) and quits\n"
     "  --player NAME  the station's player name in that race\n"
     "  --password TEXT  the game's password: the host's, or the one a joiner gives\n"
+    "  --net-menu  a station of that race that goes through the menus instead:\n"
+    "              its player (or keys pressed from outside) finds, creates or\n"
+    "              joins the game on the network page; computer pilot, no video,\n"
+    "              and the results printed before it quits, as above\n"
     "  --help      this text\n";
 
 }  // namespace
@@ -55,6 +60,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "demodata: --autoplay-net takes host or join and 2 to 8 stations\n%s", kUsage);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--net-menu") == 0) {
+            options.netRole = demo::NetRole::Menu;
         } else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) {
             options.netPlayer = argv[++i];
         } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {

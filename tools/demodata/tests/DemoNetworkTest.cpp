@@ -156,4 +156,15 @@ TEST(DemoNetwork, TheUnattendedVariantStartsWithoutMenusWithComputerPilots)
     EXPECT_NE(TextIn(host, "SCRIPTS\\Arcade.lua").find("getNetNbConnectedPlayers() < 4"), std::string::npos);
 }
 
+TEST(DemoNetwork, TheMenuVariantShowsTheMenusWithAComputerPilotAndQuitsAfterTheResults)
+{
+    const demo::DataSet menu = BuildNet(demo::NetRole::Menu);
+    const std::string ini = TextIn(menu, "Game.ini");
+    for (const char* line : {"StartInterface 1\r\n", "PlayerIA 1\r\n", "NoVideo 1\r\n"})
+        EXPECT_NE(ini.find(line), std::string::npos) << line;
+    // The player's own start-up script, no lobby: the network page joins.
+    EXPECT_EQ(TextIn(menu, "SCRIPTS\\Arcade.lua"), Text("SCRIPTS\\Arcade.lua"));
+    EXPECT_NE(TextIn(menu, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame()"), std::string::npos);
+}
+
 }  // namespace

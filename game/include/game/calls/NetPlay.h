@@ -74,6 +74,9 @@ int32_t NetworkGetLocalPlayer();
 int NetworkIsLocalRaceOver();
 // Marks the local player dead in the player table.
 void NetworkMarkLocalPlayerDead();
+// The local player's pod is back in the race (it was resurrected): no longer
+// out in the player table.
+void NetworkMarkLocalPlayerBack();
 // While this station holds the flag: clears the held word and its companion,
 // notes once how long it was held, and answers 1; else 0.
 int NetworkReleaseHeldFlag();

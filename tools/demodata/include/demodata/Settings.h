@@ -8,8 +8,9 @@
 
 namespace demo {
 
-// A station's part in the unattended network race.
-enum class NetRole { None, Host, Join };
+// A station's part in the unattended network race; `Menu`: a station that
+// goes through the menus, its network page driven from outside.
+enum class NetRole { None, Host, Join, Menu };
 
 struct Options {
     // The unattended variant: the race starts at once (no menus), every seat
@@ -18,7 +19,8 @@ struct Options {
     // The unattended network race (with the settings of `autoplay`): this
     // station's part, the number of stations the race starts with, and the
     // station's player name, and the game's password (the host's, or the one
-    // a joiner gives).
+    // a joiner gives). A `Menu` station shows the menus, and its player
+    // chooses on the network page; the rest is as in the unattended race.
     NetRole netRole = NetRole::None;
     int netStations = 2;
     std::string netPlayer{};

@@ -10,3 +10,6 @@ end
 
 function intro.Update(o)
 end
+
+function intro.End(o)
+end

@@ -12,10 +12,24 @@ function menu_multi.Init(o)
 	LoadMenuSounds()
 	initNetwork()
 	if GetGlobalVariable("ServerDropped") == 1 then
-		o.message = "THE HOST HAS LEFT THE GAME"
+		menu_multi.Tell(o, "THE HOST HAS LEFT THE GAME")
 		SetGlobalVariable("ServerDropped", 0)
 	end
 	menu_multi.Refresh(o, 0)
+end
+
+-- A message under the list, traced too so that a log shows what the player
+-- was told.
+function menu_multi.Tell(o, text)
+	o.message = text
+	PrintDebug("network page: " .. text)
+end
+
+-- The name the player goes by in a network game.
+function menu_multi.PlayerName()
+	local name = GetPlayerName()
+	if name == nil or name == "" then name = "PLAYER" end
+	return name
 end
 
 -- Lists the games found (waiting for the answers when `wait` is 1). With no
@@ -111,21 +125,19 @@ function menu_multi.Update(o)
 		if chosen == 1 then
 			menu_multi.Refresh(o, 1)
 		elseif chosen == 2 then
-			local name = GetPlayerName()
-			if name == nil or name == "" then name = "PLAYER" end
-			if createGame(name, kMaxPlayers, "", "ARCADE", "SOLO", "LAN", "5", "0", "0", "1") == 1 then
+			if createGame(menu_multi.PlayerName(), kMaxPlayers, "", "ARCADE", "SOLO", "LAN", "5", "0", "0", "1") == 1 then
 				menu_multi.EnterLobby(o)
 			else
-				o.message = "THE GAME COULD NOT BE CREATED"
+				menu_multi.Tell(o, "THE GAME COULD NOT BE CREATED")
 			end
 		else
 			local game = o.games[chosen - 2]
-			if joinGame(game.index, GetPlayerName(), "", "") == 1 then
+			if joinGame(game.index, menu_multi.PlayerName(), "", "") == 1 then
 				menu_multi.EnterLobby(o)
 			elseif game.locked == 1 then
-				o.message = "WRONG PASSWORD"
+				menu_multi.Tell(o, "WRONG PASSWORD")
 			else
-				o.message = "THE GAME COULD NOT BE JOINED"
+				menu_multi.Tell(o, "THE GAME COULD NOT BE JOINED")
 			end
 		end
 	elseif TakeEsc() == 1 then
