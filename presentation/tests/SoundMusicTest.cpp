@@ -55,21 +55,32 @@ TEST_F(SoundMusic, AFadeInRisesLinearlyOverItsTime)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->fadeInLength, 2000u);
 
-    // Every 100 ms: the update, the fade's time, and the level of the 100 ms that follow.
-    std::vector<std::pair<uint32_t, double>> windows;
+    // Every 100 ms: the update, the fade's time read just before and just
+    // after it (the update sets the level somewhere between the two, however
+    // long a loaded machine keeps the test from running), and the level of
+    // the 100 ms that follow.
+    struct Window {
+        uint32_t from, to;
+        double rms;
+    };
+    const auto fadeTime = [m] { return std::min(m->fadeInLength ? m->fadeInClock.Elapsed() : 2000u, 2000u); };
+    std::vector<Window> windows;
     for (int i = 0; i < 24; ++i) {
         const auto start = Clock::now();
+        const uint32_t from = fadeTime();
         sm->Update();
-        const uint32_t elapsed = m->fadeInLength ? m->fadeInClock.Elapsed() : 2000;
-        windows.emplace_back(std::min(elapsed, 2000u), Rms(RenderFrames(2205), 0, 220));
+        const uint32_t to = fadeTime();
+        windows.push_back({from, to, Rms(RenderFrames(2205), 0, 220)});
         std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
     }
     EXPECT_EQ(m->fadeInLength, 0u);
-    const double full = windows.back().second;
+    const double full = windows.back().rms;
     EXPECT_NEAR(full, SineRms(0.5), 0.02);
-    for (const auto& [elapsed, rms] : windows)
-        EXPECT_NEAR(rms, full * elapsed / 2000.0, full * 0.05) << "at " << elapsed << " ms";
-    EXPECT_LT(windows[2].second, full * 0.3);
+    for (const Window& w : windows) {
+        EXPECT_GE(w.rms, full * (w.from / 2000.0 - 0.05)) << "at " << w.from << "-" << w.to << " ms";
+        EXPECT_LE(w.rms, full * (w.to / 2000.0 + 0.05)) << "at " << w.from << "-" << w.to << " ms";
+    }
+    EXPECT_LT(windows[2].rms, full * 0.3);
 }
 
 TEST_F(SoundMusic, AFadeOutStopsTheMusicWhichThenStartsAgainFromItsBeginning)
