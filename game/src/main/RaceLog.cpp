@@ -1,5 +1,6 @@
 #include "game/main/RaceLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,11 @@ constexpr int64_t kVelocityWindowMs = 100;
 // Each pod's recent path, long enough for the longest distance logged.
 constexpr int kPathPoints = 64;
 constexpr int64_t kPathMs = 400;
+
+// A stall shows in a sample for as long as the velocity and path windows
+// reach back to it: the longest frame gap of this span is logged.
+constexpr int64_t kStallWindowMs = 400;
+constexpr int kFrameMarks = 128;
 
 // Where each player's pod was at the start of the current velocity window,
 // the velocity measured over the last window, and its recent path.
@@ -61,11 +67,36 @@ struct PodTrack {
     }
 };
 
+// The ends and lengths of the station's recent frames, newest last.
+struct FrameMarks {
+    struct Mark {
+        int64_t endMs, gapMs;
+    } marks[kFrameMarks] = {};
+    int count = 0;
+
+    void Add(int64_t now, int64_t gap)
+    {
+        int keep = 0;
+        while (keep < count && now - marks[keep].endMs > kStallWindowMs) ++keep;
+        if (count - keep == kFrameMarks) ++keep;
+        for (int i = keep; i < count; ++i) marks[i - keep] = marks[i];
+        count -= keep;
+        marks[count++] = {now, gap};
+    }
+    int64_t Longest() const
+    {
+        int64_t longest = 0;
+        for (int i = 0; i < count; ++i) longest = std::max(longest, marks[i].gapMs);
+        return longest;
+    }
+};
+
 struct RaceLog {
     std::FILE* file = nullptr;
     bool opened = false;
     uint64_t lastSecond = 0;
     int64_t lastFrameMs = 0;
+    FrameMarks frames;
     PodTrack pods[kMaxPlayers + 1];
 };
 
@@ -108,6 +139,8 @@ void RaceLogFrame()
     if (sample) gRaceLog.lastSecond = second;
     const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
     gRaceLog.lastFrameMs = nowMs;
+    gRaceLog.frames.Add(nowMs, frameMs);
+    const int64_t stallMs = gRaceLog.frames.Longest();
     for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
         const auto* pod = static_cast<const TEntity*>(node->value);
         bool remote = false;
@@ -129,9 +162,10 @@ void RaceLogFrame()
         if (sample)
             std::fprintf(gRaceLog.file,
                          "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
-                         "f=%lld\n",
+                         "f=%lld g=%lld\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs));
+                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs),
+                         static_cast<long long>(stallMs));
     }
     if (sample) std::fflush(gRaceLog.file);
 }
