@@ -11,6 +11,7 @@
 #include "game/core/Timer.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/GameTick.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ struct RaceLog {
     uint64_t lastSecond = 0;
     int64_t lastFrameMs = 0;
     FrameMarks frames;
+    double gameMs = 0;  // the frame times added up
     PodTrack pods[kMaxPlayers + 1];
 };
 
@@ -140,6 +142,10 @@ void RaceLogFrame()
     const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
     gRaceLog.lastFrameMs = nowMs;
     gRaceLog.frames.Add(nowMs, frameMs);
+    // The pods move by the game's frame time, which a stalled frame does not
+    // stretch: their speed and paths are measured on that clock.
+    gRaceLog.gameMs += static_cast<double>(gFrameTime) * 1000.0;
+    const auto gameMs = static_cast<int64_t>(gRaceLog.gameMs);
     const int64_t stallMs = gRaceLog.frames.Longest();
     for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
         const auto* pod = static_cast<const TEntity*>(node->value);
@@ -149,22 +155,22 @@ void RaceLogFrame()
         PodTrack& track = gRaceLog.pods[player];
         const RwVector3& p = pod->position[0];
         if (!track.known) {
-            track = {true, p, nowMs, {}};
-        } else if (nowMs - track.timeMs >= kVelocityWindowMs) {
-            const float dt = static_cast<float>(nowMs - track.timeMs) * 0.001f;
+            track = {true, p, gameMs, {}};
+        } else if (gameMs - track.timeMs >= kVelocityWindowMs) {
+            const float dt = static_cast<float>(gameMs - track.timeMs) * 0.001f;
             track.velocity = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt,
                               (p.z - track.position.z) / dt};
             track.position = p;
-            track.timeMs = nowMs;
+            track.timeMs = gameMs;
         }
-        track.AddToPath(nowMs, p);
+        track.AddToPath(gameMs, p);
         const RwVector3& v = track.velocity;
         if (sample)
             std::fprintf(gRaceLog.file,
                          "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
                          "f=%lld g=%lld\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs),
+                         v.z, track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
                          static_cast<long long>(stallMs));
     }
     if (sample) std::fflush(gRaceLog.file);

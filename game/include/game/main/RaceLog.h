@@ -8,7 +8,9 @@
 //   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f= g=
 // with the velocity in units per second, measured over the last tenth of a
 // second or more, the length of the path the pod covered in the last 150 and
-// 300 ms (which the velocity understates while the pod speeds up), and the
+// 300 ms (which the velocity understates while the pod speeds up), both on the
+// game's clock (its frame times added up, as the pods move: a stalled frame
+// takes seconds of the wall clock but not of the pods' travel), and the
 // milliseconds since the station's previous frame, and the longest such gap
 // among the frames of the last 400 ms (a stalled station's pods lag its clock,
 // and a stall within the windows of the velocity and the path makes them
