@@ -62,9 +62,12 @@ int TNetRaceBuffers::KeepLatest(NetPendingState* states, int count)
     for (int i = 0; i < count; ++i) {
         int k = 0;
         while (k < n && !(states[k].source == states[i].source)) ++k;
+        // The newest state of each source: after a hold-up on the way the
+        // states come in a burst, and the first of it, the one with the
+        // greatest interval, is the stalest.
         if (k == n)
             states[n++] = states[i];
-        else if (states[i].interval > states[k].interval)
+        else
             states[k] = states[i];
     }
     return n;

@@ -50,6 +50,10 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines)
         long long frame = 0;
         if (const size_t at = line.find(" f="); at != std::string::npos && std::sscanf(line.c_str() + at, " f=%lld", &frame) == 1)
             s.frameMs = frame;
+        long long longest = 0;
+        s.stallMs = s.frameMs;
+        if (const size_t at = line.find(" g="); at != std::string::npos && std::sscanf(line.c_str() + at, " g=%lld", &longest) == 1)
+            s.stallMs = std::max<int64_t>(longest, s.frameMs);
         samples.push_back(s);
     });
     return samples;
@@ -131,7 +135,7 @@ struct Pair {
 };
 
 // The pairs to compare, and how many were passed over because either
-// station had stalled longer than `lagMs` before its sample.
+// station had a frame longer than `lagMs` shortly before its sample.
 std::vector<Pair> Pairs(const std::vector<StationRun>& stations, double lagMs, size_t* stalled)
 {
     // The owners' samples by pod and second.
@@ -158,7 +162,7 @@ std::vector<Pair> Pairs(const std::vector<StationRun>& stations, double lagMs, s
             const auto found = owned.find({remote.pod, remote.timeMs / 1000});
             if (found == owned.end()) continue;
             const PodSample& o = found->second;
-            if (static_cast<double>(o.frameMs) > lagMs || static_cast<double>(remote.frameMs) > lagMs)
+            if (static_cast<double>(o.stallMs) > lagMs || static_cast<double>(remote.stallMs) > lagMs)
                 ++*stalled;
             else
                 pairs.push_back({i, remote, o});

@@ -17,6 +17,7 @@ struct PodSample {
     double x = 0, y = 0, z = 0, vx = 0, vy = 0, vz = 0;
     double covered150 = 0, covered300 = 0;  // path length over the last 150 and 300 ms
     int64_t frameMs = 0;                     // since the station's previous frame
+    int64_t stallMs = 0;                     // the longest frame gap of the last 400 ms
 };
 // One "NETRACE result" line.
 struct RaceResult {
@@ -62,10 +63,11 @@ std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& e
 // last pod has been under way for a whole second (the stations' countdowns
 // end a little apart, a station's copies wait on the grid for its own start,
 // and the pods jostle as they leave it).
-// A pair where either station
-// had stalled longer than the lag before its sample is not held to it (its
-// pods lag the clock whatever the network does), but when more than a
-// quarter of the pairs are so passed over, that is a failure of its own.
+// A pair where either station had a frame longer than the lag shortly before
+// its sample is not held to it (its pods lag the clock whatever the network
+// does, the owner's logged speed and path understate the pod's, and the
+// copies ran on through it), but when more than a quarter of the pairs are so
+// passed over, that is a failure of its own.
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);

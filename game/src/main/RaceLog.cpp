@@ -1,5 +1,6 @@
 #include "game/main/RaceLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "game/core/Timer.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/GameTick.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ constexpr int64_t kVelocityWindowMs = 100;
 // Each pod's recent path, long enough for the longest distance logged.
 constexpr int kPathPoints = 64;
 constexpr int64_t kPathMs = 400;
+
+// A stall shows in a sample for as long as the velocity and path windows
+// reach back to it: the longest frame gap of this span is logged.
+constexpr int64_t kStallWindowMs = 400;
+constexpr int kFrameMarks = 128;
 
 // Where each player's pod was at the start of the current velocity window,
 // the velocity measured over the last window, and its recent path.
@@ -61,11 +68,37 @@ struct PodTrack {
     }
 };
 
+// The ends and lengths of the station's recent frames, newest last.
+struct FrameMarks {
+    struct Mark {
+        int64_t endMs, gapMs;
+    } marks[kFrameMarks] = {};
+    int count = 0;
+
+    void Add(int64_t now, int64_t gap)
+    {
+        int keep = 0;
+        while (keep < count && now - marks[keep].endMs > kStallWindowMs) ++keep;
+        if (count - keep == kFrameMarks) ++keep;
+        for (int i = keep; i < count; ++i) marks[i - keep] = marks[i];
+        count -= keep;
+        marks[count++] = {now, gap};
+    }
+    int64_t Longest() const
+    {
+        int64_t longest = 0;
+        for (int i = 0; i < count; ++i) longest = std::max(longest, marks[i].gapMs);
+        return longest;
+    }
+};
+
 struct RaceLog {
     std::FILE* file = nullptr;
     bool opened = false;
     uint64_t lastSecond = 0;
     int64_t lastFrameMs = 0;
+    FrameMarks frames;
+    double gameMs = 0;  // the frame times added up
     PodTrack pods[kMaxPlayers + 1];
 };
 
@@ -108,6 +141,12 @@ void RaceLogFrame()
     if (sample) gRaceLog.lastSecond = second;
     const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
     gRaceLog.lastFrameMs = nowMs;
+    gRaceLog.frames.Add(nowMs, frameMs);
+    // The pods move by the game's frame time, which a stalled frame does not
+    // stretch: their speed and paths are measured on that clock.
+    gRaceLog.gameMs += static_cast<double>(gFrameTime) * 1000.0;
+    const auto gameMs = static_cast<int64_t>(gRaceLog.gameMs);
+    const int64_t stallMs = gRaceLog.frames.Longest();
     for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
         const auto* pod = static_cast<const TEntity*>(node->value);
         bool remote = false;
@@ -116,22 +155,23 @@ void RaceLogFrame()
         PodTrack& track = gRaceLog.pods[player];
         const RwVector3& p = pod->position[0];
         if (!track.known) {
-            track = {true, p, nowMs, {}};
-        } else if (nowMs - track.timeMs >= kVelocityWindowMs) {
-            const float dt = static_cast<float>(nowMs - track.timeMs) * 0.001f;
+            track = {true, p, gameMs, {}};
+        } else if (gameMs - track.timeMs >= kVelocityWindowMs) {
+            const float dt = static_cast<float>(gameMs - track.timeMs) * 0.001f;
             track.velocity = {(p.x - track.position.x) / dt, (p.y - track.position.y) / dt,
                               (p.z - track.position.z) / dt};
             track.position = p;
-            track.timeMs = nowMs;
+            track.timeMs = gameMs;
         }
-        track.AddToPath(nowMs, p);
+        track.AddToPath(gameMs, p);
         const RwVector3& v = track.velocity;
         if (sample)
             std::fprintf(gRaceLog.file,
                          "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
-                         "f=%lld\n",
+                         "f=%lld g=%lld\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z, track.Covered(nowMs, 150), track.Covered(nowMs, 300), static_cast<long long>(frameMs));
+                         v.z, track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
+                         static_cast<long long>(stallMs));
     }
     if (sample) std::fflush(gRaceLog.file);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "DC/Cluster.h"
@@ -64,6 +65,22 @@ TEST_F(ClusterDispatcherTest, DropsUnknownKeysAndAnswersNobodyAwaits)
     EXPECT_EQ(SystemError::GetLast(), 0xE0020000u);
     EXPECT_TRUE(Handle(0x60000));
     EXPECT_TRUE(Handle(kTestKey));
+    EXPECT_EQ(m_pCluster->GetDispatcher()->GetMessagesInDispatch(), 0u);
+}
+
+// A station takes its application's algorithm away before it has left the
+// cluster: what peers still send to it then is no stranger's key.
+TEST_F(ClusterDispatcherTest, LateMailForAnUnregisteredAlgorithmIsDroppedQuietly)
+{
+    m_pCluster->GetDispatcher()->UnregisterAlgorithm(kTestKey);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Handle(kTestKey));
+    const std::string late = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(late.find("invalid algo key"), std::string::npos) << late;
+    EXPECT_EQ(late.find("System check failed"), std::string::npos) << late;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Handle(0x60000));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("invalid algo key (60000)"), std::string::npos);
     EXPECT_EQ(m_pCluster->GetDispatcher()->GetMessagesInDispatch(), 0u);
 }
 

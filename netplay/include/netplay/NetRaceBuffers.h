@@ -55,9 +55,8 @@ public:
     // Main thread: the states received since the last call, in arrival order;
     // the caller may rewrite them until the next call.
     NetPendingState* TakePending(int* count);
-    // Keeps in place, for each source, the entry of the greatest interval (the
-    // earlier one on a tie), in the order of the sources' first arrival;
-    // returns how many are kept.
+    // Keeps in place, for each source, the entry that arrived last, in the
+    // order of the sources' first arrival; returns how many are kept.
     static int KeepLatest(NetPendingState* states, int count);
 
     // Main thread: drops the states not yet applied.

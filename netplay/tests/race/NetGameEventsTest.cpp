@@ -166,9 +166,9 @@ TEST_F(NetGameEvents, TheFlagGoesToItsTakerWithAGraceTimeForTheLocalPlayer)
     EXPECT_FLOAT_EQ(TNetworkManager::race.flagGraceTime, 1.0f - game.frameTime);
 }
 
-// Per frame each pod gets the state with the greatest interval since its
-// predecessor; a dead pod and the menus get none.
-TEST_F(NetGameEvents, EachPodGetsOneStateAFrameByTheIntervalRule)
+// Per frame each pod gets the newest state received for it; a dead pod and
+// the menus get none.
+TEST_F(NetGameEvents, EachPodGetsItsNewestStateOnceAFrame)
 {
     TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
     auto state = [](uint32_t tag) {
@@ -184,8 +184,8 @@ TEST_F(NetGameEvents, EachPodGetsOneStateAFrameByTheIntervalRule)
     EXPECT_EQ(Frame(), (Log{"ApplyNetState POD_NET2", "ApplyNetState POD_NET4"}));
     FakeEntity& two = *static_cast<FakeEntity*>(game.FindPod("POD_NET2"));
     ASSERT_EQ(two.applied.size(), 1u);
-    EXPECT_EQ(two.applied[0][0], 3u);
-    EXPECT_FLOAT_EQ(two.intervals[0], 0.05f);
+    EXPECT_EQ(two.applied[0][0], 4u);
+    EXPECT_FLOAT_EQ(two.intervals[0], 0.02f);
     EXPECT_EQ(static_cast<FakeEntity*>(game.FindPod("POD_NET4"))->intervals[0], 0.0f);
 
     static_cast<FakeEntity*>(game.FindPod("POD_NET4"))->dead = true;

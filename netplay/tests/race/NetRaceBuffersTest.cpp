@@ -45,9 +45,10 @@ TEST(NetRaceBuffers, ReceivedEventsComeOutOnceInArrivalOrderAndAFullBufferDropsT
     EXPECT_EQ(taken.back(), 255u);
 }
 
-// Two states of one pod within a frame: the one with the greater interval
-// since its predecessor is applied; an entity's first state counts zero.
-TEST(NetRaceBuffers, StatesKeepTheGreatestIntervalPerSourceAndTheFirstCountsZero)
+// Two states of one pod within a frame: the newer one is applied (after a
+// hold-up the first of a burst has the greatest interval and is the stalest);
+// an entity's first state counts zero.
+TEST(NetRaceBuffers, StatesKeepTheNewestPerSourceAndTheFirstCountsZero)
 {
     auto b = std::make_unique<TNetRaceBuffers>();
     const uint32_t words[kNetStateWords] = {7};
@@ -66,19 +67,19 @@ TEST(NetRaceBuffers, StatesKeepTheGreatestIntervalPerSourceAndTheFirstCountsZero
     const int kept = TNetRaceBuffers::KeepLatest(states, count);
     ASSERT_EQ(kept, 3);
     EXPECT_EQ(states[0].source, pod2);
-    EXPECT_FLOAT_EQ(states[0].interval, 0.040f);
+    EXPECT_FLOAT_EQ(states[0].interval, 0.010f);
     EXPECT_EQ(states[1].source, pod3);
     EXPECT_EQ(states[2].source, missile);
     EXPECT_EQ(b->LastPodUpdate(2), 100050u);
 
-    // A tie keeps the earlier entry.
+    // A burst after a hold-up: the long-held first state gives way to the last.
     const uint32_t later[kNetStateWords] = {8};
-    b->ReceiveState(pod3, words, 100100);
-    b->ReceiveState(pod3, later, 100200);
+    b->ReceiveState(pod3, words, 100600);
+    b->ReceiveState(pod3, later, 100601);
     states = b->TakePending(&count);
     ASSERT_EQ(TNetRaceBuffers::KeepLatest(states, count), 1);
-    EXPECT_EQ(states[0].words[0], 7u);
-    EXPECT_FLOAT_EQ(states[0].interval, 0.1f);
+    EXPECT_EQ(states[0].words[0], 8u);
+    EXPECT_FLOAT_EQ(states[0].interval, 0.001f);
 
     b->Reset();
     b->ReceiveState(pod2, words, 200000);

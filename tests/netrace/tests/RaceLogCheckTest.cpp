@@ -118,6 +118,14 @@ TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
     const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
     ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
     EXPECT_NE(alone.back().find("1 of 1 comparisons fell on stalled frames"), std::string::npos);
+    // So is a sample whose own frame was short when a stall came just before it.
+    const std::vector<PodSample> after = ParseRaceLog(
+        "POS t=2000 pod=1 owner=1 x=100 y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=20 g=400\n");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].stallMs, 400);
+    const StationRun recovering{{owners.samples[0], after[0]}, {}};
+    EXPECT_NE(CheckPositions({recovering, remotes}, 0.150, 0.5).back().find("1 of 1 comparisons fell on stalled"),
+              std::string::npos);
     // One stalled pair among four passes; the others are still checked.
     for (uint64_t t : {3000, 4000, 5000}) {
         const auto more = owner(t, 100 + double(t) / 50, 20);

@@ -5,12 +5,16 @@
 // every pod's position and velocity are written to it at each whole second of
 // the session's synchronised clock, so that runs of several stations can be
 // compared afterwards. Lines read
-//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f=
+//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f= g=
 // with the velocity in units per second, measured over the last tenth of a
 // second or more, the length of the path the pod covered in the last 150 and
-// 300 ms (which the velocity understates while the pod speeds up), and the
-// milliseconds since the station's previous frame (a stalled station's pods
-// lag its clock).
+// 300 ms (which the velocity understates while the pod speeds up), both on the
+// game's clock (its frame times added up, as the pods move: a stalled frame
+// takes seconds of the wall clock but not of the pods' travel), and the
+// milliseconds since the station's previous frame, and the longest such gap
+// among the frames of the last 400 ms (a stalled station's pods lag its clock,
+// and a stall within the windows of the velocity and the path makes them
+// understate the pod's speed).
 
 // Stations that leave or fail and promotions are written as they happen:
 //   STATION t=<cluster ms> station=<id> event=<left|failed|promoted> player=<n> silence=<ms> out=<0|1>

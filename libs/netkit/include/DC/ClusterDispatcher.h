@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "DC/BarrierAlgo.h"
 #include "DC/ClusterSetupAlgo.h"
@@ -50,6 +51,9 @@ private:
     void ForEachAlgorithm(F&& function);
 
     std::map<uint32_t, DCAlgorithm*> m_mapAlgorithms;
+    // Keys unregistered while the cluster runs: the application's algorithm
+    // goes before the station has left, and peers may still write to it.
+    std::set<uint32_t> m_setRetiredKeys;
     // Readers dispatch and run hooks; registration writes.
     ReadWriteLock m_oAlgorithmsLock;
     Cluster* m_pCluster = nullptr;

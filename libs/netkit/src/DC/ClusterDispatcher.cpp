@@ -29,13 +29,14 @@ void ClusterDispatcher::RegisterAlgorithm(uint32_t ulKey, DCAlgorithm* pAlgorith
     pAlgorithm->Register(m_pCluster, ulKey);
     m_oAlgorithmsLock.BeginWrite();
     m_mapAlgorithms[ulKey] = pAlgorithm;
+    m_setRetiredKeys.erase(ulKey);
     m_oAlgorithmsLock.EndWrite();
 }
 
 void ClusterDispatcher::UnregisterAlgorithm(uint32_t ulKey)
 {
     m_oAlgorithmsLock.BeginWrite();
-    m_mapAlgorithms.erase(ulKey);
+    if (m_mapAlgorithms.erase(ulKey) > 0) m_setRetiredKeys.insert(ulKey);
     m_oAlgorithmsLock.EndWrite();
 }
 
@@ -66,6 +67,13 @@ bool ClusterDispatcher::HandleMessage(Message* pMessage)
     // The algorithm cannot be unregistered while its message is handled.
     ScopedReadLock lock(m_oAlgorithmsLock);
     auto it = m_mapAlgorithms.find(ulKey);
+    if (it == m_mapAlgorithms.end() && m_setRetiredKeys.count(ulKey) > 0) {
+        // Late mail for an algorithm that has gone: nothing is wrong.
+        NK_TRACE(DC_TRACE_CLUSTER, "Cluster Dispatcher dropped a message for the unregistered algo key (%x)",
+                 static_cast<unsigned>(ulKey));
+        --m_ulMessagesInDispatch;
+        return true;
+    }
     if (it == m_mapAlgorithms.end()) {
         NK_TRACE(DC_TRACE_ERRORS, "Cluster Dispatcher received an invalid algo key (%x)", static_cast<unsigned>(ulKey));
         Platform::SystemCheck(false, "pAlgorithm!=NULL", __FILE__, __LINE__);
