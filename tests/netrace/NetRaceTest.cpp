@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct RaceCase {
     const char* name;
     int stations;
     double lossPercent;
-    int killStation;  // 0 none; 1 the host; 2 a joiner
+    int leaver;       // 0 none; 1 the host (killed); 2 a joiner (killed)
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
 };
 
@@ -48,29 +49,38 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 // The kit's default silence limit.
 constexpr int64_t kSilenceLimitMs = 5000;
 
-// The logs and results of the stations that were not killed, checked. Every
-// survivor reported a killed station failed and marked its player out; when
-// the host was killed, a survivor was promoted.
+// The logs and results of the stations that stayed, checked. Every survivor
+// reported a killed station failed, or a station that quit left, and marked
+// its player out; when the host went, a survivor was promoted.
 std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double lossPercent)
 {
     std::vector<std::string> faults;
     std::vector<netrace::StationRun> runs;
     bool promoted = false;
     for (const Station& s : stations) {
-        if (s.killed) continue;
+        if (!s.quit) continue;
+        if (s.killed)
+            faults.push_back(s.folder.string() + " never ended after it was asked to");
+        else if (s.exitCode != 0)
+            faults.push_back(s.folder.string() + " quit with " + std::to_string(s.exitCode));
+    }
+    for (const Station& s : stations) {
+        if (s.Departed()) continue;
         if (s.exitCode != 0) faults.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
         const std::string log = ReadFile(s.folder / "race.log");
         runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
         for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
-        for (const Station& killed : stations) {
-            if (!killed.killed) continue;
-            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(killed.folder / "race.log")));
-            for (const std::string& fault : netrace::CheckFailureReported(events, player, kSilenceLimitMs))
-                faults.push_back(s.folder.string() + ": " + fault);
+        for (const Station& gone : stations) {
+            if (!gone.Departed()) continue;
+            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(gone.folder / "race.log")));
+            const std::vector<std::string> found = gone.killed
+                                                       ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
+                                                       : netrace::CheckLeaveReported(events, player);
+            for (const std::string& fault : found) faults.push_back(s.folder.string() + ": " + fault);
         }
     }
-    if (stations[0].killed && !promoted) faults.push_back("no station was promoted when the host was killed");
+    if (stations[0].Departed() && !promoted) faults.push_back("no station was promoted when the host went");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
     for (const std::string& fault : netrace::CheckPositions(runs, lag, 0.5)) faults.push_back(fault);
     for (const std::string& fault : netrace::CheckResults(runs)) faults.push_back(fault);
@@ -90,7 +100,7 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.killStation, limit});
+    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit});
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
@@ -174,49 +184,72 @@ TEST(NetRaceOnMachines, AWrongPasswordIsRefused)
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
 }
 
-// Soak: four stations race again and again at 5 % loss, a random station
-// killed mid-race every tenth race; KV_NETRACE_SOAK_RACES races (100 by
-// default). Prints a line per race and the tallies; the folders of races
+int EnvOr(const char* name, int otherwise)
+{
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : otherwise;
+}
+
+// Soak: four stations race again and again at 5 % loss; every tenth race a
+// random station leaves mid-race, by ending its program (a clean leave of
+// network play) in races 10, 30, 50, ... and killed in races 20, 40, ....
+// KV_NETRACE_SOAK_RACES races (100 by default), numbered from
+// KV_NETRACE_SOAK_FIRST (1), on 127.0.<KV_NETRACE_SOAK_SUBNET>.x (16): two
+// series on two subnets can run side by side. Prints a line per race (each
+// station's exit, join and peak memory) and the tallies; the folders of races
 // that went wrong are kept.
 TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
 {
-    const char* text = std::getenv("KV_NETRACE_SOAK_RACES");
-    const int races = text ? std::atoi(text) : 100;
-    std::mt19937 random(47);
+    const int races = EnvOr("KV_NETRACE_SOAK_RACES", 100);
+    const int first = EnvOr("KV_NETRACE_SOAK_FIRST", 1);
+    const int subnet = EnvOr("KV_NETRACE_SOAK_SUBNET", 16);
     int completed = 0, failedJoins = 0, disagreements = 0, crashes = 0, timeouts = 0;
-    long firstRss = 0, lastRss = 0;
-    for (int race = 1; race <= races; ++race) {
+    std::vector<long> peaks;  // the mean of the stations' peaks, race by race
+    for (int race = first; race < first + races; ++race) {
         std::vector<Station> stations = Prepare("soak-" + std::to_string(race), 4);
         ASSERT_FALSE(HasFailure());
+        std::mt19937 random(static_cast<unsigned>(47 * race));
         const int leaver = race % 10 == 0 ? 1 + int(random() % 4) : 0;
-        const bool done = netrace::RunLoopback(stations, {16, 5, leaver, RaceLimit()});
-        long rss = 0;
-        bool joinFailed = false, crashed = false;
+        const netrace::Leave leave = race / 10 % 2 == 1 ? netrace::Leave::Quit : netrace::Leave::Kill;
+        const bool done = netrace::RunLoopback(stations, {subnet, 5, leaver, RaceLimit(), leave});
+        int joinFailures = 0, crashed = 0;
+        long sum = 0;
+        std::string each;
         for (const Station& s : stations) {
-            rss = std::max(rss, s.maxRssKb);
-            if (s.killed) continue;
-            if (ReadFile(s.folder / "out.txt").find("NETRACE failed join") != std::string::npos)
-                joinFailed = true;
-            else if (s.exitCode != 0)
-                crashed = true;
+            sum += s.maxRssKb;
+            const bool joinFailed = ReadFile(s.folder / "out.txt").find("NETRACE failed join") != std::string::npos;
+            if (joinFailed)
+                ++joinFailures;
+            else if (!(s.killed && !s.quit) && s.exitCode != 0)
+                ++crashed;
+            each += " " + std::to_string(s.maxRssKb / 1024) + "MB/" +
+                    (s.killed ? std::string(s.quit ? "quit,killed" : "killed")
+                              : (s.quit ? "quit:" : "exit:") + std::to_string(s.exitCode)) +
+                    (joinFailed ? "/join-failed" : "");
         }
         const std::vector<std::string> faults = done ? RaceFaults(stations, 5) : std::vector<std::string>{};
         timeouts += done ? 0 : 1;
-        failedJoins += joinFailed ? 1 : 0;
-        crashes += crashed ? 1 : 0;
+        failedJoins += joinFailures;
+        crashes += crashed;
         disagreements += faults.empty() ? 0 : 1;
-        const bool clean = done && !joinFailed && !crashed && faults.empty();
+        const bool clean = done && joinFailures == 0 && crashed == 0 && faults.empty();
         completed += clean ? 1 : 0;
-        if (race == 1) firstRss = rss;
-        lastRss = rss;
-        std::printf("race %d: %s, left %d, largest station %ld kB%s%s\n", race, clean ? "agreed" : "WENT WRONG", leaver,
-                    rss, faults.empty() ? "" : ", first fault: ", faults.empty() ? "" : faults[0].c_str());
+        peaks.push_back(sum / 4);
+        std::printf("race %d: %s, %s %d, stations%s, %zu faults%s%s\n", race,
+                    clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT",
+                    leave == netrace::Leave::Quit ? "quit" : "killed", leaver, each.c_str(), faults.size(),
+                    faults.empty() ? "" : ", first: ", faults.empty() ? "" : faults[0].c_str());
         std::fflush(stdout);
         if (clean) fs::remove_all(stations[0].folder.parent_path());
     }
-    std::printf("soak: %d races, %d agreed, %d failed joins, %d disagreements, %d crashes, %d time-outs, "
-                "largest station %ld kB in the first race and %ld kB in the last\n",
-                races, completed, failedJoins, disagreements, crashes, timeouts, firstRss, lastRss);
+    const auto mean = [](auto from, auto to) {
+        return from == to ? 0L : std::accumulate(from, to, 0L) / long(to - from);
+    };
+    const size_t ten = std::min<size_t>(10, peaks.size());
+    std::printf("soak: %d races, %d agreed, %d failed joins, %d disagreements, %d crashed stations, %d time-outs, "
+                "mean station peak %ld kB over the first %zu races and %ld kB over the last %zu\n",
+                races, completed, failedJoins, disagreements, crashes, timeouts,
+                mean(peaks.begin(), peaks.begin() + long(ten)), ten, mean(peaks.end() - long(ten), peaks.end()), ten);
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(timeouts, 0);
     EXPECT_EQ(disagreements, 0);

@@ -122,6 +122,17 @@ std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& e
     return {"player " + std::to_string(player) + " was never reported failed"};
 }
 
+std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& events, int player)
+{
+    for (const StationEvent& e : events) {
+        if (e.player != player || (e.event != "left" && e.event != "failed")) continue;
+        if (e.event == "failed") return {"player " + std::to_string(player) + " left but was reported failed"};
+        if (!e.out) return {"player " + std::to_string(player) + " left but is not marked out"};
+        return {};
+    }
+    return {"player " + std::to_string(player) + " was never reported gone"};
+}
+
 namespace {
 
 // A remote sample and its owner's sample of the same second.

@@ -53,6 +53,9 @@ int OwnPlayer(const std::vector<PodSample>& samples);
 // one text per fault.
 std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
                                               int64_t silenceLimitMs);
+// A station whose `player`'s station ended its program: it reported that
+// station left (not failed: a leaver says goodbye) and marked its player out.
+std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& events, int player);
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:

@@ -84,7 +84,7 @@ bool Station::Poll()
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, WNOHANG, &usage) != pid) return false;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
     maxRssKb = usage.ru_maxrss;
     pid = -1;
     return true;
@@ -94,9 +94,18 @@ void Station::Kill()
 {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    maxRssKb = usage.ru_maxrss;
     pid = -1;
     killed = true;
+}
+
+void Station::Quit()
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    quit = true;
 }
 
 uint64_t Station::LoggedUpTo() const
@@ -163,9 +172,14 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
             if (s.pid > 0 && (s.firstIo.timeMs != 0 || s.LoggedUpTo() > 0)) s.SampleIo();
             done = s.Poll() && done;
         }
-        if (race.killStation) {
-            Station& victim = stations[size_t(race.killStation - 1)];
-            if (!victim.killed && victim.LoggedUpTo() > 20000) victim.Kill();
+        if (race.leaver) {
+            Station& leaver = stations[size_t(race.leaver - 1)];
+            if (!leaver.Departed() && leaver.LoggedUpTo() > 20000) {
+                if (race.leave == Leave::Quit)
+                    leaver.Quit();
+                else
+                    leaver.Kill();
+            }
         }
     }
     for (Station& s : stations) s.Kill();

@@ -146,7 +146,7 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
 }
 
-TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMarkedOut)
+TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
 {
     const std::string other = "STATION t=1 station=9 event=failed player=2 silence=5100 out=1\n";
     const struct {
@@ -162,6 +162,17 @@ TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMark
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckFailureReported(ParseStationEvents(other + c.log), 3, 5000).size(), c.faults) << c.log;
+    const struct {
+        const char* log;
+        size_t faults;
+    } leaves[] = {
+        {"STATION t=30000 station=7 event=left player=3 silence=40 out=1\n", 0},
+        {"STATION t=30000 station=7 event=left player=3 silence=40 out=0\n", 1},
+        {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=1\n", 1},  // its goodbye lost
+        {"", 1},
+    };
+    for (const auto& c : leaves)
+        EXPECT_EQ(CheckLeaveReported(ParseStationEvents(other + c.log), 3).size(), c.faults) << c.log;
     EXPECT_EQ(OwnPlayer(ParseRaceLog("POS t=1 pod=2 owner=0 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"
                                      "POS t=1 pod=4 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\n")),
               4);
