@@ -68,7 +68,7 @@ std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double
         if (s.Departed()) continue;
         if (s.exitCode != 0) faults.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
         const std::string log = ReadFile(s.folder / "race.log");
-        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt")), s.player});
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
         for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
         for (const Station& gone : stations) {
@@ -235,9 +235,10 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
         const bool clean = done && joinFailures == 0 && crashed == 0 && faults.empty();
         completed += clean ? 1 : 0;
         peaks.push_back(sum / 4);
-        std::printf("race %d: %s, %s %d, stations%s, %zu faults%s%s\n", race,
-                    clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT",
-                    leave == netrace::Leave::Quit ? "quit" : "killed", leaver, each.c_str(), faults.size(),
+        const std::string left = !leaver ? "nobody left"
+                                 : (leave == netrace::Leave::Quit ? "quit " : "killed ") + std::to_string(leaver);
+        std::printf("race %d: %s, %s, stations%s, %zu faults%s%s\n", race,
+                    clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT", left.c_str(), each.c_str(), faults.size(),
                     faults.empty() ? "" : ", first: ", faults.empty() ? "" : faults[0].c_str());
         std::fflush(stdout);
         if (clean) fs::remove_all(stations[0].folder.parent_path());

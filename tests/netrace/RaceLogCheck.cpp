@@ -231,6 +231,11 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
         const std::vector<RaceResult>& results = stations[i].results;
         const std::string station = "station " + std::to_string(i + 1);
         if (results.empty()) failures.push_back(station + " reported no results");
+        const bool own = std::any_of(results.begin(), results.end(),
+                                     [&](const RaceResult& r) { return r.name == stations[i].player; });
+        if (!results.empty() && !stations[i].player.empty() && !own)
+            failures.push_back(station + " reported " + results[0].name + " in place of its own player " +
+                               stations[i].player);
         for (const RaceResult& r : results) {
             const auto [at, added] = times.emplace(r.name, r.time);
             if (!added && at->second != r.time)

@@ -38,6 +38,7 @@ struct StationEvent {
 struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
+    std::string player = {};  // the station's own player's name; empty when not known
 };
 
 // Malformed lines are skipped; at most `maxLines` lines are read.
@@ -78,9 +79,9 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
 // on to its time, over the owner's speed (ms). Frame stalls count.
 std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
 
-// Every station reports results, every player's time is the same wherever it
-// is reported, and stations that ranked more than their own player ranked
-// alike.
+// Every station reports results, its own player's among them when its name is
+// known, every player's time is the same wherever it is reported, and
+// stations that ranked more than their own player ranked alike.
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

@@ -137,8 +137,9 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
     for (int k = 1; k <= count; ++k) {
         Station& s = stations[size_t(k - 1)];
         s.folder = root / ("station" + std::to_string(k));
+        s.player = "Pilot" + std::to_string(k);
         std::vector<std::string> args = {DEMODATA_PROGRAM, "--autoplay-net", k == 1 ? "host" : "join",
-                                         std::to_string(count), "--player", "Pilot" + std::to_string(k)};
+                                         std::to_string(count), "--player", s.player};
         if (size_t(k - 1) < passwords.size()) {
             args.push_back("--password");
             args.push_back(passwords[size_t(k - 1)]);

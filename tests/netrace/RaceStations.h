@@ -27,6 +27,7 @@ struct IoSample {
 // and its race log in race.log.
 struct Station {
     std::filesystem::path folder;
+    std::string player;  // its player's name
     std::string address;
     pid_t pid = -1;
     int exitCode = -1;  // the negated signal when one ended it

@@ -144,6 +144,12 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
                   .size(),
               1u);
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
+    // A station that lost shows its own player, not another station's.
+    StationRun beta = run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n");
+    beta.player = "Beta";
+    EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
+    beta.player = "Gamma";
+    EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
 }
 
 TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
