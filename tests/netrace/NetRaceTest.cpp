@@ -49,24 +49,40 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 // The kit's default silence limit.
 constexpr int64_t kSilenceLimitMs = 5000;
 
+// What went wrong in a race, by kind: the stations' exits and their reports
+// of the stations that went, the positions, the results.
+struct RaceFaults {
+    std::vector<std::string> stations, positions, results;
+
+    bool Empty() const { return stations.empty() && positions.empty() && results.empty(); }
+    std::vector<std::string> All() const
+    {
+        std::vector<std::string> all = stations;
+        all.insert(all.end(), positions.begin(), positions.end());
+        all.insert(all.end(), results.begin(), results.end());
+        return all;
+    }
+};
+
 // The logs and results of the stations that stayed, checked. Every survivor
 // reported a killed station failed, or a station that quit left, and marked
 // its player out; when the host went, a survivor was promoted.
-std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double lossPercent)
+RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercent)
 {
-    std::vector<std::string> faults;
+    RaceFaults faults;
     std::vector<netrace::StationRun> runs;
     bool promoted = false;
     for (const Station& s : stations) {
         if (!s.quit) continue;
         if (s.killed)
-            faults.push_back(s.folder.string() + " never ended after it was asked to");
+            faults.stations.push_back(s.folder.string() + " never ended after it was asked to");
         else if (s.exitCode != 0)
-            faults.push_back(s.folder.string() + " quit with " + std::to_string(s.exitCode));
+            faults.stations.push_back(s.folder.string() + " quit with " + std::to_string(s.exitCode));
     }
     for (const Station& s : stations) {
         if (s.Departed()) continue;
-        if (s.exitCode != 0) faults.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
+        if (s.exitCode != 0)
+            faults.stations.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
         const std::string log = ReadFile(s.folder / "race.log");
         runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt")), s.player});
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
@@ -77,19 +93,19 @@ std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double
             const std::vector<std::string> found = gone.killed
                                                        ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
                                                        : netrace::CheckLeaveReported(events, player);
-            for (const std::string& fault : found) faults.push_back(s.folder.string() + ": " + fault);
+            for (const std::string& fault : found) faults.stations.push_back(s.folder.string() + ": " + fault);
         }
     }
-    if (stations[0].Departed() && !promoted) faults.push_back("no station was promoted when the host went");
+    if (stations[0].Departed() && !promoted) faults.stations.push_back("no station was promoted when the host went");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
-    for (const std::string& fault : netrace::CheckPositions(runs, lag, 0.5)) faults.push_back(fault);
-    for (const std::string& fault : netrace::CheckResults(runs)) faults.push_back(fault);
+    faults.positions = netrace::CheckPositions(runs, lag, 0.5);
+    faults.results = netrace::CheckResults(runs);
     return faults;
 }
 
 void CheckRace(const std::vector<Station>& stations, double lossPercent)
 {
-    for (const std::string& fault : RaceFaults(stations, lossPercent)) ADD_FAILURE() << fault;
+    for (const std::string& fault : CheckStations(stations, lossPercent).All()) ADD_FAILURE() << fault;
 }
 
 class NetRace : public testing::TestWithParam<RaceCase> {};
@@ -203,7 +219,8 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
     const int races = EnvOr("KV_NETRACE_SOAK_RACES", 100);
     const int first = EnvOr("KV_NETRACE_SOAK_FIRST", 1);
     const int subnet = EnvOr("KV_NETRACE_SOAK_SUBNET", 16);
-    int completed = 0, failedJoins = 0, disagreements = 0, crashes = 0, timeouts = 0;
+    int completed = 0, failedJoins = 0, crashes = 0, timeouts = 0;
+    int disagreements = 0, strayPositions = 0, departures = 0;  // races with faults of results, positions, stations
     std::vector<long> peaks;  // the mean of the stations' peaks, race by race
     for (int race = first; race < first + races; ++race) {
         std::vector<Station> stations = Prepare("soak-" + std::to_string(race), 4);
@@ -227,19 +244,25 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
                               : (s.quit ? "quit:" : "exit:") + std::to_string(s.exitCode)) +
                     (joinFailed ? "/join-failed" : "");
         }
-        const std::vector<std::string> faults = done ? RaceFaults(stations, 5) : std::vector<std::string>{};
+        const RaceFaults found = done ? CheckStations(stations, 5) : RaceFaults{};
+        const std::vector<std::string> faults = found.All();
         timeouts += done ? 0 : 1;
         failedJoins += joinFailures;
         crashes += crashed;
-        disagreements += faults.empty() ? 0 : 1;
+        disagreements += found.results.empty() ? 0 : 1;
+        strayPositions += found.positions.empty() ? 0 : 1;
+        departures += found.stations.empty() ? 0 : 1;
         const bool clean = done && joinFailures == 0 && crashed == 0 && faults.empty();
         completed += clean ? 1 : 0;
         peaks.push_back(sum / 4);
         const std::string left = !leaver ? "nobody left"
                                  : (leave == netrace::Leave::Quit ? "quit " : "killed ") + std::to_string(leaver);
-        std::printf("race %d: %s, %s, stations%s, %zu faults%s%s\n", race,
-                    clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT", left.c_str(), each.c_str(), faults.size(),
+        std::printf("race %d: %s, %s, stations%s, %zu faults (%zu stations, %zu positions, %zu results)%s%s\n",
+                    race, clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT", left.c_str(), each.c_str(),
+                    faults.size(), found.stations.size(), found.positions.size(), found.results.size(),
                     faults.empty() ? "" : ", first: ", faults.empty() ? "" : faults[0].c_str());
+        for (const std::string& fault : found.results) std::printf("  results: %s\n", fault.c_str());
+        for (const std::string& fault : found.stations) std::printf("  stations: %s\n", fault.c_str());
         std::fflush(stdout);
         if (clean) fs::remove_all(stations[0].folder.parent_path());
     }
@@ -247,13 +270,16 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
         return from == to ? 0L : std::accumulate(from, to, 0L) / long(to - from);
     };
     const size_t ten = std::min<size_t>(10, peaks.size());
-    std::printf("soak: %d races, %d agreed, %d failed joins, %d disagreements, %d crashed stations, %d time-outs, "
-                "mean station peak %ld kB over the first %zu races and %ld kB over the last %zu\n",
-                races, completed, failedJoins, disagreements, crashes, timeouts,
+    std::printf("soak: %d races, %d agreed, %d failed joins, %d crashed stations, %d time-outs; races with results "
+                "that disagree %d, with positions beyond reach %d, with stations that went unreported or ended badly "
+                "%d; mean station peak %ld kB over the first %zu races and %ld kB over the last %zu\n",
+                races, completed, failedJoins, crashes, timeouts, disagreements, strayPositions, departures,
                 mean(peaks.begin(), peaks.begin() + long(ten)), ten, mean(peaks.end() - long(ten), peaks.end()), ten);
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(timeouts, 0);
     EXPECT_EQ(disagreements, 0);
+    EXPECT_EQ(strayPositions, 0);
+    EXPECT_EQ(departures, 0);
 }
 
 }  // namespace
