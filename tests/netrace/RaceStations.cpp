@@ -165,6 +165,7 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 
     const auto end = std::chrono::steady_clock::now() + race.limit;
     bool done = false;
+    uint64_t raceStartMs = 0;
     while (!done && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(200ms);
         done = true;
@@ -173,9 +174,13 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
             if (s.pid > 0 && (s.firstIo.timeMs != 0 || s.LoggedUpTo() > 0)) s.SampleIo();
             done = s.Poll() && done;
         }
+        // The session clock runs from the game's creation, through the
+        // loading: the race starts with the leaver's first logged second.
         if (race.leaver) {
             Station& leaver = stations[size_t(race.leaver - 1)];
-            if (!leaver.Departed() && leaver.LoggedUpTo() > 20000) {
+            const uint64_t logged = leaver.Departed() ? 0 : leaver.LoggedUpTo();
+            if (logged && !raceStartMs) raceStartMs = logged;
+            if (logged && logged > raceStartMs + 20000) {
                 if (race.leave == Leave::Quit)
                     leaver.Quit();
                 else

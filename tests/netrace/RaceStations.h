@@ -57,7 +57,7 @@ enum class Leave { Kill, Quit };
 struct LoopbackRace {
     int subnet = 11;          // the stations are 127.0.<subnet>.1, .2, ...
     double lossPercent = 0;   // the kit's emulated loss
-    int leaver = 0;           // 0 none, else this station leaves 20 s into the session clock
+    int leaver = 0;           // 0 none, else this station leaves 20 s into its race
     std::chrono::seconds limit{600};
     Leave leave = Leave::Kill;
 };
