@@ -27,8 +27,9 @@ struct RaceCase {
     const char* name;
     int stations;
     double lossPercent;
-    int leaver;       // 0 none; 1 the host (killed); 2 a joiner (killed)
+    int leaver;       // 0 none; 1 the host; 2 a joiner
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
+    netrace::Leave leave = netrace::Leave::Kill;
 };
 
 void PrintTo(const RaceCase& race, std::ostream* os) { *os << race.name; }
@@ -116,7 +117,7 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit});
+    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit, race.leave});
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
@@ -127,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
                          testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11}, RaceCase{"FourStations", 4, 0, 0, 12},
                                          RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
                                          RaceCase{"AJoinerKilled", 3, 0, 2, 14},
-                                         RaceCase{"TheHostKilled", 3, 0, 1, 15}),
+                                         RaceCase{"TheHostKilled", 3, 0, 1, 15},
+                                         RaceCase{"AJoinerQuits", 3, 0, 2, 18, netrace::Leave::Quit},
+                                         RaceCase{"TheHostQuits", 3, 0, 1, 19, netrace::Leave::Quit}),
                          [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 bool NamespacesAllowed()
