@@ -67,12 +67,15 @@ struct RaceFaults {
 
 // The logs and results of the stations that stayed, checked. Every survivor
 // reported a killed station failed, or a station that quit left, and marked
-// its player out; when the host went, a survivor was promoted.
+// its player out; when the host was killed, a survivor was promoted. A host
+// that quits ends the game: it tells the others at once (an emergency quit),
+// and they end their race there and then, with no results to compare.
 RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercent)
 {
     RaceFaults faults;
     std::vector<netrace::StationRun> runs;
     bool promoted = false;
+    const bool hostQuit = stations[0].quit && !stations[0].killed;
     for (const Station& s : stations) {
         if (!s.quit) continue;
         if (s.killed)
@@ -89,7 +92,7 @@ RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercen
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
         for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
         for (const Station& gone : stations) {
-            if (!gone.Departed()) continue;
+            if (!gone.Departed() || hostQuit) continue;
             const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(gone.folder / "race.log")));
             const std::vector<std::string> found = gone.killed
                                                        ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
@@ -97,10 +100,10 @@ RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercen
             for (const std::string& fault : found) faults.stations.push_back(s.folder.string() + ": " + fault);
         }
     }
-    if (stations[0].Departed() && !promoted) faults.stations.push_back("no station was promoted when the host went");
+    if (stations[0].killed && !promoted) faults.stations.push_back("no station was promoted when the host was killed");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
     faults.positions = netrace::CheckPositions(runs, lag, 0.5);
-    faults.results = netrace::CheckResults(runs);
+    if (!hostQuit) faults.results = netrace::CheckResults(runs);
     return faults;
 }
 
