@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ struct RaceCase {
     const char* name;
     int stations;
     double lossPercent;
-    int killStation;  // 0 none; 1 the host; 2 a joiner
+    int leaver;       // 0 none; 1 the host; 2 a joiner
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
+    netrace::Leave leave = netrace::Leave::Kill;
 };
 
 void PrintTo(const RaceCase& race, std::ostream* os) { *os << race.name; }
@@ -50,38 +52,66 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 // The kit's default silence limit.
 constexpr int64_t kSilenceLimitMs = 5000;
 
-// The logs and results of the stations that were not killed, checked. Every
-// survivor reported a killed station failed and marked its player out; when
-// the host was killed, a survivor was promoted.
-std::vector<std::string> RaceFaults(const std::vector<Station>& stations, double lossPercent)
+// What went wrong in a race, by kind: the stations' exits and their reports
+// of the stations that went, the positions, the results.
+struct RaceFaults {
+    std::vector<std::string> stations, positions, results;
+
+    bool Empty() const { return stations.empty() && positions.empty() && results.empty(); }
+    std::vector<std::string> All() const
+    {
+        std::vector<std::string> all = stations;
+        all.insert(all.end(), positions.begin(), positions.end());
+        all.insert(all.end(), results.begin(), results.end());
+        return all;
+    }
+};
+
+// The logs and results of the stations that stayed, checked. Every survivor
+// reported a killed station failed, or a station that quit left, and marked
+// its player out; when the host was killed, a survivor was promoted. A host
+// that quits ends the game: it tells the others at once (an emergency quit),
+// and they end their race there and then, with no results to compare.
+RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercent)
 {
-    std::vector<std::string> faults;
+    RaceFaults faults;
     std::vector<netrace::StationRun> runs;
     bool promoted = false;
+    const bool hostQuit = stations[0].quit && !stations[0].killed;
     for (const Station& s : stations) {
-        if (s.killed) continue;
-        if (s.exitCode != 0) faults.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
+        if (!s.quit) continue;
+        if (s.killed)
+            faults.stations.push_back(s.folder.string() + " never ended after it was asked to");
+        else if (s.exitCode != 0)
+            faults.stations.push_back(s.folder.string() + " quit with " + std::to_string(s.exitCode));
+    }
+    for (const Station& s : stations) {
+        if (s.Departed()) continue;
+        if (s.exitCode != 0)
+            faults.stations.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
         const std::string log = ReadFile(s.folder / "race.log");
-        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt"))});
+        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt")), s.player});
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
         for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
-        for (const Station& killed : stations) {
-            if (!killed.killed) continue;
-            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(killed.folder / "race.log")));
-            for (const std::string& fault : netrace::CheckFailureReported(events, player, kSilenceLimitMs))
-                faults.push_back(s.folder.string() + ": " + fault);
+        for (const Station& gone : stations) {
+            if (!gone.Departed() || hostQuit) continue;
+            const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(gone.folder / "race.log")));
+            const std::vector<std::string> found = gone.killed
+                                                       ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
+                                                       : netrace::CheckLeaveReported(events, player);
+            for (const std::string& fault : found) faults.stations.push_back(s.folder.string() + ": " + fault);
         }
     }
-    if (stations[0].killed && !promoted) faults.push_back("no station was promoted when the host was killed");
+    if (stations[0].killed && !promoted) faults.stations.push_back("no station was promoted when the host was killed");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
-    for (const std::string& fault : netrace::CheckPositions(runs, lag, 0.5)) faults.push_back(fault);
-    for (const std::string& fault : netrace::CheckResults(runs)) faults.push_back(fault);
+    faults.positions = netrace::CheckPositions(runs, lag, 0.5);
+    if (!hostQuit) faults.results = netrace::CheckResults(runs);
     return faults;
 }
 
 void CheckRace(const std::vector<Station>& stations, double lossPercent)
 {
-    for (const std::string& fault : RaceFaults(stations, lossPercent)) ADD_FAILURE() << fault;
+    for (const std::string& fault : CheckStations(stations, lossPercent).All()) ADD_FAILURE() << fault;
 }
 
 class NetRace : public testing::TestWithParam<RaceCase> {};
@@ -92,7 +122,7 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.killStation, limit});
+    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit, race.leave});
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
@@ -103,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
                          testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11}, RaceCase{"FourStations", 4, 0, 0, 12},
                                          RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
                                          RaceCase{"AJoinerKilled", 3, 0, 2, 14},
-                                         RaceCase{"TheHostKilled", 3, 0, 1, 15}),
+                                         RaceCase{"TheHostKilled", 3, 0, 1, 15},
+                                         RaceCase{"AJoinerQuits", 3, 0, 2, 18, netrace::Leave::Quit},
+                                         RaceCase{"TheHostQuits", 3, 0, 1, 19, netrace::Leave::Quit}),
                          [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 bool NamespacesAllowed()
@@ -198,6 +230,8 @@ std::vector<Station> HostAndMenuJoiner(const std::string& name, const std::strin
     if (stations.size() != 2) return stations;
     stations[0].program = {DEMORUN_PROGRAM};
     stations[1].program = {DEMORUN_PROGRAM, "--keys", keys};
+    stations[0].player = "Pilot1";
+    stations[1].player = "PLAYER";  // the page's default name
     return stations;
 }
 
@@ -229,52 +263,86 @@ TEST(NetRaceOnMachines, AWrongPasswordOnTheNetworkPageIsRefused)
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
 }
 
-// Soak: four stations race again and again at 5 % loss, a random station
-// killed mid-race every tenth race; KV_NETRACE_SOAK_RACES races (100 by
-// default). Prints a line per race and the tallies; the folders of races
+int EnvOr(const char* name, int otherwise)
+{
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : otherwise;
+}
+
+// Soak: four stations race again and again at 5 % loss; every tenth race a
+// random station leaves mid-race, by ending its program (a clean leave of
+// network play) in races 10, 30, 50, ... and killed in races 20, 40, ....
+// KV_NETRACE_SOAK_RACES races (100 by default), numbered from
+// KV_NETRACE_SOAK_FIRST (1), on 127.0.<KV_NETRACE_SOAK_SUBNET>.x (16): two
+// series on two subnets can run side by side. Prints a line per race (each
+// station's exit, join and peak memory) and the tallies; the folders of races
 // that went wrong are kept.
 TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
 {
-    const char* text = std::getenv("KV_NETRACE_SOAK_RACES");
-    const int races = text ? std::atoi(text) : 100;
-    std::mt19937 random(47);
-    int completed = 0, failedJoins = 0, disagreements = 0, crashes = 0, timeouts = 0;
-    long firstRss = 0, lastRss = 0;
-    for (int race = 1; race <= races; ++race) {
+    const int races = EnvOr("KV_NETRACE_SOAK_RACES", 100);
+    const int first = EnvOr("KV_NETRACE_SOAK_FIRST", 1);
+    const int subnet = EnvOr("KV_NETRACE_SOAK_SUBNET", 16);
+    int completed = 0, failedJoins = 0, crashes = 0, timeouts = 0;
+    int disagreements = 0, strayPositions = 0, departures = 0;  // races with faults of results, positions, stations
+    std::vector<long> peaks;  // the mean of the stations' peaks, race by race
+    for (int race = first; race < first + races; ++race) {
         std::vector<Station> stations = Prepare("soak-" + std::to_string(race), 4);
         ASSERT_FALSE(HasFailure());
+        std::mt19937 random(static_cast<unsigned>(47 * race));
         const int leaver = race % 10 == 0 ? 1 + int(random() % 4) : 0;
-        const bool done = netrace::RunLoopback(stations, {16, 5, leaver, RaceLimit()});
-        long rss = 0;
-        bool joinFailed = false, crashed = false;
+        const netrace::Leave leave = race / 10 % 2 == 1 ? netrace::Leave::Quit : netrace::Leave::Kill;
+        const bool done = netrace::RunLoopback(stations, {subnet, 5, leaver, RaceLimit(), leave});
+        int joinFailures = 0, crashed = 0;
+        long sum = 0;
+        std::string each;
         for (const Station& s : stations) {
-            rss = std::max(rss, s.maxRssKb);
-            if (s.killed) continue;
-            if (ReadFile(s.folder / "out.txt").find("NETRACE failed join") != std::string::npos)
-                joinFailed = true;
-            else if (s.exitCode != 0)
-                crashed = true;
+            sum += s.maxRssKb;
+            const bool joinFailed = ReadFile(s.folder / "out.txt").find("NETRACE failed join") != std::string::npos;
+            if (joinFailed)
+                ++joinFailures;
+            else if (!(s.killed && !s.quit) && s.exitCode != 0)
+                ++crashed;
+            each += " " + std::to_string(s.maxRssKb / 1024) + "MB/" +
+                    (s.killed ? std::string(s.quit ? "quit,killed" : "killed")
+                              : (s.quit ? "quit:" : "exit:") + std::to_string(s.exitCode)) +
+                    (joinFailed ? "/join-failed" : "");
         }
-        const std::vector<std::string> faults = done ? RaceFaults(stations, 5) : std::vector<std::string>{};
+        const RaceFaults found = done ? CheckStations(stations, 5) : RaceFaults{};
+        const std::vector<std::string> faults = found.All();
         timeouts += done ? 0 : 1;
-        failedJoins += joinFailed ? 1 : 0;
-        crashes += crashed ? 1 : 0;
-        disagreements += faults.empty() ? 0 : 1;
-        const bool clean = done && !joinFailed && !crashed && faults.empty();
+        failedJoins += joinFailures;
+        crashes += crashed;
+        disagreements += found.results.empty() ? 0 : 1;
+        strayPositions += found.positions.empty() ? 0 : 1;
+        departures += found.stations.empty() ? 0 : 1;
+        const bool clean = done && joinFailures == 0 && crashed == 0 && faults.empty();
         completed += clean ? 1 : 0;
-        if (race == 1) firstRss = rss;
-        lastRss = rss;
-        std::printf("race %d: %s, left %d, largest station %ld kB%s%s\n", race, clean ? "agreed" : "WENT WRONG", leaver,
-                    rss, faults.empty() ? "" : ", first fault: ", faults.empty() ? "" : faults[0].c_str());
+        peaks.push_back(sum / 4);
+        const std::string left = !leaver ? "nobody left"
+                                 : (leave == netrace::Leave::Quit ? "quit " : "killed ") + std::to_string(leaver);
+        std::printf("race %d: %s, %s, stations%s, %zu faults (%zu stations, %zu positions, %zu results)%s%s\n",
+                    race, clean ? "agreed" : done ? "WENT WRONG" : "TIMED OUT", left.c_str(), each.c_str(),
+                    faults.size(), found.stations.size(), found.positions.size(), found.results.size(),
+                    faults.empty() ? "" : ", first: ", faults.empty() ? "" : faults[0].c_str());
+        for (const std::string& fault : found.results) std::printf("  results: %s\n", fault.c_str());
+        for (const std::string& fault : found.stations) std::printf("  stations: %s\n", fault.c_str());
         std::fflush(stdout);
         if (clean) fs::remove_all(stations[0].folder.parent_path());
     }
-    std::printf("soak: %d races, %d agreed, %d failed joins, %d disagreements, %d crashes, %d time-outs, "
-                "largest station %ld kB in the first race and %ld kB in the last\n",
-                races, completed, failedJoins, disagreements, crashes, timeouts, firstRss, lastRss);
+    const auto mean = [](auto from, auto to) {
+        return from == to ? 0L : std::accumulate(from, to, 0L) / long(to - from);
+    };
+    const size_t ten = std::min<size_t>(10, peaks.size());
+    std::printf("soak: %d races, %d agreed, %d failed joins, %d crashed stations, %d time-outs; races with results "
+                "that disagree %d, with positions beyond reach %d, with stations that went unreported or ended badly "
+                "%d; mean station peak %ld kB over the first %zu races and %ld kB over the last %zu\n",
+                races, completed, failedJoins, crashes, timeouts, disagreements, strayPositions, departures,
+                mean(peaks.begin(), peaks.begin() + long(ten)), ten, mean(peaks.end() - long(ten), peaks.end()), ten);
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(timeouts, 0);
     EXPECT_EQ(disagreements, 0);
+    EXPECT_EQ(strayPositions, 0);
+    EXPECT_EQ(departures, 0);
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& e
     return {"player " + std::to_string(player) + " was never reported failed"};
 }
 
+std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& events, int player)
+{
+    for (const StationEvent& e : events) {
+        if (e.player != player || (e.event != "left" && e.event != "failed")) continue;
+        if (e.event == "failed") return {"player " + std::to_string(player) + " left but was reported failed"};
+        if (!e.out) return {"player " + std::to_string(player) + " left but is not marked out"};
+        return {};
+    }
+    return {"player " + std::to_string(player) + " was never reported gone"};
+}
+
 namespace {
 
 // A remote sample and its owner's sample of the same second.
@@ -257,6 +268,11 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
         const std::vector<RaceResult>& results = stations[i].results;
         const std::string station = "station " + std::to_string(i + 1);
         if (results.empty()) failures.push_back(station + " reported no results");
+        const bool own = std::any_of(results.begin(), results.end(),
+                                     [&](const RaceResult& r) { return r.name == stations[i].player; });
+        if (!results.empty() && !stations[i].player.empty() && !own)
+            failures.push_back(station + " reported " + results[0].name + " in place of its own player " +
+                               stations[i].player);
         for (const RaceResult& r : results) {
             const auto [at, added] = times.emplace(r.name, r.time);
             if (!added && at->second != r.time)

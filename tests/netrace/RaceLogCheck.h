@@ -39,6 +39,7 @@ struct StationEvent {
 struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
+    std::string player = {};  // the station's own player's name; empty when not known
 };
 
 // Malformed lines are skipped; at most `maxLines` lines are read.
@@ -54,6 +55,9 @@ int OwnPlayer(const std::vector<PodSample>& samples);
 // one text per fault.
 std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
                                               int64_t silenceLimitMs);
+// A station whose `player`'s station ended its program: it reported that
+// station left (not failed: a leaver says goodbye) and marked its player out.
+std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& events, int player);
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:
@@ -77,10 +81,11 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
 // on to its time, over the owner's speed (ms). Frame stalls count.
 std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
 
-// Every station reports results, every player's time is the same wherever it
-// is reported, stations that ranked more than their own player ranked alike,
-// and such a ranking puts the finishers first, the fastest first (a player
-// without a finish shows the time 0:00:00.00).
+// Every station reports results, its own player's among them when its name is
+// known, every player's time is the same wherever it is reported, stations
+// that ranked more than their own player ranked alike, and such a ranking puts
+// the finishers first, the fastest first (a player without a finish shows the
+// time 0:00:00.00).
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

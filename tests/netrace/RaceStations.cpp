@@ -85,7 +85,7 @@ bool Station::Poll()
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, WNOHANG, &usage) != pid) return false;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
     maxRssKb = usage.ru_maxrss;
     pid = -1;
     return true;
@@ -95,9 +95,18 @@ void Station::Kill()
 {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    maxRssKb = usage.ru_maxrss;
     pid = -1;
     killed = true;
+}
+
+void Station::Quit()
+{
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    quit = true;
 }
 
 uint64_t Station::LoggedUpTo() const
@@ -149,7 +158,9 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
     std::vector<std::vector<std::string>> sets;
     for (int k = 1; k <= count; ++k)
         sets.push_back(UnattendedSet(k, count, size_t(k - 1) < passwords.size() ? passwords[size_t(k - 1)] : ""));
-    return PrepareSets(name, sets);
+    std::vector<Station> stations = PrepareSets(name, sets);
+    for (size_t k = 0; k < stations.size(); ++k) stations[k].player = "Pilot" + std::to_string(k + 1);
+    return stations;
 }
 
 bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
@@ -167,6 +178,7 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 
     const auto end = std::chrono::steady_clock::now() + race.limit;
     bool done = false;
+    uint64_t raceStartMs = 0;
     while (!done && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(200ms);
         done = true;
@@ -175,9 +187,18 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
             if (s.pid > 0 && (s.firstIo.timeMs != 0 || s.LoggedUpTo() > 0)) s.SampleIo();
             done = s.Poll() && done;
         }
-        if (race.killStation) {
-            Station& victim = stations[size_t(race.killStation - 1)];
-            if (!victim.killed && victim.LoggedUpTo() > 20000) victim.Kill();
+        // The session clock runs from the game's creation, through the
+        // loading: the race starts with the leaver's first logged second.
+        if (race.leaver) {
+            Station& leaver = stations[size_t(race.leaver - 1)];
+            const uint64_t logged = leaver.Departed() ? 0 : leaver.LoggedUpTo();
+            if (logged && !raceStartMs) raceStartMs = logged;
+            if (logged && logged > raceStartMs + 20000) {
+                if (race.leave == Leave::Quit)
+                    leaver.Quit();
+                else
+                    leaver.Kill();
+            }
         }
     }
     for (Station& s : stations) s.Kill();

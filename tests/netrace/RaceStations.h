@@ -30,10 +30,12 @@ struct Station {
     // The program and its own options, before the station's; kolvanta3
     // when empty.
     std::vector<std::string> program;
+    std::string player;  // its player's name
     std::string address;
     pid_t pid = -1;
-    int exitCode = -1;
+    int exitCode = -1;  // the negated signal when one ended it
     bool killed = false;
+    bool quit = false;  // asked to end the program mid-race: it leaves network play
     long maxRssKb = 0;
     IoSample firstIo, lastIo;  // from its first logged second on
 
@@ -41,6 +43,9 @@ struct Station {
     // True once the process has ended.
     bool Poll();
     void Kill();
+    // Asks the program to end, as a session end does (SIGTERM); Poll sees it go.
+    void Quit();
+    bool Departed() const { return killed || quit; }
     // The latest session time this station has logged, 0 before the race.
     uint64_t LoggedUpTo() const;
     void SampleIo();
@@ -56,11 +61,14 @@ std::vector<Station> PrepareSets(const std::string& name, const std::vector<std:
 // The unattended race's sets.
 std::vector<Station> Prepare(const std::string& name, int count, const std::vector<std::string>& passwords = {});
 
+enum class Leave { Kill, Quit };
+
 struct LoopbackRace {
     int subnet = 11;          // the stations are 127.0.<subnet>.1, .2, ...
     double lossPercent = 0;   // the kit's emulated loss
-    int killStation = 0;      // 0 none, else killed 20 s into the session clock
+    int leaver = 0;           // 0 none, else this station leaves 20 s into its race
     std::chrono::seconds limit{600};
+    Leave leave = Leave::Kill;
 };
 
 // Runs the race; false when it did not end within the limit (every station

@@ -164,9 +164,15 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
         {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:01:00.00 name=Beta\n", 0},
     };
     for (const auto& o : orders) EXPECT_EQ(CheckResults({run(o.ranking)}).size(), o.faults) << o.ranking;
+    // A station that lost shows its own player, not another station's.
+    StationRun beta = run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n");
+    beta.player = "Beta";
+    EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
+    beta.player = "Gamma";
+    EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
 }
 
-TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMarkedOut)
+TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
 {
     const std::string other = "STATION t=1 station=9 event=failed player=2 silence=5100 out=1\n";
     const struct {
@@ -182,6 +188,17 @@ TEST(RaceLogCheck, AFailedStationIsReportedWithinTheSilenceLimitAndItsPlayerMark
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckFailureReported(ParseStationEvents(other + c.log), 3, 5000).size(), c.faults) << c.log;
+    const struct {
+        const char* log;
+        size_t faults;
+    } leaves[] = {
+        {"STATION t=30000 station=7 event=left player=3 silence=40 out=1\n", 0},
+        {"STATION t=30000 station=7 event=left player=3 silence=40 out=0\n", 1},
+        {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=1\n", 1},  // its goodbye lost
+        {"", 1},
+    };
+    for (const auto& c : leaves)
+        EXPECT_EQ(CheckLeaveReported(ParseStationEvents(other + c.log), 3).size(), c.faults) << c.log;
     EXPECT_EQ(OwnPlayer(ParseRaceLog("POS t=1 pod=2 owner=0 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"
                                      "POS t=1 pod=4 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\n")),
               4);
