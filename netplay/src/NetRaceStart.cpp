@@ -216,6 +216,7 @@ void TNetworkManager::gameInit()
     }
     race.raceGameState = game.GameState();
     race.stationsAtStart = Stations();
+    race.localStation = controller ? getLocalStationID() & 0xFF : 0;
 }
 
 void TNetworkManager::readyToPlay(int finalBurst)
