@@ -4,8 +4,6 @@
 // real broadcast (skipped where namespaces are refused); there a joiner also
 // goes through the game's network page, keys pressed on it from outside. Each
 // race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
-// KV_NETRACE_SUBNET moves a loop-back race to 127.0.<N>.x, so that runs side
-// by side (or beside the soak) do not share addresses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,9 +92,7 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const char* subnet = std::getenv("KV_NETRACE_SUBNET");
-    const int net = subnet ? std::atoi(subnet) : race.subnet;
-    const bool done = netrace::RunLoopback(stations, {net, race.lossPercent, race.killStation, limit});
+    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.killStation, limit});
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
