@@ -26,9 +26,12 @@ bool FlagGame() { return TNetworkManager::gameType == kGameTypeFlag || TNetworkM
 // The local player's record in the station table: a station that leaves
 // moves the last record into its place, so after a leave the local record is
 // no longer the one of the local player number; it is found by the station.
+// Without the kit (the host's leaving ended network play) the station is the
+// one the race started with: the manager's answer then, 1, is the host's.
 int LocalIndex()
 {
-    const uint32_t station = TNetworkManager::getLocalStationID() & 0xFF;
+    const uint32_t station = TNetworkManager::controller ? TNetworkManager::getLocalStationID() & 0xFF
+                                                         : TNetworkManager::race.localStation;
     std::lock_guard lock(NetLock());
     for (int i = 0; i < kMaxPlayers && station != 0; ++i)
         if (gStationTable.stationIDs[i] == station) return i;

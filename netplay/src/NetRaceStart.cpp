@@ -146,8 +146,12 @@ int playersReady()
     uint32_t ready = 0;
     {
         std::lock_guard lock(NetLock());
+        // A station's pod design and ready message can come before its station
+        // object's attributes: until its name is known it is not counted, or
+        // the race start would hand its record out to everybody without one.
         for (const TNetPlayerNode* node = gPlayerList.head; node; node = node->next)
-            ready += node->info.state == kStationReadyToLoad || node->info.state == kStationHosting;
+            ready += node->info.name[0] != '\0' &&
+                     (node->info.state == kStationReadyToLoad || node->info.state == kStationHosting);
     }
     return ready >= Stations() ? 1 : 0;
 }
@@ -212,6 +216,7 @@ void TNetworkManager::gameInit()
     }
     race.raceGameState = game.GameState();
     race.stationsAtStart = Stations();
+    race.localStation = controller ? getLocalStationID() & 0xFF : 0;
 }
 
 void TNetworkManager::readyToPlay(int finalBurst)

@@ -121,3 +121,26 @@ TEST_F(ControllerTest, TheGameListHoldsTwentyAndAJoinOutsideItOrOnAClosedGameFai
     EXPECT_EQ(controller.joinGameAt(0, "Bo", ""), 0);
     EXPECT_EQ(gJoinData, nullptr);
 }
+
+// The host leaving ends the others' races and their network play (its quit
+// message); a station's results are shown after that, and still name its own
+// player, not the host's.
+TEST_F(ControllerTest, AStationShowsItsOwnResultsAfterTheHostEndedNetworkPlay)
+{
+    SeatPlayers(3);
+    gStationTable.players[2].results[kResultPodTime] = 51000;
+    gStationTable.players[0].results[kResultPodTime] = 59000;
+    TNetRaceState& race = TNetworkManager::race;
+    race.stationsAtStart = 3;
+    race.localStation = 3;
+    race.won = 0;
+    TNetworkManager::localPlayerNumber = 3;
+    TNetworkManager::controller = nullptr;
+
+    TNetworkManager::computeRaceRanking();
+    ASSERT_EQ(TNetworkManager::getResultAt(0), 1);
+    EXPECT_STREQ(race.currentResult.name, "P3");
+    EXPECT_EQ(race.currentResult.podTime, 51000u);
+    race.localStation = 0;
+    race.stationsAtStart = 0;
+}

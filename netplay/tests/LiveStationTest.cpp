@@ -196,3 +196,22 @@ TEST_F(LiveStation, TheLocalResultsGoIntoTheLocalStationsRecordAfterALeave)
     race.fragCount = 0;
     race.totalFrags = race.totalPodTime = race.totalNetTime = 0;
 }
+
+// Under loss a station's pod design and ready message can reach the host
+// before its station object's discovery: the node they make has no name yet,
+// and a race started then names that player nowhere.
+TEST_F(LiveStation, AStationIsReadyToStartOnlyOnceItsNameHasCome)
+{
+    const uint32_t remote = (controller.GetStationID() & 0xFF) + 1;
+    const DOHandle handle(kNetStationClassID, 0x7006);
+    Announcement announced = Announce(handle, remote, remote, "Remote", kStationReadyToLoad, 1);
+    Receive(remote, "~pod~script~m1~m2~m3~");
+    Receive(remote, std::string{'&', char(2)});
+    ASSERT_NE(gPlayerList.Find(remote), nullptr);
+    EXPECT_EQ(gPlayerList.Find(remote)->info.state, kStationReadyToLoad);
+    EXPECT_EQ(playersReady(), 0) << "ready without a name";
+
+    Deliver(announced.discovery);
+    EXPECT_STREQ(gPlayerList.Find(remote)->info.name, "Remote");
+    EXPECT_EQ(playersReady(), 1);
+}

@@ -25,6 +25,10 @@ struct TNetRaceState {
     TClock raceClock;
     std::atomic<uint32_t> raceRunning{0};
     uint32_t stationsAtStart = 0;
+    // This station's ID when the race started. The host leaving ends the
+    // others' races and their network play, and their results are shown after
+    // that: the local record is still found by it.
+    uint32_t localStation = 0;
     uint8_t raceGameState = 0;
     char localEntityName[16] = {};
     // Set when a network race's track starts, cleared by its first rendered
