@@ -45,6 +45,13 @@ void ListPlayer(uint32_t stationID, const TNetPlayerInfo& info)
 
 }  // namespace
 
+StationName StationNameOf(const char* name)
+{
+    StationName bytes{};
+    std::memcpy(bytes.data(), name, strnlen(name, kStationNameSize));
+    return bytes;
+}
+
 void PlayerAttributesDataSet::PackFields(netkit::Message& message, bool)
 {
     std::lock_guard lock(NetLock());

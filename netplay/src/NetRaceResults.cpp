@@ -108,10 +108,8 @@ void endGame()
     if (c) c->resetRaceCounters();
     TNetworkManager::localStationState = isGameMaster() ? kStationHosting : kStationJoined;
     if (NetStationDO* station = TNetworkManager::localStationObject) {
-        StationName name{};
-        std::memcpy(name.data(), TNetworkManager::localPlayerName,
-                    std::min(name.size(), std::strlen(TNetworkManager::localPlayerName)));
-        station->setAttributes(TNetworkManager::getLocalStationID() & 0xFF, name,
+        station->setAttributes(TNetworkManager::getLocalStationID() & 0xFF,
+                               StationNameOf(TNetworkManager::localPlayerName),
                                TNetworkManager::localStationState, TNetworkManager::localTeam);
     }
     TNetworkManager::updateLocalPlayer();

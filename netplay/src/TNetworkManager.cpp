@@ -65,14 +65,6 @@ void EndListRetrieval()
     TNetworkManager::listRetrieval = nullptr;
 }
 
-// The record of a station-table entry as a station object's name holds it.
-StationName NameOf(const char* name)
-{
-    StationName bytes{};
-    std::memcpy(bytes.data(), name, strnlen(name, kStationNameSize));
-    return bytes;
-}
-
 void ResetRaceState()
 {
     TNetRaceState& race = TNetworkManager::race;
@@ -311,7 +303,7 @@ int TNetworkManager::createGame(TNetGameInfo* record, const char* password)
     localStationObject = NetStationDO::Create();
     if (localStationObject) {
         // Attributes first: the discovery that publishing sends carries them.
-        localStationObject->setAttributes(station, NameOf(localPlayerName), kStationHosting, localTeam);
+        localStationObject->setAttributes(station, StationNameOf(localPlayerName), kStationHosting, localTeam);
         NetStationDO::Publish(localStationObject);
     }
     localStationState = kStationHosting;
@@ -360,7 +352,7 @@ int TNetworkManager::joinGame(int index, const char* playerName, const char* pas
     localStationObject = NetStationDO::Create();
     if (localStationObject) {
         // Attributes first: the discovery that publishing sends carries them.
-        localStationObject->setAttributes(station, NameOf(localPlayerName), kStationJoined, 2);
+        localStationObject->setAttributes(station, StationNameOf(localPlayerName), kStationJoined, 2);
         NetStationDO::Publish(localStationObject);
     }
     {
@@ -394,7 +386,7 @@ void TNetworkManager::updateLocalPlayer()
     StationName name;
     {
         std::lock_guard lock(NetLock());
-        name = NameOf(localPlayerName);
+        name = StationNameOf(localPlayerName);
     }
     const uint32_t state = localStationState;
     const uint32_t team = localTeam;

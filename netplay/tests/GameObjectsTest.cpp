@@ -6,27 +6,16 @@
 using namespace netplay;
 using netplaytest::ControllerTest;
 
-namespace {
-
-StationName Name(const char* text)
-{
-    StationName name{};
-    std::memcpy(name.data(), text, strnlen(text, name.size()));
-    return name;
-}
-
-}  // namespace
-
 TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTeam)
 {
     NetStationDO station;
-    station.setAttributes(6, Name("SixteenCharsLong"), kStationJoined, 1);
+    station.setAttributes(6, StationNameOf("SixteenCharsLong"), kStationJoined, 1);
     EXPECT_STREQ(station.name, "SixteenCharsLon") << "a full field keeps 15 characters";
     ASSERT_NE(gPlayerList.Find(6), nullptr);
     EXPECT_STREQ(gPlayerList.Find(6)->info.name, "SixteenCharsLon");
     EXPECT_EQ(controller.updateNeeded.load(), 1u);
 
-    station.setAttributes(6, Name("Renamed"), kStationReadyToLoad, 0);
+    station.setAttributes(6, StationNameOf("Renamed"), kStationReadyToLoad, 0);
     const TNetPlayerInfo& info = gPlayerList.Find(6)->info;
     EXPECT_STREQ(info.name, "SixteenCharsLon") << "a known station keeps its name";
     EXPECT_EQ(info.state, kStationReadyToLoad);
@@ -39,8 +28,8 @@ TEST_F(ControllerTest, StationAttributesNameANodeOnceAndThenUpdateItsStateAndTea
     stranger.station = 9;
     stranger.update(kStationJoined, 1);
     EXPECT_EQ(gPlayerList.Find(9), nullptr) << "an update for a station without a node adds none";
-    station.setAttributes(0x100, Name("Wide"), kStationJoined, 0);
-    station.setAttributes(0, Name("Zero"), kStationJoined, 0);
+    station.setAttributes(0x100, StationNameOf("Wide"), kStationJoined, 0);
+    station.setAttributes(0, StationNameOf("Zero"), kStationJoined, 0);
     EXPECT_EQ(gPlayerList.count, 1u) << "stations are named by one byte";
 }
 
@@ -52,7 +41,7 @@ TEST_F(ControllerTest, AttributesNameTheNodeADesignMadeFirst)
     ASSERT_NE(gPlayerList.Find(7), nullptr);
     EXPECT_STREQ(gPlayerList.Find(7)->info.name, "");
     NetStationDO station;
-    station.setAttributes(7, Name("Late"), kStationJoined, 1);
+    station.setAttributes(7, StationNameOf("Late"), kStationJoined, 1);
     const TNetPlayerInfo& info = gPlayerList.Find(7)->info;
     EXPECT_STREQ(info.name, "Late");
     EXPECT_STREQ(info.podDesign, "~pod~script~m1~m2~m3~");

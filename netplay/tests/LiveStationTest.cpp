@@ -28,13 +28,6 @@ using netkit::Message;
 
 namespace {
 
-StationName Name(const char* text)
-{
-    StationName name{};
-    std::memcpy(name.data(), text, strnlen(text, name.size()));
-    return name;
-}
-
 uint16_t Port()
 {
     static uint16_t next = static_cast<uint16_t>(26000 + (getpid() % 300) * 20);
@@ -67,13 +60,13 @@ Announcement Announce(DOHandle handle, uint32_t master, uint32_t station, const 
 {
     NetStationDO* object = NetStationDO::FromDO(netkit::DOFactory::CreateDO(kNetStationClassID, nullptr));
     object->SetHandle(handle);
-    object->setAttributes(station, Name(name), state, team);
+    object->setAttributes(station, StationNameOf(name), state, team);
     std::unique_ptr<Message> discovery(netkit::DOProtocolBase::CreateDiscoveryMessage(handle, netkit::StationHandle(master)));
     object->GetDOClass()->PackDataSets(object, discovery.get(), nullptr);
     std::unique_ptr<Message> call(object->CreateCallMessage(
         netkit::MethodIDFactory::GetInstance().GetMethodID(kNetStationClassID, "setAttributes")));
     netkit::FieldCodec<uint32_t>::Pack(*call, station);
-    netkit::FieldCodec<StationName>::Pack(*call, Name(name));
+    netkit::FieldCodec<StationName>::Pack(*call, StationNameOf(name));
     netkit::FieldCodec<uint32_t>::Pack(*call, state);
     netkit::FieldCodec<uint32_t>::Pack(*call, team);
     netkit::DOFactory::DeleteDO(object);

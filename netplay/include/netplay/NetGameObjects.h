@@ -25,6 +25,8 @@ enum : uint32_t {
 };
 constexpr size_t kStationNameSize = 16;
 using StationName = std::array<uint8_t, kStationNameSize>;
+// A player's name as a station object holds it: cut to the field, zero-padded.
+StationName StationNameOf(const char* name);
 using NetStateWords = std::array<uint32_t, kNetStateWords>;
 
 // The data set of pod and player objects; one counter set "Player" serves both.
