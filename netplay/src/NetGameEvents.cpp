@@ -117,12 +117,8 @@ void ApplyGameEvent(const NetGameEvent& e)
     case kEventDeath: {
         TraceInfo("NetPlayer %d is dead.", e.player);
         {
-            // A station that lost sends its pod's death as it leaves the race,
-            // after its results: a player whose results are in has ended its
-            // race, and that death takes its pod away, not its finish.
             std::lock_guard lock(NetLock());
-            TNetPlayerInfo& player = gStationTable.players[e.player - 1];
-            if (player.results[kResultPodTime] < 1) player.out = 1;
+            gStationTable.players[e.player - 1].out = 1;
         }
         if (pod) game.KillPod(pod);
         break;

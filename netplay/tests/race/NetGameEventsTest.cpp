@@ -131,16 +131,6 @@ TEST_F(NetGameEvents, EventsNamingAMissingPodBonusMissileOrPlayerAreSkipped)
     EXPECT_EQ(gStationTable.players[2].out, 1);
 }
 
-TEST_F(NetGameEvents, ADeathAfterThePlayersResultsTakesItsPodButNotItsFinish)
-{
-    gStationTable.players[3].results[kResultPodTime] = 51170;  // player 4 finished and sent its results
-    Receive(4, kEventDeath, 0, 0, 0, 0);
-    Receive(2, kEventDeath, 0, 0, 0, 0);  // player 2 died in the race
-    EXPECT_EQ(Frame(), (Log{"KillPod POD_NET4", "KillPod POD_NET2"}));
-    EXPECT_EQ(gStationTable.players[3].out, 0);
-    EXPECT_EQ(gStationTable.players[1].out, 1);
-}
-
 TEST_F(NetGameEvents, BonusEventsNeedTheGamesBonusFlagAndTeamMatesAreProtectedWhenAsked)
 {
     game.AddBonus(Key("b"), "b");
