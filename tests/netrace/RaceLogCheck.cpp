@@ -237,21 +237,18 @@ long Hundredths(const std::string& time)
     return ((long(hours) * 60 + long(minutes)) * 60 + long(seconds)) * 100 + long(hundredths);
 }
 
-// The finishers first, each no slower than the one before.
+// A player with a race time never ranks behind one without. Among those with
+// a time the order is the game's: a station that lost sends its pod's death
+// as its race ends, so the winner ranks the others as out of the race, the
+// one that lasted longest first, whatever their laps.
 std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
 {
-    long previous = 0;
     const RaceResult* nonFinisher = nullptr;
     for (const RaceResult& r : results) {
-        const long time = Hundredths(r.time);
-        if (time == 0) {
+        if (Hundredths(r.time) == 0) {
             if (!nonFinisher) nonFinisher = &r;
         } else if (nonFinisher) {
-            return r.name + " finished but ranks behind " + nonFinisher->name + ", who did not";
-        } else if (time < previous) {
-            return r.name + " (" + r.time + ") ranks behind a slower finisher";
-        } else {
-            previous = time;
+            return r.name + " has a race time but ranks behind " + nonFinisher->name + ", who has none";
         }
     }
     return {};

@@ -84,8 +84,7 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
 // Every station reports results, its own player's among them when its name is
 // known, every player's time is the same wherever it is reported, stations
 // that ranked more than their own player ranked alike, and such a ranking puts
-// the finishers first, the fastest first (a player without a finish shows the
-// time 0:00:00.00).
+// no player with a race time behind one without (shown as 0:00:00.00).
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace
