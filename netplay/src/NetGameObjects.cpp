@@ -52,6 +52,38 @@ StationName StationNameOf(const char* name)
     return bytes;
 }
 
+void PlayerDataSet::PackFields(netkit::Message& message, bool)
+{
+    std::lock_guard lock(NetLock());
+    netkit::FieldCodec<uint32_t>::Pack(message, ulFirst);
+    netkit::FieldCodec<uint32_t>::Pack(message, ulSecond);
+}
+
+bool PlayerDataSet::UnpackFields(netkit::Message& message)
+{
+    uint32_t first = 0, second = 0;
+    if (!netkit::FieldCodec<uint32_t>::Unpack(message, first) || !netkit::FieldCodec<uint32_t>::Unpack(message, second))
+        return false;
+    std::lock_guard lock(NetLock());
+    ulFirst = first;
+    ulSecond = second;
+    return true;
+}
+
+uint8_t PlayerFromDataSet(const netkit::DuplicatedObject& object, const PlayerDataSet& dataSet, uint8_t current)
+{
+    if (!object.IsADuplica()) return current;
+    std::lock_guard lock(NetLock());
+    return dataSet.ulFirst >= 1 && dataSet.ulFirst <= kMaxPlayers ? uint8_t(dataSet.ulFirst) : current;
+}
+
+void SetOwnPlayer(PlayerDataSet& dataSet, uint8_t& player, uint32_t number)
+{
+    player = uint8_t(number);
+    std::lock_guard lock(NetLock());
+    dataSet.ulFirst = number;
+}
+
 void PlayerAttributesDataSet::PackFields(netkit::Message& message, bool)
 {
     std::lock_guard lock(NetLock());

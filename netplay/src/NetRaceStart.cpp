@@ -134,7 +134,7 @@ X* CreateOwnObject(uint32_t player)
 {
     X* object = X::Create();
     if (!object) return nullptr;
-    object->player = uint8_t(player);
+    SetOwnPlayer(object->dataSet, object->player, player);
     X::Publish(object);
     return object;
 }
@@ -197,11 +197,11 @@ void TNetworkManager::gameInit()
     }
     const uint32_t number = localPlayerNumber;
     if (localPodObject) {
-        localPodObject->player = uint8_t(number);
+        SetOwnPlayer(localPodObject->dataSet, localPodObject->player, number);
         localPodObject->sendSetPlayer(number);
     }
     if (localPlayerObject) {
-        localPlayerObject->player = uint8_t(number);
+        SetOwnPlayer(localPlayerObject->dataSet, localPlayerObject->player, number);
         localPlayerObject->sendSetPlayer(number);
     }
 

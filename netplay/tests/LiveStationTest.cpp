@@ -131,6 +131,29 @@ TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery
     EXPECT_EQ(gPlayerList.count, 1u);
 }
 
+// A pod object's player travels by a call too, made right after the object is
+// published: when it comes before the discovery, the discovery brings it.
+TEST_F(LiveStation, APodCopyKnowsItsPlayerThoughItsSetPlayerCameBeforeTheObject)
+{
+    const DOHandle handle(kNetPodClassID, 0x7101);
+    NetPodDO* master = NetPodDO::FromDO(netkit::DOFactory::CreateDO(kNetPodClassID, nullptr));
+    master->SetHandle(handle);
+    SetOwnPlayer(master->dataSet, master->player, 3);
+    std::unique_ptr<Message> discovery(netkit::DOProtocolBase::CreateDiscoveryMessage(handle, netkit::StationHandle(2)));
+    master->GetDOClass()->PackDataSets(master, discovery.get(), nullptr);
+    std::unique_ptr<Message> call(
+        master->CreateCallMessage(netkit::MethodIDFactory::GetInstance().GetMethodID(kNetPodClassID, "setPlayer")));
+    netkit::FieldCodec<uint32_t>::Pack(*call, 3u);
+    netkit::DOFactory::DeleteDO(master);
+
+    Deliver(call);
+    EXPECT_FALSE(Holds(handle));
+    Deliver(discovery);
+    netkit::ScopedDORef ref(kit->GetStore(), handle);
+    ASSERT_NE(ref.GetDOPtr(), nullptr);
+    EXPECT_EQ(NetPodDO::FromDO(ref.GetDOPtr())->player, 3);
+}
+
 // What a station sent before it left may reach the others after its leaving:
 // it lists nobody. A station object taken over from a failed station names
 // that station, not its new master: its discovery lists nobody either.

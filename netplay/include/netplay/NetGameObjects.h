@@ -30,11 +30,17 @@ StationName StationNameOf(const char* name);
 using NetStateWords = std::array<uint32_t, kNetStateWords>;
 
 // The data set of pod and player objects; one counter set "Player" serves both.
+// ulFirst holds the object's player number as its master last set it, so that
+// the discovery that builds a duplica carries it: a `setPlayer` call that came
+// before the object is dropped, and a pod copy without its player would never
+// follow its pod. Packed and read under NetLock(), as the master sets it on
+// the main thread while the kit's threads may pack a discovery.
 struct PlayerDataSet : netkit::DataSet {
     static constexpr char NAME[] = "Player";
     uint32_t ulFirst = 0;
     uint32_t ulSecond = 0;
-    static constexpr auto Fields() { return std::tuple{&PlayerDataSet::ulFirst, &PlayerDataSet::ulSecond}; }
+    void PackFields(netkit::Message& message, bool discovery);
+    bool UnpackFields(netkit::Message& message);
 };
 
 // The station object's data set holds its station's attributes as its master
@@ -53,6 +59,12 @@ struct PlayerAttributesDataSet : netkit::DataSet {
     void PackFields(netkit::Message& message, bool discovery);
     bool UnpackFields(netkit::Message& message);
 };
+
+// The player number a duplica's data set brought, or `current` on a master
+// or when the master had set none.
+uint8_t PlayerFromDataSet(const netkit::DuplicatedObject& object, const PlayerDataSet& dataSet, uint8_t current);
+// A master's player number, set on the object and in its data set.
+void SetOwnPlayer(PlayerDataSet& dataSet, uint8_t& player, uint32_t number);
 
 // What the four classes share: the "Approving" fault recovery and the class
 // lock taken by the destructor and the property hooks.
@@ -93,6 +105,8 @@ public:
     void setMissile(uint64_t key) { pendingMissileKey = key; }
     void setPlayer(uint32_t number) { player = static_cast<uint8_t>(number); }
     void update(NetStateWords words);
+    // A duplica built from a discovery takes the player its data set brought.
+    void InitDO() { player = PlayerFromDataSet(*this, dataSet, player); }
 
     // Stubs: to every duplica.
     bool sendSetMissile(uint64_t key) { return this->template CallRemote<&NetPodDO::setMissile>(key); }
@@ -146,6 +160,8 @@ public:
 
     void setPlayer(uint32_t number) { player = static_cast<uint8_t>(number); }
     void setTeam(uint32_t newTeam);
+    // A duplica built from a discovery takes the player its data set brought.
+    void InitDO() { player = PlayerFromDataSet(*this, dataSet, player); }
     // A game event of this object's player: words 1-2, the type, words 3-4.
     void update(uint64_t words12, uint8_t type, uint64_t words34);
 
