@@ -120,18 +120,20 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
         "  SetPlayerName(\"" + name + "\")",
         "  initNetwork()",
     };
+    // A lobby that could not create or join the game says so and ends the
+    // program; else the player's pod is made and the station is ready.
+    const auto giveUpOrCreatePod = [&](const std::string& what) {
+        lines.insert(lines.end(), {"    print(\"NETRACE failed " + what + "\")", "    terminateNetwork()",
+                                   "    QuitGame()", "    return", "  end", pod, "  clientReadyToPlay()"});
+    };
     if (role == NetRole::Host) {
         lines.insert(lines.end(), {
             "  setNetRaces(0, -1, -1, -1, -1)",
             "  if createGame(\"Demo race\", \"" + std::to_string(stations) +
                 "\", \"" + secret + "\", \"ARCADE\", \"SOLO\", \"LAN\", \"5\", \"0\", \"0\", \"1\") ~= 1 then",
-            "    print(\"NETRACE failed create\")",
-            "    terminateNetwork()",
-            "    QuitGame()",
-            "    return",
-            "  end",
-            pod,
-            "  clientReadyToPlay()",
+        });
+        giveUpOrCreatePod("create");
+        lines.insert(lines.end(), {
             "  while getNetNbConnectedPlayers() < " + std::to_string(stations) + " or playersReady() ~= 1 do",
             "    if mustLeaveNetGame() == 1 then break end",
             "  end",
@@ -148,13 +150,9 @@ std::string NetworkLobbyScript(NetRole role, int stations, const std::string& pl
             "    if joined == 1 then break end",
             "  end",
             "  if joined ~= 1 then",
-            "    print(\"NETRACE failed join\")",
-            "    terminateNetwork()",
-            "    QuitGame()",
-            "    return",
-            "  end",
-            pod,
-            "  clientReadyToPlay()",
+        });
+        giveUpOrCreatePod("join");
+        lines.insert(lines.end(), {
             "  while masterReadyToRegister() ~= 1 do",
             "  end",
         });
