@@ -160,6 +160,8 @@ TEST_F(PodEvents, DeathCreditsTheKillerAndRanksTheLivingBeforeTheDead)
     Log();
     player->notify(kEventSetLife, 0, 0);
     EXPECT_EQ(player->dead, 1);
+    ASSERT_NE(doubles::BodyOf(player->phys), nullptr);
+    EXPECT_EQ(doubles::BodyOf(player->phys)->simulation, 0) << "the body stands with the pod";
     EXPECT_EQ(third->stat.kills, 1);
     EXPECT_EQ(third->stat.killSeriesStart, 0);
     EXPECT_EQ(second->rank, 1);

@@ -120,7 +120,10 @@ void ApplyGameEvent(const NetGameEvent& e)
             std::lock_guard lock(NetLock());
             gStationTable.players[e.player - 1].out = 1;
         }
-        if (pod) game.KillPod(pod);
+        if (pod) {
+            game.HoldPod(pod);
+            game.KillPod(pod);
+        }
         break;
     }
     case kEventChangeModule:

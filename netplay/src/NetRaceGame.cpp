@@ -13,6 +13,7 @@
 #include "physics/missile/TPhyMissile.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
+#include "physics/pod/TPhyPod.h"
 #include "presentation/input/TInputPC.h"
 #include "script/functions/EntityLookup.h"
 #include "script/functions/TScriptFncGame.h"
@@ -112,6 +113,11 @@ public:
         E(e)->phys->ApplyNetworkState(&s);
     }
 
+    void HoldPod(Entity pod) override
+    {
+        TPhyObject* phys = E(pod)->phys;
+        if (phys && phys->IsPod()) static_cast<TPhyPod*>(phys)->HoldNetworkPose();
+    }
     void KillPod(Entity pod) override
     {
         E(pod)->notify(0, 0, 0);

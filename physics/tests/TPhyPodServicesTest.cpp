@@ -166,6 +166,29 @@ TEST_F(ServiceTest, NetworkControlFollowsSoundStatesOnlyAndTakesNoControls)
     EXPECT_EQ(pod_->ApplyNetworkState(&good), 0u);
 }
 
+// The copy of a pod that died stands where its last state has carried it
+// (else it runs on along that state's velocity), until the next state.
+TEST_F(ServiceTest, AHeldNetworkPoseStandsUntilTheNextState)
+{
+    EXPECT_EQ(pod_->HoldNetworkPose(), 0u);  // no network control yet
+    ASSERT_EQ(pod_->StartNetworkControl(0), 1u);
+    TPhyNetState moving{{0, 12, 5}, {0, 0, 20}, {0, 0, 0, 1}, gTPhyManager->GetTime()};
+    ASSERT_EQ(pod_->ApplyNetworkState(&moving), 1u);
+    Run(0.5f);
+    EXPECT_GT(Position(pod_).z, 10);
+    ASSERT_EQ(pod_->HoldNetworkPose(), 1u);
+    const float held = Position(pod_).z;
+    Run(1);
+    EXPECT_NEAR(Position(pod_).z, held, 1.5f);
+    EXPECT_NEAR(Position(pod_).y, 12, 0.5f);
+
+    moving.position[2] = held;
+    moving.time = gTPhyManager->GetTime();
+    ASSERT_EQ(pod_->ApplyNetworkState(&moving), 1u);
+    Run(0.5f);
+    EXPECT_GT(Position(pod_).z, held + 5);
+}
+
 TEST_F(ServiceTest, VibrationsWobbleTheValuesForTheirDuration)
 {
     pod_->clock = 1;

@@ -168,10 +168,10 @@ void RaceLogFrame()
         if (sample)
             std::fprintf(gRaceLog.file,
                          "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
-                         "f=%lld g=%lld\n",
+                         "f=%lld g=%lld dead=%d\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
                          v.z, track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
-                         static_cast<long long>(stallMs));
+                         static_cast<long long>(stallMs), pod->dead ? 1 : 0);
     }
     if (sample) std::fflush(gRaceLog.file);
 }

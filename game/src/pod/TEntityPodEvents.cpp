@@ -247,6 +247,12 @@ void TEntityPod::Death()
         if (NetworkReleaseHeldFlag()) NetworkBroadcastUserMessage(1, "]");
     }
     dead = 1;
+    // A dead pod stands where it fell. The race no longer moves it, nor
+    // drives it, but its body would drive on with its last controls, unseen:
+    // colliding with the others, carrying the copies that follow the state
+    // its station sends, and taking the pod along when it is brought back
+    // (`ResurectEntity` puts the body back into the simulation).
+    if (phys) PhyObjectSetSimulationActive(phys, 0);
     if (!network && (flags & kEntityPlayer1) && gTEntityManager) {
         // Ranks again: the living pods first, then the dead ones, each in rank order.
         TEntityPod* living[10] = {};

@@ -45,6 +45,10 @@ public:
                                float age) = 0;
 
     // What the other stations' events do.
+    // The copy of a pod its station says died stands where its last state has
+    // carried it: its physics no longer carry it along that state's velocity.
+    // The owner's next state moves it again.
+    virtual void HoldPod(Entity pod) = 0;
     virtual void KillPod(Entity pod) = 0;  // notify 0, then track event 1 with its name
     virtual void ChangeModule(Entity pod, int32_t module) = 0;
     virtual int32_t ModuleState(Entity pod) = 0;

@@ -109,6 +109,7 @@ TEST_F(NetGameEvents, EventsOfEveryTypeApplyOnceInArrivalOrder)
         "ExplodeMissile missile8",
         "SetNextMissileKey " + std::to_string(Remote(4, mine)),
         "LayMine POD_NET4 1500",
+        "HoldPod POD_NET2",
         "KillPod POD_NET2",
     };
     EXPECT_EQ(Frame(), expected);

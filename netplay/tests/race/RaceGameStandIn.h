@@ -90,6 +90,7 @@ public:
         F(e).ages.push_back(age);
         Log("ApplyNetState " + F(e).name);
     }
+    void HoldPod(Entity pod) override { Log("HoldPod " + F(pod).name); }
     void KillPod(Entity pod) override { Log("KillPod " + F(pod).name); }
     void ChangeModule(Entity pod, int32_t module) override
     {

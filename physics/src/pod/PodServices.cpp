@@ -110,6 +110,13 @@ uint32_t TPhyPod::ApplyNetworkState(const TPhyNetState* s)
     return 1;
 }
 
+uint32_t TPhyPod::HoldNetworkPose()
+{
+    if (!netPose || !netPose->enabled) return 0;
+    netPose->HoldTargetPosition();
+    return 1;
+}
+
 uint32_t TPhyPod::StopNetworkControl()
 {
     EnableDrive(1);

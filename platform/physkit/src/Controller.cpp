@@ -91,6 +91,16 @@ void PoseController::SetTargetPosition(Vec3 position, Vec3 velocity, Time age)
 
 void PoseController::SetTargetOrientation(Quat orientation, Time) { targetOrientation_ = Normalized(orientation); }
 
+void PoseController::HoldTargetPosition()
+{
+    Core* core = GetCore();
+    const double now = core ? Impl(core)->env->currentSeconds : 0;
+    const double ahead = std::clamp(now - positionTime_, 0.0, double(std::max(maxPrediction_, 0.0f)));
+    targetPosition_ = targetPosition_ + velocity_ * float(ahead);
+    velocity_ = {};
+    positionTime_ = now;
+}
+
 bool PoseController::SetParameter(int mode, float value)
 {
     switch (mode) {

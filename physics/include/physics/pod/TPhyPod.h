@@ -86,6 +86,10 @@ public:
     // 0 without an enabled pose controller, or for a state holding a number
     // that is not finite or a zero quaternion.
     uint32_t ApplyNetworkState(const TPhyNetState* state) override;
+    // The pod its station says died: the pose it follows stops where the last
+    // state has carried it by now, until the next state. 0 without an enabled
+    // pose controller.
+    uint32_t HoldNetworkPose();
     // Mode 0 the main body's part, 1 the hull's, else every part by its body.
     virtual void DrawCollisionBodies(uint32_t colour, uint32_t mode);
     virtual void BeginAnimatedMove(uint32_t unused, const float record[7]);

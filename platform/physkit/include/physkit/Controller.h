@@ -108,6 +108,9 @@ public:
 
     void SetTargetPosition(Vec3 position, Vec3 velocity, Time age);
     void SetTargetOrientation(Quat orientation, Time age);
+    // Stops the prediction: the target stays where its velocity has carried
+    // it by now and moves no further until the next target position.
+    void HoldTargetPosition();
     // Mode 0 the spring factor, 1 the torque factor, 2 the longest prediction;
     // false for any other mode.
     bool SetParameter(int mode, float value);
