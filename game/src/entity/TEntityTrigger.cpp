@@ -85,6 +85,14 @@ bool TEntityTrigger::IsEntityInside(TEntity* entity, int k)
     return false;
 }
 
+bool TEntityTrigger::HasEntityPassed(TEntity* entity)
+{
+    if (IsEntityInside(entity, 0)) return true;
+    if (kind != kTriggerBox && kind != kTriggerSphere) return false;
+    return entity && (entity->type == kEntityPod || entity->phys) &&
+           TestIsEntityIn(entity, 0, kind == kTriggerBox) == -1;
+}
+
 bool TEntityTrigger::HasEntityEntered(TEntity* entity) { return !IsEntityInside(entity, 1) && IsEntityInside(entity, 0); }
 
 bool TEntityTrigger::HasEntityLeft(TEntity* entity) { return IsEntityInside(entity, 1) && !IsEntityInside(entity, 0); }
