@@ -272,23 +272,29 @@ TEST_F(Entities, ContainmentFollowsTheOtherEntitysStep)
     // pod's half size 1; the box grown by 1 spans ±3 along x.
     TEntityTrigger* box = Trigger("box", kTriggerBox, {4, 2, 6});
     TEntity* pod = Pod("pod");
+    // Passed: the step ends inside or went through the grown box itself (the
+    // lap test's checkpoints); heading for the box is not passing it.
     struct Case {
         RwVector3 from, to;
         int32_t inside;
+        bool passed;
     } cases[] = {
-        {{0, 0, 0}, {0.5f, 0, 0}, 1},     // stays inside
-        {{10, 0, 0}, {0, 0, 0}, 1},       // comes in
-        {{0, 0, 0}, {10, 0, 0}, 0},       // leaves the sphere
-        {{-10, 0, 0}, {10, 0, 0}, -1},    // crosses the sphere
-        {{-10, 10, 0}, {10, 10, 0}, 0},   // passes by
-        {{-3.5f, 0, 0}, {3.5f, 0, 0}, -1},  // crosses the box inside the sphere
-        {{0, 0, 0}, {3.5f, 0, 0}, 0},     // leaves the box inside the sphere
+        {{0, 0, 0}, {0.5f, 0, 0}, 1, true},        // stays inside
+        {{10, 0, 0}, {0, 0, 0}, 1, true},          // comes in
+        {{0, 0, 0}, {10, 0, 0}, 0, true},          // leaves the sphere
+        {{-10, 0, 0}, {10, 0, 0}, -1, true},       // crosses the sphere
+        {{-10, 10, 0}, {10, 10, 0}, 0, false},     // passes by
+        {{-3.5f, 0, 0}, {3.5f, 0, 0}, -1, true},   // crosses the box inside the sphere
+        {{0, 0, 0}, {3.5f, 0, 0}, 0, true},        // leaves the box inside the sphere
+        {{-30, 0, 0}, {-10, 0, 0}, -1, false},     // short of the sphere, heading for it
+        {{-10, 2.5f, 0}, {10, 2.5f, 0}, -1, false},  // through the sphere, over the box
     };
     for (const Case& c : cases) {
         Move(pod, c.from);
         Move(pod, c.to);
-        EXPECT_EQ(box->TestIsEntityIn(pod, 0, 1), c.inside) << c.to.x;
-        EXPECT_EQ(box->IsEntityInside(pod, 0), c.inside == 1) << c.to.x;
+        EXPECT_EQ(box->TestIsEntityIn(pod, 0, 1), c.inside) << c.from.x << " " << c.to.x;
+        EXPECT_EQ(box->IsEntityInside(pod, 0), c.inside == 1) << c.from.x << " " << c.to.x;
+        EXPECT_EQ(box->HasEntityPassed(pod), c.passed) << c.from.x << " " << c.to.x;
     }
     EXPECT_EQ(box->TestIsEntityIn(pod, 2, 1), 0);
     EXPECT_EQ(box->TestIsEntityIn(nullptr, 0, 1), 0);

@@ -190,10 +190,14 @@ public:
         gTEntityManager->current = saved;
     }
 
+    // The pod's race clock, stopped at its finish, its death or the race's
+    // stop: a race that the host's leaving ends was never stopped, and the
+    // pod's end-of-race statistics were never taken.
     uint32_t LocalPodRaceTime() override
     {
         const TEntityPod* p = gTEntityManager ? AsPod(gTEntityManager->player1) : nullptr;
-        return p && p->stat.raceTime ? p->stat.raceTime : 1;
+        const uint32_t ms = p ? p->raceClock.Elapsed() : 0;
+        return ms ? ms : 1;
     }
     int32_t GameModeState() override { return ScriptFnc::GetEtat(); }
     uint32_t Random() override { return RpRandomNext(); }

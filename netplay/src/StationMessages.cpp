@@ -11,6 +11,7 @@
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
 #include "script/calls/NetGame.h"
+#include "script/calls/Pods.h"
 #include "script/functions/TScriptFncEntity.h"
 
 namespace netplay {
@@ -328,9 +329,13 @@ void TNetGameController::runDeferredCalls()
                       call.player == TNetworkManager::localPlayerNumber.load() ? "Player%d" : "POD_NET%d",
                       static_cast<int>(call.player));
         TraceInfo("Player %s hidden before respawn", name);
-        if (gTEntityManager && gTEntityManager->GetEntity(name)) ScriptFnc::ResurectEntity(name, 1, 1);
+        if (TEntity* pod = gTEntityManager ? gTEntityManager->GetEntity(name) : nullptr) {
+            ScriptFnc::ResurectEntity(name, 1, 1);
+            PodRaceOn(pod);
+        }
         // Its death put the player out; brought back, it races on and ranks
-        // among the finishers when it finishes.
+        // among the finishers when it finishes, its race time counted from
+        // the race's start.
         std::lock_guard lock(NetLock());
         gStationTable.players[call.player - 1].out = 0;
     }

@@ -347,6 +347,27 @@ int TriggerIsEntityInside(TEntity* trigger, TEntity* e, int)
         if (p[k] < trigger->boxMin[k] || p[k] > trigger->boxMax[k]) return 0;
     return 1;
 }
+int TriggerHasEntityPassed(TEntity* trigger, TEntity* e)
+{
+    if (TriggerIsEntityInside(trigger, e, 0)) return 1;
+    if (!e->hasPrevious) return 0;
+    // The segment from the previous position clipped by the box's slabs.
+    float to[3], from = 0, until = 1;
+    seams::EntityPosition(e, to);
+    for (int k = 0; k < 3; ++k) {
+        const float start = e->previous[k], d = to[k] - start;
+        if (d == 0) {
+            if (start < trigger->boxMin[k] || start > trigger->boxMax[k]) return 0;
+            continue;
+        }
+        float a = (trigger->boxMin[k] - start) / d, b = (trigger->boxMax[k] - start) / d;
+        if (a > b) std::swap(a, b);
+        from = std::max(from, a);
+        until = std::min(until, b);
+        if (from > until) return 0;
+    }
+    return 1;
+}
 
 TIaPodState* PodGetPilotState(TEntity* pod) { return pod->flags & kEntityFlagPod ? &pod->pilot : nullptr; }
 int16_t PodGetLaps(const TEntity* pod) { return pod->laps; }

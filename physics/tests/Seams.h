@@ -65,6 +65,9 @@ public:
     uint8_t triggerKind = 0;
     // A trigger's box; the pilot's triggers hold what lies in this world box.
     float boxMin[3] = {}, boxMax[3] = {};
+    // Where the entity stood before its last move, for the swept trigger test.
+    float previous[3] = {};
+    bool hasPrevious = false;
     float radius = 0;
     // A trigger's frame, or the one the pilot's tests place a pod by; owned.
     // Without one the pilot reads the entity's position from `position`.

@@ -46,6 +46,13 @@ protected:
         PlaceAt(e, at);
     }
     void MoveTo(TEntity& e, Vec3 at) { PlaceAt(e, at); }
+    // A move that the swept trigger test follows from where the entity was.
+    void StepTo(TEntity& e, Vec3 at)
+    {
+        seams::EntityPosition(&e, e.previous);
+        e.hasPrevious = true;
+        PlaceAt(e, at);
+    }
     // A trigger holding the box around the point.
     void Box(TEntity& t, Vec3 at, float half = 3)
     {
@@ -260,6 +267,40 @@ TEST_F(PilotUpdateTest, LapsCountWithEveryCheckpointPassedAndTheEndOfTrackFinish
     human.pilot.checkpointCounter = 3;
     UpdateLaps(&human);
     EXPECT_EQ(human.pilot.checkpointCounter, 3);
+}
+
+// A pod that moves far in one frame (a long frame, or a network pod catching
+// up with its owner) still passes the thin checkpoint it went through and the
+// start line whose nodes it went past, as its owner, moving in short steps,
+// did: otherwise it loses a lap and never finishes on this station.
+TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough)
+{
+    Chain(1, 20, 0, 0);
+    seams::startNode = N(10);  // the line: nodes 10, 11 and 12 (z = 90 to 110)
+    seams::lapCount = 3;
+    TEntity cp[2];
+    Box(cp[0], {0, 0, 40}, 2);
+    Box(cp[1], {0, 0, 160}, 2);
+    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+
+    TEntity pod;
+    Pod(pod, kEntityFlagComputer, {0, 0, 25});
+    Update(&pod);
+    ASSERT_EQ(pod.pathNode->id, 3u);
+    StepTo(pod, {0, 0, 55});  // through checkpoint 1 (z = 38 to 42)
+    Update(&pod);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 2);
+    EXPECT_EQ(pod.laps, 0);
+
+    // Over the line's three nodes in one step, with the last checkpoint passed.
+    pod.pilot.checkpointCounter = 3;
+    StepTo(pod, {0, 0, 75});
+    Update(&pod);
+    StepTo(pod, {0, 0, 135});
+    Update(&pod);
+    EXPECT_EQ(pod.pathNode->id, 14u);
+    EXPECT_EQ(pod.laps, 1);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 1);
 }
 
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)

@@ -16,6 +16,7 @@
 #include "script/calls/GameCore.h"
 #include "script/calls/NetGame.h"
 #include "script/calls/Pods.h"
+#include "script/functions/EntityLookup.h"
 #include "script/functions/NetGameRecord.h"
 
 namespace ScriptFnc {
@@ -462,8 +463,10 @@ void setRespawnDelay(int seconds) { TrackSetRespawnDelay(seconds); }
 
 void sendResurrect()
 {
-    // The pod brought back races on: it is no longer out, here or there.
+    // The pod brought back races on: it is no longer out, here or there, and
+    // its race time runs on from the race's start.
     NetworkMarkLocalPlayerBack();
+    PodRaceOn(GetPodByName("Player1"));
     const uint8_t message[3] = {'+', static_cast<uint8_t>(NetworkGetLocalPlayer()), 0};
     NetworkBroadcastUserMessage(sizeof message, message);
 }

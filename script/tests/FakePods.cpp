@@ -34,6 +34,7 @@ int PodSetBehaviour(TEntity*, const char*, const char*, const char*) { return 0;
 int PodGoToEntity(TEntity*, TEntity*) { return 0; }
 void PodStopForDeath(TEntity*) {}
 void PodRestartTimers(TEntity*) {}
+void PodRaceOn(TEntity*) {}
 void EntitySetDead(TEntity*, int32_t) {}
 const char* EntityGetModelFile(const TEntity*) { return nullptr; }
 void EntityNotify(TEntity*, int32_t, int32_t) {}

@@ -254,6 +254,20 @@ std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
     return {};
 }
 
+// A station ranks the race when its player won; its own player finished and
+// was not out, so a finisher ranked before it must have been timed faster by
+// no more than the stations' start skew and the copies' lag can explain.
+std::string WinnerNotFirst(const std::vector<RaceResult>& results, const std::string& player)
+{
+    constexpr long kCloseFinish = 100;  // hundredths
+    const auto own = std::find_if(results.begin(), results.end(), [&](const RaceResult& r) { return r.name == player; });
+    if (player.empty() || own == results.end() || own == results.begin()) return {};
+    const long first = Hundredths(results.front().time), mine = Hundredths(own->time);
+    if (first <= 0 || mine <= 0 || mine - first <= kCloseFinish) return {};
+    return "its player " + player + " won at " + own->time + " but " + results.front().name + " ranks first at " +
+           results.front().time;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
@@ -277,6 +291,8 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
         }
         if (results.size() < 2) continue;
         if (const std::string fault = RankingOutOfOrder(results); !fault.empty())
+            failures.push_back(station + ": " + fault);
+        if (const std::string fault = WinnerNotFirst(results, stations[i].player); !fault.empty())
             failures.push_back(station + ": " + fault);
         if (!ranking) {
             ranking = &results;

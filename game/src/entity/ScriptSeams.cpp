@@ -39,6 +39,11 @@ int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position)
     TEntityTrigger* t = AsTrigger(trigger);
     return t && t->IsEntityInside(entity, position);
 }
+int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity)
+{
+    TEntityTrigger* t = AsTrigger(trigger);
+    return t && t->HasEntityPassed(entity);
+}
 int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity)
 {
     TEntityTrigger* t = AsTrigger(trigger);

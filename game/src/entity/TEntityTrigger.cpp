@@ -5,6 +5,7 @@
 
 #include "game/core/Trace.h"
 #include "game/engine/FrameHelpers.h"
+#include "RtLine.h"
 
 TEntityTrigger::TEntityTrigger(uint8_t entityType, const char* entityName, const char* entityModel,
                                const char* entityScript, uint16_t entityFlags)
@@ -82,6 +83,31 @@ bool TEntityTrigger::IsEntityInside(TEntity* entity, int k)
 {
     if (kind == kTriggerBox) return IsEntityIn(entity, k, 1);
     if (kind == kTriggerSphere) return IsEntityIn(entity, k, 0);
+    return false;
+}
+
+bool TEntityTrigger::HasEntityPassed(TEntity* entity)
+{
+    if (IsEntityInside(entity, 0)) return true;
+    if (!entity || (entity->type != kEntityPod && !entity->phys)) return false;
+    // The entity's last step, from its previous position to its current one,
+    // against the volume grown by the entity's half size.
+    const float h = entity->HalfSize();
+    if (kind == kTriggerBox && boundingBox && inverseMatrix) {
+        RwBBox grown = *boundingBox;
+        grown.sup = {grown.sup.x + h, grown.sup.y + h, grown.sup.z + h};
+        grown.inf = {grown.inf.x - h, grown.inf.y - h, grown.inf.z - h};
+        RwVector3 local[2];
+        RwVector3TransformPoints(local, entity->position, 2, inverseMatrix);
+        RwLine step = {local[1], local[0]};
+        return RtLineClipToBox(&step, &grown) != nullptr;
+    }
+    if (kind == kTriggerSphere && boundingSphere) {
+        const RwLine step = {entity->position[1], entity->position[0]};
+        const RwSphere sphere = {boundingSphere->center, boundingSphere->radius + h};
+        const RwReal at = RtLineIntersectSphere(&step, &sphere);
+        return at >= 0 && at <= 1;
+    }
     return false;
 }
 

@@ -12,8 +12,27 @@
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
+#include "game/pod/TEntityPod.h"
 
 namespace {
+
+// Where the pod stands in the race as this station counts it: laps, the next
+// checkpoint and the rank.
+int PodLaps(const TEntity* pod)
+{
+    const TEntityPod* p = AsPod(pod);
+    return p ? p->lap : 0;
+}
+long long PodNextCheckpoint(const TEntity* pod)
+{
+    const TEntityPod* p = AsPod(pod);
+    return p ? static_cast<long long>(p->pilot.checkpointCounter) : 0;
+}
+int PodRank(const TEntity* pod)
+{
+    const TEntityPod* p = AsPod(pod);
+    return p ? p->rank : 0;
+}
 
 constexpr int kMaxPlayers = 8;
 
@@ -168,10 +187,11 @@ void RaceLogFrame()
         if (sample)
             std::fprintf(gRaceLog.file,
                          "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
-                         "f=%lld g=%lld dead=%d\n",
+                         "f=%lld g=%lld dead=%d lap=%d cp=%lld rank=%d\n",
                          static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
                          v.z, track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
-                         static_cast<long long>(stallMs), pod->dead ? 1 : 0);
+                         static_cast<long long>(stallMs), pod->dead ? 1 : 0, PodLaps(pod), PodNextCheckpoint(pod),
+                         PodRank(pod));
     }
     if (sample) std::fflush(gRaceLog.file);
 }

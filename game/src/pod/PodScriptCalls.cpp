@@ -102,6 +102,10 @@ void PodRestartTimers(TEntity* pod)
 {
     if (TEntityPod* p = AsPod(pod)) p->RestartTimers();
 }
+void PodRaceOn(TEntity* pod)
+{
+    if (TEntityPod* p = AsPod(pod)) p->RaceOn();
+}
 
 void EntitySetDead(TEntity* entity, int32_t dead) { entity->dead = dead; }
 const char* EntityGetModelFile(const TEntity* entity) { return entity->modelFile; }

@@ -271,3 +271,15 @@ void TEntityPod::ResumeTimers()
     // A finished pod's race clock holds its finish time.
     if (!raceStopped) raceClock.Resume();
 }
+
+// The race went on while the pod lay dead: its race, lap, rank and module
+// times count that time, so a death costs the pod time instead of taking it
+// off its race time; its life begins anew. A finished pod keeps its finish time.
+void TEntityPod::RaceOn()
+{
+    for (TClock* clock : {&lapClock, &moduleClock, &rankClock}) clock->RunOn();
+    if (!raceStopped) raceClock.RunOn();
+    lifeClock.Start();
+    stat.overtakeClock.Resume();
+    stat.killClock.Resume();
+}

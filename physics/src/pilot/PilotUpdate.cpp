@@ -70,6 +70,14 @@ RwVector3 Vec(const float v[3]) { return {v[0], v[1], v[2]}; }
 
 TIaPathNode* FirstNext(const TIaPathNode* node) { return node && node->next.head ? Node(node->next.head) : nullptr; }
 
+// The start line: the track's start node and the two first successors after it.
+bool IsStartLineNode(const TIaPathNode* node)
+{
+    const TIaPathNode* start = TrackGetStartNode();
+    const TIaPathNode* second = FirstNext(start);
+    return node && start && (node == start || node == second || node == FirstNext(second));
+}
+
 // Sets the pod's side from the lateral coordinate: 2 on the positive side.
 void UpdateSide(TEntity* pod, float x, float d)
 {
@@ -115,14 +123,21 @@ void Update(TEntity* pod)
         RefillLookahead(pod);
     }
 
-    // The last look-ahead node the pod has passed becomes the current one.
+    // The last look-ahead node the pod has passed becomes the current one. A
+    // pod that moves far in one frame (a long frame, or a network pod catching
+    // up with its owner) can pass the start line's nodes without stopping on
+    // one: the lap test hears of it.
+    bool passedLine = false;
     for (TPtrListNode *l = s->lookahead.head, *before = nullptr; l; before = l, l = l->next) {
-        if (IsPastNode(Node(l), p)) continue;
+        if (IsPastNode(Node(l), p)) {
+            passedLine = passedLine || IsStartLineNode(Node(l));
+            continue;
+        }
         if (before) EntitySetPathNode(pod, Node(before));
         break;
     }
     RefillLookahead(pod);
-    UpdateLaps(pod);
+    UpdateLaps(pod, passedLine);
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();
@@ -161,7 +176,7 @@ void RefillLookahead(TEntity* pod)
     }
 }
 
-void UpdateLaps(TEntity* pod)
+void UpdateLaps(TEntity* pod, bool passedLine)
 {
     TIaPodState* s = PodGetPilotState(pod);
     TIaPathNode* start = TrackGetStartNode();
@@ -170,9 +185,7 @@ void UpdateLaps(TEntity* pod)
 
     // The start line: the start node and the two first successors after it.
     // A start node without a successor has no line to cross.
-    const TIaPathNode* second = FirstNext(start);
-    const TIaPathNode* third = FirstNext(second);
-    if (second && (current == start || current == second || current == third)) {
+    if (FirstNext(start) && (passedLine || IsStartLineNode(current))) {
         const uint32_t checkpoints = TrackGetCheckpointCount();
         if (checkpoints && s->checkpointCounter == int64_t(checkpoints) + 1) {
             EntityNotifyValue(pod, 2, 0, 0);
@@ -181,8 +194,10 @@ void UpdateLaps(TEntity* pod)
         s->checkpointCounter = 1;
     }
 
+    // A checkpoint is a thin box across the road: a pod that went through it
+    // in one step has passed it.
     if (TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
-        next && TriggerIsEntityInside(next, pod, 0)) {
+        next && TriggerHasEntityPassed(next, pod)) {
         EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
         ++s->checkpointCounter;
     }

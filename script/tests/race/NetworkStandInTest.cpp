@@ -1,6 +1,7 @@
 // The network-game functions on the real game core while network play answers
 // as when no network game was ever initialised.
 #include "PodScriptFixture.h"
+#include "physics/calls/GameCore.h"
 #include "script/calls/NetGame.h"
 
 namespace {
@@ -53,6 +54,34 @@ TEST_F(NetworkStandInTest, RespawnDelayFlagAndResurrectionOnTheRace)
     Lua("sendResurrect()");
     ASSERT_EQ(doubles::userMessages.size(), 1u);
     EXPECT_EQ(doubles::userMessages[0].second, std::string("+") + char(doubles::localPlayer) + '\0');
+}
+
+// A network race's dead pod comes back the way the tracks bring it back
+// (ResurectEntity keeping its clocks, then sendResurrect) and races on: its
+// race time runs from the race's start, the seconds it lay dead included, so
+// that a pod that died and finished last does not report the time of its death
+// as its finish time. A pod that had finished keeps its finish time.
+TEST_F(NetworkStandInTest, APodBroughtBackRacesOnWithTheTimeItLayDeadInItsRaceTime)
+{
+    Track();
+    for (const bool finished : {false, true}) {
+        TEntityPod* pod = Pod("Player1", 1);
+        pod->RestartTimers();
+        pod->raceClock.start -= 5000;
+        pod->lapClock.start -= 2000;
+        if (finished) PodSetRaceStopped(pod, 1);
+        pod->notify(kEventDeath, 0, 0);
+        ASSERT_EQ(pod->dead, 1);
+        // It died 3 s ago.
+        pod->raceClock.start -= 3000;
+        pod->lapClock.start -= 3000;
+        Lua("ResurectEntity('Player1', 1, 1) sendResurrect()");
+        EXPECT_EQ(pod->dead, 0);
+        EXPECT_NEAR(double(pod->raceClock.Elapsed()), finished ? 5000.0 : 8000.0, 200.0) << finished;
+        EXPECT_NEAR(double(pod->lapClock.Elapsed()), 5000.0, 200.0) << finished;
+        EXPECT_EQ(pod->raceClock.paused, finished ? 1u : 0u);
+        EXPECT_LT(pod->lifeClock.Elapsed(), 200u) << "a new life";
+    }
 }
 
 }  // namespace

@@ -171,6 +171,21 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
     beta.player = "Gamma";
     EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
+    // The station that ranked won: its own player heads the finishers, but
+    // for a photo finish that the stations' start skew can turn.
+    const struct {
+        const char* ranking;
+        size_t faults;
+    } winners[] = {
+        {"NETRACE result rank=1 time=0:01:13.07 name=Gamma\nNETRACE result rank=2 time=0:01:14.70 name=Beta\n", 0},
+        {"NETRACE result rank=1 time=0:01:12.80 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 0},
+        {"NETRACE result rank=1 time=0:00:51.75 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 1},
+    };
+    for (const auto& w : winners) {
+        StationRun gamma = run(w.ranking);
+        gamma.player = "Gamma";
+        EXPECT_EQ(CheckResults({gamma}).size(), w.faults) << w.ranking;
+    }
 }
 
 TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)

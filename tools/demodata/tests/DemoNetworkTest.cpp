@@ -167,4 +167,71 @@ TEST(DemoNetwork, TheMenuVariantShowsTheMenusWithAComputerPilotAndQuitsAfterTheR
     EXPECT_NE(TextIn(menu, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame()"), std::string::npos);
 }
 
+// GlobalTracks' end of the race with the race functions as stubs that log
+// their calls: two pods, the local one ranked `rank` when the race stopped.
+std::string EndOfRace(bool network, int rank, const char* steps)
+{
+    const std::string stubs = R"(
+        log = ""
+        local function Log(text) log = log .. text .. ";" end
+        function StopRace() Log("StopRace") end
+        function WinRace() Log("WinRace") end
+        function LooseRace() Log("LooseRace") end
+        function SetRaceCamera() end
+        function StartClockTrackGlobal(seconds, number) Log("clock" .. number) end
+        function GetNamePlayer1() return "Player1" end
+        function IsPod(name) return 1 end
+        function GetPodRank(name) return rank end
+        local pods, selected = {"Player1", "POD_NET2"}, 0
+        function SelectEntityInTrigger() selected = 0 return 1 end
+        function GetFirstSelectedEntity() selected = 1 return pods[1] end
+        function GetNextSelectedEntity() selected = selected + 1 return pods[selected] end
+        function GetPodCurrentLap(name) return 3 end
+    )";
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    const std::string text = stubs + Text("CIRCUITS\\GlobalTracks.lua") + "\nrank = " + std::to_string(rank) +
+                             "\nRaceLaps = 3\nRaceNetwork = " + (network ? "1" : "nil") +
+                             "\no = {}\nGlobalTracks.Init(o)\n" + steps;
+    std::string result;
+    if (luaL_dostring(state, text.c_str()) != 0) {
+        result = std::string("error: ") + lua_tostring(state, -1);
+    } else {
+        lua_getglobal(state, "log");
+        result = lua_tostring(state, -1);
+    }
+    lua_close(state);
+    return result;
+}
+
+// A station whose race is over in its view (every pod finished) stops it and
+// waits; the race ends, won or lost from the rank the pod finished with, once
+// every station has stopped (event 4), and for good after the longest wait.
+// Alone, the station ends at once as before.
+TEST(DemoNetwork, TheStationsEndTheRaceTogetherOnceEveryStationHasStopped)
+{
+    const struct {
+        bool network;
+        int rank;
+        const char* steps;
+        const char* log;
+    } cases[] = {
+        {true, 1, "GlobalTracks.Notify(o, 0)", "clock3;StopRace;"},
+        {true, 1, "GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 4)",
+         "clock3;StopRace;clock4;"},
+        {true, 1, "GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 4) GlobalTracks.Clock(o, 4)",
+         "clock3;StopRace;clock4;WinRace;"},
+        {true, 2, "GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 4) GlobalTracks.Clock(o, 4)",
+         "clock3;StopRace;clock4;LooseRace;"},
+        {true, 1, "GlobalTracks.Notify(o, 0) GlobalTracks.Clock(o, 3) GlobalTracks.Clock(o, 4)",
+         "clock3;StopRace;WinRace;"},
+        {true, 1, "GlobalTracks.Clock(o, 1) GlobalTracks.Notify(o, 4) GlobalTracks.Clock(o, 4)",
+         "clock3;StopRace;clock4;WinRace;"},
+        {false, 1, "GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 4)", "StopRace;WinRace;"},
+        {false, 2, "GlobalTracks.Clock(o, 1)", "StopRace;LooseRace;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndOfRace(c.network, c.rank, c.steps), c.log) << c.network << " " << c.rank << " " << c.steps;
+}
+
 }  // namespace

@@ -35,6 +35,9 @@ struct TClock {
         paused = 0;
         start = Now() - elapsed;
     }
+    // Runs again from where it was started, as if it had never stopped: the
+    // time it stood counts.
+    void RunOn() { paused = 0; }
     uint32_t Elapsed() const { return paused ? elapsed : Now() - start; }
 
 private:

@@ -16,6 +16,9 @@ public:
     int InitTrigger(uint8_t triggerKind, const float* size, const RwMatrix* ltm);
     // Whether the entity ends its step k inside (a box with the box test).
     bool IsEntityInside(TEntity* entity, int k);
+    // Whether the entity ends its last step inside or went through the volume
+    // during it.
+    bool HasEntityPassed(TEntity* entity);
     bool HasEntityEntered(TEntity* entity);
     bool HasEntityLeft(TEntity* entity);
     bool IsVertexIn(const RwVector3* point);

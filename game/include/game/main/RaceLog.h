@@ -5,7 +5,7 @@
 // every pod's position and velocity are written to it at each whole second of
 // the session's synchronised clock, so that runs of several stations can be
 // compared afterwards. Lines read
-//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f= g= dead=
+//   POS t=<cluster ms> pod=<player> owner=<1 local|0 remote> x= y= z= vx= vy= vz= d150= d300= f= g= dead= lap= cp= rank=
 // with the velocity in units per second, measured over the last tenth of a
 // second or more, the length of the path the pod covered in the last 150 and
 // 300 ms (which the velocity understates while the pod speeds up), both on the
@@ -15,7 +15,8 @@
 // among the frames of the last 400 ms (a stalled station's pods lag its clock,
 // and a stall within the windows of the velocity and the path makes them
 // understate the pod's speed), and whether the pod is dead on this station (its
-// owner's death does not make a copy dead: the copy follows the owner's states).
+// owner's death does not make a copy dead: the copy follows the owner's states),
+// and the pod's laps, next checkpoint and rank as this station counts them.
 
 // Stations that leave or fail and promotions are written as they happen:
 //   STATION t=<cluster ms> station=<id> event=<left|failed|promoted> player=<n> silence=<ms> out=<0|1>

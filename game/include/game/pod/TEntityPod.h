@@ -177,6 +177,8 @@ public:
     void RestartTimers();
     void PauseTimers();
     void ResumeTimers();
+    // A pod brought back after its death races on (network races).
+    void RaceOn();
 
     // The module of the current slot, or null.
     TPodModule* CurrentModule() const { return modules[module]; }

@@ -177,6 +177,9 @@ uint8_t EntityGetPathSide(const TEntity* entity);
 void EntitySetPathSide(TEntity* entity, uint8_t side);
 // 1 when the entity's current position lies inside the trigger (position 0).
 int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position);
+// 1 when the entity ends its last step inside the trigger or went through it
+// during that step.
+int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity);
 
 // ---- pod entities
 // The pilot's fields of a pod entity; null for an entity that is no pod.

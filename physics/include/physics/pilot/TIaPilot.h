@@ -37,7 +37,9 @@ uint32_t Release();
 // ---- the per-frame update
 void Update(TEntity* pod);
 void RefillLookahead(TEntity* pod);
-void UpdateLaps(TEntity* pod);
+// `passedLine`: the pod went past one of the start line's nodes this frame
+// without stopping on it (a long step).
+void UpdateLaps(TEntity* pod, bool passedLine = false);
 void UpdatePathFrame(TEntity* pod);
 // The lateral coordinate of look-ahead entry n + 1 in the frame of the first
 // two; 0 when the look-ahead holds fewer than n + 2 entries.

@@ -54,9 +54,11 @@ int PodSetBehaviour(TEntity* pod, const char* propertyFile, const char* networkA
 int PodGoToEntity(TEntity* pod, TEntity* target);
 
 // The pod's clocks and tracking around a death: PauseTimers,
-// UpdateLongestLife and ResetTracking; RestartTimers.
+// UpdateLongestLife and ResetTracking; RestartTimers. A pod brought back
+// into a network race races on, the time it lay dead counted.
 void PodStopForDeath(TEntity* pod);
 void PodRestartTimers(TEntity* pod);
+void PodRaceOn(TEntity* pod);
 
 // The entity's dead flag, visibility and model file name (with its extension).
 void EntitySetDead(TEntity* entity, int32_t dead);

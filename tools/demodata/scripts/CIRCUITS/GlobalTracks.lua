@@ -7,6 +7,15 @@
 --
 -- A pod that has stood still for a few seconds in the race (pinned nose first
 -- against a wall, say) crashes and is put back on the track at its last node.
+--
+-- In a network race (the track script sets RaceNetwork) the stations end the
+-- race together: a station whose race is over in its own view stops it, which
+-- tells the others, and once every station has stopped the track hears event
+-- 4 and each station ends the race, its player winning when its pod, ranked
+-- as it finished, was first. A station that ended alone would leave the
+-- others racing: the host's end ends the network game for all, cutting short
+-- a station whose player finished first but still waits for a copy to finish,
+-- and the winner's wait for the others' results would run out.
 GlobalTracks = {}
 
 -- Seconds the others have once the first pod has finished.
@@ -19,9 +28,19 @@ GlobalTracks.kGraceClock = 1
 GlobalTracks.kWatchClock = 2
 GlobalTracks.kStillMetres = 1.5
 GlobalTracks.kStillChecks = 4
+-- How long a station that stopped waits for the others: beyond the grace a
+-- station gives a pod that does not finish, for a station that never stops
+-- (its program hung) must not hold the others for ever.
+GlobalTracks.kStopWaitSeconds = GlobalTracks.kGraceSeconds + 15
+GlobalTracks.kStopWaitClock = 3
+-- The end once every station has stopped, on the next clock tick rather than
+-- inside network play's own processing of the stop.
+GlobalTracks.kEndClock = 4
+GlobalTracks.kEndDelay = 0.01
 
 function GlobalTracks.Init(o)
     o.ended = 0
+    o.stopped = 0
     o.graceStarted = 0
     o.still = {}
     SetRaceCamera()
@@ -40,12 +59,31 @@ function GlobalTracks.Pods(o)
     return pods
 end
 
+-- The race is over in this station's view: every pod finished, or the first
+-- to finish has waited long enough.
+function GlobalTracks.RaceOver(o)
+    if RaceNetwork ~= 1 then
+        GlobalTracks.EndRace(o)
+        return
+    end
+    if o.stopped == 1 then
+        return
+    end
+    o.stopped = 1
+    StartClockTrackGlobal(GlobalTracks.kStopWaitSeconds, GlobalTracks.kStopWaitClock)
+    -- The last station to stop hears event 4 within this call.
+    StopRace()
+end
+
 function GlobalTracks.EndRace(o)
     if o.ended == 1 then
         return
     end
     o.ended = 1
-    StopRace()
+    if o.stopped == 0 then
+        o.stopped = 1
+        StopRace()
+    end
     local player = GetNamePlayer1()
     if player and IsPod(player) == 1 and GetPodRank(player) == 1 then
         WinRace()
@@ -85,6 +123,11 @@ function GlobalTracks.Notify(o, event, param)
         StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
         return
     end
+    if event == 4 then
+        -- Every station has stopped.
+        StartClockTrackGlobal(GlobalTracks.kEndDelay, GlobalTracks.kEndClock)
+        return
+    end
     if event ~= 0 then
         return
     end
@@ -98,7 +141,7 @@ function GlobalTracks.Notify(o, event, param)
         end
     end
     if finished > 0 and finished == #pods then
-        GlobalTracks.EndRace(o)
+        GlobalTracks.RaceOver(o)
     elseif finished > 0 and o.graceStarted == 0 then
         o.graceStarted = 1
         StartClockTrackGlobal(GlobalTracks.kGraceSeconds, GlobalTracks.kGraceClock)
@@ -107,8 +150,10 @@ end
 
 function GlobalTracks.Clock(o, number)
     if number == GlobalTracks.kGraceClock then
+        GlobalTracks.RaceOver(o)
+    elseif number == GlobalTracks.kStopWaitClock or number == GlobalTracks.kEndClock then
         GlobalTracks.EndRace(o)
-    elseif number == GlobalTracks.kWatchClock and o.ended == 0 then
+    elseif number == GlobalTracks.kWatchClock and o.stopped == 0 then
         GlobalTracks.Watch(o)
         StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
     end

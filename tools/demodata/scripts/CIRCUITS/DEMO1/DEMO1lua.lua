@@ -6,6 +6,7 @@ DEMO1lua.kMusic = "race01"
 
 function DEMO1lua.Init(o)
     RaceLaps = DEMO1lua.kLaps
+    RaceNetwork = nil
     SetNbLap(DEMO1lua.kLaps)
     JoueFluxMusique(DEMO1lua.kMusic, 2, 1)
 end

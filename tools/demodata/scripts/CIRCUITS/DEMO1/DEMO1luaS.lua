@@ -1,8 +1,9 @@
 -- DEMO1 in a network solo game: three laps of the loop to the race music, as
 -- in Arcade; the race's end is GlobalTracks' (every pod finished, or the
--- first to finish has waited long enough), and its stop reaches the other
--- stations. A station's own pod that dies comes back where it fell after the
--- respawn delay, and the other stations bring their copies of it back.
+-- first to finish has waited long enough), and the stations end it together
+-- once every one has stopped. A station's own pod that dies comes back where
+-- it fell after the respawn delay, and the other stations bring their copies
+-- of it back.
 DEMO1luaS = {}
 
 DEMO1luaS.kLaps = 3
@@ -12,6 +13,7 @@ DEMO1luaS.kRespawnClock = 1
 
 function DEMO1luaS.Init(o)
     RaceLaps = DEMO1luaS.kLaps
+    RaceNetwork = 1
     SetNbLap(DEMO1luaS.kLaps)
     setRespawnDelay(DEMO1luaS.kRespawnSeconds)
     JoueFluxMusique(DEMO1luaS.kMusic, 2, 1)
