@@ -67,6 +67,10 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
         ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
         at = found;
     }
+    // The race interface found every indicator it shows on its page: no frame
+    // traced one missing.
+    const size_t missing = trace.find("ERROR in TInterfaceGame::");
+    EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
     EXPECT_TRUE(trace.find("race over: WinRace") != std::string::npos ||
                 trace.find("race over: LooseRace") != std::string::npos);
     const std::regex rankRow(R"(\n\[error\]   ([123])\. (\S+)  best lap \d:\d\d:\d\d\.\d{3}  race \d:\d\d:\d\d\.\d{3})");
@@ -114,6 +118,10 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     for (const demo::PodSpec& pod : demo::kPods) hulls += image.Share(pod.colour, 60) > 0.001;
     EXPECT_GE(hulls, 2) << "the pods' colours";
     EXPECT_LT(image.Share({0, 0, 0, 255}, 8), 0.5) << "not a cleared screen";
+    // The gauges: the life bar, and the power bar in its normal or low-energy
+    // look (the pilot may have spent energy on a module by then).
+    EXPECT_GT(image.Share({70, 210, 90, 255}, 30), 0.001) << "the life gauge";
+    EXPECT_GT(image.Share({40, 190, 235, 255}, 30) + image.Share({240, 120, 20, 255}, 30), 0.0005) << "the power gauge";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "demodata/MenuScripts.h"
 #include "demodata/NetworkSet.h"
 #include "demodata/PodScripts.h"
+#include "demodata/RaceInterface.h"
 #include "demodata/Pods.h"
 #include "demodata/Scripts.h"
 #include "demodata/Sounds.h"
@@ -36,6 +37,7 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddBehaviours(data);
         AddScripts(data);
         AddMenuPages(data, options);
+        AddRaceInterface(data, engine);
         AddSounds(data);
         AddVideo(data, engine.Scratch());
     }

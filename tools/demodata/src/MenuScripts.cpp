@@ -1,5 +1,6 @@
 #include "demodata/MenuScripts.h"
 
+#include "demodata/RaceInterface.h"
 #include "mgrwriter/MgrWriter.h"
 
 namespace demo {
@@ -16,7 +17,8 @@ std::vector<MenuPage> MenuPages(const Options& options)
         {"PopupInGame", {"popup_ingame"}},
         {"PopupQuit", {"popup_quit"}},
         // The race interface's page: with an object on it the race view
-        // draws the race interface's readouts (countdown, laps, rank, times).
+        // draws the race interface's readouts (countdown, laps, rank, times);
+        // its indicators follow (RaceInterface.h).
         {"interface_game", {"hud"}},
     };
     // Nobody is there to leave the unattended race's result page: an object
@@ -32,6 +34,10 @@ void AddMenuPages(DataSet& data, const Options& options)
     for (const MenuPage& page : MenuPages(options)) {
         std::vector<TMgrRecord> records;
         for (const std::string& object : page.objects) records.push_back(mgr::Record(kMgrObject, 0, object.c_str(), {}));
+        if (page.name == "interface_game") {
+            const std::vector<TMgrRecord> indicators = RaceIndicatorRecords();
+            records.insert(records.end(), indicators.begin(), indicators.end());
+        }
         data.Add("INTERFACES\\" + page.name + ".MGR", mgr::ListBytes(records));
     }
 }

@@ -27,8 +27,19 @@ end
 function $CLASS$.Update(o)
 end
 
+-- Brought back after its death (ResurectEntity): it races on with full life
+-- and energy.
+function $CLASS$.ReInit(o)
+    NotifyToEntity("CURRENT", 35, -1)
+    NotifyToEntity("CURRENT", 36, -1)
+end
+
 -- 1: an animation ended; 2: a knock against the track or another pod.
 function $CLASS$.Notify(o, event)
+end
+
+-- Put out of the race by KillEntity.
+function $CLASS$.Fnc1(o)
 end
 
 -- The race camera has started to follow this pod.

@@ -31,7 +31,7 @@ IniEntries SetupSettings()
 {
     return {
         {"Camera_Game_Focal", 0.6f},
-        {"Camera_Interface_Focal", 0.5f},
+        {"Camera_Interface_Focal", kInterfaceFocal},
         {"ProbGoodShoot", 1},
         {"ProbShooted", 1},
         {"ProbPodEnemyKilled", 1},

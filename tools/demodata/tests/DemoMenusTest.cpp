@@ -13,19 +13,19 @@ namespace {
 
 using demotest::Bytes;
 
-// The names of a list's objects, read record by record as the game reads them.
-std::vector<std::string> ObjectsOf(const Bytes& list)
+// A list's objects, read record by record as the game reads them.
+std::vector<TMgrRecord> ObjectsOf(const Bytes& list)
 {
-    std::vector<std::string> names;
-    if (list.size() < 4) return names;
+    std::vector<TMgrRecord> records;
+    if (list.size() < 4) return records;
     const int32_t count = int32_t(list[0] | list[1] << 8 | list[2] << 16 | uint32_t(list[3]) << 24);
     EXPECT_EQ(list.size(), 4 + size_t(count) * kMgrRecordBytes);
     for (int32_t i = 0; i < count && 4 + size_t(i + 1) * kMgrRecordBytes <= list.size(); ++i) {
         const TMgrRecord record = ParseMgrRecord(list.data() + 4 + size_t(i) * kMgrRecordBytes);
         EXPECT_EQ(record.kind, uint32_t(kMgrObject));
-        names.push_back(record.name);
+        records.push_back(record);
     }
-    return names;
+    return records;
 }
 
 TEST(DemoMenus, EveryPageListsObjectsWhoseScriptsAreInTheSet)
@@ -38,11 +38,15 @@ TEST(DemoMenus, EveryPageListsObjectsWhoseScriptsAreInTheSet)
                                  "PopupQuit", "interface_game"}) {
             const demo::DataFile* list = set.Find(std::string("INTERFACES\\") + page + ".MGR");
             ASSERT_NE(list, nullptr) << page;
-            const std::vector<std::string> objects = ObjectsOf(list->bytes);
+            const std::vector<TMgrRecord> objects = ObjectsOf(list->bytes);
             EXPECT_FALSE(objects.empty()) << page;
-            for (const std::string& object : objects)
-                EXPECT_NE(set.Find("INTERFACES\\" + object + ".lua"), nullptr) << page << " lists " << object;
-            const bool closes = std::find(objects.begin(), objects.end(), "result_quit") != objects.end();
+            // An object either drives the page from its script or shows a model.
+            bool closes = false;
+            for (const TMgrRecord& object : objects) {
+                const std::string file = object.model[0] ? std::string(object.model) + ".dff" : std::string(object.name) + ".lua";
+                EXPECT_NE(set.Find("INTERFACES\\" + file), nullptr) << page << " lists " << object.name;
+                closes = closes || std::string(object.name) == "result_quit";
+            }
             EXPECT_EQ(closes, autoplay && std::string(page) == "menu_result") << page;
         }
         // The game mode and the start-up scripts the script host runs.

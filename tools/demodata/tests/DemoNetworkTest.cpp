@@ -122,6 +122,56 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
     }
 }
 
+// The network track script run in a state of its own, with the game's
+// functions it calls recording the calls: what the `steps` chunk made it call.
+std::string TrackScriptCalls(const std::string& script, const std::string& steps)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string stubs =
+        "calls = {}\n"
+        "local function record(text) table.insert(calls, text) end\n"
+        "function GetNamePlayer1() return 'Player2' end\n"
+        "function StartClockTrack(seconds, number) record('clock ' .. number) end\n"
+        "function ResurectEntity(name) record('back ' .. name) end\n"
+        "function sendResurrect() record('sent') end\n"
+        "function SetNbLap() end function setRespawnDelay() end\n"
+        "function JoueFluxMusique() end function StoppeFluxMusique() end\n"
+        "GlobalTracks = { EndRace = function() end }\n";
+    std::string result;
+    for (const std::string& chunk : {stubs, script, steps + "\nreturn table.concat(calls, ',')"}) {
+        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "chunk") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            result = std::string("error: ") + lua_tostring(L, -1);
+            break;
+        }
+        result = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    return result;
+}
+
+TEST(DemoNetwork, TheStationsPodComesBackFromADeathInTheRaceButNotOnceTheRaceIsOver)
+{
+    const demo::DataSet join = BuildNet(demo::NetRole::Join);
+    for (const std::string& script :
+         {Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua"), TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua")}) {
+        // Another pod's death is its own station's business.
+        EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
+                                           "DEMO1luaS.Notify(o, 1, { name = 'POD_NET3' })"),
+                  "");
+        EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
+                                           "DEMO1luaS.Notify(o, 1, { name = 'Player2' }) DEMO1luaS.Clock(o, 1)"),
+                  "clock 1,back Player2,sent");
+        // The race's end puts a losing station's pod out: no respawn, nor one
+        // whose clock ran when the race ended.
+        EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
+                                           "DEMO1luaS.Notify(o, 1, { name = 'Player2' }) DEMO1luaS.End(o)\n"
+                                           "DEMO1luaS.Clock(o, 1) DEMO1luaS.Notify(o, 1, { name = 'Player2' })"),
+                  "clock 1");
+    }
+}
+
 TEST(DemoNetwork, EachPodHasItsNetworkSoloScriptUnderTheSuffixTheRaceAsksFor)
 {
     for (const char* pod : {"vul", "kra", "zil"}) {

@@ -30,6 +30,10 @@ struct Options {
 IniEntries GameSettings(const Options& options);
 IniEntries SetupSettings();
 
+// The interface camera's view window (Setup.ini's Camera_Interface_Focal):
+// the race interface's objects are laid out for it.
+constexpr float kInterfaceFocal = 0.5f;
+
 // The engine's video mode 0 is the windowed desktop mode, and the game keeps
 // its 640 x 480 window in it.
 constexpr int kWindowedDevice = 0;

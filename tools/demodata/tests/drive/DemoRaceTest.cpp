@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LuaChunk.h"
 #include "ProgramFixture.h"
 #include "RpRandom.h"
 #include "script/calls/Physics.h"
@@ -247,6 +248,32 @@ TEST_F(DemoRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
     float nearest = 1e9f;
     for (const demo::Station& s : stations) nearest = std::min(nearest, std::hypot(s.centre.x - at.x, s.centre.z - at.z));
     EXPECT_LT(nearest, demo::kTrackShape.roadHalfWidth);
+}
+
+// A track script puts a pod out with KillEntity and brings it back with
+// ResurectEntity, as the network track script does with the station's own
+// pod and the other stations with their copies of it: the game then calls the
+// pod's and its modules' script methods for it, and each script defines them.
+TEST_F(DemoRace, APodPutOutAndBroughtBackFindsEveryScriptMethodTheGameCalls)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace());
+    for (int tick = 0; tick < 50; ++tick) RaceTick();
+    TEntityPod* pod = pods[0];
+    ASSERT_NE(gTScriptHost, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunLuaChunk(gTScriptHost->State(), "KillEntity(\"Player1\")"), "nil");
+    EXPECT_EQ(pod->dead, 1);
+    pod->podLife = 0;
+    pod->energy = 0;
+    EXPECT_EQ(RunLuaChunk(gTScriptHost->State(), "ResurectEntity(\"Player1\", 1, 1)"), "nil");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("lua error"), std::string::npos) << errors;
+    EXPECT_EQ(pod->dead, 0);
+    // Back with full life and energy: a knock right after must not end it again.
+    EXPECT_EQ(pod->podLife, pod->podMaxLife);
+    EXPECT_EQ(pod->energy, pod->maxEnergy);
+    for (int tick = 0; tick < 50; ++tick) RaceTick();
+    EXPECT_EQ(pod->dead, 0);
 }
 
 }  // namespace

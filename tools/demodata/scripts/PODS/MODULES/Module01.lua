@@ -22,5 +22,13 @@ end
 function Module01.Fnc2(o)
 end
 
+-- Its pod brought back after its death (ResurectEntity).
+function Module01.ReInit(o)
+end
+
+-- Its pod put out of the race (KillEntity).
+function Module01.KillSfx(o)
+end
+
 function Module01.End(o)
 end

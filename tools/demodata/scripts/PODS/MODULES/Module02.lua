@@ -19,5 +19,13 @@ end
 function Module02.Fnc2(o)
 end
 
+-- Its pod brought back after its death (ResurectEntity).
+function Module02.ReInit(o)
+end
+
+-- Its pod put out of the race (KillEntity).
+function Module02.KillSfx(o)
+end
+
 function Module02.End(o)
 end

@@ -22,5 +22,13 @@ function Module03.Fnc2(o)
     RestoreModuleAcceleration("CURRENT")
 end
 
+-- Its pod brought back after its death (ResurectEntity).
+function Module03.ReInit(o)
+end
+
+-- Its pod put out of the race (KillEntity).
+function Module03.KillSfx(o)
+end
+
 function Module03.End(o)
 end
