@@ -8,6 +8,7 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/PtrSelection.h"
+#include "ObjDup/ScopedDORef.h"
 #include "ObjDup/SelectionByProperty.h"
 #include "game/core/Trace.h"
 #include "netplay/TNetGameController.h"
@@ -182,19 +183,50 @@ void NetPlayerDO::setTeam(uint32_t newTeam)
     else gTeamTable.Add(player, value);
 }
 
-void ForEachObject(uint32_t classID, uint32_t role, const std::function<bool(netkit::DuplicatedObject*)>& f)
+namespace {
+
+// The store's selection of the role; null without a store.
+netkit::PtrSelection* RoleSelection(uint32_t role, netkit::DuplicatedObjectStore** store)
 {
     netkit::UserDOCtrlInterface* control = netkit::UserDOCtrlInterface::GetInstance();
-    auto* store = control ? dynamic_cast<netkit::DuplicatedObjectStore*>(control->GetDOS()) : nullptr;
-    if (!store) return;
-    netkit::SelectionByProperty* byRole = store->GetDOSBP().GetSelectionByProperty(netkit::PROPERTY_ROLE);
-    netkit::PtrSelection* selection = byRole ? byRole->GetSelection(role) : nullptr;
+    *store = control ? dynamic_cast<netkit::DuplicatedObjectStore*>(control->GetDOS()) : nullptr;
+    if (!*store) return nullptr;
+    netkit::SelectionByProperty* byRole = (*store)->GetDOSBP().GetSelectionByProperty(netkit::PROPERTY_ROLE);
+    return byRole ? byRole->GetSelection(role) : nullptr;
+}
+
+}  // namespace
+
+void ForEachObject(uint32_t classID, uint32_t role, const std::function<bool(netkit::DuplicatedObject*)>& f)
+{
+    netkit::DuplicatedObjectStore* store = nullptr;
+    netkit::PtrSelection* selection = RoleSelection(role, &store);
     if (!selection) return;
     netkit::ClassFilter filter(classID);
     netkit::GenericSelectionIterator it(*selection, &filter);
     for (it.GotoStart(); !it.EndReached(); it.Advance())
         if (netkit::DuplicatedObject* object = it.GetCurrentObject())
             if (!f(object)) break;
+}
+
+bool WithObjectAt(uint32_t classID, uint32_t role, int n, const std::function<void(netkit::DuplicatedObject*)>& f)
+{
+    netkit::DuplicatedObjectStore* store = nullptr;
+    netkit::PtrSelection* selection = RoleSelection(role, &store);
+    if (!selection || n < 0) return false;
+    netkit::DOHandle handle = netkit::INVALID_DOHANDLE;
+    {
+        netkit::ClassFilter filter(classID);
+        netkit::GenericSelectionIterator it(*selection, &filter);
+        for (it.GotoStart(); !it.EndReached() && handle == netkit::INVALID_DOHANDLE; it.Advance())
+            if (n-- == 0) handle = it.GetCurrent();
+    }
+    if (handle == netkit::INVALID_DOHANDLE) return false;
+    // The reference keeps the object for the call, or finds it gone.
+    netkit::ScopedDORef object(store, handle);
+    if (!object.GetDOPtr()) return false;
+    f(object.GetDOPtr());
+    return true;
 }
 
 void RegisterNetGameClasses()

@@ -170,21 +170,17 @@ int TNetworkManager::getPlayerAt(int index)
 {
     if (index < 0 || uint32_t(index) >= Stations()) return 0;
     // Index 0 is this station's own object, index i the i-th of the others'.
-    NetStationDO* station = nullptr;
-    int skip = index == 0 ? 0 : index - 1;
-    ForEachObject(kNetStationClassID, index == 0 ? netkit::ROLE_DUPLICATION_MASTER : netkit::ROLE_DUPLICA,
-                  [&](netkit::DuplicatedObject* object) {
-                      if (skip-- > 0) return true;
-                      station = static_cast<NetStationDO*>(object);
-                      return false;
-                  });
-    if (!station) return 0;
     auto& out = race.currentPlayer;
-    std::memset(out.name, 0, sizeof out.name);
-    std::memcpy(out.name, station->name, std::min(sizeof out.name - 1, sizeof station->name));
-    out.state = int32_t(station->state);
-    out.team = int32_t(station->team);
-    return 1;
+    const bool found = WithObjectAt(
+        kNetStationClassID, index == 0 ? netkit::ROLE_DUPLICATION_MASTER : netkit::ROLE_DUPLICA,
+        index == 0 ? 0 : index - 1, [&](netkit::DuplicatedObject* object) {
+            const auto* station = static_cast<const NetStationDO*>(object);
+            std::memset(out.name, 0, sizeof out.name);
+            std::memcpy(out.name, station->name, std::min(sizeof out.name - 1, sizeof station->name));
+            out.state = int32_t(station->state);
+            out.team = int32_t(station->team);
+        });
+    return found ? 1 : 0;
 }
 
 }  // namespace netplay

@@ -183,6 +183,10 @@ extern TKeyList gTeamTable;
 // (ROLE_DUPLICATION_MASTER: the station's own objects; ROLE_DUPLICA: the
 // other stations'), in selection order; f returns false to stop.
 void ForEachObject(uint32_t classID, uint32_t role, const std::function<bool(netkit::DuplicatedObject*)>& f);
+// Runs f on the n-th object (from 0) of the class in that selection, holding
+// a reference to it for the call: a duplica goes, on the kit's thread, when
+// its station leaves. False when there is no such object.
+bool WithObjectAt(uint32_t classID, uint32_t role, int n, const std::function<void(netkit::DuplicatedObject*)>& f);
 template <class X, class F>
 void ForEachOwn(F&& f)
 {

@@ -38,8 +38,9 @@ public:
     // Whether this station masters the application object.
     virtual bool IsApplicationMaster() = 0;
     virtual bool TakeInStation(DOHandle hStation) = 0;
-    // The station's object lets go of its peer store.
-    virtual void DisconnectStation(DOHandle hStation) = 0;
+    // The station objects bound to the peer store, which has left the peer
+    // table, let go of it before it is deleted.
+    virtual void DisconnectStation(PeerDOS* pPeer) = 0;
     // Sends reliably through the station's object: STATION_ABSENT without
     // one, STATION_SKIPPED for the local station or one not connected.
     enum { STATION_ABSENT = -1, STATION_SKIPPED = 0, STATION_SENT = 1 };

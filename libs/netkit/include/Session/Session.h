@@ -35,7 +35,7 @@ public:
     uint32_t GetApplicationState() override;
     bool IsApplicationMaster() override;
     bool TakeInStation(DOHandle hStation) override { return AddNewStation(hStation.GetObjectID()); }
-    void DisconnectStation(DOHandle hStation) override;
+    void DisconnectStation(PeerDOS* pPeer) override;
     int SendToStation(DOHandle hStation, Message* pMsg) override;
 
     uint32_t GetMaxNbNodes() const { return m_ulMaxNbNodes; }

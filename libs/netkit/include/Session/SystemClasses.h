@@ -84,7 +84,7 @@ public:
     bool Send(Message* pMsg, bool bReliable);
     PeerObserver* GetPeerObserverRecord();
     void Leave(bool bOnFault, uint32_t ulStationID);
-    // Disconnects the station bound to the peer store that goes away.
+    // Disconnects every station bound to the peer store that goes away.
     static void OnPeerStoreRemoved(PeerDOS* pPeer);
 
     // The station handle of this station in the session, null outside one.

@@ -68,28 +68,16 @@ public:
     // With bWait, spins until no iterator stands on the key.
     bool RemoveKey(uint32_t ulKey, bool bWait)
     {
-        while (true) {
-            this->m_cs.Enter();
-            if (IsBusy(ulKey)) {
-                this->m_cs.Leave();
-                if (!bWait) {
-                    SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_IN_USE, 0);
-                    return false;
-                }
-                Platform::Sleep(0);
-                continue;
-            }
-            auto it = this->m_map.find(ulKey);
-            if (it == this->m_map.end()) {
-                SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_NOT_FOUND, 0);
-                this->m_cs.Leave();
-                return false;
-            }
-            OnRemove(*it);
-            this->m_map.erase(it);
-            this->m_cs.Leave();
-            return true;
-        }
+        return EraseKey(ulKey, bWait, [this](Entry& entry) { OnRemove(entry); });
+    }
+
+    // Takes the item out of the store without deleting it, once no iterator
+    // stands on its key: the caller owns it. Null when absent.
+    T* Detach(uint32_t ulKey)
+    {
+        T* pItem = nullptr;
+        EraseKey(ulKey, true, [&](Entry& entry) { pItem = entry.second; });
+        return pItem;
     }
 
     // Removes the key without waiting: an iterator standing on it moves on to
@@ -184,6 +172,34 @@ protected:
 
 private:
     friend class StoreIterator<T>;
+
+    // Erases the key's entry under the lock, handing it to `onErase` first.
+    template <class F>
+    bool EraseKey(uint32_t ulKey, bool bWait, F&& onErase)
+    {
+        while (true) {
+            this->m_cs.Enter();
+            if (IsBusy(ulKey)) {
+                this->m_cs.Leave();
+                if (!bWait) {
+                    SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_IN_USE, 0);
+                    return false;
+                }
+                Platform::Sleep(0);
+                continue;
+            }
+            auto it = this->m_map.find(ulKey);
+            if (it == this->m_map.end()) {
+                SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_NOT_FOUND, 0);
+                this->m_cs.Leave();
+                return false;
+            }
+            onErase(*it);
+            this->m_map.erase(it);
+            this->m_cs.Leave();
+            return true;
+        }
+    }
 
     bool IsBusy(uint32_t ulKey) const
     {

@@ -248,9 +248,17 @@ bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
         m_poProtocol->DispatchEndOfStream(hStation);
         pPeer->WaitEOS();
     }
-    if (m_pApplication) m_pApplication->DisconnectStation(hStation);
-    ScopedCS lock(m_csPeers, "DuplicatedObjectStore::RemovePeer");
-    return m_oPeers.RemoveKey(hStation, true);
+    // Out of the table before the station's object lets it go: that object
+    // looks its peer store up again on its next send, and must not bind one
+    // about to be deleted.
+    {
+        ScopedCS lock(m_csPeers, "DuplicatedObjectStore::RemovePeer");
+        pPeer = m_oPeers.Detach(hStation);
+    }
+    if (!pPeer) return false;
+    if (m_pApplication) m_pApplication->DisconnectStation(pPeer);
+    delete pPeer;
+    return true;
 }
 
 PeerDOS* DuplicatedObjectStore::FindPeerByAddress(const InetAddress* pAddress)

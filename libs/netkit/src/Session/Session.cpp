@@ -192,9 +192,6 @@ int Session::SendToStation(DOHandle hStation, Message* pMsg)
     return STATION_SENT;
 }
 
-void Session::DisconnectStation(DOHandle hStation)
-{
-    if (PeerDOS* pPeer = m_pStore->FindPeer(hStation)) Station::OnPeerStoreRemoved(pPeer);
-}
+void Session::DisconnectStation(PeerDOS* pPeer) { Station::OnPeerStoreRemoved(pPeer); }
 
 }  // namespace netkit

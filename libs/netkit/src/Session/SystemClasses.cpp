@@ -181,11 +181,12 @@ void Station::OnPeerStoreRemoved(PeerDOS* pPeer)
         RefTemplate<Station> refStation(pStore, it.GetCurrent());
         if (!refStation.GetDOPtr()) continue;
         Station* pStation = refStation.Get();
+        // Every station object, each under its lock: one in the middle of a
+        // send may have bound the peer store just before it left the table.
         ScopedCS lock(pStation->m_cs, "Station::OnPeerStoreRemoved");
         if (pStation->m_pPeerDOS == pPeer) {
             pStation->m_pPeerDOS = nullptr;
             pStation->m_bConnected = false;
-            return;
         }
     }
 }

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <thread>
 
+#include "DC/PeerNode.h"
 #include "LiveStore.h"
+#include "Network/Channel.h"
 #include "NodeProcess.h"
 #include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/PtrSelection.h"
@@ -230,6 +232,51 @@ TEST_F(Protocol, DeferredDispatchesAreCountedUntilTheyEnd)
     // Once the store leaves, nothing more is taken in.
     EXPECT_FALSE(oProtocol.BeginDeferredDispatch());
     EXPECT_EQ(oProtocol.GetDispatchInProgress(), 0u);
+}
+
+// A station object connects to its peer store again on its next send: when
+// a peer store is removed it must have left the table before the station
+// objects let go of it, or one of them binds it again and keeps it once
+// deleted (and sends through it).
+TEST_F(Protocol, ARemovedPeerStoreHasLeftTheTableWhenTheStationsLetGo)
+{
+    Channel oPeerChannel(nullptr, UPDATE_CHANNEL_NUMBER, nullptr, false);
+    ASSERT_TRUE(oPeerChannel.Listen(0, Channel::LISTEN_OWN_PORT));
+    NetworkRef oRef;
+    ASSERT_TRUE(oRef.SetHost("127.0.0.1"));
+    oRef.SetPort(UPDATE_CHANNEL_NUMBER, oPeerChannel.GetPort());
+    PeerNode oNode;
+    oNode.SetID(kRemote.GetObjectID());
+    oNode.SetNetworkRef(oRef);
+
+    struct Seam : DOSApplicationSeam {
+        DuplicatedObjectStore* pStore = nullptr;
+        PeerDOS* pLetGo = nullptr;
+        PeerDOS* pFoundMeanwhile = nullptr;
+        bool HasApplication() override { return false; }
+        uint32_t GetApplicationState() override { return 0; }
+        bool IsApplicationMaster() override { return false; }
+        bool TakeInStation(DOHandle) override { return false; }
+        void DisconnectStation(PeerDOS* pPeer) override
+        {
+            pLetGo = pPeer;
+            pFoundMeanwhile = pStore->FindPeer(kRemote);
+        }
+        int SendToStation(DOHandle, Message*) override { return STATION_ABSENT; }
+    } oSeam;
+    DuplicatedObjectStore& oStore = m_pLive->Store();
+    oSeam.pStore = &oStore;
+    oStore.SetApplicationSeam(&oSeam);
+    PeerDOS* pPeer = oStore.AddPeer(&oNode);
+    ASSERT_NE(pPeer, nullptr);
+    EXPECT_EQ(oStore.FindPeer(kRemote), pPeer);
+
+    EXPECT_TRUE(oStore.RemovePeer(kRemote, false));
+    EXPECT_EQ(oSeam.pLetGo, pPeer);
+    EXPECT_EQ(oSeam.pFoundMeanwhile, nullptr);
+    EXPECT_EQ(oStore.FindPeer(kRemote), nullptr);
+    EXPECT_FALSE(oStore.RemovePeer(kRemote, false));
+    oStore.SetApplicationSeam(nullptr);
 }
 
 }  // namespace
