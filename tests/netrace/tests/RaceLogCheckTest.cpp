@@ -155,10 +155,11 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
     // No player with a race time behind one without; among those with one,
     // those out of the race rank by how long they lasted, so any order holds.
-    const struct {
+    struct Ranking {
         const char* ranking;
         size_t faults;
-    } orders[] = {
+    };
+    const Ranking orders[] = {
         {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 0},
         {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:00:00.00 name=Beta\n", 0},
         {"NETRACE result rank=1 time=0:00:00.00 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
@@ -173,10 +174,7 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
     // The station that ranked won: its own player heads the finishers, but
     // for a photo finish that the stations' start skew can turn.
-    const struct {
-        const char* ranking;
-        size_t faults;
-    } winners[] = {
+    const Ranking winners[] = {
         {"NETRACE result rank=1 time=0:01:13.07 name=Gamma\nNETRACE result rank=2 time=0:01:14.70 name=Beta\n", 0},
         {"NETRACE result rank=1 time=0:01:12.80 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 0},
         {"NETRACE result rank=1 time=0:00:51.75 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 1},
