@@ -137,6 +137,9 @@ std::string TrackScriptCalls(const std::string& script, const std::string& steps
         "function sendResurrect() record('sent') end\n"
         "function SetNbLap() end function setRespawnDelay() end\n"
         "function JoueFluxMusique() end function StoppeFluxMusique() end\n"
+        "function getFirstResult() return 0 end\n"
+        "function terminateNetworkGame() end function terminateNetwork() end\n"
+        "function QuitGame() record('quit') end\n"
         "GlobalTracks = { EndRace = function() end }\n";
     std::string result;
     for (const std::string& chunk : {stubs, script, steps + "\nreturn table.concat(calls, ',')"}) {
@@ -154,8 +157,13 @@ std::string TrackScriptCalls(const std::string& script, const std::string& steps
 TEST(DemoNetwork, TheStationsPodComesBackFromADeathInTheRaceButNotOnceTheRaceIsOver)
 {
     const demo::DataSet join = BuildNet(demo::NetRole::Join);
-    for (const std::string& script :
-         {Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua"), TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua")}) {
+    // The unattended variant also quits when the track ends.
+    const struct {
+        std::string script;
+        const char* atEnd;
+    } variants[] = {{Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua"), "clock 1"},
+                    {TextIn(join, "CIRCUITS\\DEMO1\\DEMO1luaS.lua"), "clock 1,quit"}};
+    for (const auto& [script, atEnd] : variants) {
         // Another pod's death is its own station's business.
         EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
                                            "DEMO1luaS.Notify(o, 1, { name = 'POD_NET3' })"),
@@ -168,8 +176,20 @@ TEST(DemoNetwork, TheStationsPodComesBackFromADeathInTheRaceButNotOnceTheRaceIsO
         EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
                                            "DEMO1luaS.Notify(o, 1, { name = 'Player2' }) DEMO1luaS.End(o)\n"
                                            "DEMO1luaS.Clock(o, 1) DEMO1luaS.Notify(o, 1, { name = 'Player2' })"),
-                  "clock 1");
+                  atEnd);
     }
+}
+
+// The unattended station quits once its race is over, whether GlobalTracks
+// ended it or the track ended without it (the host left, ending the game).
+TEST(DemoNetwork, TheUnattendedStationQuitsOnceHoweverItsRaceEnded)
+{
+    const std::string script = TextIn(BuildNet(demo::NetRole::Join), "CIRCUITS\\DEMO1\\DEMO1luaS.lua");
+    EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)\n"
+                                       "GlobalTracks.EndRace({}) DEMO1luaS.End(o) GlobalTracks.EndRace({ ended = 1 })"),
+              "quit");
+    EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o) DEMO1luaS.End(o) DEMO1luaS.End(o)"), "quit");
+    EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)"), "");
 }
 
 TEST(DemoNetwork, EachPodHasItsNetworkSoloScriptUnderTheSuffixTheRaceAsksFor)
