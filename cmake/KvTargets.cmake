@@ -1,12 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# LP_NUM_THREADS fixes llvmpipe's rasteriser threads at 2, so a run behaves the
-# same whatever the machine's core count. The sanitizers' tracking of dynamic TLS
+# LP_NUM_THREADS=0 has llvmpipe rasterise on the drawing thread, as the programs
+# themselves have it (WinPrepareDisplay), the same whatever the machine's core count. The sanitizers' tracking of dynamic TLS
 # misreads the blocks glibc 2.36 allocates for dlopen'ed libraries (the GL
 # driver's), and the leak checker then crashes scanning a made-up range: it is
 # turned off; the leak checker itself stays on.
 set(KV_HEADLESS_ENV
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=0
   ASAN_OPTIONS=intercept_tls_get_addr=0)
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt.

@@ -12,6 +12,7 @@
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
+#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool ApplyOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    WinPrepareDisplay();
     if (!ApplyOptions(argc, argv)) return 2;
     // Whole lines reach a log that the standard output goes to, even when
     // the program dies before its exit.

@@ -12,6 +12,7 @@
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
+#include "platwin/WinWindow.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int KeepLoaded(dl_phdr_info* info, size_t, void*)
 
 int main(int argc, char** argv)
 {
+    WinPrepareDisplay();
     demorun::WatchOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

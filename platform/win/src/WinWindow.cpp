@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -201,6 +202,8 @@ BOOL ShowWindow(HWND window, int command) {
         SDL_RestoreWindow(window->sdl);
     return was;
 }
+
+void WinPrepareDisplay() { setenv("LP_NUM_THREADS", "0", 0); }
 
 void WinCloseDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
