@@ -29,6 +29,12 @@ public:
     virtual DOHandle GetLocalStationID() const = 0;
     // The peer store of a station; null, with the lookup's error, when unknown.
     virtual PeerDOS* FindPeer(DOHandle hStation) = 0;
+    // The same with a reference that keeps the peer store alive, though its
+    // station leaves meanwhile, until it is given back with ReleasePeer
+    // (ScopedPeerDOS pairs the two). A store whose peer stores never go
+    // away needs no reference.
+    virtual PeerDOS* GetPeer(DOHandle hStation) { return FindPeer(hStation); }
+    virtual void ReleasePeer(PeerDOS*) {}
     // The first peer, in the peer table's order, whose station is not the
     // given one; INVALID_DOHANDLE when there is none.
     virtual DOHandle GetFirstPeerStationExcept(DOHandle hStation) = 0;

@@ -58,6 +58,10 @@ public:
 
 class DuplicatedObjectStore : public DOStoreBase {
 public:
+    // How long a removed peer store waits for the calls still using it
+    // before it leaves its deletion to the last of them.
+    static constexpr uint32_t PEER_IN_USE_WAIT_MS = 20000;
+
     DuplicatedObjectStore();
     ~DuplicatedObjectStore() override;
 
@@ -84,11 +88,15 @@ public:
     bool IsLeaving() const { return m_bLeaving; }
     bool IsClusterReady() const;
 
+    // The peer table holds one reference on each of its peer stores; the
+    // store is deleted when the last reference goes. The new peer store is
+    // handed back unreferenced: a caller that goes on using it takes it with
+    // GetPeer.
     PeerDOS* AddPeer(PeerNode* pPeerNode);
     bool RemovePeer(DOHandle hStation, bool bWait);
-    // The peer store whose update channel sends from the address; null when
-    // none does.
-    PeerDOS* FindPeerByAddress(const InetAddress* pAddress);
+    // The station whose update channel sends from the address;
+    // INVALID_DOHANDLE when none does.
+    DOHandle FindStationByAddress(const InetAddress* pAddress);
     template <class F>
     void ForEachPeer(F&& f)
     {
@@ -102,7 +110,12 @@ public:
     Observer& GetObserver() { return m_oObserver; }
 
     DOHandle GetLocalStationID() const override;
+    // Unreferenced: for asking whether a station is known, or for a binding
+    // that DOSApplicationSeam::DisconnectStation undoes before the deletion.
+    // Whatever reads the peer store takes it with GetPeer.
     PeerDOS* FindPeer(DOHandle hStation) override;
+    PeerDOS* GetPeer(DOHandle hStation) override;
+    void ReleasePeer(PeerDOS* pPeer) override;
     DOHandle GetFirstPeerStationExcept(DOHandle hStation) override;
     DOControl* GetUserControl() override { return m_poAssociatedUserDOCtrlInterface; }
     DOControl* GetCoreControl() override { return m_poAssociatedCoreDOCtrlInterface; }

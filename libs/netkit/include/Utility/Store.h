@@ -52,6 +52,30 @@ public:
         return it->second;
     }
 
+    // Looks up and references in one step, so that a removal running
+    // meanwhile cannot take the item between the two; null when absent.
+    T* AddReference(uint32_t ulKey)
+    {
+        ScopedCS lock(this->m_cs, "Store::AddReference");
+        auto it = this->m_map.find(ulKey);
+        if (it == this->m_map.end()) {
+            SystemError::SetLast(0, 0, SYSTEMERROR_GEN_ITEM_NOT_FOUND, 0);
+            return nullptr;
+        }
+        it->second->GetRefCountObject().Increment();
+        return it->second;
+    }
+
+    // Gives back a reference taken on an item, whether it is still in the
+    // map or was detached meanwhile; true when it was the last.
+    bool DropReference(T* pItem)
+    {
+        ScopedCS lock(this->m_cs, "Store::DropReference");
+        RefCount& oCount = pItem->GetRefCountObject();
+        oCount.Decrement();
+        return oCount.GetRefCount() == 0;
+    }
+
     uint32_t GetRefCount(uint32_t ulKey)
     {
         ScopedCS lock(this->m_cs, "Store::GetRefCount");

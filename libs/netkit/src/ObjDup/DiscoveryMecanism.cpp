@@ -11,6 +11,7 @@
 #include "ObjDup/Operation.h"
 #include "ObjDup/PtrSelection.h"
 #include "ObjDup/ScopedDORef.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "Utility/Platform.h"
 #include "Utility/Trace.h"
 
@@ -70,14 +71,18 @@ void FullGraphDiscoveryMecanism::NodeJoined(PeerNode* pPeerNode)
     NK_CHECK(pDOS!=NULL);
     if (!pDOS) return;
     NK_TRACE(0x10, "Node %d has joined the cluster.", pPeerNode->GetID());
+    // The node may fail while it is told of the masters, and the recovery
+    // then removes its peer store on another thread.
+    ScopedPeerDOS oPeer(pStore, StationHandle(pPeerNode->GetID()));
+    if (!oPeer.Get()) return;
     for (DOHandle hDO : Masters(*pStore)) {
         ScopedDORef oRef(pStore, hDO);
-        if (oRef.GetDOPtr() && oRef->IsADuplicationMaster()) oRef->SendDiscoveryMessage(pDOS);
+        if (oRef.GetDOPtr() && oRef->IsADuplicationMaster()) oRef->SendDiscoveryMessage(oPeer.Get());
     }
     uint32_t ulObserver = 0;
     if (pStore->GetObserver().GetObserver(&ulObserver)) {
         Message* pMsg = ObjDupProtocol::CreateObserverMessage(pStore->GetLocalStationID(), ulObserver);
-        pStore->GetProtocol()->SendToStation(pMsg, pDOS);
+        pStore->GetProtocol()->SendToStation(pMsg, oPeer.Get());
         delete pMsg;
     }
 }

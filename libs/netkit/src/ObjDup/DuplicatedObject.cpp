@@ -9,6 +9,7 @@
 #include "ObjDup/MultipleIteratorsIterator.h"
 #include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/Operation.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/Trace.h"
@@ -85,10 +86,12 @@ bool DuplicatedObject::SendCallMessage(bool bToDuplicas, Message* pMsg)
     } else if (IsADuplicationMaster()) {
         Fail(SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
     } else {
+        // Referenced for the send: the master's station may leave meanwhile,
+        // and a kit thread then removes its peer store.
         DOStoreBase* pStore = DOStoreBase::GetInstance();
-        PeerDOS* pPeer = pStore ? pStore->FindPeer(GetMasterStation()) : nullptr;
+        ScopedPeerDOS oPeer(pStore, GetMasterStation());
         if (!pStore) Fail(SYSTEMERROR_GEN_NOT_INITIALIZED);
-        if (pPeer) bSent = pStore->GetProtocol()->SendToStation(pMsg, pPeer);
+        if (oPeer.Get()) bSent = pStore->GetProtocol()->SendToStation(pMsg, oPeer.Get());
     }
     delete pMsg;
     return bSent;
@@ -231,12 +234,12 @@ bool DuplicatedObject::Migrate(DOHandle hStation, uint32_t ulReason, DOHandle* p
             return Fail(SYSTEMERROR_OBJDUP_CANNOT_EMIGRATE);
         }
     }
-    PeerDOS* pPeer = pStore->FindPeer(hTarget);
-    if (!pPeer) return Fail(SYSTEMERROR_OBJDUP_CANNOT_EMIGRATE);
+    ScopedPeerDOS oPeer(pStore, hTarget);
+    if (!oPeer.Get()) return Fail(SYSTEMERROR_OBJDUP_CANNOT_EMIGRATE);
     NK_TRACE(0x1000, "Object <%d,%d> is emigrating to %d", GetClassID(), GetObjectID(), static_cast<uint32_t>(hTarget));
     if (phSelectedStation) *phSelectedStation = hTarget;
     Message* pMsg = DOProtocolBase::CreateImmigrationMessage(m_hDO, hLocal);
-    pStore->GetProtocol()->SendToStation(pMsg, pPeer);
+    pStore->GetProtocol()->SendToStation(pMsg, oPeer.Get());
     delete pMsg;
     pStore->MigrationStarted();
     return true;

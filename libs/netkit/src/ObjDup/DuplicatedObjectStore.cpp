@@ -16,6 +16,7 @@
 #include "Utility/CounterManager.h"
 #include "Utility/LocalClock.h"
 #include "Utility/Platform.h"
+#include "Utility/SpinTest.h"
 #include "Utility/Trace.h"
 
 namespace netkit {
@@ -53,7 +54,8 @@ DuplicatedObjectStore::~DuplicatedObjectStore()
     // Peers first: their connections belong to the update channel.
     std::vector<DOHandle> vhPeers;
     ForEachPeer([&](PeerDOS* pPeer) { vhPeers.push_back(pPeer->GetStation()); });
-    for (DOHandle hStation : vhPeers) m_oPeers.RemoveKey(hStation, true);
+    for (DOHandle hStation : vhPeers)
+        if (PeerDOS* pPeer = m_oPeers.Detach(hStation)) ReleasePeer(pPeer);
     if (m_poAssociatedNode && m_ulLeavingCallback)
         m_poAssociatedNode->GetCluster()->RemoveNodeLeavingCallback(m_ulLeavingCallback);
     if (Channel* pChannel = m_pUpdateChannel.exchange(nullptr))
@@ -224,16 +226,19 @@ PeerDOS* DuplicatedObjectStore::AddPeer(PeerNode* pPeerNode)
         delete pPeer;
         return nullptr;
     }
+    const DOHandle hStation = pPeer->GetStation();
+    pPeer->GetRefCountObject().Increment();
     {
         ScopedCS lock(m_csPeers, "DuplicatedObjectStore::AddPeer");
-        if (m_oPeers.Find(pPeer->GetStation()) || !m_oPeers.Insert(pPeer->GetStation(), pPeer)) {
+        if (m_oPeers.Find(hStation) || !m_oPeers.Insert(hStation, pPeer)) {
             SystemError::SetLast(0, 0, SYSTEMERROR_GEN_DUPLICATED_KEY, 0);
             delete pPeer;
             return nullptr;
         }
     }
+    // Once in the table a removal may delete it: only the handle is used.
     if (m_pApplication && m_pApplication->HasApplication() && m_pApplication->IsApplicationMaster()) {
-        const bool bTaken = m_pApplication->TakeInStation(pPeer->GetStation());
+        const bool bTaken = m_pApplication->TakeInStation(hStation);
         NK_CHECK(bTaken);
     }
     return pPeer;
@@ -241,7 +246,9 @@ PeerDOS* DuplicatedObjectStore::AddPeer(PeerNode* pPeerNode)
 
 bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
 {
-    PeerDOS* pPeer = m_oPeers.Find(hStation);
+    // Referenced across the waits: a second removal of the station may run
+    // meanwhile, and only the one that takes it out of the table goes on.
+    PeerDOS* pPeer = GetPeer(hStation);
     if (!pPeer) return false;
     if (bWait) {
         pPeer->WaitDisconnection();
@@ -251,24 +258,43 @@ bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
     // Out of the table before the station's object lets it go: that object
     // looks its peer store up again on its next send, and must not bind one
     // about to be deleted.
+    bool bDetached;
     {
         ScopedCS lock(m_csPeers, "DuplicatedObjectStore::RemovePeer");
-        pPeer = m_oPeers.Detach(hStation);
+        bDetached = m_oPeers.Find(hStation) == pPeer && m_oPeers.Detach(hStation) == pPeer;
     }
-    if (!pPeer) return false;
-    if (m_pApplication) m_pApplication->DisconnectStation(pPeer);
-    delete pPeer;
-    return true;
+    if (bDetached) {
+        if (m_pApplication) m_pApplication->DisconnectStation(pPeer);
+        // Calls that took a reference before it left the table end their
+        // sends first, so that it is deleted here, on the kit's thread, and
+        // not in the middle of a game frame; past the limit the last of them
+        // deletes it.
+        SpinTest oSpin(1, PEER_IN_USE_WAIT_MS);
+        oSpin.SetModeGiveUp();
+        NK_SPIN_WHILE(oSpin, pPeer->GetRefCountObject().GetRefCount() > 2);
+        ReleasePeer(pPeer);
+    }
+    ReleasePeer(pPeer);
+    return bDetached;
 }
 
-PeerDOS* DuplicatedObjectStore::FindPeerByAddress(const InetAddress* pAddress)
+PeerDOS* DuplicatedObjectStore::GetPeer(DOHandle hStation) { return m_oPeers.AddReference(hStation); }
+
+void DuplicatedObjectStore::ReleasePeer(PeerDOS* pPeer)
 {
-    if (!pAddress) return nullptr;
-    PeerDOS* pFound = nullptr;
+    if (pPeer && m_oPeers.DropReference(pPeer)) delete pPeer;
+}
+
+DOHandle DuplicatedObjectStore::FindStationByAddress(const InetAddress* pAddress)
+{
+    DOHandle hFound = INVALID_DOHANDLE;
+    if (!pAddress) return hFound;
+    // Read during the walk, which keeps each peer store while it stands on it.
     ForEachPeer([&](PeerDOS* pPeer) {
-        if (!pFound && pPeer->GetUpdateAddress().GetKey() == pAddress->GetKey()) pFound = pPeer;
+        if (hFound == INVALID_DOHANDLE && pPeer->GetUpdateAddress().GetKey() == pAddress->GetKey())
+            hFound = pPeer->GetStation();
     });
-    return pFound;
+    return hFound;
 }
 
 void DuplicatedObjectStore::UpdateQualityFactors()

@@ -16,6 +16,7 @@
 #include "ObjDup/Operation.h"
 #include "ObjDup/PeerDOS.h"
 #include "ObjDup/ScopedDORef.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/SpinTest.h"
@@ -84,8 +85,7 @@ bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
 
 DOHandle ObjDupProtocol::SenderOf(const Message& oMsg)
 {
-    PeerDOS* pPeer = m_pStore->FindPeerByAddress(oMsg.GetSourceAddress());
-    return pPeer ? pPeer->GetStation() : INVALID_DOHANDLE;
+    return m_pStore->FindStationByAddress(oMsg.GetSourceAddress());
 }
 
 bool ObjDupProtocol::WaitUntilReady()
@@ -316,12 +316,12 @@ bool ObjDupProtocol::HandleObserver(Message& oMsg, DOHandle hSender)
     uint32_t ulObserver = 0;
     if (!ReadStation(oMsg, hStation) || !oMsg.ExtractData(&ulObserver, sizeof ulObserver) || oMsg.GetRemaining() != 0)
         return Refuse("malformed observer registration", SYSTEMERROR_GEN_INVALID_PARAMETER);
-    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
-    if (!pPeer || hStation != hSender) return Refuse("observer of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+    ScopedPeerDOS oPeer(m_pStore, hStation);
+    if (!oPeer.Get() || hStation != hSender) return Refuse("observer of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
     uint32_t ulPrevious = 0;
-    if (pPeer->GetObserver().GetObserver().GetObserver(&ulPrevious))
+    if (oPeer->GetObserver().GetObserver().GetObserver(&ulPrevious))
         return Refuse("observer registered twice", SYSTEMERROR_GEN_INVALID_OPERATION);
-    pPeer->GetObserver().GetObserver().Register(ulObserver);
+    oPeer->GetObserver().GetObserver().Register(ulObserver);
     return true;
 }
 
@@ -330,9 +330,9 @@ bool ObjDupProtocol::HandleObserverRemoval(Message& oMsg, DOHandle hSender)
     DOHandle hStation;
     if (!ReadStation(oMsg, hStation) || oMsg.GetRemaining() != 0)
         return Refuse("malformed observer removal", SYSTEMERROR_GEN_INVALID_PARAMETER);
-    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
-    if (!pPeer || hStation != hSender) return Refuse("observer removal of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
-    pPeer->GetObserver().GetObserver().Unregister();
+    ScopedPeerDOS oPeer(m_pStore, hStation);
+    if (!oPeer.Get() || hStation != hSender) return Refuse("observer removal of an unknown station", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
+    oPeer->GetObserver().GetObserver().Unregister();
     return true;
 }
 
@@ -340,10 +340,10 @@ bool ObjDupProtocol::HandleEndOfStream(Message& oMsg, DOHandle)
 {
     DOHandle hStation;
     if (!ReadStation(oMsg, hStation)) return Refuse("malformed end of stream", SYSTEMERROR_GEN_INVALID_PARAMETER);
-    PeerDOS* pPeer = m_pStore->FindPeer(hStation);
-    NK_CHECK(pPeer!=NULL);
-    if (!pPeer) return false;
-    if (!pPeer->IsAtEOS()) pPeer->SetEOS();
+    ScopedPeerDOS oPeer(m_pStore, hStation);
+    NK_CHECK(oPeer.Get()!=NULL);
+    if (!oPeer.Get()) return false;
+    if (!oPeer->IsAtEOS()) oPeer->SetEOS();
     return true;
 }
 
@@ -413,8 +413,9 @@ void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCo
         if (pSession) {
             iSent = pSession->SendToStation(hStation, pMsg);
         } else {
-            PeerDOS* pPeer = m_pStore->FindPeer(hStation);
-            iSent = pPeer ? (SendToStation(pMsg, pPeer), DOSApplicationSeam::STATION_SENT) : DOSApplicationSeam::STATION_ABSENT;
+            ScopedPeerDOS oPeer(m_pStore, hStation);
+            iSent = oPeer.Get() ? (SendToStation(pMsg, oPeer.Get()), DOSApplicationSeam::STATION_SENT)
+                                : DOSApplicationSeam::STATION_ABSENT;
         }
         if (iSent == DOSApplicationSeam::STATION_ABSENT)
             NK_TRACE(0x10, "Station %x has been deleted - or is not there.", static_cast<uint32_t>(hStation));

@@ -14,6 +14,7 @@
 #include "ObjDup/DOCtrlInterface.h"
 #include "ObjDup/DuplicatedObjectStore.h"
 #include "ObjDup/ScopedDORef.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "Session/Session.h"
 #include "Session/SystemClasses.h"
 #include "Utility/Platform.h"
@@ -190,8 +191,8 @@ double ApplicationCtrlInterface::GetDistance(uint32_t ulStationID, uint32_t hDO)
     NK_CHECK(IsValid());
     NK_CHECK(m_pStore!=NULL);
     if (!IsValid() || !m_pStore) return UNKNOWN_DISTANCE;
-    PeerDOS* pPeer = m_pStore->FindPeer(StationHandle(ulStationID));
-    return pPeer ? pPeer->GetObserverDistance(DOHandle(hDO)) : UNKNOWN_DISTANCE;
+    ScopedPeerDOS oPeer(m_pStore, StationHandle(ulStationID));
+    return oPeer.Get() ? oPeer->GetObserverDistance(DOHandle(hDO)) : UNKNOWN_DISTANCE;
 }
 
 uint32_t ApplicationCtrlInterface::GetNbStations() const

@@ -5,6 +5,7 @@
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/PtrSelection.h"
 #include "ObjDup/ScopedDORef.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "Utility/Platform.h"
 #include "Utility/Trace.h"
 
@@ -70,8 +71,8 @@ void LoadBalancingActivity::Balance()
         if (!pDO) continue;
         if (pDO->IsADuplicationMaster()) {
             m_pDOS->GetLoad().Add(LOADCAT_DUPLICATIONMASTERS, 1.0);
-        } else if (PeerDOS* pPeer = m_pDOS->FindPeer(pDO->GetMasterStation())) {
-            pPeer->GetLoad().Add(LOADCAT_DUPLICATIONMASTERS, 1.0);
+        } else if (ScopedPeerDOS oPeer(m_pDOS, pDO->GetMasterStation()); oPeer.Get()) {
+            oPeer->GetLoad().Add(LOADCAT_DUPLICATIONMASTERS, 1.0);
         }
     }
     TraceLoads();

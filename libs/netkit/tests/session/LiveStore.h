@@ -1,6 +1,7 @@
 #pragma once
 // One station's store on a live node, alone in its session, with the test
 // classes registered: the fixture of the protocol's tests and fuzz target.
+#include <functional>
 #include <memory>
 
 #include "../objdup/TestWorld.h"
@@ -19,12 +20,14 @@ class LiveStore {
 public:
     // The store on a node that is primary of its own session, its update
     // channel open, and the test classes with space 0 over every station.
-    explicit LiveStore(uint16_t usPort)
+    // A test may have a store of its own kind made, once the kit is up.
+    using StoreMaker = std::function<std::unique_ptr<DuplicatedObjectStore>()>;
+    explicit LiveStore(uint16_t usPort, const StoreMaker& makeStore = nullptr)
     {
         RegisterTestClasses();
         m_oSpaces.Register(0, &m_oSpace);
         m_pNode = std::make_unique<Node>(true);
-        m_pStore = std::make_unique<DuplicatedObjectStore>();
+        m_pStore = makeStore ? makeStore() : std::make_unique<DuplicatedObjectStore>();
         m_pStore->Start(m_pNode.get(), false);
         m_oControl.SetDOS(m_pStore.get());
         m_oDiscovery.Attach(m_pStore.get());
