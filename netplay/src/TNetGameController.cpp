@@ -64,7 +64,7 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
     case netkit::STATION_LEAVING:
     case netkit::STATION_FAILED: {
         // A leaver that had not stopped its race no longer holds the others.
-        endRaceStopsIfComplete(sessionStations(), LowByte(stationID));
+        if (TNetworkManager::race.raceRunning.load()) endRaceStopsIfComplete(sessionStations(), LowByte(stationID));
         std::unique_lock lock(NetLock());
         const uint32_t player = getStationPlayer(stationID);
         const uint32_t now = static_cast<uint32_t>(netkit::ClusterClock::GetClusterTime().GetValue());

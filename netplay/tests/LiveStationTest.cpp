@@ -256,6 +256,7 @@ TEST_F(LiveStation, EachStationsRaceStopCountsOnceWhileItIsInTheSession)
         {"a leaver's stop", {{'[', 2}, {'l', 2}, {'s', 0}, {'[', 3}}, 1, {me, 3}},
         {"a leaver still racing", {{'s', 0}, {'[', 2}, {'l', 3}}, 2, {me, 2}},
     };
+    TNetworkManager::race.raceRunning = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         controller.stations = {me, 2, 3};
@@ -281,4 +282,5 @@ TEST_F(LiveStation, EachStationsRaceStopCountsOnceWhileItIsInTheSession)
         EXPECT_EQ(NetworkGetStoppedStations(), 0);
     }
     controller.stations.clear();
+    TNetworkManager::race.raceRunning = 0;
 }

@@ -67,8 +67,11 @@ function GlobalTracks.Pods(o)
     local pods = {}
     for i = 1, #o.pods do
         -- A pod that no longer exists has no lap (-1).
-        if GetPodCurrentLap(o.pods[i]) >= 0 then
-            table.insert(pods, o.pods[i])
+        local name = o.pods[i]
+        if GetPodCurrentLap(name) >= 0 then
+            table.insert(pods, name)
+        else
+            o.known[name] = nil
         end
     end
     o.pods = pods
