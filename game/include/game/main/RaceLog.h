@@ -23,6 +23,9 @@
 //   STATION t=<cluster ms> station=<id> event=<left|failed|promoted|stopped> player=<n> silence=<ms> out=<0|1>
 // (player 0 for a station without one, silence since its last pod state).
 
+// A pod's lap count, as this station counts it, is written when it changes:
+//   LAP t=<cluster ms> pod=<player> owner=<1|0> lap=<n> x= z=
+
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();
 // Any thread: one station event.
