@@ -9,6 +9,7 @@
 
 #include "game/core/Timer.h"
 #include "game/core/Trace.h"
+#include "game/main/RaceLog.h"
 #include "netplay/NetGameObjects.h"
 #include "netplay/NetRaceGame.h"
 #include "netplay/NetRanking.h"
@@ -84,7 +85,9 @@ void TNetworkManager::sendRaceStopped()
 {
     Broadcast("[", 1);
     if (controller) {
-        ++controller->raceStoppedCount;
+        const uint32_t local = getLocalStationID();
+        controller->recordRaceStop(local);
+        RaceLogStation(local, "stopped", localPlayerNumber, 0, 0);
         controller->sendKillPod();
     }
 }

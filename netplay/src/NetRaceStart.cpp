@@ -245,7 +245,12 @@ void TNetworkManager::readyToPlay(int finalBurst)
     }
     race.raceRunning = 1;
     race.stationsAtStart = Stations();
-    if (controller) controller->emergencyQuit = 0;
+    if (controller) {
+        controller->emergencyQuit = 0;
+        // A stop of the race before (a station that stopped after this one had
+        // given up waiting) is no stop of this one.
+        controller->resetRaceStops();
+    }
 }
 
 }  // namespace netplay

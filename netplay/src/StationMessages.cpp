@@ -7,6 +7,7 @@
 
 #include "game/core/Trace.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/RaceLog.h"
 #include "game/track/TTrack.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
@@ -195,14 +196,11 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         updateNeeded = 1;
         break;
     case '[': {
-        const uint32_t count = ++raceStoppedCount;
-        if (count >= (TNetworkManager::getNbStations() & 0xFF)) {
-            // The track's script runs on the main thread only.
-            deferCall(type, 0, "");
-            raceStoppedCount = 0;
-            std::lock_guard lock(NetLock());
-            TNetworkManager::race.raceClock.Stop();
-        }
+        const std::vector<uint32_t> stations = sessionStations();
+        recordRaceStop(sender);
+        const uint32_t player = getStationPlayer(sender);
+        RaceLogStation(sender, "stopped", player < kNoPlayer ? player : 0, 0, 0);
+        endRaceStopsIfComplete(stations, kEveryStation);
         break;
     }
     case ']':

@@ -63,6 +63,8 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
     }
     case netkit::STATION_LEAVING:
     case netkit::STATION_FAILED: {
+        // A leaver that had not stopped its race no longer holds the others.
+        if (TNetworkManager::race.raceRunning.load()) endRaceStopsIfComplete(sessionStations(), LowByte(stationID));
         std::unique_lock lock(NetLock());
         const uint32_t player = getStationPlayer(stationID);
         const uint32_t now = static_cast<uint32_t>(netkit::ClusterClock::GetClusterTime().GetValue());
@@ -337,6 +339,61 @@ void TNetGameController::listPlayer(uint32_t stationID, const TNetPlayerInfo& in
         return;
     }
     gPlayerList.Add(stationID, info);
+}
+
+std::vector<uint32_t> TNetGameController::sessionStations()
+{
+    std::vector<uint32_t> stations;
+    const uint32_t local = GetStationID();
+    if (local == netkit::INVALID_STATION_ID) return stations;
+    stations.push_back(local);
+    ForEachStation(&stations, [](void* list, uint32_t stationID) {
+        static_cast<std::vector<uint32_t>*>(list)->push_back(stationID);
+    });
+    return stations;
+}
+
+uint32_t TNetGameController::stoppedAmong(const std::vector<uint32_t>& stations, uint32_t except) const
+{
+    uint32_t stopped = 0;
+    for (uint32_t stationID : stations)
+        if (LowByte(stationID) != except && raceStops.test(LowByte(stationID))) ++stopped;
+    return stopped;
+}
+
+void TNetGameController::endRaceStopsIfComplete(const std::vector<uint32_t>& stations, uint32_t except)
+{
+    {
+        std::lock_guard lock(raceStopLock);
+        uint32_t needed = 0;
+        for (uint32_t stationID : stations)
+            if (LowByte(stationID) != except) ++needed;
+        if (needed == 0 || stoppedAmong(stations, except) < needed) return;
+        raceStops.reset();
+    }
+    // The track's script runs on the main thread only.
+    deferCall('[', 0, "");
+    std::lock_guard lock(NetLock());
+    TNetworkManager::race.raceClock.Stop();
+}
+
+void TNetGameController::recordRaceStop(uint32_t stationID)
+{
+    std::lock_guard lock(raceStopLock);
+    raceStops.set(LowByte(stationID));
+}
+
+uint32_t TNetGameController::stoppedStations()
+{
+    const std::vector<uint32_t> stations = sessionStations();
+    std::lock_guard lock(raceStopLock);
+    return stoppedAmong(stations, kEveryStation);
+}
+
+void TNetGameController::resetRaceStops()
+{
+    std::lock_guard lock(raceStopLock);
+    raceStops.reset();
 }
 
 void TNetGameController::resetRaceCounters()

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
@@ -14,9 +15,15 @@ namespace netplaytest {
 class TestController : public netplay::TNetGameController {
 public:
     uint32_t host = 1;
+    // The session's stations as the test sets them; empty: the kit's.
+    std::vector<uint32_t> stations;
 
 protected:
     uint32_t hostStationID() const override { return host; }
+    std::vector<uint32_t> sessionStations() override
+    {
+        return stations.empty() ? TNetGameController::sessionStations() : stations;
+    }
 };
 
 class ControllerTest : public testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "game/calls/NetPlay.h"
 #include "DC/ApplicationCtrlInterface.h"
 #include "Network/Buffer.h"
 #include "Network/Message.h"
@@ -230,4 +231,56 @@ TEST_F(LiveStation, AStationIsReadyToStartOnlyOnceItsNameHasCome)
     Deliver(announced.discovery);
     EXPECT_STREQ(gPlayerList.Find(remote)->info.name, "Remote");
     EXPECT_EQ(playersReady(), 1);
+}
+
+// A station's race stop counts once however often its "[" arrives, and only
+// while the station is in the session; once every station has stopped, the
+// stops are forgotten and the network race clock stops (event 4 waits for the
+// main thread). A leaver's stop no longer counts, and a leaver that had not
+// stopped no longer holds the others.
+TEST_F(LiveStation, EachStationsRaceStopCountsOnceWhileItIsInTheSession)
+{
+    const uint32_t me = TNetworkManager::getLocalStationID();
+    struct Step {
+        char what;  // 's' this station stops, '[' a received stop, 'l' a station leaves
+        uint32_t station;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int32_t stopped;  // stations of the session that stopped, before the last step
+        std::vector<uint32_t> afterLeave;
+    } cases[] = {
+        {"repeated stops", {{'s', 0}, {'[', 2}, {'[', 2}, {'[', 2}, {'[', 3}}, 2, {}},
+        {"a stop from outside the session", {{'[', 9}, {'[', 2}, {'s', 0}, {'[', 3}}, 2, {}},
+        {"a leaver's stop", {{'[', 2}, {'l', 2}, {'s', 0}, {'[', 3}}, 1, {me, 3}},
+        {"a leaver still racing", {{'s', 0}, {'[', 2}, {'l', 3}}, 2, {me, 2}},
+    };
+    TNetworkManager::race.raceRunning = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.stations = {me, 2, 3};
+        controller.resetRaceStops();
+        TClock& clock = TNetworkManager::race.raceClock;
+        clock.Start();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            if (i + 1 == c.steps.size()) {
+                EXPECT_EQ(NetworkGetStoppedStations(), c.stopped);
+                EXPECT_EQ(clock.paused, 0u) << "the race stops ended early";
+            }
+            if (step.what == 's') {
+                TNetworkManager::sendRaceStopped();
+            } else if (step.what == '[') {
+                Receive(step.station, "[");
+            } else {
+                controller.StationEvent(step.station, netkit::STATION_LEAVING);
+                controller.stations = c.afterLeave;
+            }
+        }
+        EXPECT_EQ(clock.paused, 1u) << "every station stopped";
+        EXPECT_EQ(NetworkGetStoppedStations(), 0);
+    }
+    controller.stations.clear();
+    TNetworkManager::race.raceRunning = 0;
 }

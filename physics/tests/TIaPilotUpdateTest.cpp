@@ -303,6 +303,34 @@ TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);
 }
 
+// One step can go through two checkpoints, or through the last one and then
+// the start line: each counts, in driving order, or the pod loses a lap.
+TEST_F(PilotUpdateTest, ALongStepPassesEveryCheckpointItWentThroughAndThenTheLine)
+{
+    Chain(1, 20, 0, 0);
+    seams::startNode = N(10);  // the line: nodes 10, 11 and 12 (z = 90 to 110)
+    seams::lapCount = 3;
+    TEntity cp[2];
+    Box(cp[0], {0, 0, 40}, 2);
+    Box(cp[1], {0, 0, 70}, 2);
+    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+
+    TEntity pod;
+    Pod(pod, kEntityFlagComputer, {0, 0, 25});
+    Update(&pod);
+    StepTo(pod, {0, 0, 75});  // through both checkpoints
+    Update(&pod);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 3);
+
+    pod.pilot.checkpointCounter = 2;
+    MoveTo(pod, {0, 0, 55});
+    Update(&pod);
+    StepTo(pod, {0, 0, 115});  // through the last checkpoint and over the line
+    Update(&pod);
+    EXPECT_EQ(pod.laps, 1);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 1);
+}
+
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)
 {
     Chain(1, 5, 0, 0);

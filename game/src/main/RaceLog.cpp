@@ -56,6 +56,7 @@ struct PodTrack {
     RwVector3 position{};
     int64_t timeMs = 0;
     RwVector3 velocity{};
+    int lap = -1;  // as last written
     struct Point {
         int64_t timeMs;
         RwVector3 position;
@@ -183,6 +184,16 @@ void RaceLogFrame()
             track.timeMs = gameMs;
         }
         track.AddToPath(gameMs, p);
+        // A lap is written when it changes: the whole-second samples can miss
+        // the last pod's finish just before the race ends.
+        if (const int lap = PodLaps(pod); lap != track.lap) {
+            if (track.lap >= 0) {
+                std::fprintf(gRaceLog.file, "LAP t=%llu pod=%d owner=%d lap=%d x=%.3f z=%.3f\n",
+                             static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, lap, p.x, p.z);
+                std::fflush(gRaceLog.file);
+            }
+            track.lap = lap;
+        }
         const RwVector3& v = track.velocity;
         if (sample)
             std::fprintf(gRaceLog.file,

@@ -82,6 +82,14 @@ public:
     uint32_t getStationPlayer(uint32_t stationID) const;
     uint32_t getPlayerStation(uint32_t player) const;
     void resetRaceCounters();
+    // Race stops ("[" and this station's own), recorded under the station's
+    // ID: a station counts once however often its stop arrives, and only
+    // while it is in the session, so that neither a repeated stop nor a
+    // leaver's stands for a station still racing.
+    void recordRaceStop(uint32_t stationID);
+    // The stations of the session that have stopped.
+    uint32_t stoppedStations();
+    void resetRaceStops();
     // Republishes the current game record as the signature's extra information.
     void publishGameRecord();
     // Runs, on the main thread, what received messages ask of the game: chat
@@ -97,7 +105,6 @@ public:
     std::atomic<int32_t> modeState{0xFF};
     std::atomic<uint32_t> updateNeeded{1};
     std::atomic<uint32_t> emergencyQuit{0};
-    std::atomic<uint32_t> raceStoppedCount{0};
     std::atomic<uint32_t> startReceived{0};
     std::atomic<uint8_t> resultsCount{0};
     // Set when this station creates a game.
@@ -112,6 +119,8 @@ public:
 protected:
     // The station whose orders (start, configuration, designs, quit) count.
     virtual uint32_t hostStationID() const { return GetPrimaryStationID(); }
+    // Every station of the session, this one first.
+    virtual std::vector<uint32_t> sessionStations();
 
 private:
     struct DeferredCall {
@@ -120,12 +129,25 @@ private:
         char text[kChatTextSize];
     };
     void deferCall(uint8_t type, uint8_t player, const char* text);
+    // No station's low byte: the race-stop count leaves no station out.
+    static constexpr uint32_t kEveryStation = 0x100;
+    // Among `stations`, the number that stopped, leaving out `except` (a
+    // station on its way out); under raceStopLock.
+    uint32_t stoppedAmong(const std::vector<uint32_t>& stations, uint32_t except) const;
+    // When every station of `stations` but `except` has stopped, the stops
+    // are forgotten, event 4 waits for the main thread and the network race
+    // clock stops.
+    void endRaceStopsIfComplete(const std::vector<uint32_t>& stations, uint32_t except);
 
     std::mutex deferredLock;
     std::vector<DeferredCall> deferredCalls;  // under deferredLock
     // The stations (low byte) that left or failed and have not joined again;
     // under NetLock().
     std::bitset<256> departed;
+    // The stations (low byte) whose race stopped; the session's station list
+    // is read before the lock is taken, never under it.
+    std::mutex raceStopLock;
+    std::bitset<256> raceStops;
 };
 
 // Called once by the kit while the NetKitObject is built: registers the game's

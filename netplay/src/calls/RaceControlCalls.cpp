@@ -10,12 +10,12 @@ void NetworkSendRaceStopped() { TNetworkManager::sendRaceStopped(); }
 int32_t NetworkGetStoppedStations()
 {
     netplay::TNetGameController* c = TNetworkManager::controller;
-    return c ? int32_t(c->raceStoppedCount.load()) : 0;
+    return c ? int32_t(c->stoppedStations()) : 0;
 }
 
 void NetworkResetStoppedStations()
 {
-    if (netplay::TNetGameController* c = TNetworkManager::controller) c->raceStoppedCount = 0;
+    if (netplay::TNetGameController* c = TNetworkManager::controller) c->resetRaceStops();
 }
 
 // WinRace and LooseRace.

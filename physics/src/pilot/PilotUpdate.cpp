@@ -97,6 +97,18 @@ void Place(TEntity* pod, TIaPodState* s, const RwMatrix* frame, const RwMatrix* 
     UpdateSide(pod, local.x, d);
 }
 
+// A checkpoint is a thin box across the road: a pod that went through it in
+// its last step has passed it, and may have passed the next ones as well.
+void PassCheckpoints(TEntity* pod, TIaPodState* s)
+{
+    for (uint32_t n = TrackGetCheckpointCount(); n > 0; --n) {
+        TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
+        if (!next || !TriggerHasEntityPassed(next, pod)) return;
+        EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
+        ++s->checkpointCounter;
+    }
+}
+
 }  // namespace
 
 namespace TIaPilot {
@@ -183,6 +195,11 @@ void UpdateLaps(TEntity* pod, bool passedLine)
     TIaPathNode* current = EntityGetPathNode(pod);
     if (!s || !start || !current) return;
 
+    // The checkpoints the pod's last step went through, then the start line,
+    // then those after the line: a long step (a long frame, or a network pod
+    // catching up with its owner) can cross several checkpoints, or the last
+    // one and the line, and each counts in driving order.
+    PassCheckpoints(pod, s);
     // The start line: the start node and the two first successors after it.
     // A start node without a successor has no line to cross.
     if (FirstNext(start) && (passedLine || IsStartLineNode(current))) {
@@ -193,14 +210,7 @@ void UpdateLaps(TEntity* pod, bool passedLine)
         }
         s->checkpointCounter = 1;
     }
-
-    // A checkpoint is a thin box across the road: a pod that went through it
-    // in one step has passed it.
-    if (TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
-        next && TriggerHasEntityPassed(next, pod)) {
-        EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
-        ++s->checkpointCounter;
-    }
+    PassCheckpoints(pod, s);
 
     const uint32_t flags = EntityGetFlags(pod);
     if (flags & (kEntityFlagPlayer1 | kEntityFlagPlayer2 | kEntityFlagNetwork) && s->checkpointCounter != 2)

@@ -252,11 +252,12 @@ std::string EndOfRace(bool network, int rank, const char* steps)
         function GetNamePlayer1() return "Player1" end
         function IsPod(name) return 1 end
         function GetPodRank(name) return rank end
-        local pods, selected = {"Player1", "POD_NET2"}, 0
+        pods, laps = {"Player1", "POD_NET2"}, {}
+        local selected = 0
         function SelectEntityInTrigger() selected = 0 return 1 end
         function GetFirstSelectedEntity() selected = 1 return pods[1] end
         function GetNextSelectedEntity() selected = selected + 1 return pods[selected] end
-        function GetPodCurrentLap(name) return 3 end
+        function GetPodCurrentLap(name) return laps[name] or 3 end
     )";
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
@@ -298,6 +299,12 @@ TEST(DemoNetwork, TheStationsEndTheRaceTogetherOnceEveryStationHasStopped)
         {true, 1, "GlobalTracks.Clock(o, 1) GlobalTracks.Notify(o, 4) GlobalTracks.Clock(o, 4)",
          "clock3;StopRace;clock4;WinRace;"},
         {false, 1, "GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 4)", "StopRace;WinRace;"},
+        // A pod still racing but out of the whole-track trigger (`pods` is
+        // what the trigger holds) does not let the others' finish end the
+        // race; a pod that no longer exists (no lap) does not hold it.
+        {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} GlobalTracks.Notify(o, 0)", "clock1;"},
+        {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} laps.POD_NET2 = -1 GlobalTracks.Notify(o, 0)",
+         "clock1;clock3;StopRace;"},
         {false, 2, "GlobalTracks.Clock(o, 1)", "StopRace;LooseRace;"},
     };
     for (const auto& c : cases)

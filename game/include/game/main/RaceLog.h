@@ -18,9 +18,13 @@
 // owner's death does not make a copy dead: the copy follows the owner's states),
 // and the pod's laps, next checkpoint and rank as this station counts them.
 
-// Stations that leave or fail and promotions are written as they happen:
-//   STATION t=<cluster ms> station=<id> event=<left|failed|promoted> player=<n> silence=<ms> out=<0|1>
+// Stations that leave or fail, promotions and race stops (this station's own
+// and each "[" received, repeats included) are written as they happen:
+//   STATION t=<cluster ms> station=<id> event=<left|failed|promoted|stopped> player=<n> silence=<ms> out=<0|1>
 // (player 0 for a station without one, silence since its last pod state).
+
+// A pod's lap count, as this station counts it, is written when it changes:
+//   LAP t=<cluster ms> pod=<player> owner=<1|0> lap=<n> x= z=
 
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();

@@ -43,19 +43,38 @@ function GlobalTracks.Init(o)
     o.stopped = 0
     o.graceStarted = 0
     o.still = {}
+    o.pods = {}
+    o.known = {}
     SetRaceCamera()
 end
 
--- The names of the race's pods.
+-- The names of the race's pods: those in the trigger now and every one it
+-- held before that still exists. A pod that strays out of the trigger (a
+-- network copy carried on along its last course while its station's frames
+-- stall, say) is still in the race: left out, the others' finish would end
+-- the race without it.
 function GlobalTracks.Pods(o)
-    local pods = {}
     if SelectEntityInTrigger("circuit_entier", "ALL_PODS", "") == 1 then
         local name = GetFirstSelectedEntity()
         while name do
-            table.insert(pods, name)
+            if not o.known[name] then
+                o.known[name] = 1
+                table.insert(o.pods, name)
+            end
             name = GetNextSelectedEntity()
         end
     end
+    local pods = {}
+    for i = 1, #o.pods do
+        -- A pod that no longer exists has no lap (-1).
+        local name = o.pods[i]
+        if GetPodCurrentLap(name) >= 0 then
+            table.insert(pods, name)
+        else
+            o.known[name] = nil
+        end
+    end
+    o.pods = pods
     return pods
 end
 
