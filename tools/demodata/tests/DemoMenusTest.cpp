@@ -53,10 +53,11 @@ TEST(DemoMenus, EveryPageListsObjectsWhoseScriptsAreInTheSet)
                     << page << " lists " << object.name;
                 closes = closes || std::string(object.name) == "result_quit";
             }
-            for (const demo::MenuPage& listed : demo::MenuPages({autoplay}))
-                if (listed.name == page)
-                    for (const std::string& object : listed.objects)
-                        EXPECT_NE(set.Find("INTERFACES\\" + object + ".lua"), nullptr) << page << ": " << object;
+            for (const demo::MenuPage& listed : demo::MenuPages({autoplay})) {
+                if (listed.name != page) continue;
+                for (const std::string& object : listed.objects)
+                    EXPECT_NE(set.Find("INTERFACES\\" + object + ".lua"), nullptr) << page << ": " << object;
+            }
             EXPECT_EQ(closes, autoplay && std::string(page) == "menu_result") << page;
         }
         // The game mode and the start-up scripts the script host runs.
