@@ -71,6 +71,9 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // traced one missing.
     const size_t missing = trace.find("ERROR in TInterfaceGame::");
     EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
+    // Every model the pages and the race name opened.
+    const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
+    EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
     EXPECT_TRUE(trace.find("race over: WinRace") != std::string::npos ||
                 trace.find("race over: LooseRace") != std::string::npos);
     const std::regex rankRow(R"(\n\[error\]   ([123])\. (\S+)  best lap \d:\d\d:\d\d\.\d{3}  race \d:\d\d:\d\d\.\d{3})");

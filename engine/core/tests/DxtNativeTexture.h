@@ -2,6 +2,7 @@
 // Native texture chunks of block-compressed textures, as a tool that
 // compresses textures would store them: the engine only reads such textures
 // and writes back what it read, so the tests build the first ones by hand.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,11 +42,11 @@ inline std::vector<RwUInt8> DxtChunk(const DxtNativeTexture &t)
     body.resize(92);
     put(88, (RwUInt32)level.size());
     body.insert(body.end(), level.begin(), level.end());
-    std::vector<RwUInt8> chunk(12);
+    std::vector<RwUInt8> chunk(12 + body.size());
     const RwUInt32 head[3] = {rwID_STRUCT, (RwUInt32)body.size(), 0x310};
     for (int w = 0; w < 3; ++w)
         for (int i = 0; i < 4; ++i) chunk[4 * w + i] = (RwUInt8)(head[w] >> (8 * i));
-    chunk.insert(chunk.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), chunk.begin() + 12);
     return chunk;
 }
 

@@ -191,7 +191,7 @@ TEST_F(TextureRender, ACompressedTextureWithAlphaBlendsOverTheBackground)
     // (white) the same, so every index picks them.
     for (RwUInt8 alpha : {255, 128, 0, 128}) {
         const RwUInt8 block[16] = {alpha, alpha, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-        stored.level.insert(stored.level.end(), block, block + 16);
+        for (RwUInt8 byte : block) stored.level.push_back(byte);
     }
     RwTexture *texture = ReadNativeTexture(DxtChunk(stored));
     ASSERT_NE(texture, nullptr);

@@ -2,15 +2,21 @@
 
 #include <cstring>
 
+void CopySFXName(char* field, size_t size, const char* text)
+{
+    if (size == 0) return;
+    const size_t length = text ? strnlen(text, size - 1) : 0;
+    if (length) std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
 TSFX::TSFX() { SetName("no name"); }
 
 TSFX::~TSFX() { objectSettings.Clear(); }
 
 void TSFX::SetName(const char* text)
 {
-    if (!text) return;
-    std::strncpy(name, text, kSFXNameSize - 1);
-    name[kSFXNameSize - 1] = '\0';
+    if (text) CopySFXName(name, sizeof name, text);
 }
 
 RwVector3* TSFX::GetPosition()

@@ -158,7 +158,9 @@ TSFX_Sparks::TSFX_Sparks(TEntity* target, const char* description, TScriptHost* 
 {
     startFrame = 0;
     const char* podName = pod ? EntityGetName(pod) : "";
-    std::snprintf(innerName, sizeof innerName, "%s_%s", podName ? podName : "", GetName());
+    char joined[2 * kSFXNameSize];  // the inner name keeps what fits
+    std::snprintf(joined, sizeof joined, "%s_%s", podName ? podName : "", GetName());
+    CopySFXName(innerName, sizeof innerName, joined);
     char effectName[sizeof innerName + 8];  // SetName keeps what fits
     std::snprintf(effectName, sizeof effectName, "sparks_%s", innerName);
     SetName(effectName);
@@ -480,7 +482,9 @@ TSFX_Damages::TSFX_Damages(TEntity* target, const char* baseName, TScriptHost* h
 {
     startFrame = 0;
     const char* podName = pod ? EntityGetName(pod) : "";
-    std::snprintf(innerName, sizeof innerName, "%s_%s", podName ? podName : "", GetName());
+    char joined[2 * kSFXNameSize];  // the inner name keeps what fits
+    std::snprintf(joined, sizeof joined, "%s_%s", podName ? podName : "", GetName());
+    CopySFXName(innerName, sizeof innerName, joined);
     char effectName[kSFXNameSize];
     std::snprintf(effectName, sizeof effectName, "damages_%s", innerName);
     SetName(effectName);

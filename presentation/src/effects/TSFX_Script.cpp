@@ -30,11 +30,6 @@ using sfxwalk::ForEachMaterial;
 // under the running total of the durations added before them.
 uint32_t gModifierCounter = 0;
 
-void CopyName(char* destination, size_t size, const char* text)
-{
-    std::snprintf(destination, size, "%s", text ? text : "");
-}
-
 TSFX_Modifier* ModifierOf(const TKeyListNode* node) { return static_cast<TSFX_Modifier*>(node->value); }
 
 RpClump* AsClump(RwObject* object)
@@ -71,12 +66,12 @@ TKeyListNode* LoopStart(TKeyListNode* node)
 TSFX_Script::TSFX_Script(const char* effectName, TScriptHost* host, const char* description) : scriptHost(host)
 {
     SetName(effectName);
-    CopyName(descriptionName, sizeof descriptionName, description);
-    CopyName(meshName, sizeof meshName, kSFXNoClump);
-    CopyName(entityName, sizeof entityName, kSFXNoEntity);
-    CopyName(envMapTextureName, sizeof envMapTextureName, "no envmap");
-    CopyName(currentObjectName, sizeof currentObjectName, kSFXAllAtomics);
-    CopyName(secondPassTextureName, sizeof secondPassTextureName, "no map");
+    CopySFXName(descriptionName, sizeof descriptionName, description);
+    CopySFXName(meshName, sizeof meshName, kSFXNoClump);
+    CopySFXName(entityName, sizeof entityName, kSFXNoEntity);
+    CopySFXName(envMapTextureName, sizeof envMapTextureName, "no envmap");
+    CopySFXName(currentObjectName, sizeof currentObjectName, kSFXAllAtomics);
+    CopySFXName(secondPassTextureName, sizeof secondPassTextureName, "no map");
     visible = 1;
     valid = 1;
 }
@@ -99,19 +94,19 @@ TSFX_Script::~TSFX_Script()
         delete static_cast<RpAtomicExtInfos*>(node->value);
 }
 
-void TSFX_Script::SetMesh(const char* name) { CopyName(meshName, sizeof meshName, name); }
+void TSFX_Script::SetMesh(const char* name) { CopySFXName(meshName, sizeof meshName, name); }
 
 void TSFX_Script::SetChildMesh(const char* mesh, const char* atomicName)
 {
-    CopyName(meshName, sizeof meshName, mesh);
-    CopyName(childAtomicName, sizeof childAtomicName, atomicName);
+    CopySFXName(meshName, sizeof meshName, mesh);
+    CopySFXName(childAtomicName, sizeof childAtomicName, atomicName);
     childAtomic = nullptr;
     childMesh = 1;
 }
 
 void TSFX_Script::SetEntityName(const char* name)
 {
-    CopyName(entityName, sizeof entityName, name);
+    CopySFXName(entityName, sizeof entityName, name);
     entityGiven = 1;
 }
 
@@ -129,7 +124,7 @@ RpAtomicExtInfos* TSFX_Script::CurrentObjectSettings()
 
 void TSFX_Script::SetObject(const char* name)
 {
-    CopyName(currentObjectName, sizeof currentObjectName, name);
+    CopySFXName(currentObjectName, sizeof currentObjectName, name);
     if (RpAtomicExtInfos* record = CurrentObjectSettings()) {
         record->facing = 0;
         record->blendKind = 0;
@@ -215,7 +210,8 @@ int TSFX_Script::AddSubSFX(int32_t start, TSFX_Object* child, int32_t detail)
     const uint8_t managerDetail = gTSFXManager ? gTSFXManager->detailLevel : 0;
     if (!child || detail < managerDetail || !child->valid) return 0;
     child->startFrame = start;
-    char childName[kSFXNameSize];
+    // Room for both names and the number: SetName keeps what fits.
+    char childName[2 * kSFXNameSize + 12];
     std::snprintf(childName, sizeof childName, "%s_%s%u", owner ? owner->GetName() : GetName(), child->GetName(),
                   static_cast<unsigned>(children_.size()));
     child->SetName(childName);
@@ -225,14 +221,14 @@ int TSFX_Script::AddSubSFX(int32_t start, TSFX_Object* child, int32_t detail)
 
 void TSFX_Script::SetEnvMapTexture(const char* name)
 {
-    CopyName(envMapTextureName, sizeof envMapTextureName, name);
+    CopySFXName(envMapTextureName, sizeof envMapTextureName, name);
     envMapOn = 1;
 }
 
 void TSFX_Script::EnableMultiPassUV(const char* name)
 {
     secondPassOn = 1;
-    CopyName(secondPassTextureName, sizeof secondPassTextureName, name);
+    CopySFXName(secondPassTextureName, sizeof secondPassTextureName, name);
 }
 
 int TSFX_Script::AddTextureOffset(const char* objectName, uint32_t offset)
@@ -268,7 +264,7 @@ void TSFX_Script::init()
         } else {
             const char* previous = RwImageGetPath();
             char saved[256];
-            CopyName(saved, sizeof saved, previous);
+            CopySFXName(saved, sizeof saved, previous);
             clump = LoadClumpFile(meshName, "SFX\\");
             RwImageSetPath(saved);
         }
@@ -314,7 +310,7 @@ void TSFX_Script::init()
             if (TSFX* present = gTSFXManager->Find(effect->GetName())) {
                 effect->owner = present;
                 ++present->instanceCount;
-                char renamed[kSFXNameSize];
+                char renamed[kSFXNameSize + 12];  // SetName keeps what fits
                 std::snprintf(renamed, sizeof renamed, "%s%u", effect->GetName(), present->instanceCount);
                 effect->SetName(renamed);
                 child.key = NameKey(0, effect->GetName());

@@ -183,6 +183,25 @@ TEST_F(SmallEffectsTest, SparksFollowTheSideThePodTouches)
     EXPECT_FALSE(sparks->active);
 }
 
+// The names an effect builds from its pod's name keep what fits their fields.
+TEST_F(SmallEffectsTest, ALongPodNameIsCutToTheEffectsNameFields)
+{
+    const std::string podName(150, 'P');
+    TEntity* pod = Entity(podName.c_str(), {{"body"}}, {0, 0, 0}, kEntityPod);
+    racedouble::effectViews[pod] = TPodEffectView{};
+    Description("long_sparks", "frameRate(16)");
+    const std::string joined = podName + "_no name";
+    auto* sparks = new TSFX_Sparks(pod, "long_sparks", gTScriptHost);
+    EXPECT_EQ(std::string(sparks->innerName), joined.substr(0, 127));
+    EXPECT_EQ(std::string(sparks->GetName()), ("sparks_" + joined).substr(0, 127));
+    EXPECT_EQ(std::string(sparks->inner->GetName()), joined.substr(0, 127));
+    delete sparks;
+    auto* damages = new TSFX_Damages(pod, "long_dmg", gTScriptHost);
+    EXPECT_EQ(std::string(damages->innerName), joined.substr(0, 63));
+    EXPECT_EQ(std::string(damages->GetName()), "damages_" + joined.substr(0, 63));
+    delete damages;
+}
+
 class MarkerTest : public SFXTest {
 protected:
     void SetUp() override

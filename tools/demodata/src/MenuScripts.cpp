@@ -1,9 +1,29 @@
 #include "demodata/MenuScripts.h"
 
+#include <cstdio>
+
+#include "demodata/DemoEngine.h"
 #include "demodata/RaceInterface.h"
 #include "mgrwriter/MgrWriter.h"
+#include "rpworld.h"
 
 namespace demo {
+
+namespace {
+
+// A page object always loads "INTERFACES\<model>.dff"; the objects that only
+// run a script share a model of a bare frame, which shows nothing.
+std::vector<uint8_t> ScriptObjectModel()
+{
+    RpClump* clump = RpClumpCreate();
+    if (!clump) return {};
+    RpClumpSetFrame(clump, RwFrameCreate());
+    std::vector<uint8_t> bytes = DemoEngine::Written([&](RwStream* s) { RpClumpStreamWrite(clump, s); });
+    RpClumpDestroy(clump);
+    return bytes;
+}
+
+}  // namespace
 
 std::vector<MenuPage> MenuPages(const Options& options)
 {
@@ -33,13 +53,18 @@ void AddMenuPages(DataSet& data, const Options& options)
 {
     for (const MenuPage& page : MenuPages(options)) {
         std::vector<TMgrRecord> records;
-        for (const std::string& object : page.objects) records.push_back(mgr::Record(kMgrObject, 0, object.c_str(), {}));
+        for (const std::string& object : page.objects) {
+            TMgrRecord record = mgr::Record(kMgrObject, 0, object.c_str(), {});
+            std::snprintf(record.model, sizeof record.model, "%s", kScriptObjectModel);
+            records.push_back(record);
+        }
         if (page.name == "interface_game") {
             const std::vector<TMgrRecord> indicators = RaceIndicatorRecords();
             records.insert(records.end(), indicators.begin(), indicators.end());
         }
         data.Add("INTERFACES\\" + page.name + ".MGR", mgr::ListBytes(records));
     }
+    data.Add(std::string("INTERFACES\\") + kScriptObjectModel + ".dff", ScriptObjectModel());
 }
 
 }  // namespace demo

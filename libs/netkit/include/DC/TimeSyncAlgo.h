@@ -41,6 +41,13 @@ public:
     uint32_t GetResponses() const { return m_ulResponses; }
     // False once a joining secondary gave up waiting for the primary's time.
     bool IsSynchronised() const { return m_bSynchronised; }
+    // How far the clock may be off the primary's, in milliseconds. A
+    // response's margin is half its travel (the round trip less what either
+    // side held it) plus the time from reading the local clock to applying
+    // the correction; the margins are averaged with the weights the clock
+    // gives the responses' offsets. The least delay of the link each way
+    // comes off it, and the readings add their whole milliseconds.
+    double GetMargin() const { return m_dMargin; }
     // The correction of a response: half the round trip that neither side
     // spent holding the message, plus what this side held it.
     static int32_t Correction(int64_t i64RoundTrip, int32_t lLostHere, int32_t lLostThere);
@@ -54,6 +61,7 @@ private:
     std::atomic<uint32_t> m_ulResponses{0};
     std::atomic<uint64_t> m_ui64LastRequest{0};
     std::atomic<bool> m_bSynchronised{true};
+    std::atomic<double> m_dMargin{0.0};
 };
 
 }  // namespace netkit

@@ -190,6 +190,12 @@ void TimeSyncAlgo::TakeResponse(Message* pMessage)
              Ms(tDesired));
     m_oClock.SyncPulse(tDesired);
     ++m_ulResponses;
+    // The weight the clock gave this response: all of it for the first two,
+    // then 1/count up to the averaging window.
+    const double dWeight = 1.0 / std::clamp<uint32_t>(m_oClock.GetPulseCount(), 1, gulAveragingWindow);
+    const double dTravel = static_cast<double>(std::max<int64_t>(0, i64RoundTrip - i64LostHere - lLostThere));
+    const double dMargin = dTravel / 2 + static_cast<double>(LocalClock::Now() - tNow);
+    m_dMargin = (1.0 - dWeight) * m_dMargin + dWeight * dMargin;
 }
 
 void TimeSyncAlgo::TakePulse(Message* pMessage)

@@ -2,6 +2,7 @@
 // clock, over an emulated link that loses, delays and jitters datagrams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -61,23 +62,36 @@ class ClusterTime : public testing::TestWithParam<Link> {};
 
 // Both clocks are read against the host's monotonic clock, which the node
 // programs share: the secondary's cluster time, carried to the moment the
-// primary was read, must match the primary's.
+// primary was read, must match the primary's. A response can only put the
+// secondary's clock off by half its travel beyond the link's delay each way
+// (the primary read its time somewhere on the way), and the clock averages
+// its responses: the bound is the margin the secondary's kit keeps of them,
+// less the link's delay, plus how far each reading of the test may lie from
+// the moment it stands for. So a busy machine widens the bound by what it
+// delayed, and a clock that corrects the travel wrongly still falls outside.
 TEST_P(ClusterTime, SecondaryFollowsThePrimary)
 {
+    // The whole milliseconds of the kit's, the link's and the test's readings.
+    constexpr double kRoundingMs = 10.0;
     const Link link = GetParam();
     auto nodes = StartCluster(
         2, {"--latency", std::to_string(link.iLatency), "--jitter", std::to_string(link.iJitter)});
-    const double dBound = 10.0 + link.iJitter;
+    auto mono = [](const std::string& line) {
+        return static_cast<double>(std::strtoll(Field(line, "mono").c_str(), nullptr, 10));
+    };
     for (int sample = 0; sample < 5; ++sample) {
         nodes[0]->Command("time");
         nodes[1]->Command("time");
         const std::string primary = nodes[0]->Take("TIME");
         const std::string secondary = nodes[1]->Take("TIME");
         const double dPrimary = static_cast<double>(Number(primary, "cluster"));
-        const double dSecondary = static_cast<double>(Number(secondary, "cluster")) -
-                                  (static_cast<double>(std::strtoll(Field(secondary, "mono").c_str(), nullptr, 10)) -
-                                   static_cast<double>(std::strtoll(Field(primary, "mono").c_str(), nullptr, 10))) /
-                                      1000.0;
+        const double dSecondary =
+            static_cast<double>(Number(secondary, "cluster")) - (mono(secondary) - mono(primary)) / 1000.0;
+        const double dMargin = std::strtod(Field(secondary, "margin").c_str(), nullptr);
+        // Each way the link held every datagram at least its latency.
+        EXPECT_GE(dMargin + kRoundingMs, link.iLatency) << secondary;
+        const double dBound = std::max(0.0, dMargin - link.iLatency) + kRoundingMs +
+                              static_cast<double>(Number(primary, "spread") + Number(secondary, "spread")) / 1000.0;
         EXPECT_NEAR(dSecondary, dPrimary, dBound) << primary << " / " << secondary;
         std::this_thread::sleep_for(300ms);
     }

@@ -30,6 +30,7 @@
 #include "DC/DCSubsystem.h"
 #include "DC/IDGenerationAlgo.h"
 #include "DC/Node.h"
+#include "DC/TimeSyncAlgo.h"
 #include "DC/UserCommunications.h"
 #include "Network/Channel.h"
 #include "Network/EmulationSettings.h"
@@ -266,12 +267,18 @@ public:
             if (pCluster->GetRole() == CLUSTER_ROLE_PRIMARY) pIDs->SetWorkingRange(1, ulFirst, ulLast);
             Say("POOL ok=1");
         });
+        // The cluster time read between two readings of the monotonic clock:
+        // their middle, how far either lies from it (microseconds), and the
+        // clock's margin of error against the primary's (milliseconds).
         commands.Add("time", [](std::istringstream&) {
             const long long llBefore = MonotonicUs();
             const Time tCluster = ClusterClock::GetClusterTime();
             const long long llAfter = MonotonicUs();
-            Say("TIME cluster=%llu mono=%lld", static_cast<unsigned long long>(tCluster.GetValue()),
-                (llBefore + llAfter) / 2);
+            const ClusterClock* pClock = ClusterClock::GetInstance();
+            const double dMargin = pClock ? pClock->GetAlgorithm()->GetMargin() : 0.0;
+            Say("TIME cluster=%llu mono=%lld spread=%lld margin=%.3f",
+                static_cast<unsigned long long>(tCluster.GetValue()), (llBefore + llAfter) / 2,
+                (llAfter - llBefore + 1) / 2, dMargin);
         });
         commands.Add("members", [this, pCluster](std::istringstream&) {
             std::vector<uint32_t> vIDs = pCluster->GetPeerIDs();

@@ -4,6 +4,7 @@
 // frame and draws those that are visible and within their clip distance.
 // A derived effect loads its resources in init (clearing `valid` when it
 // cannot) and puts itself into the world in Start.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/core/TKeyList.h"
@@ -11,6 +12,9 @@
 
 constexpr int kSFXNameSize = 128;
 constexpr int kSFXTextureFrames = 100;
+
+// Copies a text into a name field of `size` bytes; what does not fit is cut.
+void CopySFXName(char* field, size_t size, const char* text);
 
 class TSFX {
 public:

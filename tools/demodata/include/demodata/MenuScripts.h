@@ -11,6 +11,9 @@
 
 namespace demo {
 
+// The model of every object a page lists for its script.
+constexpr const char* kScriptObjectModel = "script_object";
+
 struct MenuPage {
     std::string name;
     std::vector<std::string> objects;
