@@ -59,6 +59,17 @@ protected:
         t.boxMin[0] = at.x - half, t.boxMin[1] = at.y - half, t.boxMin[2] = at.z - half;
         t.boxMax[0] = at.x + half, t.boxMax[1] = at.y + half, t.boxMax[2] = at.z + half;
     }
+    // A straight track of 20 nodes 10 apart, its start line over nodes 10 to
+    // 12 (z = 90 to 110), three laps, and two thin checkpoints at z1 and z2.
+    void LapTrack(TEntity (&cp)[2], float z1, float z2)
+    {
+        Chain(1, 20, 0, 0);
+        seams::startNode = N(10);
+        seams::lapCount = 3;
+        Box(cp[0], {0, 0, z1}, 2);
+        Box(cp[1], {0, 0, z2}, 2);
+        for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+    }
 };
 
 TEST_F(PilotUpdateTest, ParametersComeFromTheFileAndAMissingKeyReadsZero)
@@ -275,13 +286,8 @@ TEST_F(PilotUpdateTest, LapsCountWithEveryCheckpointPassedAndTheEndOfTrackFinish
 // did: otherwise it loses a lap and never finishes on this station.
 TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough)
 {
-    Chain(1, 20, 0, 0);
-    seams::startNode = N(10);  // the line: nodes 10, 11 and 12 (z = 90 to 110)
-    seams::lapCount = 3;
     TEntity cp[2];
-    Box(cp[0], {0, 0, 40}, 2);
-    Box(cp[1], {0, 0, 160}, 2);
-    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+    LapTrack(cp, 40, 160);
 
     TEntity pod;
     Pod(pod, kEntityFlagComputer, {0, 0, 25});
@@ -307,13 +313,8 @@ TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough
 // the start line: each counts, in driving order, or the pod loses a lap.
 TEST_F(PilotUpdateTest, ALongStepPassesEveryCheckpointItWentThroughAndThenTheLine)
 {
-    Chain(1, 20, 0, 0);
-    seams::startNode = N(10);  // the line: nodes 10, 11 and 12 (z = 90 to 110)
-    seams::lapCount = 3;
     TEntity cp[2];
-    Box(cp[0], {0, 0, 40}, 2);
-    Box(cp[1], {0, 0, 70}, 2);
-    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+    LapTrack(cp, 40, 70);
 
     TEntity pod;
     Pod(pod, kEntityFlagComputer, {0, 0, 25});

@@ -16,6 +16,16 @@
 
 namespace netkit::test {
 
+// A store's application seam with no application object and no station
+// objects: a test says only what the stations do with a peer store that goes.
+struct NoApplicationSeam : DOSApplicationSeam {
+    bool HasApplication() override { return false; }
+    uint32_t GetApplicationState() override { return 0; }
+    bool IsApplicationMaster() override { return false; }
+    bool TakeInStation(DOHandle) override { return false; }
+    int SendToStation(DOHandle, Message*) override { return STATION_ABSENT; }
+};
+
 class LiveStore {
 public:
     // The store on a node that is primary of its own session, its update

@@ -45,19 +45,14 @@ public:
 };
 
 // Records which peer stores the stations were told to let go of.
-struct StationsSeam : DOSApplicationSeam {
+struct StationsSeam : NoApplicationSeam {
     std::atomic<int> iLetGo{0};
     std::atomic<PeerDOS*> pLetGo{nullptr};
-    bool HasApplication() override { return false; }
-    uint32_t GetApplicationState() override { return 0; }
-    bool IsApplicationMaster() override { return false; }
-    bool TakeInStation(DOHandle) override { return false; }
     void DisconnectStation(PeerDOS* pPeer) override
     {
         pLetGo = pPeer;
         ++iLetGo;
     }
-    int SendToStation(DOHandle, Message*) override { return STATION_ABSENT; }
 };
 
 class PeerStores : public testing::Test {

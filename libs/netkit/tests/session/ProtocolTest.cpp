@@ -249,20 +249,15 @@ TEST_F(Protocol, ARemovedPeerStoreHasLeftTheTableWhenTheStationsLetGo)
     oNode.SetID(kRemote.GetObjectID());
     oNode.SetNetworkRef(oRef);
 
-    struct Seam : DOSApplicationSeam {
+    struct Seam : NoApplicationSeam {
         DuplicatedObjectStore* pStore = nullptr;
         PeerDOS* pLetGo = nullptr;
         PeerDOS* pFoundMeanwhile = nullptr;
-        bool HasApplication() override { return false; }
-        uint32_t GetApplicationState() override { return 0; }
-        bool IsApplicationMaster() override { return false; }
-        bool TakeInStation(DOHandle) override { return false; }
         void DisconnectStation(PeerDOS* pPeer) override
         {
             pLetGo = pPeer;
             pFoundMeanwhile = pStore->FindPeer(kRemote);
         }
-        int SendToStation(DOHandle, Message*) override { return STATION_ABSENT; }
     } oSeam;
     DuplicatedObjectStore& oStore = m_pLive->Store();
     oSeam.pStore = &oStore;
