@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/Cluster.h"
@@ -175,10 +176,17 @@ void Station::OnPeerStoreRemoved(PeerDOS* pPeer)
 {
     DuplicatedObjectStore* pStore = DuplicatedObjectStore::GetInstance();
     if (!pStore || !pPeer) return;
-    ClassFilter oStations(STATION_CLASSID);
-    GenericSelectionIterator it(*pStore, &oStations);
-    for (it.GotoStart(); !it.EndReached(); it.Advance()) {
-        RefTemplate<Station> refStation(pStore, it.GetCurrent());
+    // The handles first, the walk over: the reference let go below may be a
+    // leaving station's last, and its object's removal waits until no walk
+    // stands on its key.
+    std::vector<DOHandle> vStations;
+    {
+        ClassFilter oStations(STATION_CLASSID);
+        GenericSelectionIterator it(*pStore, &oStations);
+        for (it.GotoStart(); !it.EndReached(); it.Advance()) vStations.push_back(it.GetCurrent());
+    }
+    for (const DOHandle hStation : vStations) {
+        RefTemplate<Station> refStation(pStore, hStation);
         if (!refStation.GetDOPtr()) continue;
         Station* pStation = refStation.Get();
         // Every station object, each under its lock: one in the middle of a
