@@ -1,10 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # LP_NUM_THREADS=0 has llvmpipe rasterise on the drawing thread, as the programs
-# themselves have it (WinPrepareDisplay), the same whatever the machine's core count. The sanitizers' tracking of dynamic TLS
-# misreads the blocks glibc 2.36 allocates for dlopen'ed libraries (the GL
-# driver's), and the leak checker then crashes scanning a made-up range: it is
-# turned off; the leak checker itself stays on.
+# themselves have it (WinPrepareDisplay), whatever the machine's core count.
+# The sanitizers' tracking of dynamic TLS misreads the blocks glibc 2.36
+# allocates for dlopen'ed libraries (the GL driver's), and the leak checker then
+# crashes scanning a made-up range: it is turned off; the leak checker itself
+# stays on.
 set(KV_HEADLESS_ENV
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=0
   ASAN_OPTIONS=intercept_tls_get_addr=0)
