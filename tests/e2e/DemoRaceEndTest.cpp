@@ -121,10 +121,11 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     for (const demo::PodSpec& pod : demo::kPods) hulls += image.Share(pod.colour, 60) > 0.001;
     EXPECT_GE(hulls, 2) << "the pods' colours";
     EXPECT_LT(image.Share({0, 0, 0, 255}, 8), 0.5) << "not a cleared screen";
-    // The gauges: the life bar, and the power bar in its normal or low-energy
-    // look (the pilot may have spent energy on a module by then).
+    // The gauges: the life bar and the gauges' pale frames. The power bar is
+    // not looked for: the pilot may have spent all its energy on a module by
+    // then, and an empty bar shows only its dim half.
     EXPECT_GT(image.Share({70, 210, 90, 255}, 30), 0.001) << "the life gauge";
-    EXPECT_GT(image.Share({40, 190, 235, 255}, 30) + image.Share({240, 120, 20, 255}, 30), 0.0005) << "the power gauge";
+    EXPECT_GT(image.Share({200, 200, 210, 255}, 12), 0.001) << "the gauges' frames";
 }
 
 }  // namespace
