@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL back end: one SDL window per device (the game's window), a
 // compatibility-profile context, fixed-function state translated from the
-// Direct3D numbers, and resources uploaded from their memory copies.
+// Direct3D numbers (lit vertices by a vertex shader with Direct3D's light
+// model), and resources uploaded from their memory copies.
 #include "DeviceBase.h"
 #include "d3d8/D3D8Backend.h"
 

@@ -111,8 +111,7 @@ void spot(int i) {
 
 void main() {
     gl_Position = ftransform();
-    vec4 eye4 = gl_ModelViewMatrix * gl_Vertex;
-    eye = eye4.xyz;
+    eye = (gl_ModelViewMatrix * gl_Vertex).xyz;
     normal = gl_NormalMatrix * gl_Normal;
 #ifdef NORMALIZE
     normal *= inversesqrt(max(dot(normal, normal), 1e-30));
@@ -120,41 +119,8 @@ void main() {
     gl_FogFragCoord = abs(eye.z);
 )";
 
-} // namespace
-
-uint64_t GlDevice::lightingKey(DWORD fvf) const {
-    const auto& rs = renderStates_;
-    uint64_t key = 0;
-    int n = 0;
-    for (const auto& [index, on] : lightEnabled_) {
-        if (!on || n == kMaxLights) continue;
-        key |= uint64_t(lights_.at(index).Type & 3) << (kLightTypeShift + 2 * n);
-        ++n;
-    }
-    key |= uint64_t(n) << kLightCountShift;
-    if (rs[D3DRS_SPECULARENABLE]) key |= kSpecular;
-    if (rs[D3DRS_LOCALVIEWER]) key |= kLocalViewer;
-    if (rs[D3DRS_NORMALIZENORMALS]) key |= kNormalize;
-    const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
-    const DWORD sources[4] = {rs[D3DRS_DIFFUSEMATERIALSOURCE], rs[D3DRS_AMBIENTMATERIALSOURCE],
-                              rs[D3DRS_SPECULARMATERIALSOURCE], rs[D3DRS_EMISSIVEMATERIALSOURCE]};
-    for (int i = 0; i < 4; ++i) key |= uint64_t(sourceOf(sources[i], colourVertex, fvf)) << (kSourceShift + 2 * i);
-    for (DWORD stage = 0; stage < kMaxStages && stage < caps_.MaxTextureBlendStages; ++stage) {
-        const auto& s = stageStates_[stage];
-        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-        const DWORD generate = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
-        const uint64_t mode = generate == D3DTSS_TCI_CAMERASPACENORMAL            ? kNormal
-                              : generate == D3DTSS_TCI_CAMERASPACEPOSITION          ? kPosition
-                              : generate == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? kReflection
-                                                                                    : kPassed;
-        const bool transformed = (s[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) && transforms_.count(D3DTS_TEXTURE0 + stage);
-        key |= (1 | mode << 1 | uint64_t(transformed) << 3) << (kStageShift + 4 * stage);
-    }
-    return key;
-}
-
 // The shader's source for a key.
-static std::string lightingSource(uint64_t key) {
+std::string lightingSource(uint64_t key) {
     std::string defines = "#version 120\n", body;
     if (key & kSpecular) defines += "#define SPECULAR\n";
     if (key & kLocalViewer) defines += "#define LOCAL_VIEWER\n";
@@ -189,6 +155,39 @@ static std::string lightingSource(uint64_t key) {
                 coord + ";\n";
     }
     return defines + kPrelude + body + "}\n";
+}
+
+} // namespace
+
+uint64_t GlDevice::lightingKey(DWORD fvf) const {
+    const auto& rs = renderStates_;
+    uint64_t key = 0;
+    int n = 0;
+    for (const auto& [index, on] : lightEnabled_) {
+        if (!on || n == kMaxLights) continue;
+        key |= uint64_t(lights_.at(index).Type & 3) << (kLightTypeShift + 2 * n);
+        ++n;
+    }
+    key |= uint64_t(n) << kLightCountShift;
+    if (rs[D3DRS_SPECULARENABLE]) key |= kSpecular;
+    if (rs[D3DRS_LOCALVIEWER]) key |= kLocalViewer;
+    if (rs[D3DRS_NORMALIZENORMALS]) key |= kNormalize;
+    const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
+    const DWORD sources[4] = {rs[D3DRS_DIFFUSEMATERIALSOURCE], rs[D3DRS_AMBIENTMATERIALSOURCE],
+                              rs[D3DRS_SPECULARMATERIALSOURCE], rs[D3DRS_EMISSIVEMATERIALSOURCE]};
+    for (int i = 0; i < 4; ++i) key |= uint64_t(sourceOf(sources[i], colourVertex, fvf)) << (kSourceShift + 2 * i);
+    for (DWORD stage = 0; stage < kMaxStages && stage < caps_.MaxTextureBlendStages; ++stage) {
+        const auto& s = stageStates_[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        const DWORD generate = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+        const uint64_t mode = generate == D3DTSS_TCI_CAMERASPACENORMAL            ? kNormal
+                              : generate == D3DTSS_TCI_CAMERASPACEPOSITION          ? kPosition
+                              : generate == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? kReflection
+                                                                                    : kPassed;
+        const bool transformed = (s[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) && transforms_.count(D3DTS_TEXTURE0 + stage);
+        key |= (1 | mode << 1 | uint64_t(transformed) << 3) << (kStageShift + 4 * stage);
+    }
+    return key;
 }
 
 GlDevice::LightingProgram* GlDevice::lightingProgram(uint64_t key) {

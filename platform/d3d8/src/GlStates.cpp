@@ -1,4 +1,5 @@
-// Direct3D fixed-function state, transforms, lights and draws on OpenGL.
+// Direct3D fixed-function state, transforms and draws on OpenGL (lit vertices
+// in GlLighting.cpp).
 #include "Formats.h"
 #include "GlDevice.h"
 

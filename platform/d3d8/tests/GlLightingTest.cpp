@@ -160,6 +160,31 @@ TEST_F(GlLighting, SpotLightsFadeFromTheInnerToTheOuterCone) {
     expectNear(litSquare(l, a, 5), 0xFFF0F0F0, 1);
 }
 
+// Highlights: the material's specular colour times the light's and
+// (N.H)^power, H halfway between the light and the viewer (infinitely far
+// along -z, or at the camera with the local viewer), added after texturing.
+TEST_F(GlLighting, SpecularHighlightsFollowTheViewer) {
+    device->SetRenderState(D3DRS_SPECULARENABLE, 1);
+    D3DMATERIAL8 mat{};
+    mat.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    mat.Specular = {1, 1, 1, 1};
+    mat.Power = 8;
+    device->SetMaterial(&mat);
+    D3DLIGHT8 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Specular = {0.25f, 0.25f, 0.25f, 1};
+    l.Direction = {0, 0, 1};
+    // Seen from infinitely far, N.H is 1 everywhere: 128 + 64.
+    device->SetRenderState(D3DRS_LOCALVIEWER, 0);
+    expectNear(litSquare(l, 1, 5), 0xFFBFBFBF, 1);
+    // From the camera, the corners (+-1, +-1, 5) see it at N.H = n.z of the
+    // unit vector halfway between (0, 0, -1) and (-1, -1, -5) / sqrt(27).
+    device->SetRenderState(D3DRS_LOCALVIEWER, 1);
+    const Vec h = unit(Vec{-1 / std::sqrt(27.0f), -1 / std::sqrt(27.0f), -1 - 5 / std::sqrt(27.0f)});
+    expectNear(litSquare(l, 1, 5), grey(127.5f + 255 * 0.25f * std::pow(-h.z, 8.0f)), 1);
+}
+
 // A lit draw whose colour is the vertex colour (emissive from it, no lights)
 // keeps the unlit path's fog, generated texture coordinates and texture
 // transforms: the same pixels come out either way.
