@@ -10,6 +10,15 @@ set(KV_HEADLESS_ENV
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=0
   ASAN_OPTIONS=intercept_tls_get_addr=0)
 
+# scripts/setup lists every Debian package that any configuration of the
+# build, the sources' headers and the scripts' programs need.
+if(KV_TESTS)
+  add_test(NAME setup_packages
+           COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check-setup-packages.sh ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/setup-check ${CMAKE_CXX_COMPILER})
+  set_tests_properties(setup_packages PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
+
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
 function(kv_add_subfolders dir)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
