@@ -63,10 +63,16 @@ function(kv_add_tests name)
 endfunction()
 
 # kv_add_bench(NAME SOURCES ... LIBS ...)
+# The programs start in bench/BenchMain.cpp (headless drivers, printed with
+# the figures) unless they bring a main of their own.
 function(kv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET kv_bench_main)
+    add_library(kv_bench_main STATIC ${CMAKE_SOURCE_DIR}/bench/BenchMain.cpp)
+    target_link_libraries(kv_bench_main PUBLIC benchmark::benchmark)
+  endif()
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark kv_bench_main)
   set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 

@@ -3,7 +3,8 @@
 // included (physics, pilots, scripts, sound, the track, the pods and the race
 // interface), counted over 8 s of racing at 640 x 480 and 1280 x 720. The
 // clear-and-present baseline at the same sizes is e2e_render_bench's
-// BM_ClearAndPresent. Run it with the headless drivers for llvmpipe.
+// BM_ClearAndPresent. demorun inherits the headless drivers and the llvmpipe
+// thread count the benchmark prints.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,22 +18,37 @@
 
 namespace {
 
-// The unattended set, written once for the program.
-const std::string& DemoFolder()
-{
-    static const std::string folder = [] {
+// The unattended set, written once for the program and removed at exit.
+class DemoSet {
+public:
+    DemoSet()
+    {
         char dir[] = "/tmp/kv_raceview_XXXXXX";
-        if (!::mkdtemp(dir)) return std::string();
+        if (!::mkdtemp(dir)) return;
+        dir_ = dir;
         std::string error;
         demo::Options options;
         options.autoplay = true;
-        if (!demo::WriteDemoData(dir, options, &error)) {
-            std::fprintf(stderr, "demo data: %s\n", error.c_str());
-            return std::string();
-        }
-        return std::string(dir);
-    }();
-    return folder;
+        ready_ = demo::WriteDemoData(dir_, options, &error);
+        if (!ready_) std::fprintf(stderr, "demo data: %s\n", error.c_str());
+    }
+    ~DemoSet()
+    {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::string& Path() const { return ready_ ? dir_ : kNone; }
+
+private:
+    static inline const std::string kNone;
+    std::string dir_;
+    bool ready_ = false;
+};
+
+const std::string& DemoFolder()
+{
+    static DemoSet set;
+    return set.Path();
 }
 
 // The frame rate demorun printed, or a negative number.
