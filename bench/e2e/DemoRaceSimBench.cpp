@@ -1,17 +1,22 @@
 // Simulated race seconds per wall second on the demo track with a full grid
 // of eight computer pods and nothing drawn: the game started on the demo data
 // set, the Arcade race started by the game's own tick, then kFrames race
-// frames of 1/60 s (a minute of racing from the start line) that run what the
+// frames of 1/60 s (three minutes of racing from the start line) that run what the
 // tick runs of a race but the drawing, the sound, the pause and its sleep:
 // the script clocks, the game mode, the track script, each live pod's pilot,
 // the physics, the entities and the race camera.
 // Each repetition is a fresh race in a process of its own (forked before
 // anything is started), so that no repetition times a race that earlier ones
-// wore out; only the frames are timed. The demo set is written once into a
-// scratch folder, removed at exit. Run with --benchmark_repetitions=5.
+// wore out; only the frames are timed. The pods' race clocks keep to the
+// simulated time; what times itself by the wall clock (the game's other
+// clocks) runs slow beside the race, so repetitions race somewhat
+// differently: each prints its laps and the pods still racing. The demo set is
+// written once into a scratch folder, removed at exit. Run with
+// --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,7 +55,7 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
-constexpr int kFrames = 60 * 60;
+constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
 
@@ -116,7 +121,7 @@ public:
         gGameState = 2;
         GameTick();
         if (!gTrack || !gTEntityManager || !gTScriptHost) return;
-        // The pods race on for the whole minute rather than crawl once the
+        // The pods race on for the three minutes rather than crawl once the
         // track script's laps are done.
         gTrack->lapCount = 0xFFFF;
         lua_pushnumber(gTScriptHost->State(), 0xFFFF);
@@ -179,11 +184,19 @@ private:
 struct RaceResult {
     int ok = 0;
     double seconds = 0;
+    double cpuSeconds = 0;
     int laps = 0;
     int alive = 0;
 };
 
-// One fresh race in a child process: the wall time of its frames.
+double CpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One fresh race in a child process: the wall and processor time of its frames.
 RaceResult RunFreshRace(const std::string& folder)
 {
     RaceResult result;
@@ -198,9 +211,11 @@ RaceResult RunFreshRace(const std::string& folder)
         DemoRace race;
         RaceResult mine;
         if (!error && race.Ready()) {
+            const double cpuStart = CpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kFrames; ++i) race.Frame();
             mine.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            mine.cpuSeconds = CpuSeconds() - cpuStart;
             std::tie(mine.laps, mine.alive) = race.Standing();
             mine.ok = 1;
         }
@@ -233,6 +248,9 @@ void BM_DemoRaceEightComputerPodsNoDrawing(benchmark::State& state)
     }
     state.counters["sim_s_per_wall_s"] = double(kFrames) * kFrame / race.seconds;
     state.counters["us_per_frame"] = race.seconds * 1e6 / kFrames;
+    // The processor time of the race's process: what a loaded machine's
+    // other work does not add to.
+    state.counters["cpu_us_per_frame"] = race.cpuSeconds * 1e6 / kFrames;
     state.counters["laps"] = race.laps;
     state.counters["pods_racing"] = race.alive;
 }

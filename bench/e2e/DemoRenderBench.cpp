@@ -130,6 +130,9 @@ public:
         RwCameraSetFarClipPlane(camera_, 800);
         RpWorldAddCamera(world_, camera_);
         ready_ = SetSize(width, height);
+        // The first frames upload the textures and build the driver's
+        // programs: they are not what a frame of the race costs.
+        for (int i = 0; ready_ && i < 10; ++i) Frame(true);
     }
     ~DemoScene()
     {
