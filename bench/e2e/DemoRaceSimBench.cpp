@@ -26,6 +26,7 @@
 #include <tuple>
 #include <utility>
 
+#include "DemoFolder.h"
 #include "GameDoubles.h"
 #include "RpRandom.h"
 #include "RwD3D8.h"
@@ -58,31 +59,6 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
-
-// The demo set in a scratch folder; written once, removed at exit.
-class DemoFolder {
-public:
-    DemoFolder()
-    {
-        char dir[] = "/tmp/kv_e2esim_XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        std::string error;
-        ready_ = demo::WriteDemoData(dir_, {}, &error);
-        if (!ready_) std::fprintf(stderr, "demo data: %s\n", error.c_str());
-    }
-    ~DemoFolder()
-    {
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::string& Path() const { return dir_; }
-    bool Ready() const { return ready_; }
-
-private:
-    std::string dir_;
-    bool ready_ = false;
-};
 
 // A race started on the demo set in the working folder.
 class DemoRace {

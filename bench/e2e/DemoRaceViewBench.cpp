@@ -7,54 +7,32 @@
 // thread count the benchmark prints.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "demodata/DemoData.h"
+#include "DemoFolder.h"
 
 namespace {
 
 // The unattended set, written once for the program and removed at exit.
-class DemoSet {
-public:
-    DemoSet()
-    {
-        char dir[] = "/tmp/kv_raceview_XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        std::string error;
+const std::string& DemoSet()
+{
+    static const std::string kNone;
+    static const DemoFolder folder([] {
         demo::Options options;
         options.autoplay = true;
-        ready_ = demo::WriteDemoData(dir_, options, &error);
-        if (!ready_) std::fprintf(stderr, "demo data: %s\n", error.c_str());
-    }
-    ~DemoSet()
-    {
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::string& Path() const { return ready_ ? dir_ : kNone; }
-
-private:
-    static inline const std::string kNone;
-    std::string dir_;
-    bool ready_ = false;
-};
-
-const std::string& DemoFolder()
-{
-    static DemoSet set;
-    return set.Path();
+        return options;
+    }());
+    return folder.Ready() ? folder.Path() : kNone;
 }
 
 // The frame rate demorun printed, or a negative number.
 double RaceViewFps(int width, int height)
 {
-    const std::string command = "cd '" + DemoFolder() + "' && rm -rf SAVE Save && '" DEMORUN_PROGRAM "' --size " +
+    const std::string command = "cd '" + DemoSet() + "' && rm -rf SAVE Save && '" DEMORUN_PROGRAM "' --size " +
                                 std::to_string(width) + "x" + std::to_string(height) +
                                 " --measure 8 --quit-after-measure 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
@@ -72,7 +50,7 @@ double RaceViewFps(int width, int height)
 
 void BM_DemoRaceView(benchmark::State& state)
 {
-    if (DemoFolder().empty()) {
+    if (DemoSet().empty()) {
         state.SkipWithError("the demo set could not be written");
         return;
     }

@@ -7,7 +7,6 @@
 // and pack archives, over the OpenGL device.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
+#include "DemoFolder.h"
 #include "demodata/DemoData.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
@@ -52,36 +52,6 @@ RwMatrix Looking(RwVector3 from, RwVector3 at)
     m.flags = rwMATRIXTYPEORTHONORMAL;
     return m;
 }
-
-// The demo data set in a scratch folder, which is the working folder while
-// the program runs; written once, removed at exit.
-class DemoFolder {
-public:
-    DemoFolder()
-    {
-        char dir[] = "/tmp/kv_e2ebench_XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        std::string error;
-        ready_ = demo::WriteDemoData(".", {}, &error);
-        if (!ready_) std::fprintf(stderr, "demo data: %s\n", error.c_str());
-    }
-    ~DemoFolder()
-    {
-        if (dir_.empty()) return;
-        std::filesystem::current_path(old_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    bool Ready() const { return ready_; }
-
-private:
-    std::filesystem::path old_;
-    std::string dir_;
-    bool ready_ = false;
-};
 
 // The scene in a window of one size, read from the demo folder.
 class DemoScene {
@@ -198,9 +168,11 @@ private:
 // The scene at the size, made anew when the size changes.
 DemoScene* Scene(int width, int height)
 {
+    // The demo folder is the working folder while the program runs.
     static DemoFolder folder;
     static std::unique_ptr<DemoScene> scene;
     if (!folder.Ready()) return nullptr;
+    if (!scene) std::filesystem::current_path(folder.Path());
     if (!scene || !scene->Is(width, height)) {
         scene.reset();
         scene = std::make_unique<DemoScene>(width, height);
