@@ -7,12 +7,10 @@
 // the physics, the entities and the race camera.
 // Each repetition is a fresh race in a process of its own (forked before
 // anything is started), so that no repetition times a race that earlier ones
-// wore out; only the frames are timed. The pods' race clocks keep to the
-// simulated time; what times itself by the wall clock (the game's other
-// clocks) runs slow beside the race, so repetitions race somewhat
-// differently: each prints its laps and the pods still racing. The demo set is
-// written once into a scratch folder, removed at exit. Run with
-// --benchmark_repetitions=5.
+// wore out; only the frames are timed. The game's clock keeps to the race
+// (1/60 s a frame), so every repetition races the same race; each prints its
+// laps and the pods still racing. The demo set is written once into a scratch
+// folder, removed at exit. Run with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -51,14 +49,34 @@
 #include "game/track/TrackLists.h"
 #include "lua.hpp"
 #include "script/host/TScriptHost.h"
+#include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
+constexpr int64_t kFrameNs = 1'000'000'000 / 60;
 constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
+
+// The game's clock (the performance counter under GetTimeMs) from the race's
+// start on: the race's own time, 1/60 s a frame, so that every timer of the
+// game keeps to the race, as at 60 frames a second, and each repetition
+// races the same race. The link sends the game's calls here (--wrap).
+int64_t gRaceClockNs = -1;
+
+}  // namespace
+
+extern "C" BOOL __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count);
+extern "C" BOOL __wrap__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count)
+{
+    if (gRaceClockNs < 0 || !count) return __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(count);
+    count->QuadPart = gRaceClockNs;
+    return TRUE;
+}
+
+namespace {
 
 // A race started on the demo set in the working folder.
 class DemoRace {
@@ -92,6 +110,9 @@ public:
             const uint64_t key = NameKey(0, def.playerName);
             AddPlayerDef(doubles::menu.playerDefs, uint32_t(key), uint32_t(key >> 32), def);
         }
+        LARGE_INTEGER now;
+        __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(&now);
+        gRaceClockNs = now.QuadPart;
         gTGameMode = new TGameMode(kModeArcade);
         gTGameMode->SetTrackName(demo::kTrackName);
         gGameState = 2;
@@ -102,8 +123,8 @@ public:
         gTrack->lapCount = 0xFFFF;
         lua_pushnumber(gTScriptHost->State(), 0xFFFF);
         lua_setglobal(gTScriptHost->State(), "RaceLaps");
-        gTGameMode->clock.start -= 4000;  // the countdown's end
-        GameTick();
+        gTGameMode->clock.start -= 4000;  // the countdown's end, which the first frame sees
+        Frame();
         ready_ = gTGameMode->countdownActive == 0;
     }
 
@@ -112,7 +133,7 @@ public:
     // One race frame of the game's tick, without what draws, sounds or sleeps.
     void Frame()
     {
-        simulatedMs_ += uint32_t(kFrame * 1000);
+        gRaceClockNs += kFrameNs;
         gFrameTime = kFrame;
         ScriptHostUpdateClocks(gTScriptHost);
         GameModeUpdate(gTGameMode);
@@ -122,14 +143,7 @@ public:
         TKeyList* pods = EntityManagerGetList(gTEntityManager, TEntityList::Pods);
         for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
             auto* pod = static_cast<TEntity*>(node->value);
-            if (EntityIsDead(pod)) continue;
-            // The race clocks the pilots read keep to the simulated time.
-            if (TEntityPod* racer = AsPod(pod)) {
-                racer->raceClock.Stop();
-                racer->raceClock.elapsed = simulatedMs_;
-                racer->raceClock.Resume();
-            }
-            if (piloted) IaPilotUpdate(pod);
+            if (!EntityIsDead(pod) && piloted) IaPilotUpdate(pod);
         }
         if (gTPhyManager && !countdown) {
             PhyManagerAdvanceTime(gTPhyManager, kFrame);
@@ -153,7 +167,6 @@ public:
     }
 
 private:
-    uint32_t simulatedMs_ = 0;
     bool ready_ = false;
 };
 
