@@ -1,8 +1,7 @@
 // Frames of a grid of n x n cells filling a 640 x 480 window through the
 // OpenGL back end, textured and fogged, unlit or lit by a directional light
 // alone or with point and spot lights: the per-vertex cost of lighting shows
-// at 128 x 128 cells, the per-pixel cost at 4 x 4. Run with the headless
-// drivers (LP_NUM_THREADS=0 has llvmpipe draw on this thread).
+// at 128 x 128 cells, the per-pixel cost at 4 x 4.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
