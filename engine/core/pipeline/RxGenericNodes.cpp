@@ -138,8 +138,11 @@ RwBool CullBody(RxPipelineNode *self, const RxExecutionParams *params)
             } else if ((f0 | f1 | f2) == 0) {
                 away = FacesAway(ScreenArea(scr[k[0]], scr[k[1]], scr[k[2]]));
             } else {
+                // Some vertex has no screen position yet: the triple product
+                // p2 . (a x b), which for vertices in front of the camera has
+                // the sign of the screen-space test (z = 1 makes them equal).
                 RwVector3 a{p0.x - p1.x, p0.y - p1.y, p0.z - p1.z}, b{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-                RwVector3 n{b.y * a.z - b.z * a.y, b.z * a.x - b.x * a.z, b.x * a.y - b.y * a.x};
+                RwVector3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
                 away = FacesAway(p2.x * n.x + p2.y * n.y + p2.z * n.z);
             }
         }

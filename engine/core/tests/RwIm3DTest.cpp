@@ -104,10 +104,12 @@ TEST_F(Im3DTest, IndexedTriangleReachesTheDeviceInScreenSpace)
     EXPECT_EQ(d.vertices[0].emissiveColor, 0xFFFF0000u);
 }
 
-TEST_F(Im3DTest, TriangleBehindTheNearPlaneIsClippedBeforeDrawing)
+TEST_F(Im3DTest, TriangleThroughTheNearPlaneIsCulledInCameraSpaceAndClipped)
 {
-    RwImm3DVertex v[3] = {At(100, 100, 10), At(100, 300, 10), At(300, 100, 10)};
-    v[2].objVertex.z = -5; // behind the eye
+    // Wound to face the camera with its third vertex behind the eye (the
+    // camera-space test judges it: the screen-space winding means nothing here).
+    RwImm3DVertex v[3] = {At(100, 300, 10), At(100, 100, 10), At(300, 100, 10)};
+    v[2].objVertex.z = -5;
     ASSERT_NE(RwImm3DTransform(v, 3, nullptr, 0), nullptr);
     ASSERT_TRUE(RwImm3DRenderPrimitive(rwPRIMTYPETRILIST));
     ASSERT_EQ(RecordingDevice::draws.size(), 1u);
@@ -124,6 +126,10 @@ TEST_F(Im3DTest, TriangleBehindTheNearPlaneIsClippedBeforeDrawing)
         EXPECT_GE(d.vertices[i].z, 0.0f);
         EXPECT_LE(d.vertices[i].z, 1.0f);
     }
+    // Wound the other way, it faces away and is culled.
+    RxVertexIndex reversed[3] = {0, 2, 1};
+    ASSERT_TRUE(RwImm3DRenderIndexedPrimitive(rwPRIMTYPETRILIST, reversed, 3));
+    EXPECT_EQ(RecordingDevice::draws.size(), 1u);
 }
 
 TEST_F(Im3DTest, StripsFansAndPolylinesBecomeLists)

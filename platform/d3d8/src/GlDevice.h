@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL back end: one SDL window per device (the game's window), a
 // compatibility-profile context, fixed-function state translated from the
-// Direct3D numbers, and resources uploaded from their memory copies.
+// Direct3D numbers (lit vertices by a vertex shader with Direct3D's light
+// model), and resources uploaded from their memory copies.
 #include "DeviceBase.h"
 #include "d3d8/D3D8Backend.h"
 
@@ -9,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <thread>
+#include <unordered_map>
 
 namespace d3d8 {
 
@@ -79,7 +81,13 @@ private:
     GLuint upload(Texture& texture);
     void applyStates(DWORD fvf);
     void applyTextureStages();
-    void applyLights();
+    // Vertex lighting by Direct3D's equations for a lit draw of this vertex
+    // format: binds its shader and sets the lights and material; false when
+    // there is no shader and the draw goes unlit.
+    bool useLighting(DWORD fvf);
+    uint64_t lightingKey(DWORD fvf) const;
+    struct LightingProgram;
+    LightingProgram* lightingProgram(uint64_t key);
     void loadProjection(bool pretransformed);
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
                  UINT vertexCount, const void* indices, bool indices32, UINT vertexSpan);
@@ -96,6 +104,15 @@ private:
     GLuint whiteTexture_ = 0;
     GLuint samplers_[D3D8_TEXTURE_STAGES] = {};
     bool modulateAdd_ = false;
+    struct LightingProgram {
+        static constexpr int kUniforms = 12; // seven light arrays of eight, five material vectors
+        static constexpr int kFloats = 7 * 32 + 5 * 4;
+        GLuint program = 0; // 0: it failed to build
+        GLint location[kUniforms] = {};
+        bool loaded = false;
+        float last[kFloats] = {};
+    };
+    std::unordered_map<uint64_t, LightingProgram> lightingPrograms_;
 };
 
 IDirect3D8* createGlDirect3D();

@@ -1,4 +1,5 @@
-// Direct3D fixed-function state, transforms, lights and draws on OpenGL.
+// Direct3D fixed-function state, transforms and draws on OpenGL (lit vertices
+// in GlLighting.cpp).
 #include "Formats.h"
 #include "GlDevice.h"
 
@@ -281,44 +282,16 @@ void GlDevice::applyStates(DWORD fvf) {
         glDisable(GL_FOG);
     }
 
-    // Lighting and the material.
-    const bool lit = rs[D3DRS_LIGHTING] && !pretransformed;
-    if (lit) {
-        glEnable(GL_LIGHTING);
-        float ambient[4];
-        colourOf(rs[D3DRS_AMBIENT], ambient);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0);
-        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
-                      rs[D3DRS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.Diffuse.r);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.Ambient.r);
-        float none[4] = {0, 0, 0, 1};
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rs[D3DRS_SPECULARENABLE] ? &material_.Specular.r : none);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.Emissive.r);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.Power, 0.0f, 128.0f));
-        bool colour = rs[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE);
-        bool diffuse = colour && rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
-        bool ambientSrc = colour && rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
-        bool emissive = colour && rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
-        if (diffuse || ambientSrc || emissive) {
-            glColorMaterial(GL_FRONT_AND_BACK, diffuse && ambientSrc ? GL_AMBIENT_AND_DIFFUSE
-                                               : diffuse             ? GL_DIFFUSE
-                                               : ambientSrc          ? GL_AMBIENT
-                                                                     : GL_EMISSION);
-            glEnable(GL_COLOR_MATERIAL);
-        } else {
-            glDisable(GL_COLOR_MATERIAL);
-        }
-    } else {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-    }
+    // Lit vertices get their colours from the lighting shader, which also
+    // does what the fixed-function vertex stage would; the rest is fixed-function.
+    const bool lit = rs[D3DRS_LIGHTING] && !pretransformed && useLighting(fvf);
+    if (!lit) glUseProgram(0);
     if (rs[D3DRS_NORMALIZENORMALS])
         glEnable(GL_NORMALIZE);
     else
         glDisable(GL_NORMALIZE);
-    if (!lit && rs[D3DRS_SPECULARENABLE] && (fvf & D3DFVF_SPECULAR))
+    // The specular colour is added after texturing.
+    if (rs[D3DRS_SPECULARENABLE] && (lit || (fvf & D3DFVF_SPECULAR)))
         glEnable(GL_COLOR_SUM);
     else
         glDisable(GL_COLOR_SUM);
@@ -330,8 +303,6 @@ void GlDevice::applyStates(DWORD fvf) {
     } else {
         auto view = transforms_.find(D3DTS_VIEW);
         loadD3DMatrix(view == transforms_.end() ? identityMatrix() : view->second);
-        // Lights are given in world space: placed under the view alone.
-        if (lit) applyLights();
         auto world = transforms_.find(D3DTS_WORLD);
         if (world != transforms_.end()) glMultMatrixf(&world->second.m[0][0]);
     }
@@ -360,43 +331,6 @@ void GlDevice::loadProjection(bool pretransformed) {
         auto p = transforms_.find(D3DTS_PROJECTION);
         if (p != transforms_.end()) glMultMatrixf(&p->second.m[0][0]);
     }
-}
-
-void GlDevice::applyLights() {
-    int gl = 0;
-    for (const auto& [index, on] : lightEnabled_) {
-        if (!on || gl >= 8) continue;
-        const D3DLIGHT8& l = lights_[index];
-        GLenum id = GL_LIGHT0 + GLenum(gl++);
-        glEnable(id);
-        glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
-        glLightfv(id, GL_SPECULAR, &l.Specular.r);
-        glLightfv(id, GL_AMBIENT, &l.Ambient.r);
-        if (l.Type == D3DLIGHT_DIRECTIONAL) {
-            // GL wants the direction towards the light.
-            const float dir[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
-            glLightfv(id, GL_POSITION, dir);
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
-            glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
-            glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
-            glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
-            continue;
-        }
-        const float pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
-        glLightfv(id, GL_POSITION, pos);
-        glLightf(id, GL_CONSTANT_ATTENUATION, l.Attenuation0);
-        glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
-        glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
-        if (l.Type == D3DLIGHT_SPOT) {
-            const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
-            glLightfv(id, GL_SPOT_DIRECTION, dir);
-            glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
-            glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
-        } else {
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
-        }
-    }
-    for (; gl < 8; ++gl) glDisable(GL_LIGHT0 + GLenum(gl));
 }
 
 void GlDevice::applyTextureStages() {
