@@ -1,6 +1,7 @@
 #include "physics/events/TEventJumper.h"
 
 #include <string>
+#include <vector>
 
 #include "RpClump.h"
 #include "RpRandom.h"
@@ -37,12 +38,31 @@ TEventJumper::TEventJumper(const char* n, TEntity* o, const char* file, float d,
 
 TEventJumper::~TEventJumper()
 {
+    Release();
+    if (spline) RpSplineDestroy(spline);
+}
+
+void TEventJumper::Release()
+{
     ForEachValue<Carried>(carried, [](Carried* c) {
         EntitySetEvent(c->entity, nullptr);
         delete c;
     });
     carried.Clear();
-    if (spline) RpSplineDestroy(spline);
+}
+
+void TEventJumper::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    for (TPtrListNode* n = carried.head; n;) {
+        auto* c = static_cast<Carried*>(n->value);
+        if (c->entity != entity) {
+            n = n->next;
+            continue;
+        }
+        delete c;
+        n = carried.Remove(n);
+    }
 }
 
 uint32_t TEventJumper::InsertEntity(TEntity* entity)
@@ -64,9 +84,13 @@ uint32_t TEventJumper::InsertEntity(TEntity* entity)
 
 void TEventJumper::Update()
 {
+    Hold hold(this);
     const uint32_t now = Now();
-    for (TPtrListNode* n = carried.head; n;) {
-        TPtrListNode* next = n->next;
+    // The records whose time is up are released after the others have moved:
+    // each release tells a script, which may change the list, delete
+    // entities, run this update again or delete the jumper.
+    std::vector<const Carried*> due;
+    for (TPtrListNode* n = carried.head; n; n = n->next) {
         auto* c = static_cast<Carried*>(n->value);
         const uint32_t elapsed = now - c->startTime;
         if (float(elapsed) < duration) {
@@ -75,9 +99,14 @@ void TEventJumper::Update()
             if (spline && o && RpSplineEvaluate(spline, rpSPLINEPATHNICEENDS, float(elapsed) / duration, &point, &tangent))
                 o->MoveDragTarget(&point.x);
         } else {
-            ReleaseNode(n);
+            due.push_back(c);
         }
-        n = next;
+    }
+    for (const Carried* c : due) {
+        if (doomed()) return;
+        TPtrListNode* n = carried.head;
+        while (n && n->value != c) n = n->next;
+        if (n) ReleaseNode(n);
     }
 }
 
@@ -93,16 +122,17 @@ uint32_t TEventJumper::Release(TEntity* entity)
 
 void TEventJumper::ReleaseNode(TPtrListNode* node)
 {
+    Hold hold(this);
     auto* c = static_cast<Carried*>(node->value);
     TEntity* e = c->entity;
+    carried.Remove(node);
+    delete c;
     if (TPhyObject* o = EntityGetPhysics(e)) {
         o->DisableDrag();
         if (dampOnRelease) o->DampSpeed(1.0f);
     }
     EntitySetEvent(e, nullptr);
     EntityNotify(e, kNotifyScriptEvent, nullptr, 0);
-    carried.Remove(node);
-    delete c;
 }
 
 // ---------------------------------------------------------------- pichnette
@@ -114,9 +144,29 @@ TEventPichnette::TEventPichnette(const char* n, TEntity* o, float x, float y, fl
 
 TEventPichnette::~TEventPichnette()
 {
+    Release();
+    if (scratch) RwMatrixDestroy(scratch);
+}
+
+void TEventPichnette::Release()
+{
     ForEachValue<Flick>(records, [](Flick* f) { delete f; });
     records.Clear();
-    if (scratch) RwMatrixDestroy(scratch);
+}
+
+void TEventPichnette::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    for (TPtrListNode* n = records.head; n;) {
+        auto* f = static_cast<Flick*>(n->value);
+        if (f->reference == entity) f->reference = nullptr;
+        if (f->entity != entity) {
+            n = n->next;
+            continue;
+        }
+        delete f;
+        n = records.Remove(n);
+    }
 }
 
 TEventPichnette::Flick* TEventPichnette::Find(const TEntity* entity)

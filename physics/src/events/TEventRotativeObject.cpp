@@ -28,11 +28,29 @@ TEventRotativeObject::TEventRotativeObject(const char* n, TEntity* o, float x, f
     }
 }
 
-TEventRotativeObject::~TEventRotativeObject()
+TEventRotativeObject::~TEventRotativeObject() { Release(); }
+
+void TEventRotativeObject::Release()
 {
     ForEachValue<Rig>(rigs, [](Rig* r) { DeleteRig(r); });
     rigs.Clear();
     if (owner && EntityGetEvent(owner) == this) EntitySetEvent(owner, nullptr);
+    owner = nullptr;
+}
+
+// The rig goes before the body it holds.
+void TEventRotativeObject::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    for (TPtrListNode* n = rigs.head; n;) {
+        auto* r = static_cast<Rig*>(n->value);
+        if (r->entity != entity) {
+            n = n->next;
+            continue;
+        }
+        DeleteRig(r);
+        n = rigs.Remove(n);
+    }
 }
 
 void TEventRotativeObject::Run(Rig* r)

@@ -32,11 +32,32 @@ TEventTranslation::TEventTranslation(const char* n, TEntity* o)
 
 TEventTranslation::~TEventTranslation()
 {
+    Release();
+    if (environment) environment->RemoveListener(driver);
+    delete driver;
+}
+
+void TEventTranslation::Release()
+{
     ForEachValue<Slide>(slides, [this](Slide* s) { DeleteSlide(environment, s); });
     slides.Clear();
     if (owner && EntityGetEvent(owner) == this) EntitySetEvent(owner, nullptr);
-    if (environment) environment->RemoveListener(driver);
-    delete driver;
+    owner = nullptr;
+}
+
+// The rig goes before the body it holds.
+void TEventTranslation::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    for (TPtrListNode* n = slides.head; n;) {
+        auto* s = static_cast<Slide*>(n->value);
+        if (s->entity != entity) {
+            n = n->next;
+            continue;
+        }
+        DeleteSlide(environment, s);
+        n = slides.Remove(n);
+    }
 }
 
 void TEventTranslation::DeleteSlide(physkit::Environment* environment, Slide* s)
