@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "EventRecords.h"
 #include "BuiltName.h"
 #include "RpRandom.h"
 #include "game/core/WholeNumber.h"
@@ -115,16 +116,10 @@ void TEventFallingObjects::ForgetEntity(TEntity* entity)
 {
     for (TEntity** held : {&owner, &templateEntity, &area})
         if (*held == entity) *held = nullptr;
-    for (TPtrListNode* n = objects.head; n;) {
-        auto* r = static_cast<Record*>(n->value);
+    ForEachValue<Record>(objects, [entity](Record* r) {
         if (r->area == entity) r->area = nullptr;
-        if (r->entity != entity) {
-            n = n->next;
-            continue;
-        }
-        delete r;
-        n = objects.Remove(n);
-    }
+    });
+    DropRecordsOf<Record>(objects, entity, [](Record* r) { delete r; });
 }
 
 std::string TEventFallingObjects::GravityName(const TEntity* object) const

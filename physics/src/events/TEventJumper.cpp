@@ -7,6 +7,7 @@
 #include "RpRandom.h"
 #include "RpSpline.h"
 #include "CopyText.h"
+#include "EventRecords.h"
 #include "game/core/Timer.h"
 #include "game/engine/ModelWalks.h"
 #include "physics/calls/GameCore.h"
@@ -54,15 +55,7 @@ void TEventJumper::Release()
 void TEventJumper::ForgetEntity(TEntity* entity)
 {
     if (owner == entity) owner = nullptr;
-    for (TPtrListNode* n = carried.head; n;) {
-        auto* c = static_cast<Carried*>(n->value);
-        if (c->entity != entity) {
-            n = n->next;
-            continue;
-        }
-        delete c;
-        n = carried.Remove(n);
-    }
+    DropRecordsOf<Carried>(carried, entity, [](Carried* c) { delete c; });
 }
 
 uint32_t TEventJumper::InsertEntity(TEntity* entity)
@@ -157,16 +150,10 @@ void TEventPichnette::Release()
 void TEventPichnette::ForgetEntity(TEntity* entity)
 {
     if (owner == entity) owner = nullptr;
-    for (TPtrListNode* n = records.head; n;) {
-        auto* f = static_cast<Flick*>(n->value);
+    ForEachValue<Flick>(records, [entity](Flick* f) {
         if (f->reference == entity) f->reference = nullptr;
-        if (f->entity != entity) {
-            n = n->next;
-            continue;
-        }
-        delete f;
-        n = records.Remove(n);
-    }
+    });
+    DropRecordsOf<Flick>(records, entity, [](Flick* f) { delete f; });
 }
 
 TEventPichnette::Flick* TEventPichnette::Find(const TEntity* entity)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "EventRecords.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
@@ -42,15 +43,7 @@ void TEventRotativeObject::Release()
 void TEventRotativeObject::ForgetEntity(TEntity* entity)
 {
     if (owner == entity) owner = nullptr;
-    for (TPtrListNode* n = rigs.head; n;) {
-        auto* r = static_cast<Rig*>(n->value);
-        if (r->entity != entity) {
-            n = n->next;
-            continue;
-        }
-        DeleteRig(r);
-        n = rigs.Remove(n);
-    }
+    DropRecordsOf<Rig>(rigs, entity, DeleteRig);
 }
 
 void TEventRotativeObject::Run(Rig* r)

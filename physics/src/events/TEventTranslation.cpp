@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "EventRecords.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
@@ -49,15 +50,7 @@ void TEventTranslation::Release()
 void TEventTranslation::ForgetEntity(TEntity* entity)
 {
     if (owner == entity) owner = nullptr;
-    for (TPtrListNode* n = slides.head; n;) {
-        auto* s = static_cast<Slide*>(n->value);
-        if (s->entity != entity) {
-            n = n->next;
-            continue;
-        }
-        DeleteSlide(environment, s);
-        n = slides.Remove(n);
-    }
+    DropRecordsOf<Slide>(slides, entity, [this](Slide* s) { DeleteSlide(environment, s); });
 }
 
 void TEventTranslation::DeleteSlide(physkit::Environment* environment, Slide* s)
