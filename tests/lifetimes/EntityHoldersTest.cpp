@@ -146,7 +146,10 @@ const Holder kHolders[] = {
      "assert(ForceFieldInsertEntity('ev', 'POD') == 1) StartEvent('ev')",
      nullptr, "ForceFieldSetForceValue('ev', 2) ForceFieldSetForceFieldMask('ev', 0) assert(DeleteEvent('ev') == 1)"},
     {"jump's pod and restart trigger",
-     "assert(JumpCreateEvent('ev', 'check_1', 0, 1, 5, 0, 0, -1, 1) == 1) JumpInsertEntity('ev', 'POD') "
+     "assert(JumpCreateEvent('ev', 'check_1', 0, 1, 5, 0, 0, -1, 1) == 1) "
+     // Inserting answers 0 even when the pod went in.
+     "assert(JumpInsertEntity('ev', 'POD') == 0) assert(JumpRemoveEntity('ev', 'POD') == 1) "
+     "JumpInsertEntity('ev', 'POD') "
      "assert(JumpSetRestartTrigger('ev', 'check_2') == 1) assert(JumpSetRestartTriggerIA('ev', 'check_2') == 1)",
      nullptr, "assert(JumpRemoveEntity('ev', 'POD') == 0) assert(DeleteEvent('ev') == 1)"},
     {"translation's owner and slide",
