@@ -183,15 +183,18 @@ TEST_F(RaceHolders, EveryHolderLetsGoOfAPodThatIsDeletedOrCreatedAgain)
                 ASSERT_EQ(Lua(With(holder.hold, pod)), "");
                 if (holder.holdMore) holder.holdMore(Entity(pod));
                 Ticks(2);
-                if (recreate)
+                if (recreate) {
                     ASSERT_EQ(Lua(Create(pod)), "");
-                else
+                } else {
                     ASSERT_EQ(gTEntityManager->DeleteEntity(pod), 1);
+                }
                 Ticks(2);
                 EXPECT_EQ(Lua(With(holder.use, pod)), "");
                 Ticks(1);
                 // Every row starts from a race with the pod.
-                if (!Entity(pod)) ASSERT_EQ(Lua(Create(pod)), "");
+                if (!Entity(pod)) {
+                    ASSERT_EQ(Lua(Create(pod)), "");
+                }
                 Lua("DeleteEvent('ev')");
             }
 }
