@@ -2,6 +2,7 @@
 // charge scales and Fnc2 gives back; the pod's property, combo and
 // configuration loaders; the module state machine under a fake clock.
 #include <cmath>
+#include <cstdio>
 
 #include "PodFixture.h"
 
@@ -137,6 +138,14 @@ TEST_F(Pods, CombosStopAtTheFirstOfFourNamesWhileConfigurationsRunEveryOne)
     EXPECT_EQ(Log(), "Att_Def_.Init;");
     pod->LoadConfig();
     EXPECT_EQ(Log(), "vul_Att_Def_.Init;vul__Def_Vit.Init;");
+
+    // A module name that makes no Lua name gives no combination of it: the
+    // next one serves.
+    std::snprintf(pod->modules[kModuleAttack]->name, sizeof pod->modules[kModuleAttack]->name, "Att-1");
+    pod->LoadCombo();
+    EXPECT_EQ(Log(), "_Def_Vit.Init;");
+    pod->LoadConfig();
+    EXPECT_EQ(Log(), "vul__Def_Vit.Init;");
 
     // A missing module ends both at once.
     delete pod->modules[kModuleDefence];

@@ -404,6 +404,7 @@ void PhyManagerDestroy(TPhyManager* manager) { delete reinterpret_cast<Manager*>
 float PhyManagerAdvanceTime(TPhyManager* manager, float dt) { return reinterpret_cast<Manager*>(manager)->time += dt; }
 void PhyManagerStep(TPhyManager*) {}
 void PhyPodUpdate(TEntity*) {}
+void PhysicsForgetEntity(TEntity*) {}
 
 // ---- the race interface: it follows a pod and records what it shows. The
 // double has a name of its own: a class named like the real one would share
@@ -426,6 +427,10 @@ void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod)
     if (game) Of(game)->pod = pod;
 }
 TEntity* InterfaceGameGetShownPod(const TInterfaceGame* game) { return game ? Of(game)->pod : nullptr; }
+void InterfaceGameForgetEntity(TInterfaceGame* game, TEntity* entity)
+{
+    if (Of(game)->pod == entity) Of(game)->pod = nullptr;
+}
 void InterfaceGameSetBlind(TInterfaceGame*, int32_t flag) { doubles::blindFlags.push_back(flag); }
 RwRGBA InterfaceGameGetTextColour(const TInterfaceGame*) { return {255, 255, 255, 255}; }
 void InterfaceGameSetFadeText(TInterfaceGame*, int32_t text, float, RwRGBA, int32_t, int32_t, int32_t fadeOut, float,

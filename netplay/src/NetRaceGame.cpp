@@ -157,10 +157,8 @@ public:
         ClearSelection();
         SelectEntity(E(pod));
         if (!E(bonus)->script) return;
-        TEntity* saved = gTEntityManager->current;
-        gTEntityManager->current = E(bonus);
+        TEntityManager::CurrentScope scope(gTEntityManager, E(bonus));
         ScriptObjectTake(E(bonus)->script);
-        gTEntityManager->current = saved;
     }
     void SetNextMissileKey(uint64_t key) override { gPendingNetMissileKey = key; }
     void HitTarget(Entity missile, Entity target, int32_t hitValue) override
@@ -184,10 +182,8 @@ public:
     }
     void LayMine(Entity owner, float delay) override
     {
-        TEntity* saved = gTEntityManager->current;
-        gTEntityManager->current = E(owner);
+        TEntityManager::CurrentScope scope(gTEntityManager, E(owner));
         CreateTrackMissile("MineMissile", delay, nullptr);
-        gTEntityManager->current = saved;
     }
 
     // The pod's race clock, stopped at its finish, its death or the race's

@@ -31,6 +31,7 @@ std::string phantomEntered;
 std::string lastTrigger;
 TEntity* player1 = nullptr;
 std::function<void(TEntity&)> onCreate;
+std::function<void(TEntity&, uint32_t code)> onNotify;
 std::vector<std::unique_ptr<TEntity>> created;
 std::vector<std::string> deleted;
 std::vector<uint64_t> launchedRemoved;
@@ -81,6 +82,7 @@ void Reset()
     lastTrigger.clear();
     player1 = nullptr;
     onCreate = nullptr;
+    onNotify = nullptr;
     created.clear();
     deleted.clear();
     launchedRemoved.clear();
@@ -117,6 +119,7 @@ void EntityNotify(TEntity* e, uint32_t code, const void* value, uint32_t extra)
         e->crashed = true;
         e->crashPosition[0] = pose->pos.x, e->crashPosition[1] = pose->pos.y, e->crashPosition[2] = pose->pos.z;
     }
+    if (seams::onNotify) seams::onNotify(*e, code);
 }
 TEntity* EntityGetOther(const TEntity* e) { return e->other; }
 void EntitySetOther(TEntity* e, TEntity* other) { e->other = other; }

@@ -149,6 +149,8 @@ extern std::string lastTrigger;
 extern TEntity* player1;
 // Gives an entity the manager double creates what it needs (a physical object).
 extern std::function<void(TEntity&)> onCreate;
+// The entity's script answering a notification, after it is recorded.
+extern std::function<void(TEntity&, uint32_t code)> onNotify;
 extern std::vector<std::unique_ptr<TEntity>> created;
 extern std::vector<std::string> deleted;
 extern std::vector<uint64_t> launchedRemoved;

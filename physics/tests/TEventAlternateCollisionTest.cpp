@@ -79,6 +79,29 @@ TEST_F(AlternateTest, EveryEntityThatPassedIsPunishedOneCallAtATime)
     EXPECT_EQ(door_->event, nullptr);
 }
 
+// The punished entity's script may delete the event: the entity is off the
+// waiting list before it is told.
+TEST_F(AlternateTest, APunishedEntitysScriptMayDeleteTheEvent)
+{
+    auto* ev = new TEventAlternateCollision("doors", door_, TEventAlternateCollision::kKill);
+    ASSERT_EQ(ev->AttachEntity(door_), 1u);
+    ev->Start();
+    ev->waiting.Append(a_);
+    ev->waiting.Append(b_);
+    seams::onNotify = [&](TEntity&, uint32_t code) {
+        if (code != kNotifyKill || !ev) return;
+        DestroyEvent(ev);
+        ev = nullptr;
+    };
+    EXPECT_EQ(ev->EnableCollisions(1), 1u);
+    seams::onNotify = nullptr;
+    EXPECT_EQ(ev, nullptr);
+    EXPECT_EQ(a_->NotesOf(kNotifyKill).size(), 1u);
+    EXPECT_TRUE(b_->NotesOf(kNotifyKill).empty());
+    EXPECT_EQ(FindEntity("door_Phantom"), nullptr);
+    EXPECT_EQ(door_->event, nullptr);
+}
+
 TEST_F(AlternateTest, ModesDecideThePunishment)
 {
     struct Case {

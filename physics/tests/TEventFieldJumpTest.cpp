@@ -113,6 +113,41 @@ TEST_F(JumpTest, APodInsideGetsTheJumpGravityAndGetsItsOwnBackOnLeaving)
     EXPECT_EQ(jump_->RemoveEntity(&player), 0u);
 }
 
+// The crash is told to the pod's script, which may delete the jump or take
+// the pod out again: the pod is out of the list before.
+TEST_F(JumpTest, ACrashedPodsScriptMayDeleteTheJumpOrTakeThePodOutAgain)
+{
+    TEntity& player = PodEntity("Player1", {0, 2, 0}, kEntityFlagPlayer1);
+    for (const bool deletes : {false, true}) {
+        SCOPED_TRACE(deletes ? "deletes the jump" : "takes the pod out again");
+        auto* jump = new TEventJump("jump2", ramp_, 0, 1, 20, 0, -1, 0, 7);
+        ASSERT_EQ(jump->InsertEntity(&player), 1u);
+        static_cast<TPhyPod*>(player.physics)->airborne = 1;
+        uint32_t again = 9;
+        seams::onNotify = [&](TEntity& e, uint32_t code) {
+            if (code != kNotifyCrash) return;
+            if (!deletes) {
+                again = jump->RemoveEntity(&e);
+            } else if (jump) {
+                DestroyEvent(jump);
+                jump = nullptr;
+            }
+        };
+        player.crashed = false;
+        EXPECT_EQ(jump->RemoveEntity(&player), 1u);
+        seams::onNotify = nullptr;
+        EXPECT_TRUE(player.crashed);
+        EXPECT_EQ(player.event, nullptr);
+        if (deletes) {
+            EXPECT_EQ(jump, nullptr);
+        } else {
+            EXPECT_EQ(again, 0u);
+            EXPECT_EQ(jump->entities.count, 0u);
+            DestroyEvent(jump);
+        }
+    }
+}
+
 TEST_F(JumpTest, APodLeavingAirborneCrashesAtTheRestartTriggerRaisedByTheRestartHeight)
 {
     TEntity& player = PodEntity("Player1", {0, 2, 0}, kEntityFlagPlayer1);

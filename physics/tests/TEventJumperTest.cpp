@@ -114,6 +114,45 @@ TEST_F(JumperTest, WithoutItsSplineAJumperHoldsTheEntityAndStillReleasesIt)
     EXPECT_EQ(car_->NotesOf(kNotifyScriptEvent).size(), 2u);
 }
 
+// A released pod's script is told while the jumper runs: it may delete the
+// jumper, run it again or give it a pod. Each record goes before its pod is
+// told, and is released once.
+TEST_F(JumperTest, AReleasedPodsScriptMayDeleteOrRunTheJumperAgain)
+{
+    struct Case {
+        const char* answer;
+        size_t released;  // notifications the two records gave
+        uint16_t left;    // records carried afterwards
+    };
+    const Case cases[] = {{"deletes it", 1, 0}, {"runs it again", 2, 0}, {"inserts a pod", 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        car_->notes.clear();
+        auto* j = new TEventJumper("jumper", pad_, "missing.spl", 0, 1, 0.9f, 0.5f, 140, 100, 4200);
+        ASSERT_EQ(j->InsertEntity(car_), 1u);
+        ASSERT_EQ(j->InsertEntity(car_), 1u);
+        bool answered = false;
+        seams::onNotify = [&](TEntity&, uint32_t code) {
+            if (code != kNotifyScriptEvent || answered) return;
+            answered = true;
+            if (std::strcmp(c.answer, "deletes it") == 0) {
+                DestroyEvent(j);
+                j = nullptr;
+            } else if (std::strcmp(c.answer, "runs it again") == 0) {
+                j->Update();
+            } else {
+                j->InsertEntity(car_);
+            }
+        };
+        if (j) j->Update();
+        seams::onNotify = nullptr;
+        EXPECT_EQ(car_->NotesOf(kNotifyScriptEvent).size(), c.released);
+        if (!j) continue;
+        EXPECT_EQ(j->GetNumAnimatedPod(), c.left);
+        DestroyEvent(j);
+    }
+}
+
 TEST_F(JumperTest, FlicksVaryWithinTheirRangesInStepsOfOnePercent)
 {
     TEventPichnette::Flick f{};

@@ -254,6 +254,14 @@ TEST_F(SoundManagerTest, ThePlayersSettingsSurviveTheManager)
     sm->musicVolume = 40;
     sm->musicOff = sm->soundOff = sm->voiceOff = 1;
     delete sm;
+    // A manager whose start fails holds defaults only: they do not replace
+    // what the player set.
+    Write("Game.ini", "NoSound 1\r\n");
+    sm = new TSoundManager;
+    ASSERT_EQ(sm->InitSoundManager(), 0);
+    EXPECT_EQ(sm->soundVolume, 100);
+    delete sm;
+    std::remove("Game.ini");
     sm = new TSoundManager;
     EXPECT_EQ(sm->soundVolume, 100);
     ASSERT_EQ(sm->InitSoundManager(), 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/calls/NetPlay.h"
 #include "game/calls/Presentation.h"
@@ -98,11 +99,12 @@ RwFrame* ReferenceFrame(const char* name, const char* atomic)
 void NotifyToEntity(const char* name, int event, int value)
 {
     if (name && NameKey(0, name) == gKeySELECTED) {
-        for (TKeyListNode* node = gSelection.head; node;) {
-            TKeyListNode* next = node->next;  // a handler may unselect its entity
-            EntityNotify(static_cast<TEntity*>(node->value), event, value);
-            node = next;
-        }
+        // A handler may unselect or delete any selected entity, its own
+        // included: each is looked up again before it is told.
+        std::vector<uint64_t> keys;
+        for (TKeyListNode* node = gSelection.head; node; node = node->next) keys.push_back(node->key);
+        for (uint64_t key : keys)
+            if (TKeyListNode* node = gSelection.Find(key)) EntityNotify(static_cast<TEntity*>(node->value), event, value);
         return;
     }
     if (TEntity* entity = GetEntityByName(name)) EntityNotify(entity, event, value);
@@ -384,18 +386,16 @@ void KillEntityRespawn(const char* name, int keepFlag)
 {
     TEntity* entity = GetEntityByName(name);
     if (!entity) return;
-    TEntityManager* manager = gTEntityManager;
-    TEntity* saved = manager ? EntityManagerGetCurrent(manager) : nullptr;
     EntitySetPhysicsActive(entity, 0, 0);
     EntitySetVisible(entity, 0);
     EntitySetDead(entity, 1);
-    if (manager) EntityManagerSetCurrent(manager, entity);
+    TCurrentScope* scope = EntityManagerEnterCurrent(gTEntityManager, entity);
     if (TScriptObject* script = EntityGetScriptObject(entity)) script->Fnc1();
     if (EntityGetType(entity) == kEntityPod) {
         if (!keepFlag) PodStopForDeath(entity);
         ForEachModule(entity, [](TScriptObject* script) { script->KillSfx(); });
     }
-    if (manager) EntityManagerSetCurrent(manager, saved);
+    EntityManagerLeaveCurrent(scope);
 }
 
 void KillEntity(const char* name) { KillEntityRespawn(name, 0); }
@@ -404,19 +404,17 @@ void ResurectEntity(const char* name, int collisionFlag, int keepFlag)
 {
     TEntity* entity = GetEntityByName(name);
     if (!entity) return;
-    TEntityManager* manager = gTEntityManager;
-    TEntity* saved = manager ? EntityManagerGetCurrent(manager) : nullptr;
     EntitySetPhysicsActive(entity, collisionFlag, 1);
     EntitySetVisible(entity, 1);
     EntitySetDead(entity, 0);
-    if (manager) EntityManagerSetCurrent(manager, entity);
+    TCurrentScope* scope = EntityManagerEnterCurrent(gTEntityManager, entity);
     if (TScriptObject* script = EntityGetScriptObject(entity)) script->ReInit();
     if (EntityGetType(entity) == kEntityPod) {
         if (!keepFlag) PodRestartTimers(entity);
         ForEachModule(entity, [](TScriptObject* script) { script->ReInit(); });
         PodStartEngineSound(entity);
     }
-    if (manager) EntityManagerSetCurrent(manager, saved);
+    EntityManagerLeaveCurrent(scope);
 }
 
 int LinkEntities(const char* child, const char* parent, const char* parentAtomic)
@@ -425,7 +423,7 @@ int LinkEntities(const char* child, const char* parent, const char* parentAtomic
     RwFrame* parentFrame = ReferenceFrame(parent, parentAtomic);
     TEntity* childEntity = GetEntityByName(child);
     if (!parentFrame || !childEntity) return 0;
-    return EntityLinkToFrame(childEntity, parentFrame);
+    return EntityLinkToFrame(childEntity, GetEntityByName(parent), parentFrame);
 }
 
 int MoveEntity(const char* entity, const char* reference, const char* referenceAtomic, float dx, float dy, float dz)

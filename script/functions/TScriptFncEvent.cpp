@@ -19,6 +19,12 @@ TKeyList gEventRegistry;
 // nothing leaks or dangles when the registry is dropped.
 void DropEventRegistry() { EvDestroyAll(&gEventRegistry); }
 
+void ForgetEventEntity(TEntity* entity)
+{
+    for (TKeyListNode* node = gEventRegistry.head; node; node = node->next)
+        EvForgetEntity(static_cast<TEventObject*>(node->value), entity);
+}
+
 namespace ScriptFnc {
 
 namespace {
@@ -166,8 +172,10 @@ int DeleteEvent(const char* event)
 {
     TEventObject* found = Find(event);
     if (!found) return 0;
-    EvDestroy(found);
+    // Out of the registry first: what its destruction deletes is then not
+    // announced to the event being destroyed.
     gEventRegistry.Remove(NameKey(0, event));
+    EvDestroy(found);
     return 1;
 }
 
@@ -497,9 +505,11 @@ void RemoveSelectedFromJump(const char* event)
     EachSelected([event](const char* name) { JumpRemoveEntity(event, name); });
 }
 
+// 0 whether or not the pod went in, as the event's own insertion answers.
 int JumpInsertEntity(const char* event, const char* entity)
 {
-    return WithEntity(event, kJump, entity, [](TEventObject* e, TEntity* t) { return Truth(EvJumpEntity(e, t, 1)); });
+    WithEntity(event, kJump, entity, [](TEventObject* e, TEntity* t) { return Truth(EvJumpEntity(e, t, 1)); });
+    return 0;
 }
 
 int JumpRemoveEntity(const char* event, const char* entity)

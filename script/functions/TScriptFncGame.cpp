@@ -6,6 +6,7 @@
 #include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
 #include "game/core/Trace.h"
+#include "game/core/WholeNumber.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Presentation.h"
 #include "script/functions/EntityLookup.h"
@@ -25,6 +26,10 @@ RwRGBA Colour(int r, int g, int b, int a)
 }
 
 bool IsOne(int flag) { return (flag & 0xFF) == 1; }
+
+// Seconds from a script as the interface's milliseconds, held at the ends of
+// the 32-bit range rather than overflowing.
+uint32_t Ms(int seconds) { return static_cast<uint32_t>(SaturatedProduct(seconds, 1000)); }
 
 void StartMode(uint8_t mode)
 {
@@ -90,6 +95,13 @@ void IncrementeEtat()
 void StartRace(const char* track)
 {
     if (!gTGameMode || !track) return;
+    // In a race the page holds the race's own indicators, which the frame
+    // still draws: the race ends after its frame, then the new one starts.
+    if (gTrack) {
+        GameModeSetTrackName(gTGameMode, track);
+        GameModeRequestRace(gTGameMode);
+        return;
+    }
     if (gTInterfaceMenu) InterfaceMenuUnloadObj(gTInterfaceMenu);
     gGameState = GameModeGetMode(gTGameMode);
     GameModeSetTrackName(gTGameMode, track);
@@ -205,8 +217,8 @@ int SetFadeTextIndexIG(int index, int height, int r, int g, int b, int a, int fa
                        int y)
 {
     const TFadeTextRequest request{index, static_cast<float>(height), Colour(r, g, b, a),
-                                   static_cast<uint32_t>(fadeInS * 1000), static_cast<uint32_t>(stayS * 1000),
-                                   static_cast<uint32_t>(fadeOutS * 1000), static_cast<float>(x), static_cast<float>(y),
+                                   Ms(fadeInS), Ms(stayS),
+                                   Ms(fadeOutS), static_cast<float>(x), static_cast<float>(y),
                                    0, 0};
     return FadeText(kFadeTextSet, request);
 }
@@ -214,7 +226,7 @@ int SetFadeTextIndexIG(int index, int height, int r, int g, int b, int a, int fa
 int StartFadeTextIG(int index, int height, int r, int g, int b, int a, int fadeInS, int x, int y)
 {
     const TFadeTextRequest request{index, static_cast<float>(height), Colour(r, g, b, a),
-                                   static_cast<uint32_t>(fadeInS * 1000), 0, 0, static_cast<float>(x),
+                                   Ms(fadeInS), 0, 0, static_cast<float>(x),
                                    static_cast<float>(y), 0, 0};
     return FadeText(kFadeTextStart, request);
 }
@@ -223,8 +235,8 @@ int SetFadeTextIndexBoxIG(int index, int height, int r, int g, int b, int a, int
                           int x, int y, int width, int boxHeight)
 {
     const TFadeTextRequest request{index, static_cast<float>(height), Colour(r, g, b, a),
-                                   static_cast<uint32_t>(fadeInS * 1000), static_cast<uint32_t>(stayS * 1000),
-                                   static_cast<uint32_t>(fadeOutS * 1000), static_cast<float>(x), static_cast<float>(y),
+                                   Ms(fadeInS), Ms(stayS),
+                                   Ms(fadeOutS), static_cast<float>(x), static_cast<float>(y),
                                    static_cast<float>(width), static_cast<float>(boxHeight)};
     return FadeText(kFadeTextSetBox, request);
 }
@@ -233,7 +245,7 @@ int StartFadeTextBoxIG(int index, int height, int r, int g, int b, int a, int fa
                        int boxHeight)
 {
     const TFadeTextRequest request{index, static_cast<float>(height), Colour(r, g, b, a),
-                                   static_cast<uint32_t>(fadeInS * 1000), 0, 0, static_cast<float>(x),
+                                   Ms(fadeInS), 0, 0, static_cast<float>(x),
                                    static_cast<float>(y), static_cast<float>(width), static_cast<float>(boxHeight)};
     return FadeText(kFadeTextStartBox, request);
 }
@@ -242,7 +254,7 @@ int StopFadeTextIG(int index, int fadeOutS)
 {
     TFadeTextRequest request{};
     request.index = index;
-    request.fadeOut = static_cast<uint32_t>(fadeOutS * 1000);
+    request.fadeOut = Ms(fadeOutS);
     return FadeText(kFadeTextStop, request);
 }
 
@@ -276,7 +288,7 @@ int SetFinishTime(int seconds)
 int SetTotalLimitTime(int hours, int minutes, int seconds, int on)
 {
     if (!gTInterfaceGame) return 0;
-    const uint32_t ms = static_cast<uint32_t>(((hours * 60 + minutes) * 60 + seconds) * 1000);
+    const auto ms = static_cast<uint32_t>(Saturated(((int64_t{hours} * 60 + minutes) * 60 + seconds) * 1000));
     InterfaceGameSetTotalLimitTime(gTInterfaceGame, ms, on == 1 ? 1 : 0);
     return 1;
 }
@@ -284,7 +296,7 @@ int SetTotalLimitTime(int hours, int minutes, int seconds, int on)
 int SetCalibrateTime(int seconds)
 {
     if (!gTInterfaceGame) return 0;
-    InterfaceGameSetCalibrateTime(gTInterfaceGame, static_cast<uint32_t>(seconds * 1000));
+    InterfaceGameSetCalibrateTime(gTInterfaceGame, Ms(seconds));
     return 1;
 }
 

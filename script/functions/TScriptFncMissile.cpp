@@ -6,6 +6,7 @@
 #include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
 #include "game/core/TPtrList.h"
+#include "game/core/WholeNumber.h"
 #include "game/pod/TPodModule.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Physics.h"
@@ -66,10 +67,9 @@ void Launch(const char* type, TEntity* shooter, float lifetime, const char* atom
     }
     settings(missile);
     MissileLaunch(missile, shooter, atomic);
-    TEntity* saved = EntityManagerGetCurrent(gTEntityManager);
-    EntityManagerSetCurrent(gTEntityManager, missile);
+    TCurrentScope* scope = EntityManagerEnterCurrent(gTEntityManager, missile);
     if (TScriptObject* script = EntityGetScriptObject(missile)) ScriptObjectUpdate(script);
-    EntityManagerSetCurrent(gTEntityManager, saved);
+    EntityManagerLeaveCurrent(scope);
 }
 
 TEntity* ModulePod()
@@ -101,7 +101,7 @@ void StartMissile(const char* missileType, float lifetime, const char* launcherA
 void EntityStartMissile(const char* shooter, const char* missileType, float lifetime, float damage,
                         const char* launcherAtomic)
 {
-    const int32_t value = static_cast<int32_t>(damage);
+    const int32_t value = WholeNumber(damage);
     Launch(missileType, GetEntityByName(shooter), lifetime, launcherAtomic,
            [value](TEntity* missile) { EntitySetDamage(missile, value); });
 }
@@ -163,7 +163,7 @@ void StartMine(const char* pod)
             TNetGameEvent event{};
             event.player = static_cast<uint8_t>(NetworkGetLocalStation());
             event.type = kNetEventMineLaid;
-            event.words[0] = static_cast<int32_t>(mines.lifetime * 1000.0f);
+            event.words[0] = WholeNumber(mines.lifetime * 1000.0f);
             event.words[2] = static_cast<int32_t>(gLastMissileKey);
             event.words[3] = static_cast<int32_t>(gLastMissileKey >> 32);
             NetworkAddEvent(&event);

@@ -1,6 +1,7 @@
 #include "script/functions/TScriptFncModule.h"
 
 #include "game/core/Trace.h"
+#include "game/core/WholeNumber.h"
 #include "game/pod/TPodModule.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Pods.h"
@@ -107,7 +108,7 @@ void SetModuleValTirDelayedMin(float value)
 {
     Set([&](TPodModule& m) {
         if (value < 0) OutOfRange("SetModuleValTirDelayedMin");
-        m.valTirDelayedMin = value < 0 ? 0 : static_cast<int32_t>(value);
+        m.valTirDelayedMin = value < 0 ? 0 : WholeNumber(value);
     });
 }
 
@@ -198,7 +199,7 @@ void AddPodModuleTime(const char* pod, int m, float t1, float t2, float t3)
 
 void AddPodModuleValTir(const char* pod, int m, int v)
 {
-    if (TPodModule* module = PodModule(pod, m)) module->valTir += v;
+    if (TPodModule* module = PodModule(pod, m)) module->valTir = SaturatedSum(module->valTir, v);
 }
 
 void LoadPodProperties(const char* pod, const char* file)

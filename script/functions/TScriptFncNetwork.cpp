@@ -11,6 +11,7 @@
 #include "game/backup/TBackup.h"
 #include "game/calls/NetPlay.h"
 #include "game/calls/Race.h"
+#include "game/core/TKeyList.h"
 #include "game/core/Trace.h"
 #include "script/calls/Backup.h"
 #include "script/calls/GameCore.h"
@@ -362,7 +363,12 @@ int getTeam() { return NetworkGetLocalTeam(); }
 
 int getNetTeam(void* entity)
 {
-    const auto* pod = static_cast<const TEntity*>(entity);
+    // Only an entity of the race stands behind the userdata: any other a
+    // script hands in is no entity.
+    const TEntity* pod = nullptr;
+    TKeyList* all = entity && gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    for (TKeyListNode* node = all ? all->head : nullptr; node && !pod; node = node->next)
+        if (node->value == entity) pod = static_cast<const TEntity*>(entity);
     const int32_t player = pod ? NetPlayerFromEntityName(EntityGetName(pod), EntityIsNetworkDriven(pod)) : 0;
     if (!player) {
         TraceError("getNetTeam: no network player for %s", pod ? Text(EntityGetName(pod)) : "(null)");

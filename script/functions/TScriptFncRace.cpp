@@ -6,6 +6,7 @@
 #include "game/calls/NetPlay.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
+#include "game/core/WholeNumber.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Pods.h"
 #include "script/calls/Presentation.h"
@@ -125,7 +126,7 @@ int GetPodPercentLife(const char* entity)
     float life = 0, maxLife = 0;
     EntityGetLife(found, &life, &maxLife);
     // A maximum of 0 leaves no share of it to give.
-    return maxLife == 0 ? 0 : static_cast<int>(life / maxLife * 100.0f);
+    return maxLife == 0 ? 0 : WholeNumber(life / maxLife * 100.0f);
 }
 
 }  // namespace ScriptFnc

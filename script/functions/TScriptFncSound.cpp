@@ -6,6 +6,7 @@
 #include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
+#include "game/core/WholeNumber.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Sound.h"
 #include "script/functions/EntityLookup.h"
@@ -105,13 +106,13 @@ int SetVoice(int value)
 int JoueFluxMusique(const char* musicName, int fadeIn, int loop)
 {
     if (!Manager() || !musicName) return 0;
-    SoundPlayMusic(Manager(), musicName, fadeIn * 100, Flag(loop));
+    SoundPlayMusic(Manager(), musicName, SaturatedProduct(fadeIn, 100), Flag(loop));
     return 1;
 }
 int StoppeFluxMusique(const char* musicName, int fadeOut)
 {
     if (!Manager() || !musicName) return 0;
-    return SoundStopMusic(Manager(), musicName, fadeOut * 100) ? 1 : 0;
+    return SoundStopMusic(Manager(), musicName, SaturatedProduct(fadeOut, 100)) ? 1 : 0;
 }
 int PauseFluxMusique(const char* musicName)
 {

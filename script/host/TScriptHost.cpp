@@ -65,6 +65,9 @@ int OpenState(lua_State* L)
         lua_pushcfunction(L, open);
         lua_call(L, 0, 0);
     }
+    // The base library's newproxy makes userdata no script function expects.
+    lua_pushnil(L);
+    lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
     OpenScriptPackage(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
@@ -119,7 +122,7 @@ bool IsLuaIdentifier(const char* name)
 }
 
 struct Clone {
-    const char* className;  // null: the class is not a usable name, nil is cloned
+    const char* className;
     const char* globalName;
 };
 
@@ -128,10 +131,7 @@ int CloneProtected(lua_State* L)
 {
     auto* clone = static_cast<Clone*>(lua_touserdata(L, 1));
     lua_getfield(L, LUA_GLOBALSINDEX, "clone");
-    if (clone->className)
-        lua_getfield(L, LUA_GLOBALSINDEX, clone->className);
-    else
-        lua_pushnil(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, clone->className);
     lua_call(L, 1, 1);
     lua_setfield(L, LUA_GLOBALSINDEX, clone->globalName);
     return 0;
@@ -262,13 +262,13 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
     }
     // Only a plain name loads a script and names a class table: a name from a
     // peer's pod design must not reach a path or a global of another shape.
-    bool usable = IsLuaIdentifier(className);
-    if (usable && !LoadScript(className, folder, 0)) return nullptr;
+    // Any other names no class, as a script that cannot be opened.
+    if (!IsLuaIdentifier(className) || !LoadScript(className, folder, 0)) return nullptr;
 
     int32_t n = objectCounter;
     char globalName[kScriptGlobalNameBytes];
     std::snprintf(globalName, sizeof globalName, "obj%d", n);
-    Clone clone{usable ? className : nullptr, globalName};
+    Clone clone{className, globalName};
     LuaProtectedCall(L, CloneProtected, &clone);
 
     int reference = LUA_NOREF;

@@ -10,6 +10,7 @@ void EvRename(TEventObject*, const char*) {}
 const char* EvName(const TEventObject*) { return nullptr; }
 void EvDestroy(TEventObject*) {}
 void EvDestroyAll(TKeyList*) {}
+void EvForgetEntity(TEventObject*, TEntity*) {}
 TEventObject* EvNewPichnette(const char*, TEntity*, float, float, float, float) { return nullptr; }
 TEventObject* EvNewJumper(const char*, TEntity*, const char*, float, uint32_t, float, float, float, float, float) { return nullptr; }
 TEventObject* EvNewFallingObjects(const char*, TEntity*, TEntity*, TEntity*, uint16_t) { return nullptr; }

@@ -163,6 +163,21 @@ TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list)
 }
 TEntity* EntityManagerGetCurrent(const TEntityManager* manager) { return manager->current; }
 void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity) { manager->current = entity; }
+struct TCurrentScope {
+    TEntityManager* manager;
+    TEntity* previous;
+};
+TCurrentScope* EntityManagerEnterCurrent(TEntityManager* manager, TEntity* entity)
+{
+    auto* scope = new TCurrentScope{manager, manager ? manager->current : nullptr};
+    if (manager) manager->current = entity;
+    return scope;
+}
+void EntityManagerLeaveCurrent(TCurrentScope* scope)
+{
+    if (scope->manager) scope->manager->current = scope->previous;
+    delete scope;
+}
 TEntity* EntityManagerGetPlayer1(const TEntityManager* manager) { return manager->player1; }
 TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager) { return manager->playerLocal2; }
 

@@ -13,6 +13,7 @@ uint16_t GameModeGetCounter(const TGameMode*) { return 0; }
 void GameModeSetCounter(TGameMode*, uint16_t) {}
 uint8_t GameModeGetMode(const TGameMode*) { return 0; }
 void GameModeSetTrackName(TGameMode*, const char*) {}
+void GameModeRequestRace(TGameMode*) {}
 void EntitySetVisible(TEntity*, int32_t) {}
 bool PodGetStatsView(const TEntity*, TPodStatsView*) { return false; }
 bool PodStopLapClock(TEntity*) { return false; }

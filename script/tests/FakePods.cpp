@@ -51,7 +51,7 @@ void EntitySetAnimFinishMode(TEntity*, int32_t) {}
 void PodStartEngineSound(TEntity*) {}
 bool FrameGetWorldPosition(RwFrame*, RwVector3*) { return false; }
 bool FrameGetWorldMatrix(RwFrame*, RwMatrix*) { return false; }
-int EntityLinkToFrame(TEntity*, RwFrame*) { return 0; }
+int EntityLinkToFrame(TEntity*, TEntity*, RwFrame*) { return 0; }
 void EntityMoveTo(TEntity*, const RwMatrix*) {}
 bool EntityGetAtomicSphere(TEntity*, const char*, RwVector3*, float*) { return false; }
 bool EntityChangeTexture(TEntity*, const char*, const char*) { return false; }

@@ -226,6 +226,17 @@ TEST_F(NetworkFunctionsTest, NetTeamReadsThePlayerDigitOfThePodName)
         EXPECT_EQ(Lua("return getNetTeam(pod)"), c.team) << c.name;
     }
     EXPECT_TRUE(fake::Traced("error: getNetTeam: no network player for POD_NET9"));
+
+    // A userdata that is no entity of the race, however it was made, is none;
+    // scripts cannot make one (no newproxy).
+    EXPECT_EQ(Lua("return type(newproxy)"), "nil");
+    static int notAnEntity = 0;
+    lua_pushlightuserdata(L(), &notAnEntity);
+    lua_setglobal(L(), "light");
+    lua_newuserdata(L(), 0);
+    lua_setglobal(L(), "empty");
+    for (const char* value : {"light", "empty", "nil"})
+        EXPECT_EQ(Lua(std::string("return getNetTeam(") + value + ")"), "-1") << value;
 }
 
 TEST_F(NetworkFunctionsTest, RacesFlagResurrectionAndChat)

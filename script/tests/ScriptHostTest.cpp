@@ -109,9 +109,15 @@ TEST_F(ScriptHostTest, AClassThatIsNotAPlainExistingTableGivesAnObjectWithoutLua
 {
     Script("NoTable", "something = 1\n");
     Script("os", "os = {}\n");
-    // Names that are no Lua identifier never reach a path or a statement.
+    // Names that are no Lua identifier never reach a path or a statement, and
+    // name no class: no object, as for a script that cannot be opened (a pod
+    // then tries its next combination).
     TestDir::Write("escape.lua", "escaped = true\n");
-    for (const char* name : {"NoTable", "..\\escape", "a.b", "x = 1; y", "end"}) {
+    Script("end", "escaped = true\n");
+    for (const char* name : {"..\\escape", "a.b", "x = 1; y", "end", ""})
+        EXPECT_EQ(Host().CreateScriptObject(name, nullptr), nullptr) << name;
+    EXPECT_EQ(Host().objectCounter, 0);
+    for (const char* name : {"NoTable"}) {
         fake::traces.clear();
         TScriptObject* object = Host().CreateScriptObject(name, nullptr);
         ASSERT_NE(object, nullptr) << name;
@@ -154,7 +160,16 @@ TEST_F(ScriptHostTest, FinalisersThatRunWhileTheStateClosesFindTheObjectsStillTh
     TEntity* pod = Race().Add("Pod1", kEntityPod);
     pod->script = Host().CreateScriptObject("Pod", nullptr);
     Lua("local start, get, set = StartClock, GetLuaObject, SetGlobalVariable "
-        "getmetatable(newproxy(true)).__gc = function() start('Pod1', 1, 1) get('Pod1') set('finalised', 1) end");
+        "finaliser = function() start('Pod1', 1, 1) get('Pod1') set('finalised', 1) end");
+    // Scripts cannot make a userdata (no newproxy): the test makes one with the
+    // script's finaliser.
+    lua_State* state = Host().State();
+    lua_newuserdata(state, 0);
+    lua_newtable(state);
+    lua_getglobal(state, "finaliser");
+    lua_setfield(state, -2, "__gc");
+    lua_setmetatable(state, -2);
+    lua_setglobal(state, "proxy");
     Host().Clear();
     EXPECT_EQ(gScriptGlobals.count(NameKey(0, "finalised")), 1u);
     EXPECT_EQ(Host().clocks.count, 0u);

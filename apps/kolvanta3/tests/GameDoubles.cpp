@@ -62,6 +62,7 @@ void InterfaceMenuResumeClock(TInterfaceMenu* m)
 }
 void InterfaceMenuReleaseDrawing(TInterfaceMenu*) {}
 void InterfaceMenuSetRaceEnded(TInterfaceMenu*) {}
+void InterfaceMenuForgetEntity(TInterfaceMenu*, TEntity*) {}
 void InterfaceMenuSetRaceResult(TInterfaceMenu*, int32_t won) { menu.raceResult = won; }
 void InterfaceMenuSaveRaceStats(TInterfaceMenu*) { ++menu.statsSaved; }
 TPlayerDefList* InterfaceMenuGetPlayerDefs(TInterfaceMenu*) { return menu.playerDefs; }

@@ -7,6 +7,7 @@
 
 #include "game/core/Trace.h"
 #include "game/core/VideoSwitches.h"
+#include "game/core/WholeNumber.h"
 
 TBackup* gTBackup = nullptr;
 
@@ -245,7 +246,7 @@ int TBackup::AddPointToPod(const char* podName, int points)
         CopyName(c->name, podName);
     }
     c->oldScore = c->score;
-    c->score += points;
+    c->score = SaturatedSum(c->score, points);
     return 1;
 }
 

@@ -44,8 +44,11 @@ void TEntityManager::ComputeRanks(TRankList& list, int notify)
         const uint8_t old = pod->rank;
         if (!pod->raceStopped) pod->rank = static_cast<uint8_t>(r);
         if (pod->rank != old && notify) {
+            // The pod's script may delete it, or other pods of the list.
+            Pin(pod);
             pod->notify(kPodRankChanged, old, 0);
             pod->raceScore += r - old;
+            Unpin(pod);
         }
     }
 }

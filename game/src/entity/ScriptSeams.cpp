@@ -76,6 +76,14 @@ TKeyList* EntityManagerGetList(TEntityManager* manager, TEntityList list)
 }
 TEntity* EntityManagerGetCurrent(const TEntityManager* manager) { return manager->current; }
 void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity) { manager->current = entity; }
+struct TCurrentScope {
+    TEntityManager::CurrentScope scope;
+};
+TCurrentScope* EntityManagerEnterCurrent(TEntityManager* manager, TEntity* entity)
+{
+    return new TCurrentScope{TEntityManager::CurrentScope(manager, entity)};
+}
+void EntityManagerLeaveCurrent(TCurrentScope* scope) { delete scope; }
 TEntity* EntityManagerGetPlayer1(const TEntityManager* manager) { return manager->player1; }
 TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager) { return manager->localPlayer2; }
 

@@ -340,6 +340,32 @@ TEntity::~TEntity()
     MemFree(modelFile);
 }
 
+int TEntity::LinkTo(TEntity* parent, RwFrame* parentFrame)
+{
+    RwFrame* frame = GetFrame();
+    if (!frame || !parentFrame) return 0;
+    // A frame under itself would make the hierarchy a loop.
+    for (RwFrame* above = parentFrame; above; above = RwFrameGetParent(above))
+        if (above == frame) return 0;
+    const RwMatrix world = *GetFrameLTM(frame);
+    UpdateFrameLTM(parentFrame);
+    if (!RwFrameAddChild(parentFrame, frame)) return 0;
+    SetFrameWorldMatrix(frame, &world);
+    isStatic = 0;
+    linkedTo = parent;
+    return 1;
+}
+
+void TEntity::Unlink()
+{
+    linkedTo = nullptr;
+    RwFrame* frame = GetFrame();
+    if (!frame || !RwFrameGetParent(frame)) return;
+    const RwMatrix world = *GetFrameLTM(frame);
+    RwFrameRemoveChild(frame);
+    SetFrameWorldMatrix(frame, &world);
+}
+
 RpWorld* TEntity::EntityWorld() const
 {
     if (!gTEngine) return nullptr;

@@ -63,8 +63,8 @@ const RwMatrix* StoredInverse(const TEntity* entity, int k)
 
 int32_t TEntity::notify(int32_t event, int32_t value, int32_t extra, const TEventObjects*)
 {
-    TEntity* previous = manager ? manager->current : nullptr;
-    if (manager) manager->current = this;
+    // The entity's script may delete it, or the entity that was CURRENT.
+    TEntityManager::CurrentScope scope(manager, this);
     int32_t result = 0;
     switch (event) {
     case kEventSetMaxLife:
@@ -91,11 +91,9 @@ int32_t TEntity::notify(int32_t event, int32_t value, int32_t extra, const TEven
         notify(kEventLifeChange, static_cast<int32_t>(-static_cast<float>(value) * damageFactor), extra);
         TEntity* attacker = lastAttacker;
         if (!dead && attacker && attacker->type == kEntityPod) {
-            TEntity* raceCurrent = gTEntityManager ? gTEntityManager->current : nullptr;
-            if (gTEntityManager) gTEntityManager->current = attacker;
+            TEntityManager::CurrentScope scope(gTEntityManager, attacker);
             if (IsPlayerPod(attacker) && ScriptFnc::IsProbable(Probability("ProbGoodShoot")))
                 ScriptFnc::JoueZandorRandomComment("player_good_shoot_grp", 1, 0);
-            if (gTEntityManager) gTEntityManager->current = raceCurrent;
         }
         ScriptNotify(script, 0);
         result = 1;
@@ -112,7 +110,6 @@ int32_t TEntity::notify(int32_t event, int32_t value, int32_t extra, const TEven
     case kEventScriptNotify7: ScriptNotify(script, 7); break;
     default: break;
     }
-    if (manager) manager->current = previous;
     return result;
 }
 

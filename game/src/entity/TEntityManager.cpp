@@ -1,7 +1,9 @@
 #include "game/entity/TEntityManager.h"
 
+#include <algorithm>
 #include <new>
 
+#include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
@@ -24,6 +26,10 @@ TEntity* ValueOf(const TKeyListNode* node) { return node ? static_cast<TEntity*>
 TEntityManager::~TEntityManager()
 {
     while (all.head) DeleteEntity(ValueOf(all.head)->name);
+    for (TEntity* entity : retired_) {
+        entity->manager = nullptr;
+        delete entity;
+    }
 }
 
 TKeyList* TEntityManager::TypeList(uint8_t type)
@@ -75,12 +81,69 @@ int TEntityManager::DeleteEntity(const char* name)
         TraceError("Erreur TEntityManager::DeleteEntity(%s) , l'entitée n'existe pas", name ? name : "");
         return 0;
     }
-    ForgetEntity(entity);
-    const uint8_t type = entity->type;
-    delete entity;
-    if (TKeyList* list = TypeList(type)) list->Remove(key);
-    all.Remove(key);
+    Unlist(entity, key);
+    if (entity->pins) {
+        entity->retired = 1;
+        retired_.push_back(entity);
+    } else {
+        delete entity;
+    }
     return 1;
+}
+
+void TEntityManager::Unlist(TEntity* entity, uint64_t key)
+{
+    // What the destructor drops goes now, for an entity freed later: its
+    // clocks never fire, it is no longer selected, its texts go.
+    if (gTScriptHost) ScriptHostRemoveClocks(gTScriptHost, entity);
+    ForgetSelectedEntity(entity);
+    if (gTText) TextRemoveEntityTexts(gTText, entity);
+    ForgetEntity(entity);
+    for (TKeyList* list : {TypeList(entity->type), &all}) {
+        TKeyListNode* node = list ? list->Find(key) : nullptr;
+        if (!node) continue;
+        for (TKeyListNode** cursor : cursors_)
+            if (*cursor == node) *cursor = node->next;
+        list->Remove(key);
+    }
+}
+
+void TEntityManager::Pin(TEntity* entity) { ++entity->pins; }
+
+void TEntityManager::Unpin(TEntity* entity)
+{
+    if (--entity->pins > 0 || !entity->retired) return;
+    if (TEntityManager* owner = entity->manager) {
+        std::erase(owner->retired_, entity);
+        // What took it up again meanwhile (a CURRENT put back) lets go.
+        owner->ForgetEntity(entity);
+    }
+    delete entity;
+}
+
+TEntityManager::CurrentScope::CurrentScope(TEntity* entity)
+    : CurrentScope(entity && entity->manager ? entity->manager : gTEntityManager, entity)
+{
+}
+
+TEntityManager::CurrentScope::CurrentScope(TEntityManager* manager, TEntity* entity)
+    : manager_(manager), entity_(entity)
+{
+    if (!manager_) return;
+    ++manager_->scopes_;
+    previous_ = manager_->current;
+    if (previous_) Pin(previous_);
+    if (entity_) Pin(entity_);
+    manager_->current = entity_;
+}
+
+TEntityManager::CurrentScope::~CurrentScope()
+{
+    if (!manager_) return;
+    manager_->current = previous_ && !previous_->retired ? previous_ : nullptr;
+    --manager_->scopes_;
+    if (entity_) Unpin(entity_);
+    if (previous_) Unpin(previous_);
 }
 
 void TEntityManager::ForgetEntity(TEntity* entity)
@@ -94,17 +157,27 @@ void TEntityManager::ForgetEntity(TEntity* entity)
         TEntity* other = ValueOf(node);
         if (other->lastAttacker == entity) other->lastAttacker = nullptr;
         if (other->hitEntity == entity) other->hitEntity = nullptr;
+        if (other->other == entity) other->other = nullptr;
+        if (other->linkedTo == entity) other->Unlink();
         if (TEntityPod* pod = AsPod(other)) pod->ForgetEntity(entity);
     }
-    if (gTEngine && gTEngine->raceCamera && CameraGetEntity(gTEngine->raceCamera) == entity)
-        CameraDetachEntity(gTEngine->raceCamera);
+    if (gTEngine)
+        for (TCamera* camera : {gTEngine->raceCamera, gTEngine->interfaceCamera})
+            if (camera) CameraForgetEntity(camera, entity);
+    if (gTSoundManager) SoundManagerForgetEntity(gTSoundManager, entity);
+    if (gTInterfaceGame) InterfaceGameForgetEntity(gTInterfaceGame, entity);
+    if (gTInterfaceMenu) InterfaceMenuForgetEntity(gTInterfaceMenu, entity);
+    if (gTSFXManager) SFXManagerForgetEntity(gTSFXManager, entity);
+    PhysicsForgetEntity(entity);
+    ForgetEventEntity(entity);
     if (gTrack && this == gTEntityManager) gTrack->ForgetEntity(entity);
 }
 
 void TEntityManager::Clear()
 {
-    for (TKeyListNode* node = all.head; node; node = node->next)
-        if (TScriptObject* script = ValueOf(node)->script) ScriptObjectEnd(script);
+    Walk(all, [](TEntity* entity) {
+        if (entity->script) ScriptObjectEnd(entity->script);
+    });
     while (all.head) DeleteEntity(ValueOf(all.head)->name);
     all.Clear();
     pods.Clear();
@@ -128,6 +201,7 @@ TEntity* TEntityManager::GetObjet(const char* name) const
 TEntity* TEntityManager::GetObjetByKey(uint64_t key) const { return ValueOf(objects.Find(key)); }
 
 // The steps of triggers and objects: physics, animation, position, script.
+// A step that ran a script may have deleted the entity: the others are left.
 void TEntityManager::UpdateMovingEntity(TEntity* entity)
 {
     current = entity;
@@ -135,72 +209,63 @@ void TEntityManager::UpdateMovingEntity(TEntity* entity)
     const bool animated = entity->flags & kEntityAnimated;
     if (physical) entity->SyncFromPhysics();
     if (animated) entity->UpdateAnimation();
+    if (entity->retired) return;
     if (!entity->isStatic || physical || animated) entity->UpdatePosition();
     entity->UpdateScript();
 }
 
 int TEntityManager::Update(float)
 {
-    // Each walk takes the next node first, so that an entity whose script
-    // deletes it does not end the walk.
-    walking = true;
-    for (TKeyListNode *node = missiles.head, *next; node; node = next) {
-        next = node->next;
-        TEntity* missile = ValueOf(node);
-        if (!missile->visible) continue;
+    Walk(missiles, [this](TEntity* missile) {
+        if (!missile->visible) return;
         current = missile;
         missile->SyncFromPhysics();
         missile->UpdatePosition();
         if (auto* flying = dynamic_cast<TEntityMissile*>(missile)) flying->Update();
-    }
+    });
     rankList_.clear();
-    for (TKeyListNode *node = pods.head, *next; node; node = next) {
-        next = node->next;
-        TEntityPod* pod = AsPod(ValueOf(node));
-        if (!pod) continue;
+    Walk(pods, [this](TEntity* entity) {
+        TEntityPod* pod = AsPod(entity);
+        if (!pod) return;
         if (pod->dead) {
             rankList_.push_back({pod->raceScore, pod});
-            continue;
+            return;
         }
         current = pod;
         ComputeRankScore(pod, rankList_);
         if (!pod->raceStopped) pod->UpdateStatPerFrame();
         pod->Update();
+        if (pod->retired) return;
         pod->SyncFromPhysics();
         if (pod->flags & kEntityAnimated) pod->UpdateAnimation();
+        if (pod->retired) return;
         pod->UpdatePosition();
         pod->UpdateScript();
-    }
+    });
     ComputeRanks(rankList_, 1);
-    for (TKeyListNode *node = bonuses.head, *next; node; node = next) {
-        next = node->next;
-        auto* bonus = static_cast<TEntityBonus*>(ValueOf(node));
+    Walk(bonuses, [this](TEntity* entity) {
+        auto* bonus = static_cast<TEntityBonus*>(entity);
         current = bonus;
         if (!bonus->isStatic) bonus->UpdatePosition();
         if (bonus->visible)
             bonus->CheckPodIn();
         else
             bonus->UpdateRespawn();
-    }
-    for (TKeyListNode *node = triggers.head, *next; node; node = next) {
-        next = node->next;
-        UpdateMovingEntity(ValueOf(node));
-    }
-    for (TKeyListNode *node = objects.head, *next; node; node = next) {
-        next = node->next;
-        if (!ValueOf(node)->dead) UpdateMovingEntity(ValueOf(node));
-    }
+    });
+    Walk(triggers, [this](TEntity* trigger) { UpdateMovingEntity(trigger); });
+    Walk(objects, [this](TEntity* object) {
+        if (!object->dead) UpdateMovingEntity(object);
+    });
     current = nullptr;
-    walking = false;
     return 1;
 }
 
 int TEntityManager::InitScripts()
 {
-    for (TKeyListNode* node = all.head; node; node = node->next) {
-        current = ValueOf(node);
-        if (current->script) ScriptObjectInit(current->script);
-    }
+    Walk(all, [this](TEntity* entity) {
+        current = entity;
+        if (entity->script) ScriptObjectInit(entity->script);
+    });
     return 1;
 }
 

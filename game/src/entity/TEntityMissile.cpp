@@ -213,9 +213,6 @@ void TEntityMissile::TargetAlongPath()
 
 void TEntityMissile::RunScriptFnc1()
 {
-    TEntityManager* race = gTEntityManager;
-    TEntity* previous = race ? race->current : nullptr;
-    if (race) race->current = this;
+    TEntityManager::CurrentScope scope(gTEntityManager, this);
     if (script) ScriptObjectFnc1(script);
-    if (race) race->current = previous;
 }

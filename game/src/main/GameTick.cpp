@@ -13,7 +13,10 @@
 #include "game/core/VideoSwitches.h"
 #include "game/engine/SortedRender.h"
 #include "game/engine/TEngine.h"
+#include "game/entity/TEntity.h"
+#include "game/entity/TEntityManager.h"
 #include "game/main/RaceLog.h"
+#include "game/mode/TGameMode.h"
 #include "game/main/Startup.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
@@ -206,19 +209,20 @@ void PlayerControls(TEntity* pod, bool first)
 void PodWork()
 {
     const bool countdown = gTGameMode && GameModeIsCountdownActive(gTGameMode);
-    TKeyList* pods = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::Pods) : nullptr;
-    for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
-        auto* pod = static_cast<TEntity*>(node->value);
-        if (EntityIsDead(pod)) continue;
+    if (!gTEntityManager) return;
+    // A bonus or module used by the controls runs scripts that may delete pods.
+    gTEntityManager->Walk(gTEntityManager->pods, [countdown](TEntity* pod) {
+        if (EntityIsDead(pod)) return;
         const uint32_t flags = EntityGetFlags(pod);
         const bool local = flags & (kFirstPlayerFlag | kSecondPlayerFlag);
         if (local && !PodGetRaceStopped(pod) && !countdown && PodGetRespawnState(pod) == 0) {
             PhyPodUpdate(pod);
             PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
         }
+        if (pod->retired) return;
         if (flags & kRemotePlayerFlag) PhyPodUpdate(pod);
         if (gTrack && TrackHasPathNodes(gTrack) && !IaPilotGetPathRecording() && !countdown) IaPilotUpdate(pod);
-    }
+    });
 }
 
 // In a network game whose player-1 pod is dead, the race camera moves on to
@@ -319,6 +323,16 @@ void RaceFrame()
     if (gDisplayInfo && gTEngine) AddProfilingText();
 }
 
+// A script started another race during this one: the race goes as the menus
+// tear one down, and the next tick builds the new one. Without the menus to
+// tear it down, the race goes on.
+void StartRequestedRace()
+{
+    gTGameMode->raceRequested = 0;
+    if (gTInterfaceMenu) InterfaceMenuLoadObj(gTInterfaceMenu);
+    if (!gTrack) gGameState = gTGameMode->mode;
+}
+
 }  // namespace
 
 void GameTick()
@@ -350,6 +364,7 @@ void GameTick()
     }
     RaceFrame();
     RaceLogFrame();
+    if (gTGameMode && gTGameMode->raceRequested) StartRequestedRace();
 }
 
 int SetGameState(int state, int)

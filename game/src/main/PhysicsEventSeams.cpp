@@ -109,12 +109,9 @@ TEntity* Player1Entity() { return gTEntityManager ? gTEntityManager->player1 : n
 
 void ForEachEntityIn(TEntityList list, void (*visit)(TEntity* entity, void* data), void* data)
 {
-    TKeyList* entities = gTEntityManager ? EntityManagerGetList(gTEntityManager, list) : nullptr;
-    // The next node is taken first: a visit may delete the entity it is given.
-    for (TKeyListNode *node = entities ? entities->head : nullptr, *next; node; node = next) {
-        next = node->next;
-        visit(static_cast<TEntity*>(node->value), data);
-    }
+    // A visit may delete the entity it is given, or others.
+    if (TKeyList* entities = gTEntityManager ? EntityManagerGetList(gTEntityManager, list) : nullptr)
+        gTEntityManager->Walk(*entities, [visit, data](TEntity* entity) { visit(entity, data); });
 }
 
 // ---------------------------------------------------------------- the current track

@@ -11,3 +11,4 @@ uint16_t GameModeGetCounter(const TGameMode* mode) { return mode->counter; }
 void GameModeSetCounter(TGameMode* mode, uint16_t counter) { mode->counter = counter; }
 uint8_t GameModeGetMode(const TGameMode* mode) { return mode->mode; }
 void GameModeSetTrackName(TGameMode* mode, const char* track) { mode->SetTrackName(track); }
+void GameModeRequestRace(TGameMode* mode) { mode->raceRequested = 1; }

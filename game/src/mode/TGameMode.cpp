@@ -184,6 +184,10 @@ int TGameMode::StartTrack()
     const char* track = trackName ? trackName : "";
     if (!CreateRaceTrack(track)) {
         TraceError("Pb dans TTrack(%s)", track);
+        // The game is back in the menus: the race interface goes with the
+        // indicators it put on the page, which the page's next load frees.
+        InterfaceGameDestroy(gTInterfaceGame);
+        gTInterfaceGame = nullptr;
         return 0;
     }
 

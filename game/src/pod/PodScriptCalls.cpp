@@ -165,16 +165,9 @@ bool FrameGetWorldMatrix(RwFrame* frame, RwMatrix* matrix)
     return true;
 }
 
-int EntityLinkToFrame(TEntity* child, RwFrame* parent)
+int EntityLinkToFrame(TEntity* child, TEntity* parent, RwFrame* parentFrame)
 {
-    RwFrame* frame = child->GetFrame();
-    if (!frame) return 0;
-    const RwMatrix world = *GetFrameLTM(frame);
-    UpdateFrameLTM(parent);
-    if (!RwFrameAddChild(parent, frame)) return 0;
-    SetFrameWorldMatrix(frame, &world);
-    child->isStatic = 0;
-    return 1;
+    return child->LinkTo(parent, parentFrame);
 }
 
 void EntityMoveTo(TEntity* entity, const RwMatrix* matrix)

@@ -59,7 +59,8 @@ int32_t NetworkPlayerOf(const char* name)
 int32_t TEntityPod::notify(int32_t event, int32_t value, int32_t extra, const TEventObjects* objects)
 {
     if ((event == kEventLifeChange || event == kPodEnergyChange) && remote && InNetworkGame()) return 1;
-    TEntity* previous = MakeCurrent(this);
+    // The pod's script may delete it, or the entity that was CURRENT.
+    TEntityManager::CurrentScope scope(this);
     int32_t result = 1;
     switch (event) {
     case kPodCheckpoint: break;
@@ -133,7 +134,6 @@ int32_t TEntityPod::notify(int32_t event, int32_t value, int32_t extra, const TE
     case kPodPlainDamage: PlainDamage(value); break;
     default: result = TEntity::notify(event, value, 0, nullptr); break;
     }
-    MakeCurrent(previous);
     return result;
 }
 

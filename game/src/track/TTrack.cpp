@@ -62,11 +62,6 @@ void FreeMissileTemplates(TKeyList& templates)
     templates.Clear();
 }
 
-void RemoveValue(TPtrList& list, const void* value)
-{
-    for (TPtrListNode* node = list.head; node;) node = node->value == value ? list.Remove(node) : node->next;
-}
-
 }  // namespace
 
 TTrack::TTrack(const char* trackName)
@@ -344,11 +339,11 @@ void TTrack::ForgetEntity(const TEntity* entity)
 {
     if (background == entity) background = nullptr;
     checkpoints.RemoveTrigger(entity);
-    RemoveValue(endOfTrack, entity);
-    RemoveValue(smokeZones, entity);
-    RemoveValue(mineZones, entity);
+    endOfTrack.RemoveValue(entity);
+    smokeZones.RemoveValue(entity);
+    mineZones.RemoveValue(entity);
     for (TKeyListNode* node = missileTemplates.head; node; node = node->next)
-        RemoveValue(*static_cast<TPtrList*>(node->value), entity);
+        static_cast<TPtrList*>(node->value)->RemoveValue(entity);
 }
 
 TTrack* CreateRaceTrack(const char* trackName)

@@ -48,6 +48,10 @@ void EvDestroyAll(TKeyList* registry)
 {
     DestroyEvents(registry);
 }
+void EvForgetEntity(TEventObject* e, TEntity* entity)
+{
+    e->ForgetEntity(entity);
+}
 TEventObject* EvNewPichnette(const char* name, TEntity* owner, float x, float y, float z, float value)
 {
     return new (std::nothrow) TEventPichnette(name, owner, x, y, z, value);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BuiltName.h"
-#include "WholeNumber.h"
+#include "game/core/WholeNumber.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyObject.h"
 #include "rwcore.h"
@@ -24,13 +24,45 @@ TEventAlternateCollision::TEventAlternateCollision(const char* n, TEntity* o, ui
 {
 }
 
-TEventAlternateCollision::~TEventAlternateCollision()
+TEventAlternateCollision::~TEventAlternateCollision() { Release(); }
+
+void TEventAlternateCollision::Release()
 {
     ForEachValue<TEntity>(attached, [](TEntity* e) { EntitySetEvent(e, nullptr); });
-    ForEachValue<TEntity>(phantoms, [](TEntity* copy) { DeleteRaceEntity(std::string(EntityGetName(copy)).c_str()); });
     attached.Clear();
-    phantoms.Clear();
     waiting.Clear();
+    // Each copy is off the list before the entity manager deletes it.
+    while (TPtrListNode* p = phantoms.head) {
+        const std::string copy = EntityGetName(static_cast<TEntity*>(p->value));
+        phantoms.Remove(p);
+        DeleteRaceEntity(copy.c_str());
+    }
+}
+
+void TEventAlternateCollision::DropPair(TPtrListNode* a, TPtrListNode* p)
+{
+    const std::string copy = EntityGetName(static_cast<TEntity*>(p->value));
+    attached.Remove(a);
+    phantoms.Remove(p);
+    DeleteRaceEntity(copy.c_str());
+}
+
+void TEventAlternateCollision::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    waiting.RemoveValue(entity);
+    TPtrListNode* a = attached.head;
+    TPtrListNode* p = phantoms.head;
+    while (a && p && a->value != entity && p->value != entity) a = a->next, p = p->next;
+    if (!a || !p) return;
+    if (a->value == entity) {
+        DropPair(a, p);
+        return;
+    }
+    // The copy goes: its entity is attached no more.
+    EntitySetEvent(static_cast<TEntity*>(a->value), nullptr);
+    attached.Remove(a);
+    phantoms.Remove(p);
 }
 
 void TEventAlternateCollision::ReInit()
@@ -81,10 +113,7 @@ uint32_t TEventAlternateCollision::DetachEntity(TEntity* entity)
     while (a && p && a->value != entity) a = a->next, p = p->next;
     if (!a || !p) return 0;
     EntitySetEvent(entity, nullptr);
-    auto* copy = static_cast<TEntity*>(p->value);
-    attached.Remove(a);
-    phantoms.Remove(p);
-    DeleteRaceEntity(std::string(EntityGetName(copy)).c_str());
+    DropPair(a, p);
     return 1;
 }
 
@@ -107,6 +136,10 @@ uint32_t TEventAlternateCollision::EnableCollisions(uint32_t flag)
     while (first && !EntityGetPhysics(static_cast<TEntity*>(first->value))) first = first->next;
     if (!first) return 0;
     auto* e = static_cast<TEntity*>(first->value);
+    if (mode > kDamage) return 1;
+    // Off the list before it is told: its script may delete it, or the event.
+    waiting.Remove(first);
+    Hold hold(this);
     switch (mode) {
     case kKill:
         EntityNotify(e, kNotifyKill, nullptr, 0);
@@ -114,16 +147,13 @@ uint32_t TEventAlternateCollision::EnableCollisions(uint32_t flag)
     case kCrash:
         EntityNotify(e, kNotifyCrash, nullptr, 0);
         break;
-    case kDamage: {
+    default: {
         const float speed = EntityGetPhysics(e)->GetSpeedKmh();
         const float d = speed * float(EntityGetDamageMult(e)) + float(EntityGetDamage(e));
         EntityNotifyValue(e, kNotifyImpact, WholeNumber(d), 0);
         break;
     }
-    default:
-        return 1;
     }
-    waiting.Remove(first);
     return 1;
 }
 

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "EventRecords.h"
 #include "BuiltName.h"
 #include "RpRandom.h"
-#include "WholeNumber.h"
+#include "game/core/WholeNumber.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyObject.h"
 
@@ -97,13 +98,28 @@ TEventFallingObjects::TEventFallingObjects(const char* n, TEntity* o, TEntity* t
     }
 }
 
-TEventFallingObjects::~TEventFallingObjects()
+TEventFallingObjects::~TEventFallingObjects() { Release(); }
+
+void TEventFallingObjects::Release()
 {
-    ForEachValue<Record>(objects, [](Record* r) {
-        DeleteRaceEntity(std::string(EntityGetName(r->entity)).c_str());
+    // Each record is off the list before the entity manager deletes its object.
+    while (TPtrListNode* n = objects.head) {
+        auto* r = static_cast<Record*>(n->value);
+        const std::string object = EntityGetName(r->entity);
+        objects.Remove(n);
         delete r;
+        DeleteRaceEntity(object.c_str());
+    }
+}
+
+void TEventFallingObjects::ForgetEntity(TEntity* entity)
+{
+    for (TEntity** held : {&owner, &templateEntity, &area})
+        if (*held == entity) *held = nullptr;
+    ForEachValue<Record>(objects, [entity](Record* r) {
+        if (r->area == entity) r->area = nullptr;
     });
-    objects.Clear();
+    DropRecordsOf<Record>(objects, entity, [](Record* r) { delete r; });
 }
 
 std::string TEventFallingObjects::GravityName(const TEntity* object) const

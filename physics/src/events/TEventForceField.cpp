@@ -26,13 +26,22 @@ TEventForceField::TEventForceField(const char* n, TEntity* o, float force, float
 {
 }
 
-TEventForceField::~TEventForceField()
+TEventForceField::~TEventForceField() { Release(); }
+
+void TEventForceField::Release()
 {
     ForEachValue<TEntity>(entities, [this](TEntity* e) {
         if (TPhyObject* o = EntityGetPhysics(e)) o->RemoveForceField(name);
         EntitySetEvent(e, nullptr);
     });
     entities.Clear();
+}
+
+// The entity's controllers go with its physical object.
+void TEventForceField::ForgetEntity(TEntity* e)
+{
+    if (owner == e) owner = nullptr;
+    entities.RemoveValue(e);
 }
 
 void TEventForceField::Start()

@@ -40,10 +40,23 @@ TEventJump::TEventJump(const char* n, TEntity* o, uint32_t noChange, uint32_t on
 {
 }
 
-TEventJump::~TEventJump()
+TEventJump::~TEventJump() { Release(); }
+
+void TEventJump::Release()
 {
     ForEachValue<TEntity>(entities, [](TEntity* e) { EntitySetEvent(e, nullptr); });
     entities.Clear();
+}
+
+void TEventJump::ForgetEntity(TEntity* e)
+{
+    for (TEntity** held : {&owner, &restartTrigger, &restartTriggerIA})
+        if (*held == e) *held = nullptr;
+    TPtrListNode* n = entities.head;
+    while (n && n->value != e) n = n->next;
+    if (!n) return;
+    if (EntityGetFlags(e) & kEntityFlagPlayer1) CameraSetJumpFlag(0);
+    entities.RemoveValue(e);
 }
 
 void TEventJump::ReInit()
@@ -72,6 +85,10 @@ uint32_t TEventJump::RemoveEntity(TEntity* e)
     while (n && n->value != e) n = n->next;
     if (!n) return 0;
     TraceInfo("%s quit trigger jump ", EntityGetName(e));
+    // Out of the list before the crash is signalled: the pod's script may
+    // delete the pod or this event, or take the pod out again.
+    EntitySetEvent(e, nullptr);
+    entities.Remove(n);
     EntitySetScriptedJump(e, 0);
     const uint32_t flags = EntityGetFlags(e);
     if (TPhyPod* pod = PodOf(e)) {
@@ -86,7 +103,5 @@ uint32_t TEventJump::RemoveEntity(TEntity* e)
         }
     }
     if (flags & kEntityFlagPlayer1) CameraSetJumpFlag(0);
-    EntitySetEvent(e, nullptr);
-    entities.Remove(n);
     return 1;
 }

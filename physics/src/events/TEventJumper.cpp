@@ -1,11 +1,13 @@
 #include "physics/events/TEventJumper.h"
 
 #include <string>
+#include <vector>
 
 #include "RpClump.h"
 #include "RpRandom.h"
 #include "RpSpline.h"
 #include "CopyText.h"
+#include "EventRecords.h"
 #include "game/core/Timer.h"
 #include "game/engine/ModelWalks.h"
 #include "physics/calls/GameCore.h"
@@ -37,12 +39,23 @@ TEventJumper::TEventJumper(const char* n, TEntity* o, const char* file, float d,
 
 TEventJumper::~TEventJumper()
 {
+    Release();
+    if (spline) RpSplineDestroy(spline);
+}
+
+void TEventJumper::Release()
+{
     ForEachValue<Carried>(carried, [](Carried* c) {
         EntitySetEvent(c->entity, nullptr);
         delete c;
     });
     carried.Clear();
-    if (spline) RpSplineDestroy(spline);
+}
+
+void TEventJumper::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    DropRecordsOf<Carried>(carried, entity, [](Carried* c) { delete c; });
 }
 
 uint32_t TEventJumper::InsertEntity(TEntity* entity)
@@ -64,9 +77,13 @@ uint32_t TEventJumper::InsertEntity(TEntity* entity)
 
 void TEventJumper::Update()
 {
+    Hold hold(this);
     const uint32_t now = Now();
-    for (TPtrListNode* n = carried.head; n;) {
-        TPtrListNode* next = n->next;
+    // The records whose time is up are released after the others have moved:
+    // each release tells a script, which may change the list, delete
+    // entities, run this update again or delete the jumper.
+    std::vector<const Carried*> due;
+    for (TPtrListNode* n = carried.head; n; n = n->next) {
         auto* c = static_cast<Carried*>(n->value);
         const uint32_t elapsed = now - c->startTime;
         if (float(elapsed) < duration) {
@@ -75,9 +92,14 @@ void TEventJumper::Update()
             if (spline && o && RpSplineEvaluate(spline, rpSPLINEPATHNICEENDS, float(elapsed) / duration, &point, &tangent))
                 o->MoveDragTarget(&point.x);
         } else {
-            ReleaseNode(n);
+            due.push_back(c);
         }
-        n = next;
+    }
+    for (const Carried* c : due) {
+        if (doomed()) return;
+        TPtrListNode* n = carried.head;
+        while (n && n->value != c) n = n->next;
+        if (n) ReleaseNode(n);
     }
 }
 
@@ -93,16 +115,17 @@ uint32_t TEventJumper::Release(TEntity* entity)
 
 void TEventJumper::ReleaseNode(TPtrListNode* node)
 {
+    Hold hold(this);
     auto* c = static_cast<Carried*>(node->value);
     TEntity* e = c->entity;
+    carried.Remove(node);
+    delete c;
     if (TPhyObject* o = EntityGetPhysics(e)) {
         o->DisableDrag();
         if (dampOnRelease) o->DampSpeed(1.0f);
     }
     EntitySetEvent(e, nullptr);
     EntityNotify(e, kNotifyScriptEvent, nullptr, 0);
-    carried.Remove(node);
-    delete c;
 }
 
 // ---------------------------------------------------------------- pichnette
@@ -114,9 +137,23 @@ TEventPichnette::TEventPichnette(const char* n, TEntity* o, float x, float y, fl
 
 TEventPichnette::~TEventPichnette()
 {
+    Release();
+    if (scratch) RwMatrixDestroy(scratch);
+}
+
+void TEventPichnette::Release()
+{
     ForEachValue<Flick>(records, [](Flick* f) { delete f; });
     records.Clear();
-    if (scratch) RwMatrixDestroy(scratch);
+}
+
+void TEventPichnette::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    ForEachValue<Flick>(records, [entity](Flick* f) {
+        if (f->reference == entity) f->reference = nullptr;
+    });
+    DropRecordsOf<Flick>(records, entity, [](Flick* f) { delete f; });
 }
 
 TEventPichnette::Flick* TEventPichnette::Find(const TEntity* entity)

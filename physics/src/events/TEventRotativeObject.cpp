@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "EventRecords.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
@@ -28,11 +29,21 @@ TEventRotativeObject::TEventRotativeObject(const char* n, TEntity* o, float x, f
     }
 }
 
-TEventRotativeObject::~TEventRotativeObject()
+TEventRotativeObject::~TEventRotativeObject() { Release(); }
+
+void TEventRotativeObject::Release()
 {
     ForEachValue<Rig>(rigs, [](Rig* r) { DeleteRig(r); });
     rigs.Clear();
     if (owner && EntityGetEvent(owner) == this) EntitySetEvent(owner, nullptr);
+    owner = nullptr;
+}
+
+// The rig goes before the body it holds.
+void TEventRotativeObject::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    DropRecordsOf<Rig>(rigs, entity, DeleteRig);
 }
 
 void TEventRotativeObject::Run(Rig* r)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "EventRecords.h"
 #include "physics/calls/GameCore.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
@@ -32,11 +33,24 @@ TEventTranslation::TEventTranslation(const char* n, TEntity* o)
 
 TEventTranslation::~TEventTranslation()
 {
+    Release();
+    if (environment) environment->RemoveListener(driver);
+    delete driver;
+}
+
+void TEventTranslation::Release()
+{
     ForEachValue<Slide>(slides, [this](Slide* s) { DeleteSlide(environment, s); });
     slides.Clear();
     if (owner && EntityGetEvent(owner) == this) EntitySetEvent(owner, nullptr);
-    if (environment) environment->RemoveListener(driver);
-    delete driver;
+    owner = nullptr;
+}
+
+// The rig goes before the body it holds.
+void TEventTranslation::ForgetEntity(TEntity* entity)
+{
+    if (owner == entity) owner = nullptr;
+    DropRecordsOf<Slide>(slides, entity, [this](Slide* s) { DeleteSlide(environment, s); });
 }
 
 void TEventTranslation::DeleteSlide(physkit::Environment* environment, Slide* s)

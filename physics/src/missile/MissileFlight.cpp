@@ -8,7 +8,7 @@
 #include "EntityWalk.h"
 #include "NameNumber.h"
 #include "RpClump.h"
-#include "WholeNumber.h"
+#include "game/core/WholeNumber.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
 #include "game/engine/Trigonometry.h"

@@ -329,6 +329,21 @@ void TPhyMissile::RemoveHitAtomic(TEntity* e, RpAtomic* atomic)
     }
 }
 
+void TPhyMissile::ForgetEntity(const TEntity* e)
+{
+    if (shooter == e) shooter = nullptr;
+    if (target == e) target = nullptr;
+    for (TPtrListNode* n = hitAtomics.head; n;) {
+        auto* a = static_cast<TPhyMissileHitAtomic*>(n->value);
+        if (a->entity == e) {
+            delete a;
+            n = hitAtomics.Remove(n);
+        } else {
+            n = n->next;
+        }
+    }
+}
+
 void TPhyMissile::ActivateHitAtomic(TEntity* e, RpAtomic* atomic, int8_t flag)
 {
     ForEachValue<TPhyMissileHitAtomic>(hitAtomics, [=](TPhyMissileHitAtomic* a) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "NameNumber.h"
-#include "WholeNumber.h"
+#include "game/core/WholeNumber.h"
 #include "game/core/Trace.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/NetPlay.h"

@@ -109,6 +109,20 @@ void PassCheckpoints(TEntity* pod, TIaPodState* s)
     }
 }
 
+// Back on the graph from a destination path, on the side it was left.
+void EndDestination(TEntity* pod, TIaPodState* s)
+{
+    EntitySetPathSide(pod, s->savedSide);
+    s->destinationPath.Clear();
+    s->destinationEntry = nullptr;
+    s->destinationMode = nullptr;
+    s->targetEntity = nullptr;
+    float offset = std::fmin(EntityGetPathDistance(pod), 10.0f);
+    if (EntityGetPathSide(pod) == 1) offset = -offset;
+    s->wanderOffset = s->lateralTargetOffset = offset;
+    s->timeSinceEvent = 10;
+}
+
 }  // namespace
 
 namespace TIaPilot {
@@ -297,14 +311,20 @@ void FollowDestination(TEntity* pod)
         s->destinationEntry = a;
     }
     if (s->destinationEntry) return;
-    EntitySetPathSide(pod, s->savedSide);
-    s->destinationPath.Clear();
-    s->destinationMode = nullptr;
+    EndDestination(pod, s);
+}
+
+void ForgetEntity(TEntity* pod, const TEntity* entity)
+{
+    TIaPodState* s = pod ? PodGetPilotState(pod) : nullptr;
+    if (!s || !entity) return;
+    for (TEntity** held : {&s->overtakeTarget, &s->hinderTarget, &s->mineAhead, &s->podAhead, &s->podBehind})
+        if (*held == entity) *held = nullptr;
+    for (TEntity*& wanted : s->wantedBonus)
+        if (wanted == entity) wanted = nullptr;
+    if (s->targetEntity != entity) return;
     s->targetEntity = nullptr;
-    float offset = std::fmin(EntityGetPathDistance(pod), 10.0f);
-    if (EntityGetPathSide(pod) == 1) offset = -offset;
-    s->wanderOffset = s->lateralTargetOffset = offset;
-    s->timeSinceEvent = 10;
+    if (s->destinationMode) EndDestination(pod, s);
 }
 
 }  // namespace TIaPilot

@@ -24,6 +24,7 @@ void CameraNextCameraType(TCamera* camera) { camera->NextCameraType(); }
 void CameraUpdate(TCamera* camera) { camera->Update(); }
 RpClump* CameraGetOwnClump(const TCamera* camera) { return camera ? camera->effectClump : nullptr; }
 void CameraDetachEntity(TCamera* camera) { camera->DetachEntity(); }
+void CameraForgetEntity(TCamera* camera, TEntity* entity) { camera->ForgetEntity(entity); }
 void CameraSetLockOnPhantom(TCamera* camera, int32_t value) { camera->physicsPivot = value; }
 
 bool RaceCameraGetPosition(RwVector3* position)

@@ -159,6 +159,12 @@ void TCamera::SetEntity(TEntity* followed)
 
 void TCamera::DetachEntity() { entity = nullptr; }
 
+void TCamera::ForgetEntity(const TEntity* deleted)
+{
+    if (entity == deleted) DetachEntity();
+    if (aimEntity == deleted) aimEntity = nullptr;
+}
+
 void TCamera::SetEntityPair(TEntity*, TEntity* second) { aimEntity = second; }
 
 void TCamera::PlaceRigid()

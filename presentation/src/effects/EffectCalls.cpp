@@ -2,12 +2,17 @@
 #include <new>
 
 #include "game/calls/Presentation.h"
+#include "presentation/calls/GameCore.h"
 #include "presentation/effects/TSFX.h"
 #include "presentation/effects/TSFXManager.h"
 
 TSFXManager* SFXManagerCreate() { return new (std::nothrow) TSFXManager; }
 void SFXManagerDestroy(TSFXManager* manager) { delete manager; }
 void SFXManagerDeleteAll(TSFXManager* manager) { manager->DeleteAll(); }
+void SFXManagerForgetEntity(TSFXManager* manager, TEntity* entity)
+{
+    manager->ForgetEntity(entity, EntityGetClump(entity));
+}
 void SFXManagerUpdate(TSFXManager* manager) { manager->Update(); }
 void SFXManagerRender(TSFXManager* manager, RwCamera* camera)
 {

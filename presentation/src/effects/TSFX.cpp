@@ -30,8 +30,29 @@ RwVector3* TSFX::GetPosition()
     return &RwFrameGetWorldMatrix(frame)->pos;
 }
 
+bool IsOnClump(const RwObject* object, const RpClump* clump)
+{
+    if (!object || !clump) return false;
+    if (object->type == rpCLUMP) return object == &clump->object;
+    return object->type == rpATOMIC && reinterpret_cast<const RpAtomic*>(object)->clump == clump;
+}
+
+bool TSFX::TiedTo(const TEntity*, const RpClump* entityClump) const { return IsOnClump(parent, entityClump); }
+
+bool TSFX::ForgetEntity(const TEntity* entity, const RpClump* entityClump)
+{
+    if (!TiedTo(entity, entityClump)) return false;
+    Detach();
+    active = 0;
+    valid = 0;
+    Untie();
+    return true;
+}
+
 void TSFX::SetActive(uint32_t flag)
 {
+    // An effect that lost what it was placed on never starts again.
+    if (flag && !valid) return;
     active = flag;
     if (flag) {
         if (!visible) SetVisible(1);

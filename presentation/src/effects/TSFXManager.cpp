@@ -123,6 +123,15 @@ void TSFXManager::Render(RwFrame* cameraFrame)
     for (uint32_t i = 0; i < shadowCount; ++i) draw(shadows[i]);
 }
 
+void TSFXManager::ForgetEntity(const TEntity* entity, const RpClump* entityClump)
+{
+    for (TKeyList* list : {&effects, &duplicates_})
+        for (TKeyListNode* node = list->head; node; node = node->next)
+            if (node->value) EffectOf(node)->ForgetEntity(entity, entityClump);
+    for (uint32_t i = 0; i < shadowCount; ++i)
+        if (shadows[i]) shadows[i]->ForgetEntity(entity, entityClump);
+}
+
 void TSFXManager::DeleteAll()
 {
     for (TKeyList* list : {&effects, &duplicates_})

@@ -127,6 +127,7 @@ void TSFX_Rat::init() { TSFX_Arrow::init(); }
 
 void TSFX_Arrow::SetActive(uint32_t flag)
 {
+    if (flag && !valid) return;
     active = flag;
     if (script) script->SetActive(flag);
 }
@@ -248,4 +249,15 @@ uint32_t TSFX_Rat::Update(uint32_t)
     RwMatrixScale(matrix, &scale, rwCOMBINEPRECONCAT);
     ApplyMatrix();
     return 1;
+}
+
+bool TSFX_Arrow::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return pod == entity || TSFX::TiedTo(entity, entityClump);
+}
+
+void TSFX_Arrow::Untie()
+{
+    TSFX::Untie();
+    pod = nullptr;
 }

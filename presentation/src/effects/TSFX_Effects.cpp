@@ -222,6 +222,7 @@ uint32_t TSFX_Sparks::Update(uint32_t)
 
 void TSFX_Sparks::SetActive(uint32_t flag)
 {
+    if (flag && !valid) return;
     active = flag;
     if (inner && inner->registered) inner->SetActive(flag);
 }
@@ -618,4 +619,77 @@ uint32_t TSFX_Anim::Update(uint32_t)
         }
     }
     return finished ? 0 : 1;
+}
+
+// ---- What each effect holds of the entity it is placed on.
+
+bool TSFX_Light::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return TSFX::TiedTo(entity, entityClump) || (entityClump && objectAtomic && objectAtomic->clump == entityClump);
+}
+void TSFX_Light::Untie()
+{
+    TSFX::Untie();
+    objectAtomic = nullptr;
+}
+
+bool TSFX_Sparks::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return pod == entity || TSFX::TiedTo(entity, entityClump);
+}
+void TSFX_Sparks::Untie()
+{
+    TSFX::Untie();
+    pod = nullptr;
+}
+
+bool TSFX_Flare::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return TSFX::TiedTo(entity, entityClump) || (entityClump && objectAtomic && objectAtomic->clump == entityClump);
+}
+void TSFX_Flare::Untie()
+{
+    TSFX::Untie();
+    objectAtomic = nullptr;
+}
+
+bool TSFX_EnvMap::TiedTo(const TEntity* held, const RpClump* entityClump) const
+{
+    return entity == held || TSFX::TiedTo(held, entityClump);
+}
+void TSFX_EnvMap::Untie()
+{
+    TSFX::Untie();
+    entity = nullptr;
+}
+
+bool TSFX_PodLight::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return pod == entity || TSFX::TiedTo(entity, entityClump);
+}
+void TSFX_PodLight::Untie()
+{
+    TSFX::Untie();
+    pod = nullptr;
+}
+
+bool TSFX_Damages::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return pod == entity || TSFX::TiedTo(entity, entityClump);
+}
+void TSFX_Damages::Untie()
+{
+    TSFX::Untie();
+    pod = nullptr;
+}
+
+bool TSFX_Anim::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return (clump && clump == entityClump) || TSFX::TiedTo(entity, entityClump);
+}
+void TSFX_Anim::Untie()
+{
+    TSFX::Untie();
+    clump = nullptr;
+    player.clump = nullptr;
 }

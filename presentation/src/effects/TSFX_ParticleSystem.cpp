@@ -161,14 +161,16 @@ RpClump* TSFX_ParticleSystem::CreateParticleClump(int32_t count)
     RpParticlesAtomicSetLifeTime(atomic, static_cast<float>(durationMs) * 0.001f);
     const RwVector3 noForce = {0, 0, 0};
     RpParticlesAtomicSetForce(atomic, &noForce);
+    // The particle atomic comes with a frame of its own: it hangs under the
+    // clump's.
+    RwFrame* atomicFrame = RpAtomicGetFrame(atomic);
     RpClump* built = RpClumpCreate();
     RwFrame* clumpFrame = RwFrameCreate();
-    RwFrame* atomicFrame = RwFrameCreate();
-    if (!built || !clumpFrame || !atomicFrame) {
+    if (!built || !clumpFrame) {
         if (built) RpClumpDestroy(built);
         if (clumpFrame) RwFrameDestroy(clumpFrame);
-        if (atomicFrame) RwFrameDestroy(atomicFrame);
         RpAtomicDestroy(atomic);
+        if (atomicFrame) RwFrameDestroy(atomicFrame);
         return nullptr;
     }
     RwFrameSetIdentity(clumpFrame);
@@ -176,7 +178,6 @@ RpClump* TSFX_ParticleSystem::CreateParticleClump(int32_t count)
     RwFrameRotate(clumpFrame, &xAxis, -90.0f, rwCOMBINEPRECONCAT);
     RpClumpSetFrame(built, clumpFrame);
     RwFrameAddChild(RpAtomicGetFrame(objectAtomic), clumpFrame);
-    RpAtomicSetFrame(atomic, atomicFrame);
     RwFrameAddChild(clumpFrame, atomicFrame);
     RpClumpAddAtomic(built, atomic);
     RpAtomicSetExtInfosBlendMode(atomic, renderMode);
@@ -261,4 +262,15 @@ void TSFX_ParticleSystem::SetLoop(int32_t count)
 {
     loopCounter = count;
     running = running || count > 0 ? 1 : 0;
+}
+
+bool TSFX_ParticleSystem::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return TSFX::TiedTo(entity, entityClump) || (entityClump && objectAtomic && objectAtomic->clump == entityClump);
+}
+
+void TSFX_ParticleSystem::Untie()
+{
+    TSFX::Untie();
+    objectAtomic = nullptr;
 }

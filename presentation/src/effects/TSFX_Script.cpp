@@ -533,3 +533,14 @@ void TSFX_Script::SetVisible(uint32_t flag)
         if (child.effect) child.effect->SetVisible(flag);
     visible = flag;
 }
+
+bool TSFX_Script::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return TSFX::TiedTo(entity, entityClump) || (entityClump && childAtomic && childAtomic->clump == entityClump);
+}
+
+void TSFX_Script::Untie()
+{
+    TSFX::Untie();
+    childAtomic = nullptr;
+}

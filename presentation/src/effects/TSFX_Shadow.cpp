@@ -279,3 +279,16 @@ void TSFX_Shadow::Render(RwFrame*)
 {
     if (shown && projectedMesh) RpClumpRender(projectedMesh);
 }
+
+bool TSFX_Shadow::TiedTo(const TEntity* entity, const RpClump* entityClump) const
+{
+    return pod == entity || (podShadowModel && podShadowModel == entityClump) || TSFX::TiedTo(entity, entityClump);
+}
+
+void TSFX_Shadow::Untie()
+{
+    TSFX::Untie();
+    pod = nullptr;
+    podShadowModel = nullptr;
+    shadowModelFrame = nullptr;
+}

@@ -16,6 +16,7 @@ void InterfaceGamePrintTextAt(TInterfaceGame* game, const char* text, float heig
     game->PrintTextAt(text, height, colour, x, y);
 }
 void InterfaceGameFollowPod(TInterfaceGame* game, TEntity* pod) { game->shownPod = pod; }
+void InterfaceGameForgetEntity(TInterfaceGame* game, TEntity* entity) { game->ForgetEntity(entity); }
 void InterfaceGameSetMalusIcon(TInterfaceGame* game, TMalusIconSlot slot, RwTexture* icon)
 {
     if (slot >= 0 && slot < 6) game->malusTextures[slot] = icon;

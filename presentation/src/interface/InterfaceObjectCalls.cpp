@@ -4,10 +4,17 @@
 #include "presentation/calls/Race.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
-void InterfaceMenuLoadInterfaceObj(TInterfaceMenu* menu, const char* name) { menu->LoadInterfaceObj(name); }
-void InterfaceMenuUnloadInterfaceObj(TInterfaceMenu* menu) { menu->UnloadInterfaceObj(); }
+// Without a menu interface the race interface has no objects to show.
+void InterfaceMenuLoadInterfaceObj(TInterfaceMenu* menu, const char* name)
+{
+    if (menu) menu->LoadInterfaceObj(name);
+}
+void InterfaceMenuUnloadInterfaceObj(TInterfaceMenu* menu)
+{
+    if (menu) menu->UnloadInterfaceObj();
+}
 TEntity* InterfaceMenuGetInterfaceObj(const TInterfaceMenu* menu, const char* name)
 {
-    return menu->page ? menu->page->GetEntity(name) : nullptr;
+    return menu && menu->page ? menu->page->GetEntity(name) : nullptr;
 }
 

@@ -11,6 +11,7 @@ void InterfaceMenuDestroy(TInterfaceMenu* menu) { delete menu; }
 void InterfaceMenuInit(TInterfaceMenu* menu) { menu->InitInterfaceMenu(); }
 void InterfaceMenuSetObjName(TInterfaceMenu* menu, const char* pageName) { menu->SetObjName(pageName); }
 void InterfaceMenuLoadObj(TInterfaceMenu* menu) { menu->LoadObj(); }
+void InterfaceMenuForgetEntity(TInterfaceMenu* menu, TEntity* entity) { menu->ForgetEntity(entity); }
 void InterfaceMenuUpdatePopup(TInterfaceMenu* menu) { menu->UpdatePopup(); }
 void InterfaceMenuPrintProgressBarOnCamera(TInterfaceMenu* menu, RwCamera* camera)
 {

@@ -33,6 +33,21 @@ int TInterfaceMenu::AddProgressBar(TEntity* entity, float value, float x, float 
     return 1;
 }
 
+void TInterfaceMenu::ForgetEntity(const TEntity* entity)
+{
+    for (TEntity** held : {&popupStarter, &pageSelection, &popupSelection})
+        if (*held == entity) *held = nullptr;
+    for (TPtrListNode* node = progressBars.head; node;) {
+        auto* bar = static_cast<TProgressBar*>(node->value);
+        TPtrListNode* next = node->next;
+        if (bar->entity == entity) {
+            delete bar;
+            progressBars.Remove(node);
+        }
+        node = next;
+    }
+}
+
 int TInterfaceMenu::PrintProgressBarOnCamera(RwCamera* camera)
 {
     if (!camera) return 0;

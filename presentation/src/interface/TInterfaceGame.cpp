@@ -201,6 +201,19 @@ TInterfaceGame::~TInterfaceGame()
     gInterfaceGameOff = 0;
 }
 
+void TInterfaceGame::ForgetEntity(const TEntity* entity)
+{
+    auto forget = [entity](TEntity*& held) {
+        if (held == entity) held = nullptr;
+    };
+    for (TEntity** held : {&shownPod, &previousPod, &progressBar, &targetIcon, &flagHolder, &respawnPod}) forget(*held);
+    for (TEntity*& held : malusIcons) forget(held);
+    for (TEntity*& held : bonusIcons) forget(held);
+    for (TEntity*& held : lifeGauge) forget(held);
+    for (TEntity*& held : powerGauge) forget(held);
+    for (TEntity*& held : markers) forget(held);
+}
+
 int TInterfaceGame::LoadBPTexture()
 {
     int all = 1;

@@ -253,7 +253,7 @@ void TInterfaceMenu::UnloadObj()
     ScriptFnc::initSFXScriptFnc();
     // A popup opened from the page must not call back a deleted entity.
     if (page && popupStarter && EntityGetManager(popupStarter) == page) popupStarter = nullptr;
-    if (page && page->walking) {
+    if (page && page->Busy()) {
         DeleteManager(retiredPage);
         retiredPage = page;
         page = nullptr;
@@ -328,7 +328,7 @@ void TInterfaceMenu::StartPopup(const char* name, int value)
 
 void TInterfaceMenu::UpdatePopup()
 {
-    if (retiredPage && !retiredPage->walking) DeleteManager(retiredPage);
+    if (retiredPage && !retiredPage->Busy()) DeleteManager(retiredPage);
     if (!popup) return;
     if (!popupState.running) {
         StopPopup();
@@ -354,9 +354,7 @@ void TInterfaceMenu::StopPopup()
     popupStarter = nullptr;
     TScriptObject* script = starter ? EntityGetScriptObject(starter) : nullptr;
     if (!script) return;
-    TEntityManager* manager = page;
-    TEntity* previous = manager ? manager->current : nullptr;
-    if (manager) manager->current = starter;
+    // The page stays while the script runs, even when the script unloads it.
+    TEntityManager::CurrentScope scope(page, starter);
     ScriptObjectPopup(script, popupState.value, popupState.result, popupName);
-    if (manager) manager->current = previous;
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "SoundHelpers.h"
+#include "game/core/GameMemory.h"
 #include "game/core/NameKey.h"
 #include "game/core/TIniFile.h"
 #include "game/core/Trace.h"
@@ -455,6 +456,37 @@ int TSoundManager::ClearSoundMap()
     for (TKeyListNode* n = sounds.head; n; n = n->next) FreeSound(static_cast<TSound*>(n->value));
     sounds.Clear();
     return 1;
+}
+
+void TSoundManager::ForgetEntity(const TEntity* entity)
+{
+    if (!entity) return;
+    if (listenerEntity == entity) listenerEntity = nullptr;
+    for (TKeyListNode* n = sounds.head; n; n = n->next) {
+        TSound* sound = static_cast<TSound*>(n->value);
+        for (TSoundInstance* inst = sound->instances.head; inst;) {
+            if (inst->entity != entity) {
+                inst = inst->next;
+                continue;
+            }
+            // The library instance goes with the record: nothing may place it
+            // on the entity again.
+            if (inst->index >= 0) {
+                soundManager->StopInstance(inst->index);
+                soundManager->ReleaseInstance(inst->index);
+            }
+            inst = sound->instances.Unlink(inst);
+        }
+    }
+    for (TKeyListNode* n = soundGroups.head; n; n = n->next)
+        for (TSoundGroupEntry* e = static_cast<TSoundGroup*>(n->value)->entries.head; e; e = e->next) {
+            if (e->entity != entity) continue;
+            MemFree(e->sampleName);
+            MemFree(e->instanceName);
+            e->sampleName = e->instanceName = nullptr;
+            e->entity = nullptr;
+            e->silence = 0;
+        }
 }
 
 int TSoundManager::ClearSoundNoInst()

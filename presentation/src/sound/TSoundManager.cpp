@@ -47,8 +47,12 @@ TSoundManager::TSoundManager()
 
 TSoundManager::~TSoundManager()
 {
-    gSavedSettings = {soundVolume, musicVolume, musicOff, soundOff, voiceOff};
-    gSettingsSaved = true;
+    // A manager that never started holds only defaults: what an earlier one
+    // kept stays for the next.
+    if (started_) {
+        gSavedSettings = {soundVolume, musicVolume, musicOff, soundOff, voiceOff};
+        gSettingsSaved = true;
+    }
     RememberLoopingMusic();
     ClearAll();
     if (soundManager && device) soundManager->Close();
@@ -98,6 +102,7 @@ int TSoundManager::InitSoundManager()
         voiceOff = gSavedSettings.voiceOff;
         gSettingsSaved = false;
     }
+    started_ = true;
     return 1;
 }
 
@@ -313,6 +318,7 @@ int TSoundManager::UpdateNoInstances()
 TSoundManager* SoundManagerCreate() { return new (std::nothrow) TSoundManager; }
 int SoundManagerInit(TSoundManager* manager) { return manager ? manager->InitSoundManager() : 0; }
 void SoundManagerDestroy(TSoundManager* manager) { delete manager; }
+void SoundManagerForgetEntity(TSoundManager* manager, TEntity* entity) { manager->ForgetEntity(entity); }
 int SoundManagerBeginFrame(TSoundManager* manager) { return manager ? manager->BeginFrame() : 0; }
 int SoundManagerEndFrame(TSoundManager* manager) { return manager ? manager->EndFrame() : 0; }
 void SoundManagerSetCameraAsListener(TSoundManager* manager)

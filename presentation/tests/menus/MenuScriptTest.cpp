@@ -132,6 +132,21 @@ TEST_F(MenuScriptTest, RaceInterfaceSettings)
     EXPECT_EQ(Lua("return StopFadeTextIG(2, 0)"), "1");
     EXPECT_EQ(Lua("return SetCalibrateTime(3)"), "1");
     EXPECT_EQ(gTInterfaceGame->calibrateTime, 3000u);
+    // Seconds far beyond the range of milliseconds are held at its ends.
+    const uint32_t most = 2147483647u, least = 2147483648u;  // INT32_MAX and INT32_MIN as counts
+    EXPECT_EQ(Lua("return SetFadeTextIndexIG(1, 20, 255, 255, 255, 255, 3e6, 3e6, -3e6, -1, 100)"), "1");
+    EXPECT_EQ(gTInterfaceGame->fadeTexts.back().stay, most);
+    EXPECT_EQ(gTInterfaceGame->fadeTexts.back().fadeOut, least);
+    EXPECT_EQ(Lua("return SetFadeTextIndexBoxIG(2, 20, 255, 255, 255, 255, 3e6, 3e6, 3e6, 0, 0, 10, 10)"), "1");
+    EXPECT_EQ(gTInterfaceGame->fadeTexts.back().fadeIn, most);
+    EXPECT_EQ(Lua("return StartFadeTextBoxIG(2, 20, 255, 255, 255, 255, -3e6, 0, 0, 10, 10)"), "1");
+    EXPECT_EQ(gTInterfaceGame->fadeTexts.back().fadeIn, least);
+    EXPECT_EQ(Lua("return StartFadeTextIG(1, 20, 255, 255, 255, 255, 3e6, -1, 100)"), "1");
+    EXPECT_EQ(Lua("return StopFadeTextIG(1, 3e6)"), "1");
+    EXPECT_EQ(Lua("return SetTotalLimitTime(3e9, 3e9, 3e9, 1)"), "1");
+    EXPECT_EQ(gTInterfaceGame->totalLimit, most);
+    EXPECT_EQ(Lua("SetCalibrateTime(-3e6) return SetCalibrateTime(3e6)"), "1");
+    EXPECT_EQ(gTInterfaceGame->calibrateTime, most);
     EXPECT_EQ(Lua("return SetPercentIG(42)"), "1");
     EXPECT_EQ(gTInterfaceGame->percentValue, 42);
     EXPECT_EQ(Lua("return SetFontIG(nil)"), "0");

@@ -1,4 +1,5 @@
 // Particle systems read from descriptions the tests write under SFX\.
+#include <cstdlib>
 #include <filesystem>
 
 #include "SFXFixture.h"
@@ -86,6 +87,51 @@ TEST_F(ParticleEffectTest, TheDescriptionConfiguresTheParticleAtomic)
     EXPECT_EQ(smoke->Update(1), 1u);
     EXPECT_EQ(smoke->Update(1), 1u);
     EXPECT_EQ(smoke->Update(1), 0u);
+}
+
+// Every engine allocation counted, each frame one of its own.
+class ParticleMemoryTest : public ParticleEffectTest {
+protected:
+    static inline long live = 0;
+    static void* Allocate(size_t size)
+    {
+        ++live;
+        return std::malloc(size);
+    }
+    static void Free(void* block)
+    {
+        if (block) --live;
+        std::free(block);
+    }
+    static void* Reallocate(void* block, size_t size)
+    {
+        if (!block) ++live;
+        return std::realloc(block, size);
+    }
+    static void* AllocateZeroed(size_t count, size_t size)
+    {
+        ++live;
+        return std::calloc(count, size);
+    }
+    const RwMemoryFunctions* EngineMemory() const override
+    {
+        static const RwMemoryFunctions counting{Allocate, Free, Reallocate, AllocateZeroed};
+        return &counting;
+    }
+    RwUInt32 EngineFlags() const override { return 1; }
+};
+
+TEST_F(ParticleMemoryTest, ASystemGivesBackEveryFrameItMade)
+{
+    // The first system loads the sprites the others share.
+    long before = 0;
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) before = live;
+        TSFX_ParticleSystem* smoke = Build(Smoke());
+        ASSERT_EQ(gTSFXManager->Register(smoke->GetName(), smoke), 1);
+        gTSFXManager->DeleteAll();
+    }
+    EXPECT_EQ(live, before);
 }
 
 TEST_F(ParticleEffectTest, LoopForeverNeverStops)

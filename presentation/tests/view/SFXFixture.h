@@ -47,6 +47,10 @@ class SFXTest : public ::testing::Test, protected OpenGLWindow {
 protected:
     // Drawn through OpenGL into a window rather than recorded.
     virtual bool Drawn() const { return false; }
+    // The engine's memory functions and initialisation flags (1: every
+    // pooled object is an allocation of its own).
+    virtual const RwMemoryFunctions* EngineMemory() const { return nullptr; }
+    virtual RwUInt32 EngineFlags() const { return 0; }
     void SetUp() override
     {
         // Textures and camera rasters need a device that keeps rasters: the
@@ -59,7 +63,7 @@ protected:
             d3d8rec::reset();
         }
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
-        ASSERT_TRUE(RwEngineInit(nullptr, 0) && RpWorldPluginAttach() && RpMatFXPluginAttach() &&
+        ASSERT_TRUE(RwEngineInit(EngineMemory(), EngineFlags()) && RpWorldPluginAttach() && RpMatFXPluginAttach() &&
                     RpAtomicNamePluginAttach() && RpMaterialNamePluginAttach() && RpHAnimPluginAttach() && RpSkinPluginAttach() && RpRandomPluginAttach() &&
                     RpCollisionPluginAttach() && RpParticlesAtomicPluginAttach() && RpAtomicExtInfosPluginAttach() &&
                     RpWorldRayQueryPluginAttach() && RwEngineOpen(&params) && RwEngineStart());

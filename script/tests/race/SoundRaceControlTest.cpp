@@ -161,4 +161,13 @@ TEST_F(SoundRaceControlTest, StopWinAndLoseTheRace)
     EXPECT_NE(Log().find("t4="), std::string::npos);
 }
 
+// Fade times far beyond their range are held at its ends rather than
+// overflowing when they turn into hundredths.
+TEST_F(SoundRaceControlTest, FadeTimesBeyondTheirRangeHoldAtItsEnds)
+{
+    Sound();
+    EXPECT_EQ(Lua("return JoueFluxMusique('m', 3e7, 1)"), "1");
+    EXPECT_EQ(Lua("return StoppeFluxMusique('m', -3e7)"), "0");
+}
+
 }  // namespace

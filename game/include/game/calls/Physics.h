@@ -30,6 +30,9 @@ void PhyPodUpdate(TEntity* pod);
 void IaPilotUpdate(TEntity* pod);
 // TIaPilot::RecordPath: records the path while a player drives.
 void IaPilotRecordPath();
+// The entity manager is about to delete the entity: the computer pilots and
+// the missiles let go of it.
+void PhysicsForgetEntity(TEntity* entity);
 // TIaPilot::Release: 1.
 int IaPilotRelease();
 // The computer pilot's path-recording flag.

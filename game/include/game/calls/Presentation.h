@@ -55,6 +55,17 @@ void CameraUpdate(TCamera* camera);
 RpClump* CameraGetOwnClump(const TCamera* camera);
 // The camera forgets the entity it follows.
 void CameraDetachEntity(TCamera* camera);
+
+// What holds entities lets go of one the entity manager is about to delete:
+// the camera (followed and aimed at), the sound manager (3D instances, group
+// entries, listener), the race interface (shown pod, indicators), the menu
+// interface (popup starter, selections, progress bars) and the effects (placed
+// on it or following it).
+void CameraForgetEntity(TCamera* camera, TEntity* entity);
+void SoundManagerForgetEntity(TSoundManager* manager, TEntity* entity);
+void InterfaceGameForgetEntity(TInterfaceGame* game, TEntity* entity);
+void InterfaceMenuForgetEntity(TInterfaceMenu* menu, TEntity* entity);
+void SFXManagerForgetEntity(TSFXManager* manager, TEntity* entity);
 // The lock-on-phantom value of the track settings.
 void CameraSetLockOnPhantom(TCamera* camera, int32_t value);
 

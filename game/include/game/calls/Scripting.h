@@ -56,6 +56,9 @@ void ForgetSelectedEntity(TEntity* entity);
 // Deletes every track event the scripts registered (links cleared first) and
 // empties the registry; at shutdown, while the entities still exist.
 void DropEventRegistry();
+// The entity manager is about to delete the entity: every registered track
+// event lets go of it (records, lists, rigs, owner and reference triggers).
+void ForgetEventEntity(TEntity* entity);
 
 // The script functions the game core calls directly.
 namespace ScriptFnc {

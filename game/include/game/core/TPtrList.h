@@ -13,4 +13,9 @@ struct TPtrList : TListBase<TPtrListNode> {
     TPtrListNode* Append(void* value);
     // Unlinks and frees the node; returns the node that followed it.
     TPtrListNode* Remove(TPtrListNode* node) { return Unlink(node); }
+    // Unlinks and frees every node that carries the value.
+    void RemoveValue(const void* value)
+    {
+        for (TPtrListNode* node = head; node;) node = node->value == value ? Remove(node) : node->next;
+    }
 };

@@ -100,6 +100,12 @@ public:
 
     // The trigger's own frame, else the clump's; null without either.
     RwFrame* GetFrame() const;
+    // Puts the entity's frame under a frame of another entity, keeping its
+    // place in the world: 1, or 0 when it has no frame or the link would put
+    // a frame under itself.
+    int LinkTo(TEntity* parent, RwFrame* parentFrame);
+    // Takes the frame off the one it was linked under, keeping its place.
+    void Unlink();
     // Half of the larger of the x and y spans of the physical object's extent.
     float HalfSize() const;
 
@@ -156,6 +162,13 @@ public:
     // The computer pilot's fields of a pod (its look-ahead, next checkpoint,
     // respawn node, lateral plan and destination path); unused by other kinds.
     TIaPodState pilot;
+    // The entity whose frame LinkEntities put this one's under, or null.
+    TEntity* linkedTo = nullptr;
+    // Held by a walk of its manager while visited (pins), and deleted
+    // meanwhile (retired): it is out of every list and freed by the last
+    // unpin.
+    int32_t pins = 0;
+    int32_t retired = 0;
 
 private:
     void LoadModel(const char* folder, const char* fullPath);

@@ -68,6 +68,51 @@ public:
     // The ranking of the pods of the pod list, as each race frame ranks them.
     void RankPods(int notify);
 
+    // Visits the entities of one of the manager's lists in order. The visited
+    // entity stays in memory while it is visited, even when a script deletes
+    // it (it is then out of every list, told to its holders, and freed after
+    // the visit); an entity deleted before its turn is not visited, and the
+    // walk goes on either way.
+    template <class Visit>
+    void Walk(TKeyList& list, Visit visit)
+    {
+        TKeyListNode* next = list.head;
+        cursors_.push_back(&next);
+        while (TKeyListNode* node = next) {
+            next = node->next;
+            auto* entity = static_cast<TEntity*>(node->value);
+            Pin(entity);
+            visit(entity);
+            Unpin(entity);
+        }
+        cursors_.pop_back();
+    }
+    // A pinned entity that is deleted leaves the lists and is told to its
+    // holders at once, and is freed when its last pin goes.
+    static void Pin(TEntity* entity);
+    static void Unpin(TEntity* entity);
+    // True while a walk or a CurrentScope is on: an owner that must let go of
+    // the manager then (a script unloading its own page) defers the delete.
+    bool Busy() const { return !cursors_.empty() || scopes_ > 0; }
+
+    // Makes an entity CURRENT of its manager (of the race's for one of none)
+    // while a call-out to scripts runs, and puts back the one it replaced
+    // unless a script deleted it meanwhile (CURRENT is then none). Both stay
+    // in memory until the scope ends, deleted or not.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(TEntity* entity);
+        CurrentScope(TEntityManager* manager, TEntity* entity);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        TEntityManager* manager_;
+        TEntity* entity_;
+        TEntity* previous_ = nullptr;
+    };
+
     TKeyList all;
     TKeyList pods;
     TKeyList objects;
@@ -78,9 +123,6 @@ public:
     TEntity* player1 = nullptr;
     TEntity* localPlayer2 = nullptr;
     TEntity* bonusUser = nullptr;
-    // Set while Update walks the lists: an owner that must let go of the
-    // manager then (a script unloading its own page) defers the delete.
-    bool walking = false;
 
 private:
     // The typed list of the entity type; null for types only in the all list.
@@ -88,9 +130,17 @@ private:
     // Clears every pointer to the entity that the manager's entities, the
     // track and the race camera hold.
     void ForgetEntity(TEntity* entity);
+    // Every holder lets go of the entity, the linked entities under it are
+    // set free, and it leaves every list.
+    void Unlist(TEntity* entity, uint64_t key);
     void UpdateMovingEntity(TEntity* entity);
 
     TRankList rankList_;
+    // The next node of each walk in progress, moved on when its node goes.
+    std::vector<TKeyListNode**> cursors_;
+    // Deleted while pinned: freed by their last Unpin.
+    std::vector<TEntity*> retired_;
+    int scopes_ = 0;
 };
 
 // The race's entities; null outside races.

@@ -47,6 +47,9 @@ public:
     TClock clock;
     int32_t countdownActive = 0;
     uint8_t countdownStep = 0;
+    // A script started another race during this one: the tick ends this race
+    // after its frame, and the next tick starts the one named.
+    int32_t raceRequested = 0;
 
 private:
     void CreatePods();

@@ -23,6 +23,9 @@ public:
     void Stop() override { active = 0; }
     // Detaches every entity, switches the collisions off, then stops.
     void ReInit() override;
+    // A deleted attached entity takes its copy with it; a deleted copy frees
+    // its entity.
+    void ForgetEntity(TEntity* entity) override;
 
     // 0 when the entity manager refuses the copy (its name is taken) or the
     // copy has no physical object.
@@ -31,7 +34,8 @@ public:
     // EnableCollisions with the other value; 0 while inactive.
     uint32_t SwitchCollisions();
     // 0 while inactive or for flag 0; with 1, 1 once it has dealt with the
-    // first waiting entity, 0 when none waits.
+    // first waiting entity (off the waiting list before it is told), 0 when
+    // none waits.
     uint32_t EnableCollisions(uint32_t flag);
     // Adds every entity that overlaps a phantom to the waiting list.
     void Update();
@@ -43,4 +47,11 @@ public:
     // Solid until told otherwise.
     uint32_t collisionsEnabled = 1;
     uint8_t mode;
+
+protected:
+    void Release() override;
+
+private:
+    // Unlinks the pair at that attached node and deletes the copy.
+    void DropPair(TPtrListNode* attachedNode, TPtrListNode* phantomNode);
 };

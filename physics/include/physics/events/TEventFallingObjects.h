@@ -62,6 +62,7 @@ public:
     void Start() override;
     void Stop() override;
     void ReInit() override;
+    void ForgetEntity(TEntity* entity) override;
 
     void Pause();
     void Update();
@@ -91,6 +92,9 @@ public:
     uint32_t paused = 0;
     uint16_t nextPoint = 0;
     float clock = 0;
+
+protected:
+    void Release() override;
 
 private:
     bool MayLaunch() const;

@@ -23,6 +23,7 @@ public:
     void Start() override;
     void Stop() override;
     void ReInit() override;
+    void ForgetEntity(TEntity* entity) override;
 
     // The mask test; when it passes, an entity with a physical object gets the
     // field's controller (switched on) and is listed.
@@ -44,6 +45,9 @@ public:
     float establishSpeed;  // km/h
     uint32_t flagDirectionCentral;
     float direction[3];
+
+protected:
+    void Release() override;
 };
 
 class TEventJump : public TEventObject {
@@ -57,11 +61,13 @@ public:
     void Start() override { started = 1; }
     void Stop() override { started = 0; }
     void ReInit() override;
+    void ForgetEntity(TEntity* entity) override;
 
     // 1 when the entity is a pod and went in.
     uint32_t InsertEntity(TEntity* entity);
     // 0 when the pod is not inside. A pod leaving airborne is crashed, to the
-    // restart trigger raised by the track's restart height when there is one.
+    // restart trigger raised by the track's restart height when there is one;
+    // the pod is out of the list before it is told.
     uint32_t RemoveEntity(TEntity* entity);
 
     TEntity* owner;
@@ -74,4 +80,7 @@ public:
     float gravityDirection[3];
     uint32_t started = 0;
     uint32_t cameraFlag;
+
+protected:
+    void Release() override;
 };

@@ -35,13 +35,16 @@ public:
     {
         if (active) Stop();
     }
+    void ForgetEntity(TEntity* entity) override;
 
     // 0 when the entity has no physical object.
     uint32_t InsertEntity(TEntity* entity);
     // Moves each carried entity's drag target along the spline; releases those
-    // whose time is up. Without a spline the targets stay where they are.
+    // whose time is up, one after the other. Without a spline the targets stay
+    // where they are.
     void Update();
-    // 0 when the entity is not carried.
+    // 0 when the entity is not carried. The record goes before the entity's
+    // script is told, so that the script may update or delete the jumper.
     uint32_t Release(TEntity* entity);
     uint16_t GetNumAnimatedPod() const { return uint16_t(carried.count); }
 
@@ -53,6 +56,9 @@ public:
     float dragFactors[3];  // torque, damping, spring
     float angularStrength;
     float linearStrength;
+
+protected:
+    void Release() override;
 
 private:
     void ReleaseNode(TPtrListNode* node);
@@ -81,6 +87,7 @@ public:
     void Start() override;
     void Stop() override;
     void ReInit() override {}
+    void ForgetEntity(TEntity* entity) override;
 
     // 0 for an entity without a physical object; else the entity becomes a
     // phantom in the "up" group and its record runs from now.
@@ -104,6 +111,9 @@ public:
     float thrustDirection[3];
     float thrustValue;
     RwMatrix* scratch;
+
+protected:
+    void Release() override;
 
 private:
     Flick* Find(const TEntity* entity);

@@ -18,6 +18,8 @@ enum TEventKind : uint32_t {
     kEventJumper = 7,
 };
 
+class TEntity;
+
 class TEventObject {
 public:
     TEventObject(const TEventObject&) = delete;
@@ -28,6 +30,26 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
     virtual void ReInit() = 0;
+    // An entity about to be deleted: the kind drops its records of it and
+    // every trigger it keeps that is the entity, and frees the kit objects
+    // built on its body.
+    virtual void ForgetEntity(TEntity* entity) = 0;
+
+    // Held by an operation while it calls out to scripts (notifications,
+    // entities created): a script that deletes the event meanwhile makes it
+    // release what it holds at once, and the object goes when the last hold
+    // ends. An operation stops its work once `doomed` is set.
+    class Hold {
+    public:
+        explicit Hold(TEventObject* event) : event_(event) { ++event_->holds_; }
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        TEventObject* event_;
+    };
+    bool doomed() const { return doomed_; }
 
     // The name, cut to 255 characters. The registry keeps the key it was
     // created under.
@@ -40,6 +62,15 @@ public:
 
 protected:
     TEventObject(const char* name, uint32_t kind);
+    // Lets go of every entity and record and of the kit objects built for
+    // them, leaving the lists empty; the destructor's work, done early for
+    // an event deleted while it is held. Safe to run twice.
+    virtual void Release() = 0;
+
+private:
+    friend void DestroyEvent(TEventObject* event);
+    uint32_t holds_ = 0;
+    bool doomed_ = false;
 };
 
 // Clears the event field of every entity that points at the event, then

@@ -35,6 +35,7 @@ public:
     {
         if (active) Stop();
     }
+    void ForgetEntity(TEntity* entity) override;
 
     // 0 for an entity without a physical object or a rig the kit refuses.
     uint32_t AttachEntity(TEntity* entity, float value);
@@ -48,6 +49,9 @@ public:
     TPtrList rigs;  // Rig, in attachment order
     physkit::Environment* environment;
     float axis[3];  // in each entity's main body's axes
+
+protected:
+    void Release() override;
 
 private:
     void WakeOwner();

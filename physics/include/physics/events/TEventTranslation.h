@@ -58,6 +58,7 @@ public:
     {
         if (active) Stop();
     }
+    void ForgetEntity(TEntity* entity) override;
     // Every entity back at its pose of attachment; active.
     void Restart();
 
@@ -89,6 +90,9 @@ public:
     physkit::Environment* environment;
     std::vector<KeyFrame> keyFrames;
     int32_t cursor = -1;  // index of the current key frame, -1 for none
+
+protected:
+    void Release() override;
 
 private:
     void ResetTiming();

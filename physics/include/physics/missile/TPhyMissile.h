@@ -78,6 +78,9 @@ public:
     void AddHitAtomic(TEntity* entity, RpAtomic* atomic);
     void RemoveHitAtomic(TEntity* entity, RpAtomic* atomic);
     void ActivateHitAtomic(TEntity* entity, RpAtomic* atomic, int8_t flag);
+    // An entity about to be deleted is no longer the shooter, the target nor
+    // a hit target.
+    void ForgetEntity(const TEntity* entity);
     float GetHoverHeight();
 
     // The explosion event queued for the other stations: type 64, the missile

@@ -65,6 +65,10 @@ int16_t FindStoredBonus(TEntity* pod, int16_t kind);
 uint32_t GoToEntity(TEntity* pod, TEntity* target);
 // 1 when a path to the frame was built and destination mode switched on.
 uint32_t FindPath(TEntity* pod, RwFrame* target);
+// An entity about to be deleted: the pod no longer aims at it, overtakes,
+// hinders or avoids it nor wants it; a destination path towards it ends as
+// one whose target is hidden.
+void ForgetEntity(TEntity* pod, const TEntity* entity);
 
 // ---- driving
 void Drive(TEntity* pod);

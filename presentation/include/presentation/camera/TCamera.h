@@ -36,6 +36,8 @@ public:
     void CreateCameraSFX();
     void SetEntity(TEntity* entity);
     void DetachEntity();
+    // An entity about to be deleted stops being followed or aimed at.
+    void ForgetEntity(const TEntity* deleted);
     void Update();
     void OnEvent(int32_t event, float parameter);
     void NextCameraType();

@@ -10,6 +10,8 @@
 #include "game/core/TKeyList.h"
 #include "rpworld.h"
 
+class TEntity;
+
 constexpr int kSFXNameSize = 128;
 constexpr int kSFXTextureFrames = 100;
 
@@ -42,6 +44,12 @@ public:
     virtual uint32_t GetKind() { return 1; }
     virtual void SetVisible(uint32_t flag) { visible = flag; }
 
+    // An entity about to be deleted, with its clump: an effect tied to it
+    // (placed on the clump or one of its atomics, or following the entity)
+    // takes its frames off the entity's and stops for good, so that nothing
+    // of it reaches the entity again. True when it was tied.
+    bool ForgetEntity(const TEntity* entity, const RpClump* entityClump);
+
     const char* GetName() const { return name; }
     // Names longer than 127 bytes are cut.
     void SetName(const char* text);
@@ -71,7 +79,17 @@ public:
     uint32_t instanceCount = 1;
     RwVector3 farPoint = {100000, 100000, 100000};
     float clipDistance = 500.0f;
+
+protected:
+    // Whether the effect is placed on the entity or follows it; the base
+    // looks at the parent object.
+    virtual bool TiedTo(const TEntity* entity, const RpClump* entityClump) const;
+    // Drops what the kind holds of the entity; the base drops the parent.
+    virtual void Untie() { parent = nullptr; }
 };
+
+// The object is the clump or one of its atomics.
+bool IsOnClump(const RwObject* object, const RpClump* clump);
 
 // The base of every effect but the shadow: the frame of the parent scripted
 // effect's clock at which it is started as a child.

@@ -8,6 +8,8 @@
 #include "rwcore.h"
 
 class TSFX;
+class TEntity;
+struct RpClump;
 
 constexpr int kSFXMaxShadows = 8;
 
@@ -30,6 +32,9 @@ public:
     int Update();
     void Render(RwFrame* cameraFrame);
     void DeleteAll();
+    // An entity about to be deleted: every effect placed on it or following
+    // it takes its frames off the entity's and stops for good.
+    void ForgetEntity(const TEntity* entity, const RpClump* entityClump);
     TSFX* Find(const char* name) const;
     TKeyListNode* Insert(uint64_t key, TSFX* effect);
     void ClearList();

@@ -40,6 +40,9 @@ protected:
     // The scripted effect is the marker's until registration hands it to
     // the manager; a marker refused before that frees it.
     bool ownsScript = true;
+
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_FlagPos : public TSFX_Arrow {

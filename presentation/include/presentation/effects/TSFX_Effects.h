@@ -38,6 +38,10 @@ public:
 
 private:
     void Restart();
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_Sparks : public TSFX_Object {
@@ -57,6 +61,10 @@ public:
     uint8_t contactState = 0;
     TSFX_ParticleSystem* systemA = nullptr;
     TSFX_ParticleSystem* systemB = nullptr;
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_Flare : public TSFX_Object {
@@ -81,6 +89,10 @@ public:
     RwVector3 localPositions[5] = {};
     float width = 0.1f;
     RwVector3 vertices[10] = {};
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_EnvMap : public TSFX_Object {
@@ -94,6 +106,10 @@ public:
 
     TEntity* entity;
     RwFrame* mapFrame = nullptr;
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_PodLight : public TSFX_Object {
@@ -111,6 +127,10 @@ public:
     uint32_t refresh = 1;
     RpLight* light = nullptr;
     TEntity* pod;
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_Damages : public TSFX_Object {
@@ -121,7 +141,7 @@ public:
     void Start() override {}
     void Detach() override {}
     uint32_t Update(uint32_t inRange) override;
-    void SetActive(uint32_t flag) override { active = flag; }
+    void SetActive(uint32_t flag) override { active = flag && valid ? 1 : 0; }
     void SetParentAtomic(RwObject*) override {}
 
     TEntity* pod;
@@ -136,6 +156,10 @@ public:
 private:
     // Switches one side to its level (0 none, 1 to 3); true when it changed.
     void ShowLevel(TSFX** current, int level, int side, bool local);
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 class TSFX_Anim : public TSFX_Object {
@@ -154,6 +178,10 @@ public:
     uint32_t finished = 0;
     char fileName[64] = {};
     TAnimPlayer player;
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 // The pod lights' shared ground sample (GroundColourCallBack's result).

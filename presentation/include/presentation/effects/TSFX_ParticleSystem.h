@@ -55,4 +55,8 @@ public:
 
 private:
     RpAtomic* FindObjectAtomic();
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };

@@ -120,6 +120,10 @@ private:
     std::vector<Child> children_;
     size_t nextChild_ = 0;
     TSFXMaterialEffect savedMaterialEffect_;
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 // The effect whose description is running (left set afterwards, cleared when

@@ -50,6 +50,10 @@ public:
 private:
     void Project(RpAtomic* source);
     void PlaceCamera();
+
+protected:
+    bool TiedTo(const TEntity* entity, const RpClump* entityClump) const override;
+    void Untie() override;
 };
 
 // The shared 128 x 128 rasters and texture; null while no shadow exists.

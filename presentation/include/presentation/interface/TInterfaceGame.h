@@ -137,6 +137,9 @@ public:
     int SetBonusDirty(int32_t flag);
     int ShowBonusNeg(RwTexture* key, uint8_t count);
     int InitProgBar();
+    // An entity about to be deleted: every pod and indicator object that is
+    // it becomes none.
+    void ForgetEntity(const TEntity* entity);
 
     TEntity* shownPod = nullptr;
     TEntity* previousPod = nullptr;

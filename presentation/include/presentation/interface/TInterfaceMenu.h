@@ -69,6 +69,9 @@ public:
     void LoadInterfaceObj(const char* name);
     void UnloadInterfaceObj();
 
+    // An entity about to be deleted: the popup's starter, the selections and
+    // the progress bars drawn on it let go of it.
+    void ForgetEntity(const TEntity* entity);
     void StartPopup(const char* name, int value);
     void UpdatePopup();
     void StopPopup();

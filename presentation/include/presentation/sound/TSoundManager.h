@@ -79,6 +79,10 @@ public:
     int Update3DSoundPos(TSoundInstance* inst);
     int ClearSoundMap();
     int ClearSoundNoInst();
+    // An entity about to be deleted: the instances it carries stop and go,
+    // group entries played on it become silences, and it stops being the
+    // listener.
+    void ForgetEntity(const TEntity* entity);
 
     // --- Listener, switches and volumes -----------------------------------------
     int SetCameraAsListener();
@@ -148,6 +152,10 @@ public:
     int32_t raceFlag = 0;  // set by the race start
 
 private:
+    // The initialisation went through: the switches and volumes are the
+    // player's, and the destructor keeps them for the next manager.
+    bool started_ = false;
+
     TSound* FindSound(const char* name) const;
     TMusique* FindMusic(const char* name) const;
     TSoundGroup* FindGroup(const char* name) const;

@@ -39,6 +39,8 @@ void EvRename(TEventObject* e, const char* name);
 const char* EvName(const TEventObject* e);
 void EvDestroy(TEventObject* e);
 void EvDestroyAll(TKeyList* registry);
+// The event lets go of an entity about to be deleted.
+void EvForgetEntity(TEventObject* e, TEntity* entity);
 TEventObject* EvNewPichnette(const char* name, TEntity* owner, float x, float y, float z, float value);
 TEventObject* EvNewJumper(const char* name, TEntity* owner, const char* animation, float duration, uint32_t flag, float a, float b, float c, float d, float f);
 TEventObject* EvNewFallingObjects(const char* name, TEntity* owner, TEntity* model, TEntity* zone, uint16_t count);

@@ -43,6 +43,12 @@ int TriggerIsVertexIn(TEntity* trigger, float x, float y, float z);
 // CURRENT: the entity whose script runs.
 TEntity* EntityManagerGetCurrent(const TEntityManager* manager);
 void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity);
+// A call-out to scripts with the entity CURRENT of the manager: the entity it
+// replaces comes back at its end unless a script deleted it meanwhile, and
+// both stay in memory until then. The scope ends with LeaveCurrent.
+struct TCurrentScope;
+TCurrentScope* EntityManagerEnterCurrent(TEntityManager* manager, TEntity* entity);
+void EntityManagerLeaveCurrent(TCurrentScope* scope);
 TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager);
 
 // The track's own script object and its global track object ("GlobalTracks");
@@ -84,5 +90,7 @@ uint16_t GameModeGetCounter(const TGameMode* mode);
 void GameModeSetCounter(TGameMode* mode, uint16_t counter);
 uint8_t GameModeGetMode(const TGameMode* mode);
 void GameModeSetTrackName(TGameMode* mode, const char* track);
+// The race of the named track starts once the running one has ended.
+void GameModeRequestRace(TGameMode* mode);
 // TEntity::SetVisible.
 void EntitySetVisible(TEntity* entity, int32_t flag);

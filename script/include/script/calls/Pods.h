@@ -90,9 +90,9 @@ void EntitySetAnimFinishMode(TEntity* entity, int32_t mode);
 void PodStartEngineSound(TEntity* pod);
 
 // Placement and geometry. The frame's world position (false without a
-// frame); attaching the child's frame under the parent frame keeping its world
-// place (the child then stops being fixed): 1, 0 when it has no frame or the
-// engine refuses; moving the entity onto a world matrix (through its physical
+// frame); attaching the child's frame under the parent entity's frame keeping
+// its world place (the child then stops being fixed): 1, 0 when it has no
+// frame, the link would put a frame under itself or the engine refuses; moving the entity onto a world matrix (through its physical
 // object when it is driven by one), then its position, inverse matrices
 // included; the world centre and radius of the bounding sphere of the owner's
 // atomic of that name (false when absent); the texture "INTERFACES\TEXTURES\"
@@ -100,7 +100,7 @@ void PodStartEngineSound(TEntity* pod);
 // atomic or texture is missing).
 bool FrameGetWorldPosition(RwFrame* frame, RwVector3* position);
 bool FrameGetWorldMatrix(RwFrame* frame, RwMatrix* matrix);
-int EntityLinkToFrame(TEntity* child, RwFrame* parent);
+int EntityLinkToFrame(TEntity* child, TEntity* parent, RwFrame* parentFrame);
 void EntityMoveTo(TEntity* entity, const RwMatrix* matrix);
 bool EntityGetAtomicSphere(TEntity* owner, const char* atomic, RwVector3* centre, float* radius);
 bool EntityChangeTexture(TEntity* entity, const char* atomic, const char* texture);

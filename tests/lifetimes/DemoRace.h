@@ -1,0 +1,28 @@
+#pragma once
+// The game started in this process on the demo data set's unattended race,
+// as kolvanta3 starts it, and driven one tick at a time, for the tests and
+// the fuzz target that act on a running race through the script functions.
+// Every library is the program's own: no doubles.
+#include <string>
+
+namespace demorace {
+
+// Lays the demo set ("--autoplay") into a new scratch folder, removed when
+// the process ends, and makes it the working folder; false with a message
+// when the demodata program fails.
+bool LayDemoSet(const char* demodataProgram, std::string* error);
+// Starts the game there; false when the start-up fails. The game ends at the
+// process's exit if not before.
+bool StartGame();
+// The window's waiting messages, then one game tick. A quit request is
+// dropped and a video stopped, so that the game goes on.
+void Tick();
+// Ticks until a race runs with its three pods (starting an Arcade game when
+// the game sits in the menus), at most `limit` ticks; true when one runs.
+bool EnsureRace(int limit);
+// Runs a chunk in the game's script state: empty, or the error text.
+std::string Lua(const std::string& chunk);
+// Ends the game as the program ends it; nothing once it has ended.
+void EndGame();
+
+}  // namespace demorace
