@@ -41,7 +41,7 @@ TPhyObject* PhyPodCreate(const char* collisionPath, TPhyPodParams* const sets[kP
     std::vector<TPhyPodParams> records;
     records.reserve(kPodParamSets);
     for (int i = 0; i < kPodParamSets; ++i) records.push_back(*sets[i]);
-    return new (std::nothrow) TPhyPod(collisionPath, records.data(), pose, manager, entity);
+    return DropUnread(new (std::nothrow) TPhyPod(collisionPath, records.data(), pose, manager, entity));
 }
 
 void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
@@ -57,7 +57,7 @@ void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
 TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams* params, const RwMatrix* pose,
                              TPhyManager* manager, TEntity* entity)
 {
-    auto* missile = new (std::nothrow) TPhyMissile(collisionPath, *params, manager, entity, nullptr);
+    auto* missile = DropUnread(new (std::nothrow) TPhyMissile(collisionPath, *params, manager, entity, nullptr));
     if (missile && pose) missile->SetMatrix(pose);
     return missile;
 }
@@ -65,7 +65,7 @@ TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams*
 TPhyObject* PhyObjectCreate(const TPhyObjectParams* params, const char* collisionPath, TPhyManager* manager,
                             TEntity* entity)
 {
-    return new (std::nothrow) TPhyObject(*params, collisionPath, manager, 0, entity);
+    return DropUnread(new (std::nothrow) TPhyObject(*params, collisionPath, manager, 0, entity));
 }
 
 void PhyObjectDestroy(TPhyObject* object) { delete object; }
@@ -94,7 +94,7 @@ void PhyObjectGetExtent(const TPhyObject* object, float extent[6])
 TPhyTrack* PhyTrackCreate(const TPhyTrackParams* params, const char* collisionPath, TPhyManager* manager,
                           TEntity* entity)
 {
-    return new (std::nothrow) TPhyTrack(*params, collisionPath, manager, entity);
+    return DropUnread(new (std::nothrow) TPhyTrack(*params, collisionPath, manager, entity));
 }
 
 void PhyTrackDestroy(TPhyTrack* track) { delete track; }

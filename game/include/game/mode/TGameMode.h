@@ -47,6 +47,9 @@ public:
     TClock clock;
     int32_t countdownActive = 0;
     uint8_t countdownStep = 0;
+    // The player was told that the track's path file is damaged: a start
+    // tried again says nothing more.
+    bool toldDamagedPaths = false;
 
 private:
     void CreatePods();
