@@ -15,8 +15,8 @@ bool GameSaveIsWhole(const uint8_t* in, size_t size);
 // `in` holds kGameSaveBytes.
 void ReadGameSaveBytes(TBackup& backup, const uint8_t* in);
 
-// A name the scripts may give a player save: it names a file inside SAVE\
-// only and fits the 64-byte name fields.
+// A name the scripts may give a player save: it fits the 64-byte name
+// fields and names a file inside the save folder only.
 bool IsSaveFileName(const char* name);
 
 void WritePlayerSaveBytes(const TBackup& backup, std::vector<uint8_t>& out);
