@@ -119,7 +119,7 @@ TEST_F(StartUp, ADeviceOrModeThisComputerDoesNotHaveIsSaidAndTheAutomaticChoiceR
 
 TEST_F(StartUp, AMainArchiveThatIsThereButCannotBeReadEndsTheStartThroughTheGamesShutdown)
 {
-    for (const std::string archive : {std::string(), std::string("\xFF\xFF\xFF\x7F and more")}) {
+    for (const std::string& archive : {std::string(), std::string("\xFF\xFF\xFF\x7F and more")}) {
         TestDir::Write("BIGFILES/DATA.BFZ", archive);
         testing::internal::CaptureStderr();
         EXPECT_EQ(::StartUp(GetModuleHandleA(nullptr)), 0);
