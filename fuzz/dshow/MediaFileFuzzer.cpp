@@ -1,14 +1,13 @@
 // Feeds arbitrary bytes to the media reader as a video file (VIDEOS\*.wmv):
 // the probe that finds its streams, then the first frames of each stream
 // decoded and converted as the video renderer and its sound track ask.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "MediaReader.h"
+#include "ScratchFile.h"
 
 namespace {
 
@@ -19,13 +18,6 @@ constexpr int kLargestConverted = 1024 * 1024;
 constexpr size_t kCanaryBytes = 256;
 constexpr BYTE kCanary = 0xCD;
 
-// The reader opens files by path: each input goes through one scratch file,
-// removed when the fuzzer exits.
-struct ScratchFile {
-    std::string path = std::string("/tmp/kv_media_fuzz_") + std::to_string(::getpid()) + ".wmv";
-    ~ScratchFile() { std::remove(path.c_str()); }
-};
-
 }  // namespace
 
 // A video's frames are sized by its header, not by its length: a few bytes
@@ -35,17 +27,14 @@ extern "C" size_t KvFuzzAllocationBound(size_t inputSize) { return (size_t{320} 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const ScratchFile file;
-    FILE* f = std::fopen(file.path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
+    static const fuzzfile::ScratchFile file("media_fuzz.wmv");
+    const std::string path = file.Hold(data, size);
+    if (path.empty()) return 0;
     dshow::FileInfo info;
-    if (dshow::ProbeMediaFile(file.path, &info) != S_OK) return 0;
+    if (dshow::ProbeMediaFile(path, &info) != S_OK) return 0;
     for (const dshow::StreamInfo& stream : info.streams) {
         dshow::MediaReader reader;
-        if (!reader.Open(file.path, stream.index, stream.channels)) continue;
+        if (!reader.Open(path, stream.index, stream.channels)) continue;
         for (int frame = 0; frame < kFramesPerStream && reader.Next(); ++frame) {
             if (stream.kind == dshow::StreamKind::Audio) {
                 std::vector<int16_t> samples(size_t(reader.AudioFrames()) * size_t(stream.channels));
