@@ -10,6 +10,15 @@ set(KV_HEADLESS_ENV
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=0
   ASAN_OPTIONS=intercept_tls_get_addr=0)
 
+# scripts/setup lists every Debian package that any configuration of the
+# build, the sources' headers and the scripts' programs need.
+if(KV_TESTS)
+  add_test(NAME setup_packages
+           COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check-setup-packages.sh ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/setup-check ${CMAKE_CXX_COMPILER})
+  set_tests_properties(setup_packages PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
+
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
 function(kv_add_subfolders dir)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
@@ -54,10 +63,16 @@ function(kv_add_tests name)
 endfunction()
 
 # kv_add_bench(NAME SOURCES ... LIBS ...)
+# The programs start in bench/BenchMain.cpp (headless drivers, printed with
+# the figures) unless they bring a main of their own.
 function(kv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET kv_bench_main)
+    add_library(kv_bench_main STATIC ${CMAKE_SOURCE_DIR}/bench/BenchMain.cpp)
+    target_link_libraries(kv_bench_main PUBLIC benchmark::benchmark)
+  endif()
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark kv_bench_main)
   set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 

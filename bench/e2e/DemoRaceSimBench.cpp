@@ -1,17 +1,30 @@
 // Simulated race seconds per wall second on the demo track with a full grid
-// of eight computer pods and nothing drawn: the game started on the demo data set in a
-// scratch folder, the Arcade race started by the game's own tick, then race
-// frames of 1/60 s that run what the tick runs of a race but the drawing, the
-// sound and the pause: each pod's pilot, the physics, the entities.
+// of eight computer pods and nothing drawn: the game started on the demo data
+// set, the Arcade race started by the game's own tick, then kFrames race
+// frames of 1/60 s (three minutes of racing from the start line) that run what the
+// tick runs of a race but the drawing, the sound, the pause and its sleep:
+// the script clocks, the game mode, the track script, each live pod's pilot,
+// the physics, the entities and the race camera.
+// Each repetition is a fresh race in a process of its own (forked before
+// anything is started), so that no repetition times a race that earlier ones
+// wore out; only the frames are timed. The game's clock keeps to the race
+// (1/60 s a frame), so every repetition races the same race; each prints its
+// laps and the pods still racing. The demo set is written once into a scratch
+// folder, removed at exit. Run with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 
+#include "DemoFolder.h"
 #include "GameDoubles.h"
 #include "RpRandom.h"
 #include "RwD3D8.h"
@@ -22,7 +35,9 @@
 #include "demodata/Track.h"
 #include "demodata/TrackLayout.h"
 #include "game/calls/Physics.h"
+#include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
+#include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
@@ -34,27 +49,40 @@
 #include "game/track/TrackLists.h"
 #include "lua.hpp"
 #include "script/host/TScriptHost.h"
+#include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
+constexpr int64_t kFrameNs = 1'000'000'000 / 60;
+constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
 
+// The game's clock (the performance counter under GetTimeMs) from the race's
+// start on: the race's own time, 1/60 s a frame, so that every timer of the
+// game keeps to the race, as at 60 frames a second, and each repetition
+// races the same race. The link sends the game's calls here (--wrap).
+int64_t gRaceClockNs = -1;
+
+}  // namespace
+
+extern "C" BOOL __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count);
+extern "C" BOOL __wrap__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count)
+{
+    if (gRaceClockNs < 0 || !count) return __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(count);
+    count->QuadPart = gRaceClockNs;
+    return TRUE;
+}
+
+namespace {
+
+// A race started on the demo set in the working folder.
 class DemoRace {
 public:
     DemoRace()
     {
-        char dir[] = "/tmp/kv_e2esim_XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        std::filesystem::current_path(dir_);
-        std::string error;
-        if (!demo::WriteDemoData(".", {}, &error)) {
-            std::fprintf(stderr, "demo data: %s\n", error.c_str());
-            return;
-        }
         doubles::Reset();
         WinSetModuleResources(GetModuleHandleA(nullptr), &kGameResources);
         D3D8SelectBackend(D3D8Backend::OpenGL);
@@ -82,71 +110,140 @@ public:
             const uint64_t key = NameKey(0, def.playerName);
             AddPlayerDef(doubles::menu.playerDefs, uint32_t(key), uint32_t(key >> 32), def);
         }
+        LARGE_INTEGER now;
+        __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(&now);
+        gRaceClockNs = now.QuadPart;
         gTGameMode = new TGameMode(kModeArcade);
         gTGameMode->SetTrackName(demo::kTrackName);
         gGameState = 2;
         GameTick();
-        if (!gTrack || !gTEntityManager) return;
-        for (size_t i = 0; i < pods_.size(); ++i) {
-            pods_[i] = AsPod(gTEntityManager->GetEntity(("IA" + std::to_string(i + 1)).c_str()));
-            if (!pods_[i]) return;
-        }
-        // The pods race on for as long as the benchmark runs, rather than
-        // crawling once the track script's laps are done.
+        if (!gTrack || !gTEntityManager || !gTScriptHost) return;
+        // The pods race on for the three minutes rather than crawl once the
+        // track script's laps are done.
         gTrack->lapCount = 0xFFFF;
-        if (!gTScriptHost) return;
         lua_pushnumber(gTScriptHost->State(), 0xFFFF);
         lua_setglobal(gTScriptHost->State(), "RaceLaps");
-        gTGameMode->clock.start -= 4000;  // the countdown's end
-        GameTick();
+        gTGameMode->clock.start -= 4000;  // the countdown's end, which the first frame sees
+        Frame();
         ready_ = gTGameMode->countdownActive == 0;
     }
 
     bool Ready() const { return ready_; }
 
+    // One race frame of the game's tick, without what draws, sounds or sleeps.
     void Frame()
     {
-        simulatedMs_ += uint32_t(kFrame * 1000);
+        gRaceClockNs += kFrameNs;
         gFrameTime = kFrame;
-        for (TEntityPod* pod : pods_) {
-            // The race clocks the pilots read keep to the simulated time.
-            pod->raceClock.Stop();
-            pod->raceClock.elapsed = simulatedMs_;
-            pod->raceClock.Resume();
-            IaPilotUpdate(pod);
+        ScriptHostUpdateClocks(gTScriptHost);
+        GameModeUpdate(gTGameMode);
+        TrackUpdateScript(gTrack);
+        const bool countdown = GameModeIsCountdownActive(gTGameMode);
+        const bool piloted = TrackHasPathNodes(gTrack) && !IaPilotGetPathRecording() && !countdown;
+        TKeyList* pods = EntityManagerGetList(gTEntityManager, TEntityList::Pods);
+        for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
+            auto* pod = static_cast<TEntity*>(node->value);
+            if (!EntityIsDead(pod) && piloted) IaPilotUpdate(pod);
         }
-        PhyManagerAdvanceTime(gTPhyManager, kFrame);
-        PhyManagerStep(gTPhyManager);
+        if (gTPhyManager && !countdown) {
+            PhyManagerAdvanceTime(gTPhyManager, kFrame);
+            PhyManagerStep(gTPhyManager);
+        }
         EntityManagerUpdate(gTEntityManager, kFrame);
+        if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
     }
 
-    int Laps() const
+    // The laps run and the pods still in the race.
+    std::pair<int, int> Standing() const
     {
-        int laps = 0;
-        for (const TEntityPod* pod : pods_) laps += pod->lap;
-        return laps;
+        int laps = 0, alive = 0;
+        TKeyList* pods = EntityManagerGetList(gTEntityManager, TEntityList::Pods);
+        for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
+            auto* pod = static_cast<TEntity*>(node->value);
+            if (const TEntityPod* racer = AsPod(pod)) laps += racer->lap;
+            if (!EntityIsDead(pod)) ++alive;
+        }
+        return {laps, alive};
     }
 
 private:
-    std::string dir_;
-    std::array<TEntityPod*, kRacePods> pods_{};
-    uint32_t simulatedMs_ = 0;
     bool ready_ = false;
 };
 
+struct RaceResult {
+    int ok = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int laps = 0;
+    int alive = 0;
+};
+
+double CpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One fresh race in a child process: the wall and processor time of its frames.
+RaceResult RunFreshRace(const std::string& folder)
+{
+    RaceResult result;
+    int fds[2];
+    if (::pipe(fds) != 0) return result;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::error_code error;
+        std::filesystem::current_path(folder, error);
+        DemoRace race;
+        RaceResult mine;
+        if (!error && race.Ready()) {
+            const double cpuStart = CpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kFrames; ++i) race.Frame();
+            mine.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            mine.cpuSeconds = CpuSeconds() - cpuStart;
+            std::tie(mine.laps, mine.alive) = race.Standing();
+            mine.ok = 1;
+        }
+        const ssize_t written = ::write(fds[1], &mine, sizeof mine);
+        ::_exit(written == sizeof mine ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (child > 0 && ::read(fds[0], &result, sizeof result) != sizeof result) result = {};
+    ::close(fds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return result;
+}
+
 void BM_DemoRaceEightComputerPodsNoDrawing(benchmark::State& state)
 {
-    static DemoRace race;
-    if (!race.Ready()) {
+    static DemoFolder folder;
+    if (!folder.Ready()) {
+        state.SkipWithError("the demo set could not be written");
+        return;
+    }
+    RaceResult race;
+    for (auto _ : state) {
+        race = RunFreshRace(folder.Path());
+        if (!race.ok) break;
+        state.SetIterationTime(race.seconds);
+    }
+    if (!race.ok) {
         state.SkipWithError("the demo race could not be started");
         return;
     }
-    for (auto _ : state) race.Frame();
-    state.counters["sim_s_per_wall_s"] =
-        benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
-    state.counters["laps"] = race.Laps();
+    state.counters["sim_s_per_wall_s"] = double(kFrames) * kFrame / race.seconds;
+    state.counters["us_per_frame"] = race.seconds * 1e6 / kFrames;
+    // The processor time of the race's process: what a loaded machine's
+    // other work does not add to.
+    state.counters["cpu_us_per_frame"] = race.cpuSeconds * 1e6 / kFrames;
+    state.counters["laps"] = race.laps;
+    state.counters["pods_racing"] = race.alive;
 }
 
-BENCHMARK(BM_DemoRaceEightComputerPodsNoDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DemoRaceEightComputerPodsNoDrawing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

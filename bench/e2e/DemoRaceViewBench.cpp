@@ -3,42 +3,36 @@
 // included (physics, pilots, scripts, sound, the track, the pods and the race
 // interface), counted over 8 s of racing at 640 x 480 and 1280 x 720. The
 // clear-and-present baseline at the same sizes is e2e_render_bench's
-// BM_ClearAndPresent. Run it with the headless drivers for llvmpipe.
+// BM_ClearAndPresent. demorun inherits the headless drivers and the llvmpipe
+// thread count the benchmark prints.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "demodata/DemoData.h"
+#include "DemoFolder.h"
 
 namespace {
 
-// The unattended set, written once for the program.
-const std::string& DemoFolder()
+// The unattended set, written once for the program and removed at exit.
+const std::string& DemoSet()
 {
-    static const std::string folder = [] {
-        char dir[] = "/tmp/kv_raceview_XXXXXX";
-        if (!::mkdtemp(dir)) return std::string();
-        std::string error;
+    static const std::string kNone;
+    static const DemoFolder folder([] {
         demo::Options options;
         options.autoplay = true;
-        if (!demo::WriteDemoData(dir, options, &error)) {
-            std::fprintf(stderr, "demo data: %s\n", error.c_str());
-            return std::string();
-        }
-        return std::string(dir);
-    }();
-    return folder;
+        return options;
+    }());
+    return folder.Ready() ? folder.Path() : kNone;
 }
 
 // The frame rate demorun printed, or a negative number.
 double RaceViewFps(int width, int height)
 {
-    const std::string command = "cd '" + DemoFolder() + "' && rm -rf SAVE Save && '" DEMORUN_PROGRAM "' --size " +
+    const std::string command = "cd '" + DemoSet() + "' && rm -rf SAVE Save && '" DEMORUN_PROGRAM "' --size " +
                                 std::to_string(width) + "x" + std::to_string(height) +
                                 " --measure 8 --quit-after-measure 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
@@ -56,7 +50,7 @@ double RaceViewFps(int width, int height)
 
 void BM_DemoRaceView(benchmark::State& state)
 {
-    if (DemoFolder().empty()) {
+    if (DemoSet().empty()) {
         state.SkipWithError("the demo set could not be written");
         return;
     }

@@ -1,20 +1,23 @@
 // Frames per second of the demo track with its three pods on the grid, seen
 // from behind them as the race camera sees the start, at 640 x 480 and
 // 1280 x 720, beside frames that only clear and present at the same size.
-// The demo data set is built into a scratch folder and read back through the
-// game's engine wrapper and pack archives, over the OpenGL device.
+// Each size has a window, a device and a camera of its own size, as the game
+// at that resolution has. The demo data set is built once into a scratch
+// folder (removed at exit) and read back through the game's engine wrapper
+// and pack archives, over the OpenGL device.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
+#include "DemoFolder.h"
 #include "demodata/DemoData.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
@@ -25,8 +28,6 @@
 #include "platwin/WinWindow.h"
 
 namespace {
-
-constexpr int kMaxWidth = 1280, kMaxHeight = 720;
 
 template <class Read>
 auto ReadChunk(const std::string& path, RwUInt32 type, Read read) -> decltype(read(nullptr))
@@ -52,23 +53,13 @@ RwMatrix Looking(RwVector3 from, RwVector3 at)
     return m;
 }
 
-// The scene, loaded once for the program.
+// The scene in a window of one size, read from the demo folder.
 class DemoScene {
 public:
-    DemoScene()
+    DemoScene(int width, int height) : width_(width), height_(height)
     {
-        char dir[] = "/tmp/kv_e2ebench_XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        dir_ = dir;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        std::string error;
-        if (!demo::WriteDemoData(".", {}, &error)) {
-            std::fprintf(stderr, "demo data: %s\n", error.c_str());
-            return;
-        }
         D3D8SelectBackend(D3D8Backend::OpenGL);
-        window_ = WinCreateWindow("demo race", kMaxWidth, kMaxHeight, 0);
+        window_ = WinCreateWindow("demo race", width, height, 0);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
         if (!window_ || CreateEngine() != 1 || gTEngine->AttachPluginsAndOpen(window_) != 1 || gTEngine->Start() != 1)
             return;
@@ -108,7 +99,10 @@ public:
         RwCameraSetNearClipPlane(camera_, 0.2f);
         RwCameraSetFarClipPlane(camera_, 800);
         RpWorldAddCamera(world_, camera_);
-        ready_ = true;
+        ready_ = SetSize(width, height);
+        // The first frames upload the textures and build the driver's
+        // programs: they are not what a frame of the race costs.
+        for (int i = 0; ready_ && i < 10; ++i) Frame(true);
     }
     ~DemoScene()
     {
@@ -127,15 +121,12 @@ public:
             gTPackFileSystem = nullptr;
         }
         if (window_) DestroyWindow(window_);
-        if (!dir_.empty()) {
-            std::filesystem::current_path(old_);
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
     }
 
     bool Ready() const { return ready_; }
+    bool Is(int width, int height) const { return width == width_ && height == height_; }
 
+private:
     // Camera rasters of w x h (none for 0 x 0), with the view window's 4:3 or 16:9.
     bool SetSize(int w, int h)
     {
@@ -151,6 +142,7 @@ public:
         return camera_->frameBuffer && camera_->zBuffer;
     }
 
+public:
     void Frame(bool draw)
     {
         RwRGBA sky = demo::kSkyColour;
@@ -164,8 +156,7 @@ public:
     }
 
 private:
-    std::filesystem::path old_;
-    std::string dir_;
+    int width_, height_;
     HWND window_ = nullptr;
     RpWorld* world_ = nullptr;
     std::vector<RpClump*> pods_;
@@ -174,21 +165,32 @@ private:
     bool ready_ = false;
 };
 
-DemoScene& Scene()
+// The scene at the size, made anew when the size changes.
+DemoScene* Scene(int width, int height)
 {
-    static DemoScene scene;
-    return scene;
+    // The demo folder is the working folder while the program runs.
+    static DemoFolder folder;
+    static std::unique_ptr<DemoScene> scene;
+    if (!folder.Ready()) return nullptr;
+    if (!scene) std::filesystem::current_path(folder.Path());
+    if (!scene || !scene->Is(width, height)) {
+        scene.reset();
+        scene = std::make_unique<DemoScene>(width, height);
+    }
+    return scene->Ready() ? scene.get() : nullptr;
 }
 
 void Run(benchmark::State& state, bool draw)
 {
-    DemoScene& scene = Scene();
-    if (!scene.Ready() || !scene.SetSize(int(state.range(0)), int(state.range(1)))) {
+    const int width = int(state.range(0)), height = int(state.range(1));
+    DemoScene* scene = Scene(width, height);
+    if (!scene) {
         state.SkipWithError("the demo scene could not be set up");
         return;
     }
-    for (auto _ : state) scene.Frame(draw);
+    for (auto _ : state) scene->Frame(draw);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel("window " + std::to_string(width) + "x" + std::to_string(height));
 }
 
 void BM_DemoRaceScene(benchmark::State& state) { Run(state, true); }

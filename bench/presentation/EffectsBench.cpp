@@ -2,13 +2,15 @@
 // a transparency fade, a texture slide and a growing scale, stepped and drawn
 // by the effect manager; beside the same 200 clumps drawn bare. On the
 // Direct3D 8 driver's recording back end the figures are the game's and the
-// engine's own work.
+// engine's own work. Each frame starts from an empty list of sorted atomics,
+// as the game's frames do, so that every frame costs the same.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "RwD3D8.h"
@@ -77,7 +79,10 @@ public:
     Effects()
     {
         char dir[] = "/tmp/kv_effects_bench_XXXXXX";
-        std::filesystem::current_path(::mkdtemp(dir));
+        if (!::mkdtemp(dir)) return;
+        dir_ = dir;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
         std::filesystem::create_directories("SFX");
         D3D8SelectBackend(D3D8Backend::Recording);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
@@ -127,6 +132,11 @@ public:
         delete gTScriptHost;
         gTScriptHost = nullptr;
         for (RpClump* clump : bare_) RpClumpDestroy(clump);
+        if (!dir_.empty()) {
+            std::filesystem::current_path(old_);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
     }
     bool Ready() const { return ready_; }
     void Frame(bool withEffects)
@@ -136,6 +146,8 @@ public:
         if (!RwCameraBeginUpdate(camera_)) return;
         if (withEffects) {
             // Effect atomics are sorted by distance and drawn after the frame's objects.
+            gSortedTieStep = 0.01f;
+            EmptySortedAtomics();
             for (TSFX_Script* effect : effects_) RpClumpRender(effect->GetClump());
             gTSFXManager->Render(RwCameraGetFrame(camera_));
             DrawSortedAtomics(0);
@@ -146,6 +158,8 @@ public:
     }
 
 private:
+    std::filesystem::path old_;
+    std::string dir_;
     HWND window_ = nullptr;
     RwCamera* camera_ = nullptr;
     std::vector<TSFX_Script*> effects_;

@@ -35,7 +35,8 @@ public:
     MenuPage()
     {
         char dir[] = "/tmp/kv_menu_bench_XXXXXX";
-        std::filesystem::current_path(::mkdtemp(dir));
+        dir_ = ::mkdtemp(dir);
+        std::filesystem::current_path(dir_);
         std::filesystem::create_directories("INTERFACES");
         std::filesystem::create_directories("SCRIPTS");
         D3D8SelectBackend(D3D8Backend::Recording);
@@ -85,11 +86,14 @@ public:
         delete gTPackFileSystem;
         gTPackFileSystem = nullptr;
         if (window_) DestroyWindow(window_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     bool ready_ = false;
     TInterfaceMenu* menu_ = nullptr;
 
 private:
+    std::string dir_;
     HWND window_ = nullptr;
 };
 

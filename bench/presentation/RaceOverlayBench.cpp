@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "RaceDouble.h"
 #include "RtPNG.h"
@@ -33,7 +34,8 @@ public:
     RaceOverlay()
     {
         char dir[] = "/tmp/kv_overlay_bench_XXXXXX";
-        std::filesystem::current_path(::mkdtemp(dir));
+        dir_ = ::mkdtemp(dir);
+        std::filesystem::current_path(dir_);
         std::filesystem::create_directories("TEXTES/FONTS");
         D3D8SelectBackend(D3D8Backend::Recording);
         RwEngineSetDeviceGetFunction(RwD3D8GetDevice);
@@ -105,6 +107,8 @@ public:
         RwEngineClose();
         RwEngineTerm();
         DestroyWindow(window_);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     bool Ready() const { return ready_; }
 
@@ -124,6 +128,7 @@ public:
     }
 
 private:
+    std::string dir_;
     static void WriteFont()
     {
         RwImage* page = RwImageCreate(256, 64, 32);

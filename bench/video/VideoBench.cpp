@@ -34,11 +34,21 @@ struct Clip {
 };
 
 // A 100-frame wmv2 clip with a moving gradient, written once per size.
+// The clips' folder goes at exit.
+struct ClipFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("kv-video-bench-" + std::to_string(getpid()));
+    ~ClipFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const Clip& TestClip(int width, int height) {
+    static ClipFolder folder;
     static std::vector<Clip> clips;
     for (const Clip& c : clips)
         if (c.width == width && c.height == height) return c;
-    auto dir = std::filesystem::temp_directory_path() / ("kv-video-bench-" + std::to_string(getpid()));
+    const std::filesystem::path& dir = folder.path;
     std::filesystem::create_directories(dir);
     std::string path = (dir / ("clip" + std::to_string(width) + ".wmv")).string();
     media::WriteVideo(path, {"wmv2", 25, {{width, height, kFrames}}, 4},

@@ -53,12 +53,12 @@ const char kHelp[] =
     "  --size S | MIN-MAX   body sizes (default 64)\n"
     "  --inflight K         messages sent and not yet echoed, at most (default 64)\n"
     "  --seed N             seed of the filler and of the kit's random draws (default 1)\n"
-    "  --peers N            listen: leave once N peers have come and gone\n"
+    "  --peers N            listen: leave once N peers have come and gone (a peer whose\n"
+    "                       connection back cannot be made, gone already, counts at once)\n"
     "  --unreliable N       connect: then send N unreliable 64-byte messages, numbered\n"
     "                       from 0x80000001, which the listening station counts\n"
     "  --timeout SECONDS    connect: give up waiting for echoes (default 600)\n"
     "  --linger SECONDS     connect: stay connected and idle so long after reporting\n"
-    "  --encoder KIND       1 LZSS, 2 run-and-match, 3 splay tree (default 1)\n"
     "  --no-compression     send datagrams uncompressed\n"
     "  --no-encryption      send datagrams in clear\n"
     "  --key HEX            the five key bytes as ten hex digits\n"
@@ -77,7 +77,7 @@ const char kHelp[] =
     "\n"
     "Output lines (key=value):\n"
     "  listening port=P                      the listening station is ready\n"
-    "  peer port=P received=N digest=D ...   a peer of the listening station has gone\n"
+    "  peer port=P answered=A received=N ... a peer of the listening station has gone\n"
     "  result role=R ...                     the station's totals, last\n";
 
 std::atomic<bool> gStop{false};
@@ -176,7 +176,6 @@ bool Parse(int argc, char** argv, Options& oOptions)
         else if (option == "--timeout") oOptions.ulTimeout = static_cast<uint32_t>(number());
         else if (option == "--linger") oOptions.ulLinger = static_cast<uint32_t>(number());
         else if (option == "--trace") oOptions.ulTrace = static_cast<uint32_t>(number());
-        else if (option == "--encoder") bOk = NetworkSubsystem::SetEncoderKind(static_cast<uint32_t>(number()));
         else if (option == "--window") bOk = NetworkSubsystem::SetWindowSize(static_cast<uint16_t>(number()));
         else if (option == "--rto") bOk = NetworkSubsystem::SetRetransmissionTimeout(static_cast<uint32_t>(number()));
         else if (option == "--retransmissions") bOk = NetworkSubsystem::SetMaxRetransmissions(static_cast<uint16_t>(number()));
@@ -444,17 +443,20 @@ public:
         if (!pSource) return true;
         std::shared_ptr<Peer> pPeer = FindOrAdd(*pSource);
         std::lock_guard peerLock(pPeer->mutex);
+        pPeer->i64LastMessageUs = NowUs();
         if (!pPeer->pConnection && !pPeer->bConnectFailed) {
             // The peer's first message: connect back to the port it sends from.
             pPeer->pConnection = m_pChannel->Connect(RefOf(pSource->GetAddress(), pSource->GetPort()));
             pPeer->bConnectFailed = pPeer->pConnection == nullptr;
-            if (pPeer->pConnection) pPeer->pConnection->SetDisconnectCallback(&Echoer::OnDisconnect, pPeer.get());
+            if (pPeer->pConnection)
+                pPeer->pConnection->SetDisconnectCallback(&Echoer::OnDisconnect, pPeer.get());
+            else
+                OnDisconnect(nullptr, pPeer.get());  // it has gone already: nothing will end it later
         }
         const uint8_t* pucBody = pMessage->GetBuffer()->GetData() + Message::HEADER_SIZE;
         const uint32_t ulSize = pMessage->GetBodyLength();
         uint32_t ulNumber = 0;
         const bool bSound = ReadBody(pucBody, ulSize, ulNumber);
-        pPeer->i64LastMessageUs = NowUs();
         if (bSound && (ulNumber & UNRELIABLE_NUMBER)) {
             ++pPeer->ulUnreliable;
             return true;
@@ -483,18 +485,21 @@ public:
                     auto it = m_mapPeers.find(pEnded->ui64Key);
                     if (it != m_mapPeers.end() && it->second.get() == pEnded) {
                         ended.push_back(it->second);
-                        m_mapPeers.erase(it);
+                        // A peer never answered stays, so that what it sent
+                        // before it went is not taken for a new peer.
+                        if (!pEnded->bConnectFailed) m_mapPeers.erase(it);
                     }
                 }
                 m_vEnded.clear();
             }
             for (const std::shared_ptr<Peer>& pPeer : ended) {
                 std::lock_guard peerLock(pPeer->mutex);
-                m_pChannel->Disconnect(pPeer->pConnection);
+                if (pPeer->pConnection) m_pChannel->Disconnect(pPeer->pConnection);
                 pPeer->pConnection = nullptr;
-                std::printf("peer port=%u received=%u digest=%08x crc_errors=%u order_errors=%u send_failures=%u "
-                            "unreliable=%u silence_ms=%lld\n",
-                            pPeer->usPort, pPeer->ulReceived, pPeer->ulDigest, pPeer->ulCrcErrors, pPeer->ulOrderErrors,
+                std::printf("peer port=%u answered=%d received=%u digest=%08x crc_errors=%u order_errors=%u "
+                            "send_failures=%u unreliable=%u silence_ms=%lld\n",
+                            pPeer->usPort, pPeer->bConnectFailed ? 0 : 1, pPeer->ulReceived, pPeer->ulDigest,
+                            pPeer->ulCrcErrors, pPeer->ulOrderErrors,
                             pPeer->ulSendFailures, pPeer->ulUnreliable,
                             static_cast<long long>((pPeer->i64EndedUs - pPeer->i64LastMessageUs) / 1000));
                 std::fflush(stdout);

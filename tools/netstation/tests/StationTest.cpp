@@ -263,11 +263,10 @@ TEST(MultiProcessTest, FourStationsShareOneListener)
     RunStations(3, {}, {8, 9000}, MessageCount());
 }
 
-TEST(MultiProcessTest, EncodersKeysAndWindowsOfBothSidesAgree)
+TEST(MultiProcessTest, KeysCompressionAndWindowsOfBothSidesAgree)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--encoder", "2"},
-        {"--encoder", "3", "--key", "0a0b0c0d0e"},
+        {"--key", "0a0b0c0d0e"},
         {"--no-compression", "--no-encryption"},
         {"--window", "2", "--rto", "100"},
         {"--window", "32", "--timer", "5"},
@@ -419,6 +418,26 @@ TEST(MultiProcessTest, AKilledStationIsSeenAsSilenceOrAnUnreachablePort)
         EXPECT_LE(llSeen, oCase.llAtMostMs) << line;
         EXPECT_EQ(listener.Wait(std::chrono::seconds(30)), 0);
     }
+}
+
+// Stations that leave at once, without waiting for their echoes: one may be
+// gone before the listening station connects back to it. Each still counts
+// as a peer that came and went, and the listening station leaves.
+TEST(MultiProcessTest, PeersGoneBeforeTheConnectionBackAreCounted)
+{
+    constexpr int kPeers = 4;
+    StationProcess listener({"listen", "0", "--peers", std::to_string(kPeers)});
+    const uint16_t usPort = listener.ListeningPort();
+    ASSERT_NE(usPort, 0);
+    for (int i = 0; i < kPeers; ++i) {
+        StationProcess connector({"connect", "127.0.0.1:" + std::to_string(usPort), "--send", "1", "--timeout", "0"});
+        EXPECT_FALSE(connector.WaitLine("result", std::chrono::seconds(60)).empty());
+        connector.Wait(std::chrono::seconds(30));
+    }
+    const std::vector<Fields> peers = PeerLines(listener, kPeers);
+    EXPECT_EQ(peers.size(), size_t{kPeers});
+    for (const Fields& peer : peers) EXPECT_EQ(Number(peer, "received"), 1);
+    EXPECT_EQ(listener.Wait(std::chrono::seconds(30)), 0);
 }
 
 // A pause shorter than the silence time-out (a stalled machine, say) costs
