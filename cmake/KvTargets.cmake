@@ -78,12 +78,14 @@ endfunction()
 
 # kv_add_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir)
 # The CTest entry runs the target for KV_FUZZ_SECONDS on a copy of its seed corpus.
+# Each input runs under an allocation bound that grows with its size
+# (fuzz/support/AllocationBound.h): the link wraps the target's entry point.
 set(KV_FUZZ_SECONDS 5 CACHE STRING "Seconds each fuzz target runs under CTest")
 function(kv_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS} kv_fuzz_allocation_bound)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--wrap=LLVMFuzzerTestOneInput)
   if(NOT TARGET kv_fuzzers)
     add_custom_target(kv_fuzzers)
   endif()

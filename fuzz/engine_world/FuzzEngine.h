@@ -1,22 +1,31 @@
 #pragma once
-// A started engine for the fuzz targets, whose allocations are capped so that
-// sizes read from the input fail as allocation failures instead of exhausting
-// the fuzzer's memory limit.
+// A started engine for the fuzz targets. Its allocations are checked against
+// the input's allocation bound before they are made, so that a size read from
+// the input and trusted is reported at once rather than first allocated.
+#include <cstdint>
 #include <cstdlib>
 
+#include "AllocationBound.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
 #include "rwcore.h"
 
 namespace fuzzengine {
 
-constexpr size_t kMaxBlock = 64u << 20;
-
-inline void *CappedMalloc(size_t size) { return size > kMaxBlock ? nullptr : std::malloc(size); }
-inline void *CappedRealloc(void *block, size_t size) { return size > kMaxBlock ? nullptr : std::realloc(block, size); }
+inline void *CappedMalloc(size_t size)
+{
+    fuzzbound::Check(size);
+    return std::malloc(size);
+}
+inline void *CappedRealloc(void *block, size_t size)
+{
+    fuzzbound::Check(size);
+    return std::realloc(block, size);
+}
 inline void *CappedCalloc(size_t count, size_t size)
 {
-    return size && count > kMaxBlock / size ? nullptr : std::calloc(count, size);
+    fuzzbound::Check(size && count > SIZE_MAX / size ? SIZE_MAX : count * size);
+    return std::calloc(count, size);
 }
 
 // `attach` registers plugins between the engine's initialisation and its opening.

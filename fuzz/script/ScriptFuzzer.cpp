@@ -86,6 +86,13 @@ void Budget(lua_State* L)
 
 }  // namespace
 
+// A script's allocations are bounded by its memory budget, not by its length:
+// one line of Lua may rightly build a string of many megabytes.
+extern "C" size_t KvFuzzAllocationBound(size_t inputSize)
+{
+    return static_cast<size_t>(kMemoryLimit) + (size_t{16} << 20) + 1032 * inputSize;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     PackInstallFileFunctions(&gPackFunctions);

@@ -12,6 +12,7 @@
 #include "game/calls/Presentation.h"
 #include "game/engine/SortedRender.h"
 #include "game/engine/TEngine.h"
+#include "game/main/GameFailure.h"
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/pack/PackFileFunctions.h"
@@ -30,6 +31,7 @@ inline void ResetGameGlobals()
     gFullScreen = 0;
     gVoodoo = 0;
     gQuitRequested = 0;
+    gExitStatus = 0;
     gGameState = 0;
     gDisplayInfo = 0;
     gFileInterface = nullptr;

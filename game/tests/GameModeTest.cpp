@@ -215,6 +215,51 @@ TEST_F(GameModes, AFailedStartLeavesNoTrackAndTheNextTickStartsOver)
     EXPECT_NE(Manager().GetEntity("Player1"), nullptr);
 }
 
+TEST_F(GameModes, AModeScriptThatIsThereButDoesNotRunEndsTheGame)
+{
+    // Without its class the mode would do nothing and the game idle for ever;
+    // a mode without a script file at all keeps going as before.
+    File("SCRIPTS\\Catastrophe.lua", "Catastrophe = {}\nfunction Catastrophe.Init(o) x = end\n");
+    testing::internal::CaptureStderr();
+    Mode(kModeCatastrophe);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("lua error: SCRIPTS\\Catastrophe.lua:2:"), std::string::npos) << said;
+    EXPECT_NE(said.find("kolvanta3: SCRIPTS\\Catastrophe.lua does not run: the game cannot go on"), std::string::npos)
+        << said;
+    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gExitStatus, kStartUpFailed);
+    gQuitRequested = gExitStatus = 0;
+    for (uint8_t other : {kModeCarriere, kModeArcade}) {
+        delete mode_;
+        Mode(other);
+    }
+    EXPECT_EQ(gQuitRequested, 0);
+}
+
+TEST_F(GameModes, ADamagedPathFileRefusesTheTrackAsAFailedLoadDoesAndSaysSoOnce)
+{
+    // A missing path file only leaves the pilots without paths; a damaged one
+    // would leave them standing still in a race that never ends.
+    ArcadeTrack();
+    Player("Player1", 1, 1);
+    File("CIRCUITS\\T1\\T1che.che", std::string("\x03\0\0\0", 4) + "three nodes, but no records");
+    TGameMode& mode = Mode(kModeArcade);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mode.StartTrack(), 0);
+    EXPECT_EQ(gTrack, nullptr);
+    EXPECT_EQ(mode.StartTrack(), 0);
+    EXPECT_EQ(gTrack, nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string message = "kolvanta3: CIRCUITS\\T1\\T1che.che is damaged: the track T1 cannot be raced.";
+    const size_t first = said.find(message);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, first + 1), std::string::npos) << "told once: " << said;
+    EXPECT_TRUE(doubles::Traced("Pb dans LoadPath(T1\\T1che)"));
+    // Mended, the track starts.
+    std::filesystem::remove(ToDisk("CIRCUITS\\T1\\T1che.che"));
+    EXPECT_EQ(mode.StartTrack(), 1);
+}
+
 // Three stations, the local one second: the other stations' pods come from
 // their designs and follow the network; the local pod is Player2 on start 7.
 TEST_F(GameModes, ANetworkStartNamesThePodsByStation)

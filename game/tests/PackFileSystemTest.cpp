@@ -276,10 +276,22 @@ TEST_F(PackFileSystemTest, DamagedMembersDoNotOpen)
     s[badOffset + 4] ^= 0x55;                      // corrupt deflate data
     Put32(s, 4 + 2 * 20 + 8, 0xFFFFFFF0u);         // a size deflate cannot reach
     TestDir::Write("a.bfz", s);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(gTPackFileSystem->AddArchive("a.bfz", 0), 1);
+    // The player learns at once that members cannot be read, and which ones
+    // as the game asks for them: one line each, however often it asks.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kolvanta3: a.bfz is damaged: 2 of its 4 members cannot be read\n");
 
-    EXPECT_EQ(gFileInterface->open("OUT.TXT", "rb"), nullptr);
-    EXPECT_EQ(gFileInterface->open("BAD.TXT", "rb"), nullptr);
-    EXPECT_EQ(gFileInterface->open("HUGE.TXT", "rb"), nullptr);
-    EXPECT_EQ(Slurp("OK.TXT"), "fine");
+    testing::internal::CaptureStderr();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(gFileInterface->open("OUT.TXT", "rb"), nullptr);
+        EXPECT_EQ(gFileInterface->open("bad.txt", "rb"), nullptr);
+        EXPECT_EQ(gFileInterface->open("HUGE.TXT", "rb"), nullptr);
+        EXPECT_EQ(Slurp("OK.TXT"), "fine");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kolvanta3: a.bfz: the member OUT.TXT is damaged\n"
+              "kolvanta3: a.bfz: the member bad.txt is damaged\n"
+              "kolvanta3: a.bfz: the member HUGE.TXT is damaged\n");
 }

@@ -149,9 +149,6 @@ TEST_F(SaveTest, TruncatedSavesAreRefusedAndFailedWritesKeepThePreviousSave)
     EXPECT_EQ(b.LoadPlayerSave("6"), -1);
     EXPECT_STREQ(b.playerName, "Current");
     EXPECT_STREQ(b.lastSaveName, "5");
-    TestDir::Write("Save/game.dat", std::string(100, '\0'));
-    EXPECT_EQ(b.ReadGameSave(), -1);
-    EXPECT_EQ(b.soundVolume, 100);
 
     // A write that fails half-way leaves the old save as it was and no leftovers.
     static RwFileFunctions failing;
@@ -168,6 +165,75 @@ TEST_F(SaveTest, TruncatedSavesAreRefusedAndFailedWritesKeepThePreviousSave)
     EXPECT_FALSE(std::filesystem::exists("Save/5.sav.tmp"));
     ASSERT_EQ(b.LoadPlayerSave("5"), 1);
     EXPECT_STREQ(b.playerName, "First");
+}
+
+TEST_F(SaveTest, ADamagedGameFileIsKeptAsideTheOptionsStartAfreshAndThePlayerIsToldOnce)
+{
+    TBackupPC written;
+    std::strcpy(written.lastSaveName, "2");
+    std::strcpy(written.arcadeBests[0].trackName, "Track1");
+    std::strcpy(written.arcadeBests[0].values[1].holder, "Ann");
+    written.arcadeBests[0].values[1].value = 90000;
+    ASSERT_EQ(written.WriteGameSave(), 1);
+    const std::string good = TestDir::Read("Save/game.dat");
+
+    auto patched = [&](size_t at, std::string bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
+    std::string junk(kGameSaveBytes, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string nan("\0\0\xC0\x7F", 4);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"junk of the right size", junk},
+        {"every byte 0xFF", std::string(kGameSaveBytes, '\xFF')},
+        {"cut short", good.substr(0, 100)},
+        {"a byte too long", good + "x"},
+        {"a name without its zero", patched(82, std::string(64, 'T'))},
+        {"a name with a control character", patched(82, "Tr\x01")},
+        {"a last save outside the folder", patched(0, std::string("..\\x\0", 5))},
+        {"a sound volume of 200", patched(64, "\xC8")},
+        {"a voice switch of 7", patched(66, "\x07")},
+        {"a clipping ratio of 2", patched(78, std::string("\0\0\0\x40", 4))},
+        {"a clipping ratio that is not a number", patched(78, nan)},
+        {"a holder's name with a control character", patched(82 + 404 + 64, "B\tb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir::Write("Save/game.dat", c.bytes);
+        CountingLinks links;
+        TBackupPC b(&links);
+        b.soundVolume = 7;
+        std::strcpy(b.arcadeBests[3].trackName, "Old");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b.ReadGameSave(), -5);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(TestDir::Read("Save/game.dat.bad"), c.bytes) << "the damaged file is kept beside";
+        EXPECT_FALSE(std::filesystem::exists("Save/game.dat"));
+        EXPECT_NE(told.find("kolvanta3: SAVE\\game.dat is damaged: it is kept as SAVE\\game.dat.bad"),
+                  std::string::npos)
+            << told;
+        // Nothing of it is applied: a fresh game begins.
+        EXPECT_EQ(b.soundVolume, 100);
+        EXPECT_EQ(links.applied.soundVolume, 100);
+        EXPECT_STREQ(b.lastSaveName, "");
+        EXPECT_STREQ(b.arcadeBests[3].trackName, "");
+        // Told once: the next read finds no file and says nothing.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b.ReadGameSave(), -5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        // The next best saved goes into a fresh file.
+        std::strcpy(b.arcadeBests[0].trackName, "Track1");
+        ASSERT_EQ(b.WriteGameSave(), 1);
+        TBackupPC again;
+        EXPECT_EQ(again.ReadGameSave(), 1);
+        EXPECT_STREQ(again.arcadeBests[0].trackName, "Track1");
+    }
+    // The file the game writes reads back.
+    TestDir::Write("Save/game.dat", good);
+    TBackupPC b;
+    ASSERT_EQ(b.ReadGameSave(), 1);
+    EXPECT_EQ(b.arcadeBests[0].values[1].value, 90000);
 }
 
 TEST_F(SaveTest, ListingFindingAndDeletingSaves)

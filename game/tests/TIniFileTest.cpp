@@ -109,10 +109,11 @@ TEST_F(TIniFileTest, LongTokensAndValuesAreCut)
     ASSERT_EQ(ini.Load("long.ini"), 1);
     float number;
     const char* text;
-    // The text keeps 255 characters; the number is read from the whole token.
+    // The text keeps 255 characters; the number is read from the whole token
+    // (here beyond the float range: 0).
     ASSERT_EQ(ini.GetValue("Big", &number, &text), 1);
     EXPECT_EQ(std::string(text), longValue.substr(0, 255));
-    EXPECT_TRUE(std::isinf(number));
+    EXPECT_EQ(number, 0);
     ASSERT_EQ(ini.GetValue("Padded", &number, &text), 1);
     EXPECT_EQ(std::string(text), std::string(255, '0'));
     EXPECT_FLOAT_EQ(number, 5);
@@ -148,5 +149,31 @@ TEST(IniNextTokenTest, TokenEnds)
         ASSERT_NE(rest, nullptr) << c.source;
         EXPECT_STREQ(token, c.token) << c.source;
         EXPECT_STREQ(rest, c.rest) << c.source;
+    }
+}
+
+TEST_F(TIniFileTest, ValuesThatAreNoFiniteFloatReadZero)
+{
+    // Every parameter file goes through this reader: a pod's top speed of
+    // "inf" or "nan" must not reach the physics.
+    TestDir::Write("odd.ini",
+                   "A nan\r\nB inf\r\nC -infinity\r\nD 1e39\r\nE -1e39\r\nF 0x1p200\r\nG NAN(1)\r\n"
+                   "H 3.4e38\r\nI -2.5\r\nJ 1e-50\r\n");
+    TIniFile ini;
+    ASSERT_EQ(ini.Load("odd.ini"), 1);
+    const struct {
+        const char* key;
+        float number;
+        const char* text;
+    } cases[] = {{"A", 0, "nan"},   {"B", 0, "inf"},       {"C", 0, "-infinity"}, {"D", 0, "1e39"},
+                 {"E", 0, "-1e39"}, {"F", 0, "0x1p200"},   {"G", 0, "NAN(1)"},    {"H", 3.4e38f, "3.4e38"},
+                 {"I", -2.5f, "-2.5"}, {"J", 0, "1e-50"}};
+    for (const auto& c : cases) {
+        float number = -1;
+        const char* text = nullptr;
+        ASSERT_EQ(ini.GetValue(c.key, &number, &text), 1) << c.key;
+        EXPECT_TRUE(std::isfinite(number)) << c.key;
+        EXPECT_EQ(number, c.number) << c.key;
+        EXPECT_STREQ(text, c.text) << c.key;
     }
 }

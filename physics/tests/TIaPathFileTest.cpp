@@ -229,7 +229,7 @@ TEST_F(PathFileTest, ABadTrailerOrAFileShorterThanItsCountsLeavesNoGraph)
         bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
         Write(bytes);
         Graph().AddFirstNode(99, Point(0, 0, 0));
-        EXPECT_EQ(Load(), 1u) << c.what;
+        EXPECT_EQ(Load(), c.accepted ? 1u : 2u) << c.what;
         EXPECT_EQ(Graph().index.count, c.accepted ? 2u : 0u) << c.what;
         EXPECT_EQ(Graph().first != nullptr, c.accepted) << c.what;
         Graph().Empty();
@@ -239,7 +239,7 @@ TEST_F(PathFileTest, ABadTrailerOrAFileShorterThanItsCountsLeavesNoGraph)
     std::vector<uint8_t> whole = body.Trailer().bytes;
     for (size_t n = 0; n <= whole.size(); ++n) {
         Write({whole.begin(), whole.begin() + std::ptrdiff_t(n)});
-        EXPECT_EQ(Load(), 1u);
+        EXPECT_EQ(Load(), n == whole.size() ? 1u : 2u) << n;
         EXPECT_EQ(Graph().index.count, n == whole.size() ? 2u : 0u) << n;
     }
     // Counts with the top bit set read as no records; a count the file cannot hold is refused.
@@ -247,7 +247,7 @@ TEST_F(PathFileTest, ABadTrailerOrAFileShorterThanItsCountsLeavesNoGraph)
     EXPECT_EQ(Load(), 1u);
     EXPECT_EQ(Graph().index.count, 0u);
     Write(RawFile().U32(1).Node(1, 0).U32(1).U32(0xFFFFFFFFu).U32(0x7FFFFFFFu).Trailer().bytes);
-    EXPECT_EQ(Load(), 1u);
+    EXPECT_EQ(Load(), 2u);
     EXPECT_EQ(Graph().index.count, 0u);
     Write(RawFile().U32(1).Node(1, 0).U32(1).U32(0xFFFFFFFFu).U32(0xFFFFFFFFu).Trailer().bytes);
     EXPECT_EQ(Load(), 1u);

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "PhysicsFixture.h"
+#include "game/calls/Physics.h"
+#include "game/main/GameFailure.h"
+#include "game/main/Startup.h"
 #include "physics/events/TEventForceField.h"
 #include "physics/objects/TPhyController.h"
 #include "physics/objects/TPhyObject.h"
@@ -282,16 +286,53 @@ TEST_F(ObjectTest, AnObjectLeavesTheRegistryAsItFoundIt)
     EXPECT_EQ(gTPhyManager->registry->count, before);
 }
 
-TEST_F(ObjectTest, AMissingOrDamagedCollisionFileEndsTheProgramNamingTheFile)
+TEST_F(ObjectTest, AMissingOrDamagedCollisionFileEndsTheGameThroughItsOwnShutdownNamingTheFile)
 {
-    EXPECT_EXIT(TPhyObject(ObjectParams("ghost", 1), "PODS\\ghost.col", gTPhyManager, 0, nullptr),
-                ::testing::ExitedWithCode(255), "PODS.ghost.col: cannot be opened");
+    // The process goes on: the game ends at its message loop's next pass,
+    // with the exit status the missing file always gave (-1), and no object
+    // without bodies reaches the game.
     std::vector<uint8_t> bad = {2, 0, 0, 0};
     FILE* f = std::fopen("bad.col", "wb");
     std::fwrite(bad.data(), 1, bad.size(), f);
     std::fclose(f);
-    EXPECT_EXIT(TPhyObject(ObjectParams("bad", 1), "bad.col", gTPhyManager, 0, nullptr), ::testing::ExitedWithCode(255),
-                "bad.col: cut short");
+    TPhyPodParams pod{};
+    TPhyPodParams* sets[kPodParamSets];
+    for (TPhyPodParams*& set : sets) set = &pod;
+    RwMatrix pose;
+    RwMatrixSetIdentity(&pose);
+    const TPhyObjectParams object = ObjectParams("ghost", 1);
+    const TPhyMissileParams missile{};
+    const struct {
+        const char* what;
+        std::function<void*()> create;
+        const char* said;
+    } cases[] = {
+        {"object", [&] { return (void*)PhyObjectCreate(&object, "PODS\\ghost.col", gTPhyManager, nullptr); },
+         "kolvanta3: PODS\\ghost.col: cannot be opened (collision file of ghost)"},
+        {"damaged", [&] { return (void*)PhyObjectCreate(&object, "bad.col", gTPhyManager, nullptr); },
+         "kolvanta3: bad.col: cut short"},
+        {"pod", [&] { return (void*)PhyPodCreate("PODS\\ghost.col", sets, &pose, gTPhyManager, nullptr); },
+         "PODS\\ghost.col: cannot be opened"},
+        {"missile", [&] { return (void*)PhyMissileCreate("ghost.col", &missile, &pose, gTPhyManager, nullptr); },
+         "ghost.col: cannot be opened"},
+        {"track", [&] { return (void*)PhyTrackCreate(&object, "ghost.col", gTPhyManager, nullptr); },
+         "ghost.col: cannot be opened"},
+    };
+    const uint16_t parts = gTPhyManager->registry->count;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gQuitRequested = 0;
+        gExitStatus = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.create(), nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(gQuitRequested, 1);
+        EXPECT_EQ(gExitStatus, -1);
+        EXPECT_EQ(gTPhyManager->registry->count, parts);
+    }
+    gQuitRequested = 0;
+    gExitStatus = 0;
 }
 
 struct FakePod : TPhyObject {

@@ -99,6 +99,15 @@ TEST_F(ServiceTest, TuningTermsClampAgainstTheirBaseAndDefinitiveChangesWaitForT
     pod_->SetDamageTurn(3, 0.9f);
     EXPECT_EQ(pod_->damageRollLeft, 0);
     EXPECT_EQ(pod_->damageTurnLeft, 0);
+    // A track-type file without VitesseMax leaves the live value at 0: no
+    // pull rather than 0/0 (which steered a healthy pod in full reverse).
+    pod_->drive.VitesseMax = 0;
+    for (float speed : {55.0f, 0.0f}) {
+        pod_->speedKmh = speed;
+        pod_->SetDamageTurn(2, 0.7f);
+        EXPECT_EQ(pod_->damageRollLeft, 0.7f);
+        EXPECT_EQ(pod_->damageTurnLeft, 0) << speed;
+    }
 }
 
 TEST_F(ServiceTest, AHitForceFieldRunsAloneForItsDuration)

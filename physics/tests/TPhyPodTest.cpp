@@ -252,14 +252,21 @@ TEST_F(PodTest, TrackTypesPickTheirSetsAndTellTheCamera)
     EXPECT_EQ(seams::cameraEvents.size(), 1u);
 
     // A forced file stays in force through track-type changes; one that cannot
-    // be read changes nothing.
+    // be read forces set 7 all the same, with what it held: at first the
+    // pod's own set, later the last file read.
     WriteIni("PODS/forced.ini", {{"VitesseMax", 55}, {"Masse", 80}});
     pod->LoadDynamicINI("missing.ini");
-    EXPECT_EQ(pod->currentSet, &pod->sets[4]);
+    ASSERT_EQ(pod->currentSet, &pod->sets[7]);
+    EXPECT_EQ(pod->sets[7].drive.VitesseMax, pod->sets[0].drive.VitesseMax);
+    pod->RecoverDynamicINI();
     pod->LoadDynamicINI("forced.ini");
     ASSERT_EQ(pod->currentSet, &pod->sets[7]);
     EXPECT_EQ(pod->sets[7].drive.VitesseMax, 55);
     EXPECT_STREQ(pod->sets[7].object.name, "POD1");
+    pod->RecoverDynamicINI();
+    pod->LoadDynamicINI("missing.ini");
+    ASSERT_EQ(pod->currentSet, &pod->sets[7]);
+    EXPECT_EQ(pod->sets[7].drive.VitesseMax, 55);
     seams::cameraEvents.clear();
     pod->SetTrackTypeDynamics(-1);
     EXPECT_EQ(pod->currentSet, &pod->sets[7]);

@@ -16,6 +16,7 @@ TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* class
 {
     return host->CreateScriptObject(className, folder);
 }
+bool ScriptHostHasClass(TScriptHost* host, const char* className) { return host && host->HasClass(className); }
 int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force)
 {
     return host ? host->LoadScript(name, folder, force) : 0;

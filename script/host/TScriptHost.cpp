@@ -283,6 +283,31 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
     return object;
 }
 
+namespace {
+
+struct ClassQuery {
+    const char* name;
+    bool table;
+};
+
+int HasClassProtected(lua_State* L)
+{
+    auto* query = static_cast<ClassQuery*>(lua_touserdata(L, 1));
+    lua_getfield(L, LUA_GLOBALSINDEX, query->name);
+    query->table = lua_istable(L, -1);
+    return 0;
+}
+
+}  // namespace
+
+bool TScriptHost::HasClass(const char* className)
+{
+    if (!className || !L) return false;
+    ClassQuery query{className, false};
+    LuaProtectedCall(L, HasClassProtected, &query);
+    return query.table;
+}
+
 int TScriptHost::InitScriptObjects()
 {
     uint32_t current = generation;

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
-    int exitCode = 0;
+    int exitCode = kStartUpFailed;
     if (StartUp(instance)) {
         demorun::RaceWatch watch(options);
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();

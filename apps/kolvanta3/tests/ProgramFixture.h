@@ -20,6 +20,7 @@
 #include "game/core/VideoSwitches.h"
 #include "game/backup/TBackup.h"
 #include "game/engine/TEngine.h"
+#include "game/main/GameFailure.h"
 #include "game/main/GameInit.h"
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
@@ -39,6 +40,7 @@ inline void ResetGlobals()
     gSelectedDevice = gSelectedVideoMode = gDeviceCount = 0;
     gAppActive = 1;
     gQuitRequested = 0;
+    gExitStatus = 0;
     gVideoPlaying = 0;
     std::strcpy(gMainArchivePath, "BIGFILES\\DATA.BFZ");
     std::strcpy(gVideoFolder, "VIDEOS\\");

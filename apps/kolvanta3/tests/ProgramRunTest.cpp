@@ -1,6 +1,7 @@
 // The program itself, run in a folder of the test's making: without its data
-// it says so and ends; with it, it runs until the session asks it to close and
-// then shuts down cleanly (an instrumented build also reports no leak).
+// it says so and ends with a failure status, leaving no lock file; with it, it
+// runs until the session asks it to close and then shuts down cleanly (an
+// instrumented build also reports no leak).
 #include <chrono>
 #include <string>
 
@@ -14,13 +15,15 @@ using namespace pt;
 TEST_F(Program, WithoutItsDataTheProgramSaysWhatToDoAndEnds)
 {
     ProgramRun plain = RunProgram({KV_PROGRAM});
-    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.exitCode, kStartUpFailed);
     EXPECT_NE(plain.errors.find("Please insert the kolvanta3 CD in your drive"), std::string::npos) << plain.errors;
+    EXPECT_NE(plain.errors.find("kolvanta3: BIGFILES\\DATA.BFZ cannot be found"), std::string::npos) << plain.errors;
+    EXPECT_FALSE(std::filesystem::exists("kolvanta3.lock"));
 
     // The text file's first 1,000 bytes take the prompt's place, ended there.
     TestDir::Write("ERROR_CD.TXT", std::string(1000, 'x') + std::string(200, 'y'));
     ProgramRun fromFile = RunProgram({KV_PROGRAM});
-    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_EQ(fromFile.exitCode, kStartUpFailed);
     EXPECT_NE(fromFile.errors.find(std::string(1000, 'x') + "\n"), std::string::npos);
     EXPECT_EQ(fromFile.errors.find('y'), std::string::npos);
 }
@@ -31,6 +34,7 @@ TEST_F(Program, WithItsDataTheProgramRunsUntilAskedToCloseAndEndsCleanly)
     TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
     ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::milliseconds(1500), "LOC.BFZ");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists("kolvanta3.lock"));
     EXPECT_EQ((run.output + run.errors).find("ERROR"), std::string::npos) << run.output << run.errors;
 }
 

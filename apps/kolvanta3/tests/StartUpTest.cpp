@@ -82,17 +82,54 @@ TEST_F(StartUp, TheModeComesFromConfigIniOrTheAutomaticChoice)
     }
 }
 
-TEST_F(StartUp, ADeviceOrModeTheEngineRefusesEndsTheStartWithTheEngineClosed)
+TEST_F(StartUp, ADeviceOrModeThisComputerDoesNotHaveIsSaidAndTheAutomaticChoiceRuns)
 {
-    for (const char* config : {"DeviceSelected 3\r\nVideoModeSelected 1\r\n", "VideoModeSelected 40\r\n",
-                               "VideoModeSelected -2\r\n"}) {
-        SCOPED_TRACE(config);
+    // A monitor changed, a file from another computer: the player is told,
+    // and the game starts in the mode the automatic choice takes.
+    const struct {
+        const char* config;
+        const char* said;
+    } cases[] = {
+        {"DeviceSelected 3\r\nVideoModeSelected 1\r\n", "display device 3 and video mode 1"},
+        {"DeviceSelected 7\r\nVideoModeSelected 99999\r\n", "display device 7 and video mode 99999"},
+        {"VideoModeSelected 40\r\n", "display device 0 and video mode 40"},
+        {"VideoModeSelected -2\r\n", "display device 0 and video mode -2"},
+        {"DeviceSelected -1\r\n", "display device -1 and video mode 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
         UseAdapters({Adapter("First card", kModes)});
         WriteData("StartInterface 1\r\n");
-        TestDir::Write("config.ini", config);
+        TestDir::Write("config.ini", c.config);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("kolvanta3: .\\config.ini names ") + c.said +
+                            ", which this computer does not have: the default video mode is used instead."),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("MessageBox [Kolvanta3]"), std::string::npos) << said;
+        EXPECT_EQ(RwEngineGetCurrentVideoMode(), 5);
+        EXPECT_EQ(gSelectedVideoMode, 5);
+        EXPECT_EQ(gSelectedDevice, 0);
+        EXPECT_EQ(gFullScreen, 1);
+        EndGame();
+    }
+}
+
+TEST_F(StartUp, AMainArchiveThatIsThereButCannotBeReadEndsTheStartThroughTheGamesShutdown)
+{
+    for (const std::string& archive : {std::string(), std::string("\xFF\xFF\xFF\x7F and more")}) {
+        TestDir::Write("BIGFILES/DATA.BFZ", archive);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(::StartUp(GetModuleHandleA(nullptr)), 0);
-        EXPECT_EQ(RwEngineInstanceCurrent->engineStatus, rwENGINESTATENONE);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("kolvanta3: BIGFILES\\DATA.BFZ cannot be read: the game's data is missing or damaged."),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(gTEngine, nullptr);
         EXPECT_EQ(gTScriptHost, nullptr);
+        EXPECT_FALSE(std::filesystem::exists("kolvanta3.lock"));
         EndGame();
     }
 }
@@ -127,15 +164,22 @@ TEST_F(StartUp, ASecondRunningCopyIsTurnedAway)
     EXPECT_EQ(gTEngine, nullptr);
 }
 
-TEST_F(StartUp, LocalVideosMeanLocalDataWithoutLookingForTheArchive)
+TEST_F(StartUp, LocalVideosMeanLocalDataButTheMainArchiveMustBeThereToo)
 {
+    // With the videos and no archive the prompt asks for the data; unattended,
+    // it answers Cancel and the start ends.
     TestDir::Write("VIDEOS/sequence01.wmv", "video");
-    LocateGameData();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LocateGameData());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Please insert the kolvanta3 CD in your drive"), std::string::npos) << said;
+    EXPECT_NE(said.find("kolvanta3: BIGFILES\\DATA.BFZ cannot be found"), std::string::npos) << said;
+    WriteData(nullptr);
+    EXPECT_TRUE(LocateGameData());
     EXPECT_STREQ(gMainArchivePath, "BIGFILES\\DATA.BFZ");
     EXPECT_STREQ(gVideoFolder, "VIDEOS\\");
     std::filesystem::remove_all("VIDEOS");
-    WriteData(nullptr);
-    LocateGameData();
+    EXPECT_TRUE(LocateGameData());
     EXPECT_STREQ(gMainArchivePath, "BIGFILES\\DATA.BFZ");
 }
 

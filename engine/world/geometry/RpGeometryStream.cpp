@@ -130,20 +130,25 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
     const RwInt32 sets = RpFormatNumTexCoordSets((RwUInt32)info.format);
     const RwInt32 targets = info.numMorphTargets > 1 ? info.numMorphTargets : 1;
     const uint64_t v = (uint64_t)info.numVertices;
-    // Counts are checked against what the struct can hold before anything is
-    // allocated for them: triangles need vertices, and at most two sets are kept.
+    // Everything the geometry allocates for its counts must be in the struct,
+    // so that no count asks for more memory than the chunk's own bytes: the
+    // vertex arrays and triangles, and each target's record, positions and
+    // (with the flag) normals. At most two sets are kept.
     uint64_t least = kHeaderSize + kTargetRecordSize * (uint64_t)targets;
     if (info.numVertices > 0) {
         least += 8 * v * (uint64_t)(sets > 0 ? sets : 0) + 8 * (uint64_t)info.numTriangles;
         if (info.format & rpGEOMETRYPRELIT) least += 4 * v;
+        least += 12 * v * (uint64_t)targets * (info.format & rpGEOMETRYNORMALS ? 2 : 1);
     }
     if (info.numVertices < 0 || info.numTriangles < 0 || info.numMorphTargets < 0 || sets > rpMAXTEXCOORDSETS ||
-        (info.numVertices == 0 && info.numTriangles > 0) || least > length ||
-        !rpCanSupply(stream, length - kHeaderSize)) {
+        least > length || !rpCanSupply(stream, length - kHeaderSize)) {
         rpWorldReport(E_RW_READ);
         return nullptr;
     }
-    RpGeometry *g = RpGeometryCreate(info.numVertices, info.numTriangles, (RwUInt32)info.format);
+    // Without vertices no triangle data follows, whatever the count says: the
+    // geometry has no triangles.
+    const RwInt32 triangles = info.numVertices > 0 ? info.numTriangles : 0;
+    RpGeometry *g = RpGeometryCreate(info.numVertices, triangles, (RwUInt32)info.format);
     if (g == nullptr) return nullptr;
     g->surfaceProps = info.surfaceProps;
     bool ok = targets == 1 || RpGeometryAddMorphTargets(g, targets - 1) >= 0;

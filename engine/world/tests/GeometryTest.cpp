@@ -1,5 +1,7 @@
 // Geometries: creation, morph targets, locking, and the geometry chunk.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "WorldFixture.h"
 
@@ -170,7 +172,7 @@ TEST_F(Geometries, BadChunksAreRefusedWithoutLeaks)
     } cases[] = {
         {"three texture-coordinate sets", format, 3u << 16 | rpGEOMETRYTEXTURED},
         {"normals without the flag", record + 20, 1},
-        {"no vertices but triangles", verts, 0},
+        {"more vertices than the struct holds", verts, 5},
         {"a corner past the vertices", tri0, 4u << 16 | 1},
         {"a material past the list", tri0 + 4, 2u << 16 | 1},
         {"negative triangle count", tris, 0xFFFFFFFFu},
@@ -186,6 +188,89 @@ TEST_F(Geometries, BadChunksAreRefusedWithoutLeaks)
     whole.resize(whole.size() - 10);
     Reader r(whole, rwID_GEOMETRY);
     EXPECT_EQ(RpGeometryReadFromStream(*r), nullptr);
+}
+
+// The engine's allocations while it is in scope: the largest request, and
+// none above `limit` granted.
+class LargestAllocation {
+public:
+    explicit LargestAllocation(size_t limit) : saved_(*RwEngineGetMemoryFunctions())
+    {
+        limit_ = limit;
+        largest_ = 0;
+        RwMemoryFunctions *f = RwEngineGetMemoryFunctions();
+        f->rwmalloc = [](size_t n) { return Note(n) ? std::malloc(n) : nullptr; };
+        f->rwrealloc = [](void *p, size_t n) { return Note(n) ? std::realloc(p, n) : nullptr; };
+        f->rwcalloc = [](size_t c, size_t n) { return Note(c * n) ? std::calloc(c, n) : nullptr; };
+    }
+    ~LargestAllocation() { *RwEngineGetMemoryFunctions() = saved_; }
+    static size_t Largest() { return largest_; }
+
+private:
+    static bool Note(size_t n)
+    {
+        largest_ = std::max(largest_, n);
+        return n <= limit_;
+    }
+    RwMemoryFunctions saved_;
+    static inline size_t limit_ = 0, largest_ = 0;
+};
+
+TEST_F(Geometries, NoCountAsksForMoreMemoryThanTheChunkHolds)
+{
+    // A chunk of about a hundred bytes claiming 0x10000000 vertices, no
+    // arrays, and one target whose positions are said to follow: 3 GB of
+    // positions from nothing.
+    Bytes b;
+    PutHeader(b, rwID_GEOMETRY, 92);
+    PutHeader(b, rwID_STRUCT, 52);
+    for (RwUInt32 w : {0u, 0u, 0x10000000u, 1u}) Put32(b, w);
+    for (int i = 0; i < 3; ++i) PutReal(b, 1.0f);
+    for (int i = 0; i < 4; ++i) PutReal(b, 0.0f);
+    Put32(b, 1);
+    Put32(b, 0);
+    PutHeader(b, rwID_MATLIST, 4);
+    Put32(b, 0);
+    PutHeader(b, rwID_EXTENSION, 0);
+    LargestAllocation watch(64u << 20);
+    Reader r(b, rwID_GEOMETRY);
+    EXPECT_EQ(RpGeometryReadFromStream(*r), nullptr);
+    TakeError();
+    EXPECT_LT(LargestAllocation::Largest(), 64 * b.size());
+
+    // Each target's positions and normals take their place in the struct.
+    RpGeometry *g = RpGeometryCreate(100, 0, rpGEOMETRYNORMALS);
+    RpGeometryAddMorphTargets(g, 3);
+    const Bytes whole = Written([&](RwStream *s) { RpGeometryStreamWrite(g, s); });
+    RpGeometryDestroy(g);
+    for (RwUInt32 targets : {4u, 5u, 40u}) {
+        Bytes patched = whole;
+        Set32(patched, 36, targets);
+        Reader read(patched, rwID_GEOMETRY);
+        RpGeometry *back = RpGeometryReadFromStream(*read);
+        EXPECT_EQ(back != nullptr, targets == 4) << targets;
+        if (back) RpGeometryDestroy(back);
+        TakeError();
+        EXPECT_LT(LargestAllocation::Largest(), 2 * whole.size()) << targets;
+    }
+}
+
+TEST_F(Geometries, AChunkWithoutVerticesReadsBackWhateverItsTriangleCount)
+{
+    // The writer keeps the count of a geometry made without vertices; no
+    // triangle data follows it, and the read geometry has no triangles.
+    RpGeometry *g = RpGeometryCreate(0, 3, 0);
+    ASSERT_NE(g, nullptr);
+    const Bytes bytes = Written([&](RwStream *s) { RpGeometryStreamWrite(g, s); });
+    RpGeometryDestroy(g);
+    EXPECT_EQ(Get32(bytes, 28), 3u);
+    Reader r(bytes, rwID_GEOMETRY);
+    RpGeometry *read = RpGeometryReadFromStream(*r);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->numVertices, 0);
+    EXPECT_EQ(read->numTriangles, 0);
+    EXPECT_EQ(read->triangles, nullptr);
+    RpGeometryDestroy(read);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "SaveFormat.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "game/backup/TBackupPC.h"
 
 namespace {
 
@@ -87,7 +90,56 @@ private:
 
 void SetLowByte(int32_t& field, uint8_t low) { field = static_cast<int32_t>((static_cast<uint32_t>(field) & ~0xFFu) | low); }
 
+constexpr size_t kTrackBestBytes = kBackupNameBytes + kTrackBestValues * (kBackupNameBytes + 4);
+constexpr int kStoredBests = kArcadeTracks + kCatastropheTracks + kCarriereTracks;
+
+// A name field as the game fills it: a text without control characters whose
+// zero lies inside the field.
+bool IsNameText(const uint8_t* field)
+{
+    for (int i = 0; i < kBackupNameBytes; ++i) {
+        if (field[i] == 0) return true;
+        if (field[i] < 0x20) return false;
+    }
+    return false;
+}
+
+bool IsSwitch(int32_t value) { return value == 0 || value == 1; }
+
+// A best record's names are texts; any value can be compared.
+bool BestIsWhole(const uint8_t* record)
+{
+    if (!IsNameText(record)) return false;
+    for (int i = 0; i < kTrackBestValues; ++i)
+        if (!IsNameText(record + kBackupNameBytes + i * (kBackupNameBytes + 4))) return false;
+    return true;
+}
+
 }  // namespace
+
+bool IsSaveFileName(const char* name)
+{
+    size_t n = std::strlen(name);
+    return n > 0 && n < kBackupNameBytes && !std::strpbrk(name, "\\/:") && std::strcmp(name, "..") != 0;
+}
+
+bool GameSaveIsWhole(const uint8_t* in, size_t size)
+{
+    if (size != kGameSaveBytes) return false;
+    Reader r(in);
+    char lastSave[kBackupNameBytes];
+    r.Name(lastSave);
+    if (!IsNameText(in) || (lastSave[0] != 0 && !IsSaveFileName(lastSave))) return false;
+    if (r.Byte() > 100 || r.Byte() > 100) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!IsSwitch(r.Word())) return false;
+    const float clipping = r.Real();
+    if (!(clipping >= 0 && clipping <= 1)) return false;
+    const uint8_t* record = in + (kGameSaveBytes - kStoredBests * kTrackBestBytes);
+    for (int i = 0; i < kStoredBests; ++i, record += kTrackBestBytes)
+        if (!BestIsWhole(record)) return false;
+    return true;
+}
 
 void WriteGameSaveBytes(const TBackup& b, std::vector<uint8_t>& out)
 {

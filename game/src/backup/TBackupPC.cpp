@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SaveFormat.h"
+#include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
 #include "game/pack/PackFileFunctions.h"
 #include "platwin/FileAccess.h"
@@ -19,17 +20,11 @@
 namespace {
 
 const char kGameSavePath[] = "SAVE\\game.dat";
+const char kDamagedGameSavePath[] = "SAVE\\game.dat.bad";
 const char kSaveFolder[] = "SAVE\\";
 const char kSaveExtension[] = ".sav";
 const char kPlayerSavePattern[] = "SAVE\\*.sav";
 
-// Save names come from the scripts: they name a file inside SAVE\ only, and
-// fit the 64-byte name fields.
-bool IsSaveName(const char* name)
-{
-    size_t n = std::strlen(name);
-    return n > 0 && n < kBackupNameBytes && !std::strpbrk(name, "\\/:") && std::strcmp(name, "..") != 0;
-}
 
 std::string SavePath(const char* name) { return std::string(kSaveFolder) + name + kSaveExtension; }
 
@@ -53,14 +48,25 @@ IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
     return IoResult::Ok;
 }
 
-// Reads exactly `n` bytes from the start of the file; a shorter file fails.
-IoResult ReadExactly(const std::string& path, uint8_t* out, size_t n)
+// Reads the start of the file into `out`, at most its size, which is then
+// cut to what was read.
+IoResult ReadStart(const std::string& path, std::vector<uint8_t>* out)
 {
     void* f = gFileInterface->open(path.c_str(), "rb");
     if (!f) return IoResult::OpenFailed;
-    bool whole = gFileInterface->read(out, 1, n, f) == n;
-    bool closed = gFileInterface->close(f) == 0;
-    return whole && closed ? IoResult::Ok : IoResult::Failed;
+    out->resize(gFileInterface->read(out->data(), 1, out->size(), f));
+    return gFileInterface->close(f) == 0 ? IoResult::Ok : IoResult::Failed;
+}
+
+// Reads exactly `n` bytes from the start of the file; a shorter file fails.
+IoResult ReadExactly(const std::string& path, uint8_t* out, size_t n)
+{
+    std::vector<uint8_t> bytes(n);
+    IoResult result = ReadStart(path, &bytes);
+    if (result != IoResult::Ok) return result;
+    if (bytes.size() != n) return IoResult::Failed;
+    std::memcpy(out, bytes.data(), n);
+    return IoResult::Ok;
 }
 
 void SetName(char (&field)[kBackupNameBytes], const char* name)
@@ -90,8 +96,9 @@ int TBackupPC::WriteGameSave()
 
 int TBackupPC::ReadGameSave()
 {
-    std::vector<uint8_t> bytes(kGameSaveBytes);
-    switch (ReadExactly(kGameSavePath, bytes.data(), bytes.size())) {
+    // One byte more than the format tells a longer file from a whole one.
+    std::vector<uint8_t> bytes(kGameSaveBytes + 1);
+    switch (ReadStart(kGameSavePath, &bytes)) {
     case IoResult::Ok: break;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot open the file '%s' in read mode !", kGameSavePath);
@@ -100,14 +107,36 @@ int TBackupPC::ReadGameSave()
         TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot close the file '%s' !", kGameSavePath);
         return -1;
     }
+    if (!GameSaveIsWhole(bytes.data(), bytes.size())) {
+        SetAsideDamagedGameSave();
+        return -5;
+    }
     ReadGameSaveBytes(*this, bytes.data());
     ApplyOptions();
     return 1;
 }
 
+void TBackupPC::SetAsideDamagedGameSave()
+{
+    // Nothing of it is trusted: the options and bests start afresh, and the
+    // next save writes a new file. The player is told once, since the file is
+    // no longer there to be read again.
+    const bool kept = plat::ReplaceFile(kGameSavePath, kDamagedGameSavePath);
+    if (!kept) RemoveFile(kGameSavePath);
+    std::memset(lastSaveName, 0, sizeof lastSaveName);
+    InitOptions();
+    ResetTrackBests();
+    ApplyOptions();
+    if (kept)
+        ShowPlayerMessagef("%s is damaged: it is kept as %s, and a new saved game begins.", kGameSavePath,
+                           kDamagedGameSavePath);
+    else
+        ShowPlayerMessagef("%s is damaged and could not be kept aside: a new saved game begins.", kGameSavePath);
+}
+
 int TBackupPC::WritePlayerSave(const char* fileName)
 {
-    if (!fileName || !IsSaveName(fileName)) {
+    if (!fileName || !IsSaveFileName(fileName)) {
         TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): 'fileName' is NULL !");
         return -1;
     }
@@ -131,7 +160,7 @@ int TBackupPC::WritePlayerSave(const char* fileName)
 
 int TBackupPC::LoadPlayerSave(const char* fileName)
 {
-    if (!fileName || !IsSaveName(fileName)) {
+    if (!fileName || !IsSaveFileName(fileName)) {
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): 'fileName' is NULL !");
         return -1;
     }
@@ -162,7 +191,7 @@ int TBackupPC::LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info)
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): 'backupInfo' is NULL !");
         return 0;
     }
-    if (!IsSaveName(fileName)) return 0;
+    if (!IsSaveFileName(fileName)) return 0;
     // Only saves that would load are listed: the whole file must be there.
     std::string path = SavePath(fileName);
     std::vector<uint8_t> bytes(kPlayerSaveBytes);
@@ -208,7 +237,7 @@ int TBackupPC::BuildPlayerSaveList(int)
 
 int TBackupPC::DeletePlayerSave(const char* fileName)
 {
-    if (!fileName || !IsSaveName(fileName)) {
+    if (!fileName || !IsSaveFileName(fileName)) {
         TraceError("BACKUP_PC ERROR in TBackupPC::DeletePlayerSave(): 'fileName' is NULL !");
         return -1;
     }
@@ -217,7 +246,7 @@ int TBackupPC::DeletePlayerSave(const char* fileName)
 
 int TBackupPC::IsPlayerSaveFree(const char* fileName)
 {
-    if (!fileName || !IsSaveName(fileName)) return 0;
+    if (!fileName || !IsSaveFileName(fileName)) return 0;
     return _access(SavePath(fileName).c_str(), 0) != 0 ? 1 : 0;
 }
 

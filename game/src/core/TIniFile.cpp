@@ -1,5 +1,7 @@
 #include "game/core/TIniFile.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,14 @@ const char* IniNextToken(const char* source, char* destination, int destinationS
         destination[n] = '\0';
     }
     return *end == '"' ? end + 1 : end;
+}
+
+float IniNumber(const char* value)
+{
+    // A value beyond the float range, an infinity or not-a-number would
+    // reach the physics and the game as a value no setting can mean.
+    const double number = std::atof(value);
+    return std::isfinite(number) && std::fabs(number) <= FLT_MAX ? static_cast<float>(number) : 0.0f;
 }
 
 char* IniCutLine(const char* text)
@@ -99,7 +109,7 @@ int TIniFile::Load(const char* path)
         if (after && key[0] != '#' && *after != '\0') {
             uint64_t k = NameKey(0, key);
             if (IniNextToken(after + 1, value, sizeof value)) {
-                AddNumber(k, static_cast<float>(std::atof(value)));
+                AddNumber(k, IniNumber(value));
                 if (!AddText(k, value)) TraceError("erreur key %d", static_cast<int>(k));
             }
         }

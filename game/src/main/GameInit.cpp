@@ -13,6 +13,7 @@
 #include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
 #include "game/calls/Scripting.h"
+#include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
 #include "game/engine/TEngine.h"
 #include "game/main/Startup.h"
@@ -25,9 +26,14 @@ namespace {
 constexpr const char* kArchiveFolder = "BIGFILES\\";
 constexpr int kBase = 0, kPriority = 1;
 
-int AddArchive(const char* name, int list)
+// Adds the archive; false, after telling the player, when it is there but
+// cannot be read, or is the main one and missing. The others are optional.
+bool AddArchive(const std::string& path, int list, bool required)
 {
-    return gTPackFileSystem->AddArchive((std::string(kArchiveFolder) + name).c_str(), list);
+    if (gTPackFileSystem->AddArchive(path.c_str(), list)) return true;
+    if (!required && _access(path.c_str(), 0) != 0) return true;
+    ShowPlayerMessagef("%s cannot be read: the game's data is missing or damaged.", path.c_str());
+    return false;
 }
 
 }  // namespace
@@ -35,13 +41,13 @@ int AddArchive(const char* name, int list)
 int LoadPackArchives()
 {
     gTPackFileSystem = new (std::nothrow) TPackFileSystem;
-    if (!gTPackFileSystem) return 1;
-    if (gVoodoo) AddArchive("DATA3DFX.BFZ", kPriority);
-    AddArchive("DATA1.BFZ", kBase);
-    gTPackFileSystem->AddArchive(gMainArchivePath, kBase);
-    AddArchive("LOC.BFZ", kPriority);
+    if (!gTPackFileSystem) return 0;
+    const std::string folder = kArchiveFolder;
+    const bool read = (!gVoodoo || AddArchive(folder + "DATA3DFX.BFZ", kPriority, false)) &&
+                      AddArchive(folder + "DATA1.BFZ", kBase, false) && AddArchive(gMainArchivePath, kBase, true) &&
+                      AddArchive(folder + "LOC.BFZ", kPriority, false);
     PackInstallFileFunctions(RwEngineGetFileFunctions());
-    return 1;
+    return read ? 1 : 0;
 }
 
 int InitGame()

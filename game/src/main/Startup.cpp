@@ -9,8 +9,10 @@
 #include "RwEngine.h"
 #include "game/calls/Presentation.h"
 #include "game/core/ConfigIni.h"
+#include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
 #include "game/engine/TEngine.h"
+#include "game/main/GameFailure.h"
 #include "game/main/GameInit.h"
 #include "game/main/GameTick.h"
 #include "platwin/InstanceLock.h"
@@ -50,11 +52,18 @@ int Fail()
     return 0;
 }
 
-int CloseEngineAndFail()
+// A step that names no file of its own says what failed on standard error.
+int FailWith(const char* what)
+{
+    std::fprintf(stderr, "kolvanta3: %s\n", what);
+    return Fail();
+}
+
+int CloseEngineAndFail(const char* what)
 {
     RwEngineClose();
     RwEngineTerm();
-    return Fail();
+    return FailWith(what);
 }
 
 void ReadModeIntoWindowSize(RwInt32 index)
@@ -70,9 +79,11 @@ void ReadModeIntoWindowSize(RwInt32 index)
 
 }  // namespace
 
-void LocateGameData()
+bool LocateGameData()
 {
-    if (Exists(std::string(gVideoFolder) + "sequence01.wmv")) return;
+    // Local videos mean local data, but the main archive is looked for all the
+    // same: without it the game would start and idle with nothing to show.
+    if (Exists(std::string(gVideoFolder) + "sequence01.wmv") && Exists(gMainArchivePath)) return true;
     char prompt[kPromptBytes];
     std::strcpy(prompt, kDefaultPrompt);
     if (FILE* file = plat::OpenFile("ERROR_CD.TXT", "rb")) {
@@ -82,11 +93,15 @@ void LocateGameData()
     }
     // There are no disc drives to search: the data is either in the current
     // folder or missing. Retry looks again; Cancel (and every unattended box)
-    // ends the program.
+    // gives up.
     while (!Exists(gMainArchivePath)) {
-        if (MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) != IDRETRY)
-            std::exit(0);
+        if (MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) !=
+            IDRETRY) {
+            std::fprintf(stderr, "kolvanta3: %s cannot be found\n", gMainArchivePath);
+            return false;
+        }
     }
+    return true;
 }
 
 void RegisterMainWindowClass(HINSTANCE instance)
@@ -146,20 +161,29 @@ int StartUp(HINSTANCE instance)
         MessageBoxA(nullptr, "Kolvanta 3 is already running...", "error", MB_ICONSTOP | MB_OK);
         return Fail();
     }
-    LocateGameData();
+    if (!LocateGameData()) return Fail();
     LoadStringA(instance, IDS_WINDOW_TITLE, gTitle, kResourceTextBytes);
     LoadStringA(instance, IDS_WINDOW_CLASS, gClassName, kResourceTextBytes);
     RegisterMainWindowClass(instance);
-    if (!CreateMainWindow(instance)) return Fail();
-    if (!CreateEngine()) return Fail();
-    if (!gTEngine->AttachPluginsAndOpen(gMainWindow)) return Fail();
+    if (!CreateMainWindow(instance)) return FailWith("the main window cannot be created");
+    if (!CreateEngine()) return FailWith("the engine cannot be created");
+    if (!gTEngine->AttachPluginsAndOpen(gMainWindow)) return FailWith("the engine cannot be opened");
 
     if (ReadConfigIni()) {
-        if (!RwEngineSetSubSystem(gSelectedDevice) || !RwEngineSetVideoMode(gSelectedVideoMode))
-            return CloseEngineAndFail();
-        ReadModeIntoWindowSize(gSelectedVideoMode);
+        if (RwEngineSetSubSystem(gSelectedDevice) && RwEngineSetVideoMode(gSelectedVideoMode)) {
+            ReadModeIntoWindowSize(gSelectedVideoMode);
+        } else {
+            // A device or mode this machine does not have (another monitor, a
+            // file from elsewhere): the player is told, and the automatic
+            // choice runs as for a file that cannot be read.
+            ShowPlayerMessagef("%s names display device %d and video mode %d, which this computer does not have: "
+                               "the default video mode is used instead.",
+                               kConfigIniPath, static_cast<int>(gSelectedDevice),
+                               static_cast<int>(gSelectedVideoMode));
+            if (!ChooseDefaultVideoMode()) return CloseEngineAndFail("no display device or video mode can be used");
+        }
     } else if (!ChooseDefaultVideoMode()) {
-        return CloseEngineAndFail();
+        return CloseEngineAndFail("no display device or video mode can be used");
     }
 
     if (gFullScreen) {
@@ -182,8 +206,13 @@ int StartUp(HINSTANCE instance)
         TraceInfo("voodoo detecté: %s", info.name);
     }
 
-    if (!gTEngine->Start()) return Fail();
-    if (!InitGame()) return Fail();
+    if (!gTEngine->Start()) return FailWith("the engine cannot be started");
+    if (!InitGame()) {
+        // What was made is freed by the game's own shutdown; InitGame has
+        // said what failed.
+        ShutdownGame();
+        return Fail();
+    }
     if (gFullScreen) ShowCursor(FALSE);
     return 1;
 }
@@ -222,7 +251,7 @@ bool MessageLoopPass(int* exitCode)
     }
     if (gQuitRequested) {
         ShutdownGame();
-        PostQuitMessage(0);
+        PostQuitMessage(gExitStatus);
     }
     return false;
 }
@@ -237,7 +266,9 @@ int RunMessageLoop()
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 {
-    if (!StartUp(instance)) return 0;
+    // A start that cannot go on is a failure of the program, whatever the
+    // step (each has said why).
+    if (!StartUp(instance)) return kStartUpFailed;
     return RunMessageLoop();
 }
 
@@ -258,7 +289,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         ShutdownGame();
         // The handle ends with this message.
         if (window == gMainWindow) gMainWindow = nullptr;
-        PostQuitMessage(0);
+        PostQuitMessage(gExitStatus);
         return 0;
     case WM_COMMAND:
         return 0;

@@ -13,12 +13,16 @@
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
 #include "game/core/GameMemory.h"
+#include "game/core/PlayerMessage.h"
+#include "game/pack/PackFileFunctions.h"
 #include "game/core/TIniFile.h"
 #include "game/core/Trace.h"
 #include "game/engine/FrameHelpers.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/GameFailure.h"
 #include "game/main/GameTick.h"
+#include "game/main/Startup.h"
 #include "game/pod/PodCreators.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
@@ -120,7 +124,15 @@ TGameMode::~TGameMode()
 void TGameMode::CreateScript()
 {
     const char* name = ScriptName(mode);
-    if (name) script = gTScriptHost ? ScriptHostCreateScriptObject(gTScriptHost, name, nullptr) : nullptr;
+    if (!name) return;
+    script = gTScriptHost ? ScriptHostCreateScriptObject(gTScriptHost, name, nullptr) : nullptr;
+    // A mode script that is there but does not run (a syntax error, an error
+    // as it runs) defines no class, and a mode without one does nothing: the
+    // game would idle for ever. It ends, naming the file; the Lua error has
+    // been reported before.
+    const std::string path = std::string("SCRIPTS\\") + name + ".lua";
+    if (gTScriptHost && !ScriptHostHasClass(gTScriptHost, name) && gFileInterface && gFileInterface->exists(path.c_str()))
+        EndGameOnError(kStartUpFailed, "%s does not run: the game cannot go on", path.c_str());
 }
 
 void TGameMode::InitScript()
@@ -199,7 +211,18 @@ int TGameMode::StartTrack()
     const std::string list = std::string(track) + "\\" + track + "mgr" + ListLetters(mode);
     if (!gTEntityManager->LoadObj(list.c_str())) TraceError("Pb dans LoadObj(%s)", list.c_str());
     const std::string paths = std::string(track) + "\\" + track + "che";
-    if (!IaPilotLoadPaths(paths.c_str())) TraceError("Pb dans LoadPath(%s)", paths.c_str());
+    const unsigned pathsRead = IaPilotLoadPaths(paths.c_str());
+    if (!pathsRead) TraceError("Pb dans LoadPath(%s)", paths.c_str());
+    if (pathsRead == kIaPathsDamaged) {
+        // A missing path file only leaves the pilots without paths; a damaged
+        // one left them standing still, and a race of them never ended: the
+        // track is refused as a track that fails to load is.
+        TraceError("Pb dans LoadPath(%s)", paths.c_str());
+        if (!toldDamagedPaths)
+            ShowPlayerMessagef("CIRCUITS\\%s.che is damaged: the track %s cannot be raced.", paths.c_str(), track);
+        toldDamagedPaths = true;
+        return UndoStart();
+    }
     IaPilotLoadParameters();
 
     if (RwCamera* camera = CameraGetEngineCamera(RaceCamera()))

@@ -49,10 +49,17 @@ int TPackArchive::Open(const char* path)
     }
     std::vector<uint8_t> raw(static_cast<size_t>(count) * kPackEntryBytes);
     if (!raw.empty() && std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return 0;
+    uint32_t unreadable = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = raw.data() + static_cast<size_t>(i) * kPackEntryBytes;
-        directory.try_emplace(Le64(e + 12), TPackEntry{Le32(e), Le32(e + 4), Le32(e + 8)});
+        auto [it, added] = directory.try_emplace(Le64(e + 12), TPackEntry{Le32(e), Le32(e + 4), Le32(e + 8)});
+        if (added && !Fits(&it->second)) ++unreadable;
     }
+    // Members are named only when they are opened; that some of them cannot
+    // be read is said at once (a file cut short, a copy broken off).
+    if (unreadable)
+        std::fprintf(stderr, "kolvanta3: %s is damaged: %u of its %zu members cannot be read\n", name, unreadable,
+                     directory.size());
     return 1;
 }
 
@@ -83,3 +90,10 @@ int TPackArchive::ReadEntry(const TPackEntry* entry, uint8_t* out)
 }
 
 void TPackArchive::Close() {}
+
+void TPackArchive::ReportDamaged(const TPackEntry* entry, const char* path)
+{
+    if (!reported_.insert(entry).second) return;
+    std::fprintf(stderr, "kolvanta3: %s: the member %s is damaged\n", name, path);
+    std::fflush(stderr);
+}

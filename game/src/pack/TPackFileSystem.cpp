@@ -78,6 +78,7 @@ TPackFile* TPackFileSystem::Open(const char* path, const char* mode)
     if (const TPackEntry* entry = Lookup(path, &archive)) {
         if (!archive->Fits(entry)) {
             TraceError("TPackFileSystem::Open(): the member '%s' of '%s' is damaged", path, archive->name);
+            archive->ReportDamaged(entry, path);
             return nullptr;
         }
         auto* handle = new (std::nothrow) TPackFile{};
@@ -86,6 +87,7 @@ TPackFile* TPackFileSystem::Open(const char* path, const char* mode)
         handle->data = new (std::nothrow) uint8_t[((entry->size >> 11) + 1) * size_t{2048}];
         if (!handle->data || !archive->ReadEntry(entry, handle->data)) {
             TraceError("TPackFileSystem::Open(): the member '%s' of '%s' is damaged", path, archive->name);
+            if (handle->data) archive->ReportDamaged(entry, path);
             delete[] handle->data;
             delete handle;
             return nullptr;

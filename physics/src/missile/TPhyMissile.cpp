@@ -58,6 +58,7 @@ TPhyMissile::TPhyMissile(const char* collisionPath, const TPhyMissileParams& p, 
                          TEntity* s)
     : TPhyObject(p.object, collisionPath, m, 0, e), shooter(s), missileParams(p)
 {
+    if (!collisionRead) return;
     flags = uint16_t((p.IsFloat ? kIsFloat : 0) | (p.IsLock ? kIsLock : 0) | (p.IsMine ? kIsMine : 0));
     AddDrag();
     SetSimulationActive(0);
@@ -363,5 +364,5 @@ TPhyMissile* LoadMissile(const char* modelFile, TPhyManager* manager, TEntity* e
     TPhyMissileParams p{};
     ReadMissileParams((base + "INI").c_str(), &p);
     CopyText(p.object.name, entity ? EntityGetName(entity) : nullptr);
-    return new TPhyMissile((base + "COL").c_str(), p, manager, entity, nullptr);
+    return DropUnread(new TPhyMissile((base + "COL").c_str(), p, manager, entity, nullptr));
 }

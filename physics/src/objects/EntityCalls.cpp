@@ -1,14 +1,10 @@
 // The parameter records and the physical objects as the game core's entities
 // and track build, place and free them.
 #include <new>
-#include <string>
 #include <vector>
 
 #include "CopyText.h"
 #include "game/calls/Physics.h"
-#include "game/core/Trace.h"
-#include "physics/calls/GameCore.h"
-#include "physics/objects/CollisionFile.h"
 #include "physics/missile/TPhyMissile.h"
 #include "physics/objects/TPhyManager.h"
 #include "physics/objects/TPhyObject.h"
@@ -38,31 +34,14 @@ void PhyTrackParamsSetName(TPhyTrackParams* params, const char* name) { PhyObjec
 
 // ---------------------------------------------------------------- objects
 
-namespace {
-
-// Pods and missiles are made from models that scripts name: a model that is
-// no pod's or missile's has no collision file, and its entity no physical
-// object, where the object would refuse to be built without one.
-bool CollisionReadable(const char* collisionPath, TEntity* entity)
-{
-    TPhyColFile file;
-    std::string error;
-    if (collisionPath && ReadCollisionFile(collisionPath, &file, &error) == kColRead) return true;
-    TraceError("%s: no physical object for %s", error.c_str(), entity ? EntityGetName(entity) : "");
-    return false;
-}
-
-}  // namespace
-
 TPhyObject* PhyPodCreate(const char* collisionPath, TPhyPodParams* const sets[kPodParamSets], const RwMatrix* pose,
                          TPhyManager* manager, TEntity* entity)
 {
-    if (!CollisionReadable(collisionPath, entity)) return nullptr;
     // The pod takes its seven sets as one array.
     std::vector<TPhyPodParams> records;
     records.reserve(kPodParamSets);
     for (int i = 0; i < kPodParamSets; ++i) records.push_back(*sets[i]);
-    return new (std::nothrow) TPhyPod(collisionPath, records.data(), pose, manager, entity);
+    return DropUnread(new (std::nothrow) TPhyPod(collisionPath, records.data(), pose, manager, entity));
 }
 
 void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
@@ -78,8 +57,7 @@ void PhyPodSetGrip(TPhyObject* pod, float base, float factor1, float factor2)
 TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams* params, const RwMatrix* pose,
                              TPhyManager* manager, TEntity* entity)
 {
-    if (!CollisionReadable(collisionPath, entity)) return nullptr;
-    auto* missile = new (std::nothrow) TPhyMissile(collisionPath, *params, manager, entity, nullptr);
+    auto* missile = DropUnread(new (std::nothrow) TPhyMissile(collisionPath, *params, manager, entity, nullptr));
     if (missile && pose) missile->SetMatrix(pose);
     return missile;
 }
@@ -87,7 +65,7 @@ TPhyObject* PhyMissileCreate(const char* collisionPath, const TPhyMissileParams*
 TPhyObject* PhyObjectCreate(const TPhyObjectParams* params, const char* collisionPath, TPhyManager* manager,
                             TEntity* entity)
 {
-    return new (std::nothrow) TPhyObject(*params, collisionPath, manager, 0, entity);
+    return DropUnread(new (std::nothrow) TPhyObject(*params, collisionPath, manager, 0, entity));
 }
 
 void PhyObjectDestroy(TPhyObject* object) { delete object; }
@@ -116,7 +94,7 @@ void PhyObjectGetExtent(const TPhyObject* object, float extent[6])
 TPhyTrack* PhyTrackCreate(const TPhyTrackParams* params, const char* collisionPath, TPhyManager* manager,
                           TEntity* entity)
 {
-    return new (std::nothrow) TPhyTrack(*params, collisionPath, manager, entity);
+    return DropUnread(new (std::nothrow) TPhyTrack(*params, collisionPath, manager, entity));
 }
 
 void PhyTrackDestroy(TPhyTrack* track) { delete track; }

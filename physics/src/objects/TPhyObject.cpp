@@ -12,6 +12,7 @@
 #include "CopyText.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
+#include "game/main/GameFailure.h"
 #include "physics/calls/GameCore.h"
 #include "physics/calls/Scripting.h"
 #include "physics/events/TEventObject.h"
@@ -91,9 +92,13 @@ TPhyObject::TPhyObject(const TPhyObjectParams& p, const char* collisionPath, TPh
     std::string error = std::string(collisionPath ? collisionPath : "(no collision file)") + ": cannot be opened";
     if (!collisionPath || ReadCollisionFile(collisionPath, &file, &error) != kColRead) {
         TraceError("ATTENTION !!! le pathCol n'a pas été trouvé pour l'entité %s", params.name);
-        std::fprintf(stderr, "%s (collision file of %s)\n", error.c_str(), params.name);
-        std::exit(-1);
+        // The game ends (-1), as it always did without its collision file,
+        // but through its own shutdown: this object stays without bodies and
+        // its creator drops it.
+        EndGameOnError(-1, "%s (collision file of %s)", error.c_str(), params.name);
+        return;
     }
+    collisionRead = true;
 
     environment = manager ? manager->environment : nullptr;
     const size_t n = file.parts.size();

@@ -260,11 +260,12 @@ uint32_t LoadPaths(const char* stem)
         bytes.insert(bytes.end(), chunk, chunk + n);
     gFileInterface->close(f);
 
-    if (ReadPathFile(graph, bytes.data(), bytes.size(), stem) && gCheckPodsInSegments)
+    const bool read = ReadPathFile(graph, bytes.data(), bytes.size(), stem);
+    if (read && gCheckPodsInSegments)
         for (TIaPathIndexEntry* e = graph->index.head; e; e = e->next)
             e->node->point.segment = FindSegmentAt(e->node->point.position);
     BuildPathTable();
-    return 1;
+    return read ? 1 : kPathsDamaged;
 }
 
 uint32_t SavePaths(const char* track)

@@ -21,6 +21,7 @@ TComportement* BehaviourCreate(const char* propertyFile, const char* networkA, c
 void BehaviourDestroy(TComportement* behaviour) { delete behaviour; }
 int IaPilotGoToEntity(TEntity* pod, TEntity* target) { return int(TIaPilot::GoToEntity(pod, target)); }
 
+static_assert(TIaPilot::kPathsDamaged == kIaPathsDamaged);
 unsigned IaPilotLoadPaths(const char* stem) { return TIaPilot::LoadPaths(stem); }
 unsigned IaPilotLoadParameters() { return TIaPilot::LoadParameters(); }
 TIaPathNode* IaPilotFindNearestPathNode(const float position[3]) { return TIaPilot::FindNearestPathNode(position); }

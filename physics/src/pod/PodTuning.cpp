@@ -2,6 +2,7 @@
 // added to the top speed, the propulsion coefficient, the grip speed and the air
 // brakes in four lifetimes, a forced parameter file, inverted commands, the
 // damage pull and the hit force field.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -127,8 +128,9 @@ void TPhyPod::LoadDynamicINI(const char* name)
 {
     if (!name) return;
     const std::string path = std::string("PODS\\") + name;
-    // The forced set takes effect only when its file was read.
-    if (!ReadPodParams(path.c_str(), &sets[7])) return;
+    // Set 7 is in force whether or not the file was read: a missing file
+    // leaves it holding what it held (at first a copy of the pod's own set).
+    ReadPodParams(path.c_str(), &sets[7]);
     std::memcpy(sets[7].object.name, currentSet->object.name, sizeof sets[7].object.name);
     currentSet = &sets[7];
 }
@@ -147,7 +149,10 @@ void TPhyPod::SetInvertedCommands(uint32_t inverted)
 void TPhyPod::SetDamageTurn(uint8_t side, float amount)
 {
     if (side != 1 && side != 2) return;
-    const float turn = currentSet->LifeDamageTurn * speedKmh * amount / drive.VitesseMax;
+    // A track type whose file has no top speed leaves VitesseMax at 0: the
+    // pull is then none rather than 0/0, which would steer the pod backwards.
+    float turn = drive.VitesseMax > 0 ? currentSet->LifeDamageTurn * speedKmh * amount / drive.VitesseMax : 0;
+    if (!std::isfinite(turn)) turn = 0;
     (side == 1 ? damageRollRight : damageRollLeft) = amount;
     (side == 1 ? damageTurnRight : damageTurnLeft) = turn;
 }

@@ -77,6 +77,7 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     commandTable = normalCommands;
     drive = sets[0].drive;
     jumpState = kPodOnGround;
+    if (!collisionRead) return;
     const TPhyPodParams& s0 = sets[0];
     const uint16_t flags = entity ? EntityGetFlags(entity) : 0;
 

@@ -107,7 +107,7 @@ void TPhyTrack::PostStep()
 
 void TPhyTrack::AddObject(const TPhyObjectParams& params, const char* collisionPath, TEntity* e)
 {
-    extraObjects.Append(new TPhyObject(params, collisionPath, gTPhyManager, 0, e));
+    if (TPhyObject* o = DropUnread(new TPhyObject(params, collisionPath, gTPhyManager, 0, e))) extraObjects.Append(o);
 }
 
 int16_t TPhyTrack::BuildPartTriangles(const void* surface)

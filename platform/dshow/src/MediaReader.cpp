@@ -18,6 +18,8 @@ namespace dshow {
 namespace {
 
 constexpr int kMaxDimension = 8192;
+// Converted rows are padded to a multiple of this many pixels.
+constexpr int kConversionBlock = 64;
 constexpr int kMaxSampleRate = 384000;
 constexpr AVRational kReferenceTimeBase{1, 10000000};
 
@@ -92,6 +94,7 @@ struct MediaReader::State {
     REFERENCE_TIME frameDuration = 0;
     REFERENCE_TIME time = 0;
     bool draining = false;
+    std::vector<uint8_t> scratch;  // converted rows, padded
 
     ~State() {
         sws_freeContext(sws);
@@ -184,9 +187,20 @@ bool MediaReader::ConvertVideo(PixelLayout layout, BYTE* firstRow, int stride) {
     s.sws = sws_getCachedContext(s.sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                  pixelFormatOf(layout), SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.sws) return false;
-    uint8_t* planes[4] = {firstRow, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(s.sws, f->data, f->linesize, 0, f->height, planes, strides) == f->height;
+    // The converters write whole blocks of pixels, past the end of a row
+    // whose width is not a multiple of the block (a 24-pixel row took 32): the
+    // frame goes into rows of our own with room to spare, and each row is
+    // copied whole into the caller's picture, which holds no more than it.
+    const int bytesPerPixel = layout == PixelLayout::Rgb32 ? 4 : layout == PixelLayout::Rgb24 ? 3 : 2;
+    const size_t rowBytes = size_t(f->width) * size_t(bytesPerPixel);
+    const int scratchStride = FFALIGN(f->width, kConversionBlock) * 4;
+    s.scratch.resize(size_t(scratchStride) * size_t(f->height) + kConversionBlock * 4);
+    uint8_t* planes[4] = {s.scratch.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {scratchStride, 0, 0, 0};
+    if (sws_scale(s.sws, f->data, f->linesize, 0, f->height, planes, strides) != f->height) return false;
+    for (int y = 0; y < f->height; ++y)
+        std::memcpy(firstRow + ptrdiff_t(y) * stride, s.scratch.data() + size_t(y) * size_t(scratchStride), rowBytes);
+    return true;
 }
 
 int MediaReader::AudioFrames() const {

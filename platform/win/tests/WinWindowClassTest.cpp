@@ -169,12 +169,17 @@ TEST(InstanceLock, ASecondLockOfTheFileIsRefusedUntilTheFirstEnds)
         EXPECT_FALSE(first.TakenElsewhere());
         plat::InstanceLock second(path.c_str());
         EXPECT_TRUE(second.TakenElsewhere());
+        EXPECT_TRUE(std::filesystem::exists(path));
     }
-    plat::InstanceLock again(path.c_str());
-    EXPECT_FALSE(again.TakenElsewhere());
+    // The holder removes the file as it lets go; a refused lock leaves it.
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        plat::InstanceLock again(path.c_str());
+        EXPECT_FALSE(again.TakenElsewhere());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
     plat::InstanceLock nowhere("/nonexistent-folder/lock");
     EXPECT_FALSE(nowhere.TakenElsewhere());
-    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -157,20 +157,14 @@ private:
         WriteLedge(out_.data() + at, {int32_t(pointsAt_[index] - at), 0,
                                       uint32_t(kLedgeHeaderSize + kTriangleSize * l.triangles.size()) << 8,
                                       int16_t(l.triangles.size())});
-        // Where each directed edge (from, to) sits, for the opposite edges.
-        std::map<std::pair<int, int>, uint32_t> edgeAt;
-        for (size_t t = 0; t < l.triangles.size(); ++t)
-            for (int e = 0; e < 3; ++e)
-                edgeAt[{l.triangles[t][e], l.triangles[t][(e + 1) % 3]}] = first + uint32_t(t) * kTriangleSize + 4 + 4 * e;
+        const std::vector<uint32_t> opposite = OppositeEdges(l);
         for (size_t t = 0; t < l.triangles.size(); ++t) {
-            const auto& tri = l.triangles[t];
             uint8_t* p = out_.data() + first + t * kTriangleSize;
             Store(p, TriangleWord(uint32_t(t), Pierce(l, t), 0));
-            for (int e = 0; e < 3; ++e) {
-                uint32_t self = first + uint32_t(t) * kTriangleSize + 4 + 4 * e;
-                auto it = edgeAt.find({tri[(e + 1) % 3], tri[e]});
-                int32_t words = it == edgeAt.end() ? 0 : (int32_t(it->second) - int32_t(self)) / 4;
-                Store(p + 4 + 4 * e, EdgeWord(uint32_t(tri[e]), words));
+            for (uint32_t e = 0; e < 3; ++e) {
+                const uint32_t self = uint32_t(3 * t + e), other = opposite[self];
+                const int32_t words = other == self ? 0 : int32_t(EdgeAt(other)) - int32_t(EdgeAt(self));
+                Store(p + 4 + 4 * e, EdgeWord(uint32_t(l.triangles[t][e]), words));
             }
         }
         for (size_t i = 0; i < l.points.size(); ++i) {
@@ -181,18 +175,59 @@ private:
         }
     }
 
+    // Edge 3t + e is edge e of triangle t; its offset in words from the
+    // ledge's first triangle.
+    static uint32_t EdgeAt(uint32_t edge) { return edge / 3 * (kTriangleSize / 4) + 1 + edge % 3; }
+
+    // For each edge, the edge that runs the other way between the same two
+    // points, paired both ways; an edge without one is its own. Where more
+    // than two triangles share an edge (the diagonal of a flat two-sided
+    // quad), each is paired with the one facing most nearly the same way, so
+    // that each side of a flat ledge is a surface of its own.
+    static std::vector<uint32_t> OppositeEdges(const Ledge& l)
+    {
+        const uint32_t edges = uint32_t(3 * l.triangles.size());
+        std::multimap<std::pair<int, int>, uint32_t> byPoints;
+        for (uint32_t i = 0; i < edges; ++i) {
+            const auto& tri = l.triangles[i / 3];
+            byPoints.insert({{tri[i % 3], tri[(i % 3 + 1) % 3]}, i});
+        }
+        std::vector<uint32_t> opposite(edges);
+        std::vector<bool> paired(edges, false);
+        for (uint32_t i = 0; i < edges; ++i) opposite[i] = i;
+        for (uint32_t i = 0; i < edges; ++i) {
+            if (paired[i]) continue;
+            const auto& tri = l.triangles[i / 3];
+            const Vec3 n = Normal(l, i / 3);
+            uint32_t best = i;
+            float closest = -2;
+            auto [from, to] = byPoints.equal_range({tri[(i % 3 + 1) % 3], tri[i % 3]});
+            for (auto it = from; it != to; ++it) {
+                const uint32_t j = it->second;
+                const float d = Dot(n, Normal(l, j / 3));
+                if (!paired[j] && j / 3 != i / 3 && d > closest) closest = d, best = j;
+            }
+            if (best == i) continue;
+            opposite[i] = best, opposite[best] = i;
+            paired[i] = paired[best] = true;
+        }
+        return opposite;
+    }
+
+    static Vec3 Normal(const Ledge& l, size_t t)
+    {
+        const auto& tri = l.triangles[t];
+        return physkit::Normalized(Cross(l.points[tri[1]] - l.points[tri[0]], l.points[tri[2]] - l.points[tri[0]]));
+    }
+
     // The triangle facing most nearly the other way.
     static uint32_t Pierce(const Ledge& l, size_t t)
     {
-        auto normal = [&](size_t i) {
-            const auto& tri = l.triangles[i];
-            return physkit::Normalized(Cross(l.points[tri[1]] - l.points[tri[0]], l.points[tri[2]] - l.points[tri[0]]));
-        };
-        Vec3 n = normal(t);
+        Vec3 n = Normal(l, t);
         uint32_t best = uint32_t(t);
         float lowest = 2;
         for (size_t i = 0; i < l.triangles.size(); ++i) {
-            float d = Dot(n, normal(i));
+            float d = Dot(n, Normal(l, i));
             if (i != t && d < lowest) lowest = d, best = uint32_t(i);
         }
         return best;

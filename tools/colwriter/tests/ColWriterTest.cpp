@@ -63,21 +63,36 @@ TEST(ColWriterTest, SurfacesOfEveryShapeAreWholeAndWalkTheirLedgesInOrder)
 
 TEST(ColWriterTest, EveryEdgeFindsItsOppositeAndEveryTriangleItsPierce)
 {
-    Aligned s(col::BuildSurface({col::Box({}, {1, 2, 3})}));
-    const uint32_t ledge = CollectLedges(s.data)[0];
-    const uint32_t first = ledge + kLedgeHeaderSize;
-    for (uint32_t t = 0; t < 12; ++t)
-        for (uint32_t e = 1; e <= 3; ++e) {
-            const uint32_t edge = first + t * kTriangleSize + 4 * e;
-            const uint32_t word = Load<uint32_t>(s.data + edge);
-            const uint32_t opposite = uint32_t(int32_t(edge) + 4 * EdgeOpposite(word));
-            // The opposite edge runs the other way: it starts where this one ends.
-            const uint32_t next = edge + (e == 3 ? -8u : 4u);
-            EXPECT_EQ(EdgeStartPoint(Load<uint32_t>(s.data + opposite)), EdgeStartPoint(Load<uint32_t>(s.data + next)));
-            EXPECT_EQ(uint32_t(int32_t(opposite) + 4 * EdgeOpposite(Load<uint32_t>(s.data + opposite))), edge);
-        }
+    // Flat ledges list each face once per side: the diagonal of a two-sided
+    // quad is shared by four triangles, and each side's pair links up.
+    const std::vector<col::Ledge> shapes = {
+        col::Box({}, {1, 2, 3}),
+        col::Tetrahedron({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}),
+        col::FlatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+        col::FlatQuad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}),
+    };
+    for (const col::Ledge& shape : shapes) {
+        SCOPED_TRACE(shape.triangles.size());
+        Aligned s(col::BuildSurface({shape}));
+        const uint32_t first = CollectLedges(s.data)[0] + kLedgeHeaderSize;
+        for (uint32_t t = 0; t < shape.triangles.size(); ++t)
+            for (uint32_t e = 1; e <= 3; ++e) {
+                const uint32_t edge = first + t * kTriangleSize + 4 * e;
+                const uint32_t word = Load<uint32_t>(s.data + edge);
+                ASSERT_NE(EdgeOpposite(word), 0) << "triangle " << t << " edge " << e;
+                const uint32_t opposite = uint32_t(int32_t(edge) + 4 * EdgeOpposite(word));
+                // The opposite edge runs the other way: it starts where this
+                // one ends, and it links back.
+                const uint32_t next = edge + (e == 3 ? -8u : 4u);
+                EXPECT_EQ(EdgeStartPoint(Load<uint32_t>(s.data + opposite)),
+                          EdgeStartPoint(Load<uint32_t>(s.data + next)));
+                EXPECT_EQ(uint32_t(int32_t(opposite) + 4 * EdgeOpposite(Load<uint32_t>(s.data + opposite))), edge)
+                    << "triangle " << t << " edge " << e;
+            }
+    }
     // A box's pierce triangle lies on the opposite face.
-    const uint32_t word = Load<uint32_t>(s.data + first);
+    Aligned box(col::BuildSurface({shapes[0]}));
+    const uint32_t word = Load<uint32_t>(box.data + CollectLedges(box.data)[0] + kLedgeHeaderSize);
     EXPECT_EQ(TrianglePierce(word) / 2, 1u);
 }
 

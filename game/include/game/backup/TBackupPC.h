@@ -2,7 +2,10 @@
 // The career kept in files: SAVE\game.dat (options and best results) and one
 // SAVE\<name>.sav per player save, flat little-endian field sequences. Files
 // are written beside their final name and renamed over it, so a crash leaves
-// the previous save whole; files shorter than their format are refused.
+// the previous save whole; files shorter than their format are refused. A
+// game file whose fields hold what the game never writes is set aside as
+// SAVE\game.dat.bad, and the player told, so that junk is neither applied
+// nor written back.
 #include "game/backup/TBackup.h"
 
 constexpr int kGameSaveBytes = 8162;
@@ -27,4 +30,9 @@ public:
     int GetFreeSaveNumber() override;
 
     int LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info);
+
+private:
+    // Renames the damaged game file aside, starts the options and bests
+    // afresh and tells the player.
+    void SetAsideDamagedGameSave();
 };

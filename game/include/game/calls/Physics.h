@@ -137,8 +137,10 @@ void PathNodeSetLabel(TIaPathNode* node, int32_t label);
 const TPtrList* PathNodeGetNext(const TIaPathNode* node);
 // The segment-graph node whose segment holds the node, or null.
 TSegmentNode* PathNodeGetSegment(const TIaPathNode* node);
-// TIaPilot::LoadPaths: reads CIRCUITS\<stem>.che into the track's graph; 0
-// when the file cannot be opened.
+// TIaPilot::LoadPaths: reads CIRCUITS\<stem>.che into the track's graph; 1,
+// or 0 when the file cannot be opened, or kIaPathsDamaged when it is damaged
+// (the graph is then empty).
+constexpr unsigned kIaPathsDamaged = 2;
 unsigned IaPilotLoadPaths(const char* stem);
 // TIaPilot::LoadParameters: IA\Deplacement.ini; 0 when it cannot be read.
 unsigned IaPilotLoadParameters();

@@ -24,6 +24,9 @@ void ScriptHostUpdateClocks(TScriptHost* host);
 // `className` + ".lua" (the script folder for a null folder); null when the
 // class cannot be loaded.
 TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder);
+// Whether the class script of that name ran and defined its class table (a
+// script with a syntax error, or one that fails while it runs, defines none).
+bool ScriptHostHasClass(TScriptHost* host, const char* className);
 // TScriptHost::LoadScript: runs folder + name + ".lua"; 0 when it cannot be
 // opened (or there is no host).
 int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force);

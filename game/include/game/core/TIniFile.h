@@ -2,7 +2,8 @@
 // Reader of the game's parameter files: one "key value" entry a line (blanks or
 // tabs between; double quotes around a key and value with blanks), "#" comment
 // lines, CR LF line ends. Keys are kept by NameKey; every value both as a float
-// and as text of at most 255 characters. The first of two equal keys wins.
+// and as text of at most 255 characters. The first of two equal keys wins. No
+// number is ever infinite or not-a-number: such a value reads 0.
 #include <cstdint>
 
 #include "game/core/TListBase.h"
@@ -51,6 +52,9 @@ private:
     List<TIniTextNode> texts_;
 };
 
+// The number of a value: atof's, as a float; 0, as for a value that does not
+// begin like a number, when it is not finite or lies beyond the float range.
+float IniNumber(const char* value);
 // Copies the next token of `source` into `destination` (at most size - 1
 // characters and a zero) and returns the position after it, or null when there
 // is none. A token ends at the first double quote (skipped), else at the first

@@ -39,7 +39,12 @@ extern char gMainArchivePath[kPathBufferBytes];
 // "VIDEOS\", read by the video functions.
 extern char gVideoFolder[kPathBufferBytes];
 
-// The program entry: 0 on every start-up failure, else the quit message's code.
+// The exit status of a start that could not go on.
+constexpr int kStartUpFailed = 1;
+
+// The program entry: kStartUpFailed on every start-up failure (each step says
+// on standard error, or in the message box it has, what failed), else the
+// quit message's code.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand);
 
 // WinMain's two halves: steps 1 to 14 of the start-up (1 when the game runs),
@@ -50,9 +55,10 @@ int RunMessageLoop();
 // ticks. True with the exit code once the quit message was taken.
 bool MessageLoopPass(int* exitCode);
 
-// Makes sure the data can be found; ends the process (code 0) when the player
-// gives up looking for it.
-void LocateGameData();
+// Makes sure the data can be found: the videos and the main archive. False,
+// after a line naming the archive on standard error, when the player gives
+// up looking for it (Cancel in the prompt, as every unattended box answers).
+bool LocateGameData();
 void RegisterMainWindowClass(HINSTANCE instance);
 // 1 when the window exists.
 int CreateMainWindow(HINSTANCE instance);

@@ -50,6 +50,9 @@ public:
     // A script started another race during this one: the tick ends this race
     // after its frame, and the next tick starts the one named.
     int32_t raceRequested = 0;
+    // The player was told that the track's path file is damaged: a start
+    // tried again says nothing more.
+    bool toldDamagedPaths = false;
 
 private:
     void CreatePods();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 
 struct TPackEntry {
     uint32_t offset;      // from the start of the archive file
@@ -31,6 +32,10 @@ public:
     // lies outside the archive, reads short or does not decompress to its size.
     int ReadEntry(const TPackEntry* entry, uint8_t* out);
     void Close();
+    // Writes "kolvanta3: <archive>: the member <path> is damaged" on standard
+    // error the first time the entry is found damaged, so that the player
+    // learns why a sound or a model is missing, once for each member.
+    void ReportDamaged(const TPackEntry* entry, const char* path);
 
     char name[64];
     FILE* file;
@@ -38,4 +43,5 @@ public:
 
 private:
     uint64_t fileSize_;
+    std::set<const TPackEntry*> reported_;
 };

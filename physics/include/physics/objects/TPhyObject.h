@@ -48,8 +48,10 @@ public:
 class TPhyObject {
 public:
     // Builds one body per part of the collision file in the manager's
-    // environment. A file that cannot be opened or is refused ends the process
-    // (-1) after a message naming it on standard error. `extra` is not read.
+    // environment. A file that cannot be opened or is refused leaves the
+    // object without bodies (collisionRead false), for its creator to drop,
+    // and ends the game (exit status -1) after a message naming the file on
+    // standard error. `extra` is not read.
     TPhyObject(const TPhyObjectParams& params, const char* collisionPath, TPhyManager* manager, uint32_t extra,
                TEntity* entity);
     virtual ~TPhyObject();
@@ -149,6 +151,9 @@ public:
     TPhyPhantomListener* phantomListener = nullptr;
     TPhyDragController* drag = nullptr;
     TPhyThrustController* thrust = nullptr;
+    // The collision file was read and the object built; the constructors of
+    // the kinds built on it do nothing more without it.
+    bool collisionRead = false;
 
 protected:
     // The triangles of the surface coloured per ledge by `colour` (ledge index,
@@ -166,6 +171,18 @@ protected:
     // Draws the line list through the engine's immediate mode, at most `batch` vertices at a time.
     static void DrawLineList(std::vector<RwImm3DVertex>& lines, size_t batch);
 };
+
+// The object when its collision file was read; otherwise null, the object
+// deleted. Every creator hands its object through it.
+template <class T>
+T* DropUnread(T* object)
+{
+    if (object && !object->collisionRead) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
 
 // Calls f(T*) for every value of the list, in order.
 template <class T, class F>

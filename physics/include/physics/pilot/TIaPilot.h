@@ -16,8 +16,10 @@ struct RwFrame;
 namespace TIaPilot {
 
 // ---- the path file: CIRCUITS\<stem>.che
-// 0 when the file cannot be opened (the graph stays as it was); 1 otherwise,
-// also when a bad trailer or a short file left the graph empty.
+// 0 when the file cannot be opened (the graph stays as it was); 1 when it was
+// read; kPathsDamaged when a bad trailer, a short file or counts the file
+// cannot hold left the graph empty.
+constexpr uint32_t kPathsDamaged = 2;
 uint32_t LoadPaths(const char* stem);
 // Prunes the graph and writes CIRCUITS\<track>\<track>che.che in place of the
 // old file; 0 when it cannot be written.

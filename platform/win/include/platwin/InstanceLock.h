@@ -1,6 +1,8 @@
 #pragma once
 // One running copy of a program per folder: a lock file that the system frees
-// when the process ends, however it ends.
+// when the process ends, however it ends, and that the program removes when it
+// lets go of it.
+#include <string>
 
 namespace plat {
 
@@ -17,6 +19,7 @@ public:
     bool TakenElsewhere() const { return takenElsewhere_; }
 
 private:
+    std::string path_;
     int fd_ = -1;
     bool takenElsewhere_ = false;
 };

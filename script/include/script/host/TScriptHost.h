@@ -52,6 +52,9 @@ public:
     // A new object cloned from the class table the class script defines; none
     // when the class script cannot be opened.
     TScriptObject* CreateScriptObject(const char* className, const char* folder);
+    // Whether the global of that name is a table: the class its script
+    // defines when it ran without error.
+    bool HasClass(const char* className);
     // Invokes Init on every object in creation order; 1.
     int InitScriptObjects();
     // Removes the package's globals and closes the state, then frees the
