@@ -2,7 +2,9 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "Internal.h"
 #include "physkit/CompactSurface.h"
@@ -25,10 +27,11 @@ Vec3 LoadPoint(const uint8_t* s, uint32_t pointArray, uint32_t index)
     return {Load<float>(p), Load<float>(p + 4), Load<float>(p + 8)};
 }
 
-// One ledge's points (each once) and triangles, relative to the mass centre.
+// One ledge's points, each once, relative to the mass centre; the start point
+// of each triangle's edges as indices into them.
 struct LedgeGeometry {
     std::vector<Vec3> points;
-    LedgeTriangles triangles;
+    std::vector<std::array<int, 3>> triangles;
 };
 
 LedgeGeometry ReadLedgeGeometry(const uint8_t* s, uint32_t ledge, Vec3 centre)
@@ -37,19 +40,52 @@ LedgeGeometry ReadLedgeGeometry(const uint8_t* s, uint32_t ledge, Vec3 centre)
     LedgeHeader h = ReadLedge(s + ledge);
     const uint32_t pointArray = uint32_t(int64_t{ledge} + h.pointOffset);
     std::unordered_map<uint32_t, int> seen;
-    g.triangles.data.reserve(size_t(h.triangleCount) * 9);
+    g.triangles.reserve(size_t(h.triangleCount));
     for (int i = 0; i < h.triangleCount; ++i) {
         const uint8_t* tri = s + ledge + kLedgeHeaderSize + size_t(i) * kTriangleSize;
-        Vec3 p[3];
+        std::array<int, 3> t;
         for (int e = 0; e < 3; ++e) {
             uint32_t index = EdgeStartPoint(Load<uint32_t>(tri + 4 + 4 * e));
-            p[e] = LoadPoint(s, pointArray, index) - centre;
-            if (seen.emplace(index, 0).second) g.points.push_back(p[e]);
+            auto [at, fresh] = seen.emplace(index, int(g.points.size()));
+            if (fresh) g.points.push_back(LoadPoint(s, pointArray, index) - centre);
+            t[e] = at->second;
         }
-        Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
-        g.triangles.data.insert(g.triangles.data.end(), {p[0].x, p[0].y, p[0].z, e1.x, e1.y, e1.z, e2.x, e2.y, e2.z});
+        g.triangles.push_back(t);
     }
     return g;
+}
+
+// Whether b holds a's points in the opposite turn.
+bool Reversed(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    for (int r = 0; r < 3; ++r)
+        if (a[0] == b[r] && a[1] == b[(r + 2) % 3] && a[2] == b[(r + 1) % 3]) return true;
+    return false;
+}
+
+// Adds a ledge's triangles to the mesh; a face whose other side came before
+// joins that mesh triangle.
+void AddToMesh(SurfaceShape& shape, const LedgeGeometry& g, int ledge)
+{
+    const int base = int(shape.vertices.size() / 3);
+    for (Vec3 p : g.points) shape.vertices.insert(shape.vertices.end(), {p.x, p.y, p.z});
+    std::map<std::array<int, 3>, size_t> faces;  // sorted points -> mesh triangle
+    for (size_t i = 0; i < g.triangles.size(); ++i) {
+        const std::array<int, 3>& t = g.triangles[i];
+        std::array<int, 3> key = t;
+        std::sort(key.begin(), key.end());
+        auto [at, fresh] = faces.emplace(key, shape.triangles.size());
+        if (!fresh) {
+            MeshTriangle& other = shape.triangles[at->second];
+            if (other.back < 0 && Reversed(g.triangles[size_t(other.front)], t)) {
+                other.back = int16_t(i);
+                continue;
+            }
+        }
+        Vec3 p0 = g.points[size_t(t[0])], e1 = g.points[size_t(t[1])] - p0, e2 = g.points[size_t(t[2])] - p0;
+        shape.triangles.push_back({{p0.x, p0.y, p0.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, ledge, int16_t(i), -1});
+        shape.indices.insert(shape.indices.end(), {base + t[0], base + t[1], base + t[2]});
+    }
 }
 
 bool IsFlat(const std::vector<Vec3>& points)
@@ -101,28 +137,48 @@ std::unique_ptr<btConvexHullShape> BuildHull(const std::vector<Vec3>& points)
 
 }  // namespace
 
+btCollisionShape* SurfaceShape::MovingShape()
+{
+    if (hulls.empty()) {
+        const auto* s = static_cast<const uint8_t*>(source);
+        for (uint32_t ledge : CollectLedges(source)) hulls.push_back(BuildHull(ReadLedgeGeometry(s, ledge, massCentre).points));
+        if (hulls.size() > 1) {
+            compound = std::make_unique<btCompoundShape>(true, int(hulls.size()));
+            btTransform identity = btTransform::getIdentity();
+            for (auto& hull : hulls) compound->addChildShape(identity, hull.get());
+        }
+    }
+    return compound ? static_cast<btCollisionShape*>(compound.get()) : hulls.front().get();
+}
+
 std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
 {
     const auto* s = static_cast<const uint8_t*>(surfaceData);
     Header h = ReadHeader(s);
     auto shape = std::make_shared<SurfaceShape>();
+    shape->source = surfaceData;
     shape->massCentre = {h.massCentre[0], h.massCentre[1], h.massCentre[2]};
     std::vector<uint32_t> ledges = CollectLedges(surfaceData);
-    for (uint32_t ledge : ledges) {
-        LedgeGeometry g = ReadLedgeGeometry(s, ledge, shape->massCentre);
-        shape->hulls.push_back(BuildHull(g.points));
-        shape->ledges.push_back(std::move(g.triangles));
-    }
-    if (shape->hulls.size() > 1) {
-        shape->compound = std::make_unique<btCompoundShape>(true, int(shape->hulls.size()));
-        btTransform identity = btTransform::getIdentity();
-        for (auto& hull : shape->hulls) shape->compound->addChildShape(identity, hull.get());
-    }
-    // Inertia per kilogram as stored; a surface without one gets its bounding box's.
+    shape->ledgeCount = int(ledges.size());
+    for (int i = 0; i < shape->ledgeCount; ++i) AddToMesh(*shape, ReadLedgeGeometry(s, ledges[size_t(i)], shape->massCentre), i);
+
+    btIndexedMesh part;
+    part.m_numTriangles = int(shape->triangles.size());
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(shape->indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = int(shape->vertices.size() / 3);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(shape->vertices.data());
+    part.m_vertexStride = 3 * sizeof(float);
+    shape->mesh = std::make_unique<btTriangleIndexVertexArray>();
+    shape->mesh->addIndexedMesh(part, PHY_INTEGER);
+    shape->meshShape = std::make_unique<btBvhTriangleMeshShape>(shape->mesh.get(), true);
+
+    // Inertia per kilogram as stored; a surface without one gets the bounding
+    // box's of its hulls.
     Vec3 inertia{h.rotationInertia[0], h.rotationInertia[1], h.rotationInertia[2]};
     if (!(inertia.x > 0 && inertia.y > 0 && inertia.z > 0)) {
         btVector3 boxInertia;
-        shape->Shape()->calculateLocalInertia(1, boxInertia);
+        shape->MovingShape()->calculateLocalInertia(1, boxInertia);
         inertia = {std::max(boxInertia.x(), 1e-6f), std::max(boxInertia.y(), 1e-6f), std::max(boxInertia.z(), 1e-6f)};
     }
     shape->unitInertia = inertia;
@@ -140,6 +196,6 @@ SurfaceManager* SurfaceManager::Create(const void* surface, size_t size)
 
 SurfaceManager::~SurfaceManager() = default;
 
-int SurfaceManager::GetLedgeCount() const { return int(shape_->ledges.size()); }
+int SurfaceManager::GetLedgeCount() const { return shape_->ledgeCount; }
 
 }  // namespace physkit
