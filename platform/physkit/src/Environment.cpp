@@ -292,15 +292,23 @@ void EnvironmentImpl::ProcessContacts(double time)
             reports.push_back(r);
         };
 
-        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
-        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
-        if (!wasTouching) {
+        // A pair may hold several manifolds (one per ledge of a moving compound):
+        // the first of a step settles whether the pair touched before it, and
+        // the pair gets one report a step at most.
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{});
+        PairState& state = entry->second;
+        if (state.seen != stepCount) {
+            state.wasTouching = !fresh && state.seen + 1 == stepCount;
+            state.reported = false;
+        }
+        if (!state.wasTouching) {
             if (m->getContactPoint(deepest).getDistance() > 0) {
-                touching.erase(entry);
+                if (state.seen != stepCount) touching.erase(entry);
                 continue;
             }
-            report(m->getContactPoint(deepest));
-        } else {
+            if (!state.reported) report(m->getContactPoint(deepest));
+            state.reported = true;
+        } else if (!state.reported) {
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 if (pt.getLifeTime() > 1) continue;
@@ -308,11 +316,12 @@ void EnvironmentImpl::ProcessContacts(double time)
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {
                     report(pt);
+                    state.reported = true;
                     break;
                 }
             }
         }
-        entry->second.seen = stepCount;
+        state.seen = stepCount;
     }
     std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
 

@@ -47,6 +47,9 @@ struct SurfaceShape {
     std::vector<int> indices;     // 3 a mesh triangle
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    // The rays' tree: its leaves are pieces of the triangles, a long thin
+    // triangle across the axes cut into pieces with boxes that fit them.
+    std::unique_ptr<btQuantizedBvh> rayTree;
     Vec3 massCentre;
     Vec3 unitInertia;  // per kilogram
 
@@ -205,7 +208,9 @@ struct EnvironmentImpl final : Environment {
     std::vector<ConstraintImpl*> constraints;
 
     struct PairState {
-        uint64_t seen;
+        uint64_t seen = 0;          // the last step the pair touched
+        bool wasTouching = false;   // in the step before the one seen
+        bool reported = false;      // in the step seen
     };
     std::unordered_map<uint64_t, PairState> touching;  // key: the two bodies' serials
     std::vector<BodyImpl*> phantoms;

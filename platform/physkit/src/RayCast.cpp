@@ -15,7 +15,7 @@ struct MeshRay final : btNodeOverlapCallback {
         int triangle;
         float distance;
         bool back;
-        const MeshTriangle* t;
+        int mesh;  // the mesh triangle
     };
     const MeshTriangle* triangles;
     Vec3 o, d;
@@ -47,16 +47,20 @@ struct MeshRay final : btNodeOverlapCallback {
         if (v < 0 || u + v > 1) return;
         float distance = Dot(e2, q) * inv;
         if (!(distance >= 0 && distance <= length)) return;
-        Hit hit{t.ledge, back ? t.back : t.front, distance, back, &t};
-        for (int i = 0; i < count; ++i) {
-            Hit& h = At(i);
-            if (h.ledge != hit.ledge) continue;
-            if (distance < h.distance || (distance == h.distance && hit.triangle < h.triangle)) h = hit;
+        const int triangle = back ? t.back : t.front;
+        int i = 0;
+        while (i < count && At(i).ledge != t.ledge) ++i;
+        if (i == count) {
+            if (count++ >= kInline) overflow.emplace_back();
+        } else if (!(distance < At(i).distance || (distance == At(i).distance && triangle < At(i).triangle))) {
             return;
         }
-        if (count >= kInline) overflow.push_back(hit);
-        else inlineHits[count] = hit;
-        ++count;
+        Hit& h = At(i);
+        h.ledge = t.ledge;
+        h.triangle = triangle;
+        h.distance = distance;
+        h.back = back;
+        h.mesh = index;
     }
 };
 
@@ -100,10 +104,11 @@ bool BodyImpl::RayTest(Vec3 from, Vec3 direction, float length, RayHitListener* 
     ray.o = o;
     ray.d = d;
     ray.length = length;
-    surface->meshShape->getOptimizedBvh()->reportRayOverlappingNodex(&ray, ToBt(o), ToBt(o + d * length));
+    if (!surface->triangles.empty()) surface->rayTree->reportRayOverlappingNodex(&ray, ToBt(o), ToBt(o + d * length));
     for (int i = 0; i < ray.count; ++i) {
         const MeshRay::Hit& h = ray.At(i);
-        Vec3 normal = Normalized(Cross(Vec3{h.t->e1[0], h.t->e1[1], h.t->e1[2]}, Vec3{h.t->e2[0], h.t->e2[1], h.t->e2[2]}));
+        const MeshTriangle& t = surface->triangles[size_t(h.mesh)];
+        Vec3 normal = Normalized(Cross(Vec3{t.e1[0], t.e1[1], t.e1[2]}, Vec3{t.e2[0], t.e2[1], t.e2[2]}));
         report(h.distance, h.back ? normal * -1.0f : normal, h.ledge, h.triangle);
     }
     return ray.count > 0;

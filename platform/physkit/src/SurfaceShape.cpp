@@ -135,6 +135,106 @@ std::unique_ptr<btConvexHullShape> BuildHull(const std::vector<Vec3>& points)
     return hull;
 }
 
+// A piece of a triangle: a convex polygon in its plane.
+struct Piece {
+    Vec3 points[12];
+    int count = 0;
+};
+
+float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+void Bounds(const Piece& p, Vec3* lo, Vec3* hi)
+{
+    *lo = *hi = p.points[0];
+    for (int i = 1; i < p.count; ++i) {
+        Vec3 q = p.points[i];
+        *lo = {std::min(lo->x, q.x), std::min(lo->y, q.y), std::min(lo->z, q.z)};
+        *hi = {std::max(hi->x, q.x), std::max(hi->y, q.y), std::max(hi->z, q.z)};
+    }
+}
+
+float Area(const Piece& p)
+{
+    Vec3 sum;
+    for (int i = 2; i < p.count; ++i) sum = sum + Cross(p.points[i - 1] - p.points[0], p.points[i] - p.points[0]);
+    return 0.5f * Length(sum);
+}
+
+// The part of the piece on one side of the plane where the axis is `at`.
+Piece Clip(const Piece& p, int axis, float at, bool below)
+{
+    Piece out;
+    for (int i = 0; i < p.count; ++i) {
+        Vec3 a = p.points[i], b = p.points[(i + 1) % p.count];
+        float da = Component(a, axis) - at, db = Component(b, axis) - at;
+        if (below) da = -da, db = -db;
+        if (da >= 0) out.points[out.count++] = a;
+        if ((da >= 0) != (db >= 0)) out.points[out.count++] = a + (b - a) * (da / (da - db));
+    }
+    return out;
+}
+
+// Leaves for the triangle's pieces: a piece whose box's surface is more than
+// twice what a box round a piece lying in the box's faces needs (twice the
+// piece's area) is halved across the box's longest side, down to a 64th of the
+// triangle or a 1024th of the whole surface's size.
+void AddPieces(const Piece& p, int depth, float smallest, int triangle, std::vector<std::pair<btVector3, btVector3>>& boxes,
+               std::vector<int>& triangles)
+{
+    Vec3 lo, hi;
+    Bounds(p, &lo, &hi);
+    Vec3 size = hi - lo;
+    const float box = 2 * (size.x * size.y + size.y * size.z + size.z * size.x);
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+    if (depth < 6 && Component(size, axis) > smallest && box > 4 * Area(p)) {
+        const float middle = 0.5f * (Component(lo, axis) + Component(hi, axis));
+        for (bool below : {true, false}) {
+            Piece half = Clip(p, axis, middle, below);
+            if (half.count >= 3) AddPieces(half, depth + 1, smallest, triangle, boxes, triangles);
+        }
+        return;
+    }
+    boxes.push_back({ToBt(lo), ToBt(hi)});
+    triangles.push_back(triangle);
+}
+
+std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& mesh)
+{
+    std::vector<std::pair<btVector3, btVector3>> boxes;
+    std::vector<int> triangles;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (const MeshTriangle& t : mesh) {
+        Vec3 p0{t.p0[0], t.p0[1], t.p0[2]};
+        for (Vec3 q : {p0, p0 + Vec3{t.e1[0], t.e1[1], t.e1[2]}, p0 + Vec3{t.e2[0], t.e2[1], t.e2[2]}}) {
+            lo.setMin(ToBt(q));
+            hi.setMax(ToBt(q));
+        }
+    }
+    const float smallest = mesh.empty() ? 0 : (hi - lo).length() / 1024;
+    for (size_t i = 0; i < mesh.size(); ++i) {
+        const MeshTriangle& t = mesh[i];
+        Piece p;
+        p.points[0] = {t.p0[0], t.p0[1], t.p0[2]};
+        p.points[1] = p.points[0] + Vec3{t.e1[0], t.e1[1], t.e1[2]};
+        p.points[2] = p.points[0] + Vec3{t.e2[0], t.e2[1], t.e2[2]};
+        p.count = 3;
+        AddPieces(p, 0, smallest, int(i), boxes, triangles);
+    }
+    auto tree = std::make_unique<btQuantizedBvh>();
+    if (boxes.empty()) return tree;
+    tree->setQuantizationValues(lo, hi);
+    QuantizedNodeArray& leaves = tree->getLeafNodeArray();
+    leaves.resize(int(boxes.size()));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        btQuantizedBvhNode& leaf = leaves[int(i)];
+        tree->quantizeWithClamp(leaf.m_quantizedAabbMin, boxes[i].first, 0);
+        tree->quantizeWithClamp(leaf.m_quantizedAabbMax, boxes[i].second, 1);
+        leaf.m_escapeIndexOrTriangleIndex = triangles[i];
+    }
+    tree->buildInternal();
+    return tree;
+}
+
 }  // namespace
 
 btCollisionShape* SurfaceShape::MovingShape()
@@ -172,6 +272,7 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     shape->mesh = std::make_unique<btTriangleIndexVertexArray>();
     shape->mesh->addIndexedMesh(part, PHY_INTEGER);
     shape->meshShape = std::make_unique<btBvhTriangleMeshShape>(shape->mesh.get(), true);
+    shape->rayTree = BuildRayTree(shape->triangles);
 
     // Inertia per kilogram as stored; a surface without one gets the bounding
     // box's of its hulls.
