@@ -246,7 +246,7 @@ TEST_F(OvalRaceTest, LapsOverTheRoadsTrianglesKeepToTheLapsOverItsHulls)
     double lateral = 0, height = 0;
     float widest = 0;
     int frames = 0;
-    uint32_t laps = pod.laps;
+    auto laps = pod.laps;
     for (int f = 0; f < int(95 / kFrame); ++f) {
         Race(kFrame);
         float p[3];
