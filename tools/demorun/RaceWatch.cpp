@@ -13,6 +13,7 @@
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/mode/TGameMode.h"
+#include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
@@ -36,6 +37,19 @@ uint64_t NowMs()
 {
     using namespace std::chrono;
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The bytes of a file of the game's data (archive members first), empty when
+// it cannot be opened.
+std::vector<uint8_t> ReadGameFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    void* f = gFileInterface ? gFileInterface->open(path.c_str(), "rb") : nullptr;
+    if (!f) return bytes;
+    uint8_t chunk[4096];
+    for (size_t n; (n = gFileInterface->read(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    gFileInterface->close(f);
+    return bytes;
 }
 
 }  // namespace
@@ -77,8 +91,56 @@ bool RaceWatch::Showing(const std::string& when) const
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 
+void RaceWatch::HoldKeys(const racedriver::DriverKeys& keys)
+{
+    const std::pair<bool racedriver::DriverKeys::*, uint8_t> kKeyOf[] = {{&racedriver::DriverKeys::up, DIK_UP},
+                                                                         {&racedriver::DriverKeys::left, DIK_LEFT},
+                                                                         {&racedriver::DriverKeys::right, DIK_RIGHT},
+                                                                         {&racedriver::DriverKeys::brake, DIK_LCONTROL}};
+    for (const auto& [member, code] : kKeyOf)
+        if (keys.*member != held_keys_.*member) dinputtest::PushKey(code, keys.*member);
+    held_keys_ = keys;
+}
+
+void RaceWatch::Drive()
+{
+    // The driver follows the player's own pod through the lines the race
+    // adds to the log; between races and under a popup it holds nothing.
+    const bool racing = Showing("race") && gTInterfaceMenu && !gTInterfaceMenu->popup;
+    if (!racing) {
+        HoldKeys({});
+        return;
+    }
+    if (drivenTrack_ != gTrack) {
+        drivenTrack_ = gTrack;
+        const std::string name = gTrack->name ? gTrack->name : "";
+        const std::string pathFile = "CIRCUITS\\" + name + "\\" + name + "che.che";
+        auto path = racedriver::ReadTrackPath(ReadGameFile(pathFile));
+        if (path.empty()) std::fprintf(stderr, "demorun: no path to drive by in %s\n", pathFile.c_str());
+        driver_ = std::make_unique<racedriver::PathDriver>(std::move(path));
+        drivenLap_ = 0;
+        std::fprintf(stderr, "[demorun] driving on %s\n", name.c_str());
+    }
+    if (!log_) log_ = std::make_unique<racedriver::LogTail>(options_.driveLog);
+    racedriver::PodPose latest, pose;
+    bool seen = false;
+    for (std::string line; log_->Next(&line);)
+        if (racedriver::ParsePodPose(line, &pose) && pose.owner == 1 && pose.pod == 1) {
+            latest = pose;
+            seen = true;
+        }
+    if (!seen) return;
+    HoldKeys(driver_->Decide(latest));
+    if (latest.lap != drivenLap_) {
+        drivenLap_ = latest.lap;
+        std::fprintf(stderr, "[demorun] driven to lap %d at %.1f km/h, rank %d\n", latest.lap, latest.kmh,
+                     latest.rank);
+    }
+}
+
 void RaceWatch::AfterPass()
 {
+    if (!options_.driveLog.empty()) Drive();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (held_ > 0) {

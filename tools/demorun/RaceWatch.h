@@ -1,10 +1,14 @@
 #pragma once
 // What demorun does between two passes of the game's message loop: press the
 // keys of its script when their page shows, take the race screenshot, count
-// the race's frames.
+// the race's frames, and drive the player's pod by its keys.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "racedriver/LogTail.h"
+#include "racedriver/PathDriver.h"
 
 namespace demorun {
 
@@ -26,6 +30,8 @@ struct WatchOptions {
     double measureFrom = 2;    // seconds of racing before the frame count starts
     double measureFor = 0;     // seconds of frames counted; 0: none
     bool quitAfterMeasure = false;
+    // The race log the driver reads the player's pod from; empty: no driver.
+    std::string driveLog;
 };
 
 class RaceWatch {
@@ -38,6 +44,10 @@ private:
     bool Showing(const std::string& when) const;
     double RacingSeconds() const;
     void Screenshot();
+    // Holds the driver's keys for the player's latest pose while the race
+    // runs, and lets them go otherwise.
+    void Drive();
+    void HoldKeys(const racedriver::DriverKeys& keys);
 
     WatchOptions options_;
     size_t step_ = 0;
@@ -49,6 +59,11 @@ private:
     uint64_t measureStart_ = 0;
     uint32_t lastTickStart_ = 0;
     bool measured_ = false;
+    std::unique_ptr<racedriver::LogTail> log_;
+    std::unique_ptr<racedriver::PathDriver> driver_;
+    const void* drivenTrack_ = nullptr;  // the race the driver's path is of
+    racedriver::DriverKeys held_keys_;
+    int drivenLap_ = 0;
 };
 
 }  // namespace demorun

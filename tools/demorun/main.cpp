@@ -19,6 +19,7 @@ namespace {
 const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
+    "               [--drive]\n"
     "               [--net-bind A.B.C.D] [--net-probe A.B.C.D] [--net-loss PERCENT]\n"
     "\n"
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
@@ -29,6 +30,9 @@ const char kUsage[] =
     "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
     "                       its page or popup shows, in order; the page \"race\" is a race\n"
     "                       past its countdown\n"
+    "  --drive              the race driver steers the player's pod with its keys (Up,\n"
+    "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
+    "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms\n"
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 
@@ -74,6 +78,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "demorun: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--drive") {
+            // The driver reads the log the game writes: name one and sample
+            // it often enough to steer by, unless the caller chose.
+            setenv("KV_RACE_LOG", "race.log", 0);
+            setenv("KV_RACE_LOG_MS", "50", 0);
+            options.driveLog = std::getenv("KV_RACE_LOG");
         } else if (const auto applied = netplay::ApplyStationOption(argv[i], hasValue ? argv[i + 1] : nullptr);
                    applied == netplay::StationOption::Applied) {
             ++i;
