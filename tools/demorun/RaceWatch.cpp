@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -9,7 +10,13 @@
 #include "RwD3D8.h"
 #include "dinput/DInputKeys.h"
 #include "dinput/DInputTesting.h"
+#include "game/calls/PodPhysics.h"
+#include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
+#include "game/engine/TEngine.h"
+#include "game/entity/TEntityManager.h"
+#include "game/pod/TEntityPod.h"
+#include "presentation/camera/TCamera.h"
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/mode/TGameMode.h"
@@ -24,14 +31,16 @@ namespace {
 // Passes a page shows before its key is pressed (its scripts have started),
 // and passes a key stays down (a menu tick or two read it as one press).
 constexpr int kSettlePasses = 30;
-constexpr int kHoldPasses = 3;
 
 struct KeyName {
     const char* name;
     uint8_t code;
 };
-constexpr KeyName kKeys[] = {{"RETURN", DIK_RETURN}, {"ESCAPE", DIK_ESCAPE}, {"UP", DIK_UP},
-                             {"DOWN", DIK_DOWN},     {"LEFT", DIK_LEFT},     {"RIGHT", DIK_RIGHT}};
+constexpr KeyName kKeys[] = {{"RETURN", DIK_RETURN}, {"ESCAPE", DIK_ESCAPE},     {"UP", DIK_UP},
+                             {"DOWN", DIK_DOWN},     {"LEFT", DIK_LEFT},         {"RIGHT", DIK_RIGHT},
+                             {"LCONTROL", DIK_LCONTROL}, {"LSHIFT", DIK_LSHIFT}, {"SPACE", DIK_SPACE},
+                             {"F1", DIK_F1},         {"Q", DIK_Q},               {"D", DIK_D},
+                             {"S", DIK_S}};
 
 uint64_t NowMs()
 {
@@ -63,7 +72,18 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             *error = "'" + word + "' is not page:KEY";
             return false;
         }
-        const std::string key = word.substr(colon + 1);
+        std::string key = word.substr(colon + 1);
+        int hold = 3;
+        if (const size_t star = key.find('*'); star != std::string::npos) {
+            char* end = nullptr;
+            const long n = std::strtol(key.c_str() + star + 1, &end, 10);
+            if (star + 1 == key.size() || *end || n < 1 || n > 100000) {
+                *error = "'" + word + "' holds a key for 1 to 100000 passes";
+                return false;
+            }
+            hold = int(n);
+            key.resize(star);
+        }
         const KeyName* found = nullptr;
         for (const KeyName& k : kKeys)
             if (key == k.name) found = &k;
@@ -71,7 +91,7 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             *error = "unknown key '" + key + "'";
             return false;
         }
-        steps->push_back({word.substr(0, colon), found->code});
+        steps->push_back({word.substr(0, colon), found->code, hold, key});
     }
     return true;
 }
@@ -144,9 +164,11 @@ void RaceWatch::AfterPass()
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (held_ > 0) {
-            if (++held_ > kHoldPasses) {
+            if (++held_ > step.hold) {
                 dinputtest::PushKey(step.key, false);
                 std::fprintf(stderr, "[demorun] key %s:%u pressed\n", step.when.c_str(), unsigned(step.key));
+                if (step.when == "race")
+                    std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
                 settle_ = 0;
                 ++step_;
@@ -154,6 +176,8 @@ void RaceWatch::AfterPass()
         } else if (!Showing(step.when)) {
             settle_ = 0;
         } else if (++settle_ >= kSettlePasses) {
+            if (step.when == "race")
+                std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             dinputtest::PushKey(step.key, true);
             held_ = 1;
         }
@@ -185,6 +209,28 @@ void RaceWatch::AfterPass()
             }
         }
     }
+}
+
+std::string RaceWatch::RaceState() const
+{
+    char text[256];
+    const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
+    const TEntityPod* pod = AsPod(entity);
+    if (!pod) return "no pod";
+    RwMatrix m{};
+    float kmh = 0;
+    if (entity->phys) {
+        PhyObjectGetMatrix(entity->phys, &m);
+        kmh = PhyObjectGetSpeedKmh(entity->phys);
+    }
+    TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
+    std::snprintf(text, sizeof text,
+                  "kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f module=%d mstate=%d bonuses=%d camera=%d popup=%s",
+                  double(kmh), double(entity->position[0].x), double(entity->position[0].z), double(-m.up.x),
+                  double(-m.up.z), int(pod->module), int(pod->moduleState), int(pod->bonusTop + 1),
+                  camera ? int(camera->type) : -1,
+                  gTInterfaceMenu && gTInterfaceMenu->popup ? gTInterfaceMenu->popupName : "-");
+    return text;
 }
 
 // The back buffer as the last race frame left it, written through the

@@ -16,10 +16,14 @@ namespace demorun {
 // popup's name, or "race" (a race runs and its countdown is over).
 struct KeyStep {
     std::string when;
-    uint8_t key;  // DirectInput key code
+    uint8_t key;        // DirectInput key code
+    int hold = 3;       // passes the key stays down
+    std::string name;   // as written
 };
-// "menu_main:RETURN menu_arcade:DOWN race:ESCAPE ..." (keys RETURN, ESCAPE,
-// UP, DOWN, LEFT, RIGHT); false with a message on a word it does not know.
+// "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
+// RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
+// S; *N holds the key for N passes, 1 to 100000, instead of 3); false with a
+// message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 struct WatchOptions {
@@ -47,6 +51,8 @@ private:
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
+    // The player's pod and the race view, for a key step's trace.
+    std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
 
     WatchOptions options_;
