@@ -16,15 +16,27 @@ constexpr size_t kSearchBack = 4, kSearchAhead = 30;
 constexpr float kLost = 25;
 // No steering within this angle of the aim (radians).
 constexpr float kDeadAngle = 0.05f;
-// Over the reference speed by these factors: off the throttle, then the
+// A pod keeps turning after its key is let go: the aim is judged as it will
+// be this many seconds on at the nose's present rate of turn.
+constexpr float kAnticipation = 0.35f;
+// The player's keys turn a pod less the faster it goes: it takes the path
+// at this share of the computer pilots' reference speeds, looking for the
+// slowest of them this far ahead, and this much farther per metre a second.
+constexpr float kSpeedShare = 0.8f, kSpeedWindow = 20, kSpeedWindowPerSpeed = 1.2f;
+// Over the speed it aims at by these factors: off the throttle, then the
 // air brakes too.
 constexpr float kCoast = 1.05f, kBrake = 1.3f;
+// A pod held at under kStuckKmh for kStuckSeconds (its nose in a wall) backs
+// off for kBackOffSeconds: the air brakes and the other key.
+constexpr float kStuckKmh = 5, kStuckSeconds = 1.0f, kBackOffSeconds = 1.2f;
 // Aims wider than this take the throttle off above kTurnSpeed km/h.
 constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
 // The world is right-handed with y up: with the nose along +z, +x lies to
 // the pod's left, and the nose's cross product with an aim to its right is
 // positive.
 constexpr float kRightSense = 1;
+
+constexpr float kPi = 3.14159265f;
 
 float Distance2(float ax, float az, float bx, float bz) { return (ax - bx) * (ax - bx) + (az - bz) * (az - bz); }
 
@@ -51,50 +63,92 @@ size_t PathDriver::FindNearest(float x, float z) const
     return best;
 }
 
-DriverKeys PathDriver::Decide(const PodPose& pose)
+// The point of the path `ahead` metres on from the nearest node, and the
+// lowest reference speed of the nodes passed on the way.
+PathDriver::Ahead PathDriver::Along(float ahead) const
 {
-    DriverKeys keys;
-    if (path_.size() < 2 || pose.dead) return keys;
-    nearest_ = FindNearest(pose.x, pose.z);
-    placed_ = true;
-
-    // The aim: the point of the path the look-ahead reaches from the nearest node.
-    const float speed = pose.kmh / 3.6f;
-    float ahead = kLookAhead + kLookAheadPerSpeed * speed;
     size_t i = nearest_;
-    float tx = path_[i].x, tz = path_[i].z;
-    float refKmh = path_[i].kmh;
+    Ahead a{path_[i].x, path_[i].z, path_[i].kmh};
     while (ahead > 0) {
         const size_t next = (i + 1) % path_.size();
-        const float step = std::sqrt(Distance2(tx, tz, path_[next].x, path_[next].z));
+        const float step = std::sqrt(Distance2(a.x, a.z, path_[next].x, path_[next].z));
         if (step >= ahead) {
             const float f = ahead / step;
-            tx += (path_[next].x - tx) * f;
-            tz += (path_[next].z - tz) * f;
+            a.x += (path_[next].x - a.x) * f;
+            a.z += (path_[next].z - a.z) * f;
             break;
         }
         ahead -= step;
         i = next;
-        tx = path_[i].x;
-        tz = path_[i].z;
-        refKmh = std::min(refKmh, path_[i].kmh);
+        a.x = path_[i].x;
+        a.z = path_[i].z;
+        a.kmh = std::min(a.kmh, path_[i].kmh);
         if (i == nearest_) break;
     }
+    return a;
+}
 
-    // The nose, or the course while the log gives none.
+DriverKeys PathDriver::Decide(const PodPose& pose)
+{
+    DriverKeys keys;
+    if (path_.size() < 2 || pose.dead) {
+        seen_ = false;
+        return keys;
+    }
+    nearest_ = FindNearest(pose.x, pose.z);
+    placed_ = true;
+
+    const float speed = pose.kmh / 3.6f;
+    const Ahead aim = Along(kLookAhead + kLookAheadPerSpeed * speed);
+    const float refKmh = Along(kSpeedWindow + kSpeedWindowPerSpeed * speed).kmh * kSpeedShare;
+
+    // The nose, or the course while the log gives none, and its rate of turn
+    // since the last pose.
     float hx = pose.hx, hz = pose.hz;
     if (hx == 0 && hz == 0) {
         hx = pose.vx;
         hz = pose.vz;
     }
-    const float dx = tx - pose.x, dz = tz - pose.z;
+    const float heading = kRightSense * std::atan2(hz, hx);
+    float turnRate = 0;
+    if (seen_ && pose.t > lastT_) {
+        float turned = heading - lastHeading_;
+        if (turned > kPi) turned -= 2 * kPi;
+        if (turned < -kPi) turned += 2 * kPi;
+        turnRate = turned * 1000.0f / float(pose.t - lastT_);
+    }
+    const float dx = aim.x - pose.x, dz = aim.z - pose.z;
     aim_ = kRightSense * std::atan2(hx * dz - hz * dx, hx * dx + hz * dz);
-    keys.right = aim_ > kDeadAngle;
-    keys.left = aim_ < -kDeadAngle;
+    const float judged = aim_ - turnRate * kAnticipation;
 
+    // Held still with the throttle open: back off first.
+    if (seen_ && pose.kmh < kStuckKmh && lastUp_) {
+        stuckFor_ += float(pose.t - lastT_) / 1000.0f;
+    } else if (pose.kmh >= kStuckKmh) {
+        stuckFor_ = 0;
+    }
+    if (stuckFor_ >= kStuckSeconds) {
+        backOff_ = kBackOffSeconds;
+        stuckFor_ = 0;
+    }
+    if (backOff_ > 0 && seen_) backOff_ -= float(pose.t - lastT_) / 1000.0f;
+    lastHeading_ = heading;
+    lastT_ = pose.t;
+    seen_ = true;
+    if (backOff_ > 0) {
+        keys.brake = true;
+        keys.left = aim_ > 0;
+        keys.right = aim_ <= 0;
+        lastUp_ = false;
+        return keys;
+    }
+
+    keys.right = judged > kDeadAngle;
+    keys.left = judged < -kDeadAngle;
     const bool wide = std::fabs(aim_) > kWideAim && pose.kmh > kTurnSpeed;
     keys.up = !wide && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
     keys.brake = refKmh > 0 && pose.kmh > refKmh * kBrake;
+    lastUp_ = keys.up;
     return keys;
 }
 

@@ -154,7 +154,7 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
         {"at rest along the path, curving right", Pose(r, 0, 0, 1, 0), {true, false, true, false}},
         {"nose turned right of the aim", Pose(r, 0, -0.8f, 0.6f, 30), {true, true, false, false}},
         {"nose turned far left at speed: off the throttle", Pose(r, 0, 1, -0.2f, 80), {false, false, true, false}},
-        {"above the reference speed: off the throttle", Pose(r, 0, -0.19f, 0.98f, 100), {false, false, false, false}},
+        {"above the reference speed: off the throttle", Pose(r, 0, -0.18f, 0.98f, 85), {false, false, false, false}},
         {"far above it: the air brakes", Pose(r, 0, -0.24f, 0.97f, 150), {false, false, false, true}},
         {"facing backwards", Pose(r, 0, 0, -1, 0), {true, true, false, false}},
     };

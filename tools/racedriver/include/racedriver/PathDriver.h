@@ -1,9 +1,12 @@
 #pragma once
 // A driver with a player's four race keys: it holds Up, Left, Right and Left
 // Ctrl by where the pod stands and points against the track's path, aiming at
-// a point of the path ahead (farther the faster it goes) and keeping under the
-// path's reference speeds.
+// a point of the path ahead (farther the faster it goes), judging the aim by
+// where the nose's turn will take it, keeping under a share of the path's
+// reference speeds, and backing off a wall it is stuck against. Feed it the
+// pod's poses in order.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "racedriver/RaceLogLine.h"
@@ -36,12 +39,24 @@ public:
     float LastAim() const { return aim_; }
 
 private:
+    struct Ahead {
+        float x, z;
+        float kmh;
+    };
     size_t FindNearest(float x, float z) const;
+    Ahead Along(float ahead) const;
 
     std::vector<PathPoint> path_;
     size_t nearest_ = 0;
     bool placed_ = false;
     float aim_ = 0;
+    // The last pose's time and nose, for the rate of turn.
+    bool seen_ = false;
+    uint64_t lastT_ = 0;
+    float lastHeading_ = 0;
+    bool lastUp_ = false;
+    float stuckFor_ = 0;  // seconds held still with the throttle open
+    float backOff_ = 0;   // seconds of backing off left
 };
 
 }  // namespace racedriver
