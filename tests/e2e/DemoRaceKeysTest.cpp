@@ -21,6 +21,7 @@ using pt::ProgramRun;
 using pt::RunProgram;
 
 struct RaceState {
+    float t = 0;  // seconds of racing
     float kmh = 0, x = 0, z = 0, hx = 0, hz = 0;
     int module = -1, mstate = -1, bonuses = -1, camera = -1;
     std::string popup;
@@ -29,9 +30,10 @@ struct RaceState {
 bool ParseState(const std::string& text, RaceState* s)
 {
     char popup[64] = {};
-    if (std::sscanf(text.c_str(), "kmh=%f x=%f z=%f hx=%f hz=%f module=%d mstate=%d bonuses=%d camera=%d popup=%63s",
+    if (std::sscanf(text.c_str(),
+                    "t=%f kmh=%f x=%f z=%f hx=%f hz=%f module=%d mstate=%d bonuses=%d camera=%d popup=%63s", &s->t,
                     &s->kmh, &s->x, &s->z, &s->hx, &s->hz, &s->module, &s->mstate, &s->bonuses, &s->camera,
-                    popup) != 10)
+                    popup) != 11)
         return false;
     s->popup = popup;
     return true;
@@ -41,26 +43,44 @@ bool ParseState(const std::string& text, RaceState* s)
 // world is right-handed with y up).
 float Turn(const RaceState& a, const RaceState& b) { return a.hx * b.hz - a.hz * b.hx; }
 
+// How fast a pod lost its speed over a step, as the rate of an exponential
+// decay (a second): the drag of a coast grows with the speed, so that a
+// faster pod loses more km/h a second without braking.
+float Slowing(const RaceState& a, const RaceState& b)
+{
+    return b.t > a.t && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.t - a.t) : 0;
+}
+
+using Step = std::pair<RaceState, RaceState>;
+
 struct KeyCase {
-    const char* step;  // a "race:KEY*N" step of demorun --keys
+    const char* step;  // a step of demorun --keys: "race:KEY*N", or "ready:KEY" once the module is ready
     const char* what;
-    std::function<bool(const RaceState& before, const RaceState& after)> shows;
+    // Its effect, from the states before and after it and those of the step before it.
+    std::function<bool(const Step& step, const Step& previous)> shows;
 };
 
+// In that order from the grid, all on the straight ahead of it: steering is
+// strongest at low speeds, and a coast is the air brakes' measure.
 const KeyCase kCases[] = {
-    {"race:UP*90", "Up accelerates", [](auto& a, auto& b) { return b.kmh > a.kmh + 40; }},
-    {"race:LEFT*30", "Left steers left", [](auto& a, auto& b) { return Turn(a, b) < -0.05f; }},
-    {"race:RIGHT*30", "Right steers right", [](auto& a, auto& b) { return Turn(a, b) > 0.05f; }},
-    {"race:UP*60", "Up again", [](auto& a, auto& b) { return b.kmh > a.kmh; }},
-    {"race:F1*20", "F1 changes the camera", [](auto& a, auto& b) { return b.camera == (a.camera + 1) % 3; }},
-    {"race:UP*60", "Up again", [](auto& a, auto& b) { return b.kmh > a.kmh; }},
-    {"race:LCONTROL*20", "Left Ctrl air-brakes", [](auto& a, auto& b) { return b.kmh < a.kmh - 20; }},
-    {"race:D", "d picks the defence module", [](auto&, auto& b) { return b.module == 1; }},
-    {"race:S", "s picks the speed module", [](auto&, auto& b) { return b.module == 2; }},
-    {"race:Q", "q picks the attack module", [](auto&, auto& b) { return b.module == 0; }},
-    {"race:SPACE", "Space picks the next module", [](auto& a, auto& b) { return b.module == (a.module + 1) % 3; }},
-    {"race:LSHIFT", "Left Shift activates it", [](auto& a, auto& b) { return b.mstate != a.mstate; }},
-    {"race:ESCAPE", "Esc pauses", [](auto&, auto& b) { return b.popup == "PopupInGame"; }},
+    {"race:UP*20", "Up accelerates", [](auto& s, auto&) { return s.second.kmh > s.first.kmh + 30; }},
+    {"race:LEFT*30", "Left steers left", [](auto& s, auto&) { return Turn(s.first, s.second) < -0.05f; }},
+    {"race:RIGHT*30", "Right steers right", [](auto& s, auto& left) {
+         return Turn(s.first, s.second) > Turn(left.first, left.second) + 0.05f;
+     }},
+    {"race:UP*20", "Up again", [](auto& s, auto&) { return s.second.kmh > s.first.kmh; }},
+    {"race:DOWN*20", "Down with no bonus in store fires none: the pod coasts",
+     [](auto& s, auto&) { return s.second.bonuses == 0 && s.second.kmh < s.first.kmh; }},
+    {"race:LCONTROL*20", "Left Ctrl air-brakes: the pod slows faster than in the coast",
+     [](auto& s, auto& coast) { return Slowing(s.first, s.second) > 1.5f * Slowing(coast.first, coast.second); }},
+    {"race:F1", "F1 changes the camera",
+     [](auto& s, auto&) { return s.second.camera == (s.first.camera + 1) % 3; }},
+    {"ready:D", "d picks the defence module", [](auto& s, auto&) { return s.second.module == 1; }},
+    {"ready:S", "s picks the speed module", [](auto& s, auto&) { return s.second.module == 2; }},
+    {"ready:Q", "q picks the attack module", [](auto& s, auto&) { return s.second.module == 0; }},
+    {"ready:SPACE", "Space picks the next module", [](auto& s, auto&) { return s.second.module == 1; }},
+    {"ready:LSHIFT", "Left Shift activates it", [](auto& s, auto&) { return s.second.mstate != s.first.mstate; }},
+    {"race:ESCAPE", "Esc pauses", [](auto& s, auto&) { return s.second.popup == "PopupInGame"; }},
 };
 
 TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
@@ -80,7 +100,7 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
 
     // The before and after states of the race steps, in order.
-    std::vector<std::pair<RaceState, RaceState>> states;
+    std::vector<Step> states;
     size_t at = 0;
     for (;;) {
         const size_t before = trace.find("[demorun] before ", at);
@@ -96,8 +116,8 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     ASSERT_EQ(states.size(), std::size(kCases) + 1) << "every race step traced";
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const auto& [before, after] = states[i];
-        EXPECT_TRUE(kCases[i].shows(before, after))
-            << kCases[i].what << ": kmh " << before.kmh << " -> " << after.kmh << ", nose (" << before.hx << ", "
+        EXPECT_TRUE(kCases[i].shows(states[i], states[i > 0 ? i - 1 : 0]))
+            << kCases[i].what << ": " << before.t << " s, kmh " << before.kmh << " -> " << after.kmh << " at " << after.t << " s, nose (" << before.hx << ", "
             << before.hz << ") -> (" << after.hx << ", " << after.hz << "), module " << before.module << " -> "
             << after.module << ", state " << before.mstate << " -> " << after.mstate << ", camera "
             << before.camera << " -> " << after.camera << ", popup " << after.popup;

@@ -31,6 +31,11 @@ namespace {
 // Passes a page shows before its key is pressed (its scripts have started),
 // and passes a key stays down (a menu tick or two read it as one press).
 constexpr int kSettlePasses = 30;
+// A race step follows the one before at once: the pod's state is what it
+// looks at, and it changes while the program waits.
+constexpr int kRaceSettlePasses = 2;
+
+bool InRace(const std::string& when) { return when == "race" || when == "ready"; }
 
 struct KeyName {
     const char* name;
@@ -106,6 +111,11 @@ double RaceWatch::RacingSeconds() const
 bool RaceWatch::Showing(const std::string& when) const
 {
     if (when == "race") return RacingSeconds() >= 0;
+    if (when == "ready") {
+        const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+        return RacingSeconds() >= 0 && pod && pod->moduleState == kModuleReady &&
+               !(gTInterfaceMenu && gTInterfaceMenu->popup);
+    }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
@@ -167,7 +177,7 @@ void RaceWatch::AfterPass()
             if (++held_ > step.hold) {
                 dinputtest::PushKey(step.key, false);
                 std::fprintf(stderr, "[demorun] key %s:%u pressed\n", step.when.c_str(), unsigned(step.key));
-                if (step.when == "race")
+                if (InRace(step.when))
                     std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
                 settle_ = 0;
@@ -175,8 +185,8 @@ void RaceWatch::AfterPass()
             }
         } else if (!Showing(step.when)) {
             settle_ = 0;
-        } else if (++settle_ >= kSettlePasses) {
-            if (step.when == "race")
+        } else if (++settle_ >= (InRace(step.when) ? kRaceSettlePasses : kSettlePasses)) {
+            if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             dinputtest::PushKey(step.key, true);
             held_ = 1;
@@ -225,8 +235,8 @@ std::string RaceWatch::RaceState() const
     }
     TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
     std::snprintf(text, sizeof text,
-                  "kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f module=%d mstate=%d bonuses=%d camera=%d popup=%s",
-                  double(kmh), double(entity->position[0].x), double(entity->position[0].z), double(-m.up.x),
+                  "t=%.3f kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f module=%d mstate=%d bonuses=%d camera=%d popup=%s",
+                  RacingSeconds(), double(kmh), double(entity->position[0].x), double(entity->position[0].z), double(-m.up.x),
                   double(-m.up.z), int(pod->module), int(pod->moduleState), int(pod->bonusTop + 1),
                   camera ? int(camera->type) : -1,
                   gTInterfaceMenu && gTInterfaceMenu->popup ? gTInterfaceMenu->popupName : "-");

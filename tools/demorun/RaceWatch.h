@@ -13,7 +13,9 @@
 namespace demorun {
 
 // A key press waiting for its moment: `when` is a menu page's name, a
-// popup's name, or "race" (a race runs and its countdown is over).
+// popup's name, "race" (a race runs and its countdown is over) or "ready"
+// (the race runs, no popup shows and the player's module is ready to change
+// or activate).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
