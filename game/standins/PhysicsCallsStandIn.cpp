@@ -5,13 +5,11 @@
 #include "physics/calls/GameCore.h"
 #include "physics/calls/Presentation.h"
 #include "physics/calls/Scripting.h"
-#include "game/calls/Presentation.h"
-#include "presentation/input/TInputPC.h"
 
 void CameraOnEvent(int32_t, float) {}
 void CameraSetJumpFlag(uint8_t) {}
-uint32_t PlayerControlsExist() { return gTInput ? 1 : 0; }
-int16_t PlayerControlValue(int32_t control) { return gTInput ? gTInput->GetState(control) : 0; }
+uint32_t PlayerControlsExist() { return 0; }
+int16_t PlayerControlValue(int32_t) { return 0; }
 uint32_t RaceInterfaceExists() { return 0; }
 uint32_t RaceInterfaceAllowsWrongWay() { return 0; }
 TEntity* RaceInterfaceFollowedPod() { return nullptr; }
