@@ -23,6 +23,7 @@
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
 #include "physics/pod/TPhyPod.h"
+#include "presentation/camera/TCamera.h"
 #include "script/functions/TScriptFncMissile.h"
 #include "mgrwriter/MgrWriter.h"
 #include "script/host/TScriptHost.h"
@@ -274,6 +275,61 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
 
 // The text of the first result of a chunk run by the script host.
 std::string Lua(const std::string& code) { return RunLuaChunk(gTScriptHost->State(), code); }
+
+// The player's controls reach the player's pod through the presentation: Up
+// held through the countdown thrusts from the first frame after GO and the pod
+// leaves its start place; driven the wrong way it gets no throttle while the
+// scripts forbid it (AutoriseWrongWay 0) and thrust again once they allow it;
+// and the hit of the other pod on it shakes the race camera.
+TEST_F(Program, ThePlayersControlsDriveItsPodFromGo)
+{
+    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
+    ASSERT_NE(gTEntityManager, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
+    ASSERT_NE(player, nullptr);
+    auto* pod = dynamic_cast<TPhyPod*>(player->phys);
+    ASSERT_NE(pod, nullptr);
+    ASSERT_NE(pod->values[kValAccelerate], nullptr);
+    const auto thrust = [&] { return pod->values[kValAccelerate]->GetValue(); };
+    for (const char* name : {"Player1", "IA1"}) {
+        TEntityPod* racer = AsPod(gTEntityManager->GetEntity(name));
+        racer->notify(kEventSetMaxLife, 100, 0);
+        racer->notify(kEventSetLife, -1, 0);
+    }
+
+    doubles::input.controls[6] = 255;  // accelerate
+    gTGameMode->clock.start -= 4000;
+    RaceTick();
+    ASSERT_EQ(gTGameMode->countdownActive, 0);
+    EXPECT_GT(thrust(), 0) << "thrust in the first frame after GO";
+    const RwVector3 start = player->position[0];
+    for (int i = 0; i < 20; ++i) RaceTick();
+    EXPECT_GT(pod->GetSpeedKmh(), 20) << "1 s after GO";
+    const RwVector3& now = player->position[0];
+    EXPECT_GT(std::hypot(now.x - start.x, now.y - start.y, now.z - start.z), 2.0f) << "it left its start place";
+
+    // The pod faces against the track: its wrong-way state holds while it does.
+    AsPod(player)->wrongWay = 1;
+    player->angle = 180;
+    Lua("AutoriseWrongWay(0)");
+    RaceTick();
+    EXPECT_EQ(thrust(), 0) << "no throttle the wrong way";
+    Lua("AutoriseWrongWay(1)");
+    RaceTick();
+    EXPECT_GT(thrust(), 0) << "the wrong way allowed";
+
+    TCamera* camera = gTEngine->raceCamera;
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->entity, player);
+    camera->shakeOffset = {0, 0, 0};
+    EXPECT_EQ(Lua("return TeleportEntityToTrigger('IA1', 'Player1')"), "1");
+    for (int i = 0; i < 3; ++i) RaceTick();
+    const RwVector3& shake = camera->shakeOffset;
+    EXPECT_GT(shake.x + shake.y + shake.z, 0) << "the hit shakes the race camera";
+}
 
 // The physics script functions on the real pods of an Arcade race: the
 // dynamics terms against the values the pod's parameters give, the shared
