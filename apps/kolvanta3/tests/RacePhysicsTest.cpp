@@ -230,6 +230,23 @@ void StartArcadeRace()
     RaceTick();
 }
 
+// The life their property files would give the pods (their scripts load none here).
+void GiveThePodsTheirLife()
+{
+    for (const char* name : {"Player1", "IA1"}) {
+        TEntityPod* pod = AsPod(gTEntityManager->GetEntity(name));
+        pod->notify(kEventSetMaxLife, 100, 0);
+        pod->notify(kEventSetLife, -1, 0);
+    }
+}
+
+// The player's physical pod; null when there is none.
+TPhyPod* PlayerPod()
+{
+    TEntity* player = gTEntityManager ? gTEntityManager->GetEntity("Player1") : nullptr;
+    return player ? dynamic_cast<TPhyPod*>(player->phys) : nullptr;
+}
+
 // An Arcade race started by the tick with the real physics: a player's pod and
 // a computer's pod stand on their start places, the countdown ends with the
 // race-start event and the pods' clocks running.
@@ -255,12 +272,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
     }
     auto* player = AsPod(gTEntityManager->GetEntity("Player1"));
     EXPECT_TRUE(player->raceClock.paused) << "the pods wait for the countdown";
-    // The life their property files would give (their scripts load none here).
-    for (const char* name : {"Player1", "IA1"}) {
-        TEntityPod* pod = AsPod(gTEntityManager->GetEntity(name));
-        pod->notify(kEventSetMaxLife, 100, 0);
-        pod->notify(kEventSetLife, -1, 0);
-    }
+    GiveThePodsTheirLife();
 
     // The countdown's end: the race starts.
     gTGameMode->clock.start -= 4000;
@@ -287,18 +299,12 @@ TEST_F(Program, ThePlayersControlsDriveItsPodFromGo)
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
-    ASSERT_NE(gTEntityManager, nullptr);
-    TEntity* player = gTEntityManager->GetEntity("Player1");
-    ASSERT_NE(player, nullptr);
-    auto* pod = dynamic_cast<TPhyPod*>(player->phys);
+    TPhyPod* pod = PlayerPod();
     ASSERT_NE(pod, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
     ASSERT_NE(pod->values[kValAccelerate], nullptr);
     const auto thrust = [&] { return pod->values[kValAccelerate]->GetValue(); };
-    for (const char* name : {"Player1", "IA1"}) {
-        TEntityPod* racer = AsPod(gTEntityManager->GetEntity(name));
-        racer->notify(kEventSetMaxLife, 100, 0);
-        racer->notify(kEventSetLife, -1, 0);
-    }
+    GiveThePodsTheirLife();
 
     doubles::input.controls[6] = 255;  // accelerate
     gTGameMode->clock.start -= 4000;
@@ -340,11 +346,9 @@ TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
-    ASSERT_NE(gTEntityManager, nullptr);
-    TEntity* player = gTEntityManager->GetEntity("Player1");
-    ASSERT_NE(player, nullptr);
-    auto* pod = dynamic_cast<TPhyPod*>(player->phys);
+    TPhyPod* pod = PlayerPod();
     ASSERT_NE(pod, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
     const float top = pod->drive.VitesseMax;
     ASSERT_GT(top, 0);
 
