@@ -135,9 +135,11 @@ void RaceWatch::HoldKeys(const racedriver::DriverKeys& keys)
 void RaceWatch::Drive()
 {
     // The driver follows the player's own pod through the lines the race
-    // adds to the log; between races and under a popup it holds nothing.
+    // adds to the log; between races, under a popup and while a race step of
+    // the key script waits, it holds nothing.
     const bool racing = Showing("race") && gTInterfaceMenu && !gTInterfaceMenu->popup;
-    if (!racing) {
+    const bool keysWaiting = step_ < options_.keys.size() && InRace(options_.keys[step_].when);
+    if (!racing || keysWaiting) {
         HoldKeys({});
         return;
     }

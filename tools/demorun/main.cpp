@@ -35,7 +35,8 @@ const char kUsage[] =
     "                       race view before and after\n"
     "  --drive              the race driver steers the player's pod with its keys (Up,\n"
     "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
-    "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms\n"
+    "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
+    "                       it waits while a race step of --keys waits\n"
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 

@@ -22,13 +22,14 @@ constexpr float kAnticipation = 0.35f;
 // The player's keys turn a pod less the faster it goes: it takes the path
 // at this share of the computer pilots' reference speeds, looking for the
 // slowest of them this far ahead, and this much farther per metre a second.
-constexpr float kSpeedShare = 0.8f, kSpeedWindow = 20, kSpeedWindowPerSpeed = 1.2f;
+constexpr float kSpeedShare = 0.7f, kSpeedWindow = 20, kSpeedWindowPerSpeed = 1.2f;
 // Over the speed it aims at by these factors: off the throttle, then the
 // air brakes too.
 constexpr float kCoast = 1.05f, kBrake = 1.3f;
-// A pod held at under kStuckKmh for kStuckSeconds (its nose in a wall) backs
-// off for kBackOffSeconds: the air brakes and the other key.
-constexpr float kStuckKmh = 5, kStuckSeconds = 1.0f, kBackOffSeconds = 1.2f;
+// A slow pod whose nose stays turned away from its aim (pressed against a
+// wall) for kStuckSeconds lets the throttle go for kBackOffSeconds, so that
+// it turns free, and steers for the aim.
+constexpr float kStuckKmh = 30, kStuckAim = 0.5f, kStuckSeconds = 0.7f, kBackOffSeconds = 0.6f;
 // Aims wider than this take the throttle off above kTurnSpeed km/h.
 constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
 // The world is right-handed with y up: with the nose along +z, +x lies to
@@ -121,25 +122,24 @@ DriverKeys PathDriver::Decide(const PodPose& pose)
     aim_ = kRightSense * std::atan2(hx * dz - hz * dx, hx * dx + hz * dz);
     const float judged = aim_ - turnRate * kAnticipation;
 
-    // Held still with the throttle open: back off first.
-    if (seen_ && pose.kmh < kStuckKmh && lastUp_) {
-        stuckFor_ += float(pose.t - lastT_) / 1000.0f;
-    } else if (pose.kmh >= kStuckKmh) {
+    // Held slow and turned away from the aim: let the throttle go first.
+    // (A new race restarts the log's clock.)
+    const float since = seen_ && pose.t > lastT_ ? float(pose.t - lastT_) / 1000.0f : 0;
+    if (pose.kmh < kStuckKmh && std::fabs(aim_) > kStuckAim)
+        stuckFor_ += since;
+    else
         stuckFor_ = 0;
-    }
     if (stuckFor_ >= kStuckSeconds) {
         backOff_ = kBackOffSeconds;
         stuckFor_ = 0;
     }
-    if (backOff_ > 0 && seen_) backOff_ -= float(pose.t - lastT_) / 1000.0f;
+    backOff_ -= since;
     lastHeading_ = heading;
     lastT_ = pose.t;
     seen_ = true;
     if (backOff_ > 0) {
-        keys.brake = true;
-        keys.left = aim_ > 0;
-        keys.right = aim_ <= 0;
-        lastUp_ = false;
+        keys.right = aim_ > 0;
+        keys.left = aim_ <= 0;
         return keys;
     }
 
@@ -148,7 +148,6 @@ DriverKeys PathDriver::Decide(const PodPose& pose)
     const bool wide = std::fabs(aim_) > kWideAim && pose.kmh > kTurnSpeed;
     keys.up = !wide && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
     keys.brake = refKmh > 0 && pose.kmh > refKmh * kBrake;
-    lastUp_ = keys.up;
     return keys;
 }
 

@@ -154,7 +154,7 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
         {"at rest along the path, curving right", Pose(r, 0, 0, 1, 0), {true, false, true, false}},
         {"nose turned right of the aim", Pose(r, 0, -0.8f, 0.6f, 30), {true, true, false, false}},
         {"nose turned far left at speed: off the throttle", Pose(r, 0, 1, -0.2f, 80), {false, false, true, false}},
-        {"above the reference speed: off the throttle", Pose(r, 0, -0.18f, 0.98f, 85), {false, false, false, false}},
+        {"above the reference speed: off the throttle", Pose(r, 0, -0.17f, 0.985f, 75), {false, false, false, false}},
         {"far above it: the air brakes", Pose(r, 0, -0.24f, 0.97f, 150), {false, false, false, true}},
         {"facing backwards", Pose(r, 0, 0, -1, 0), {true, true, false, false}},
     };
@@ -173,6 +173,23 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
     driver.Decide(Pose(r, 0, 0, 1, 0));
     driver.Decide(Pose(path[20].x, path[20].z, 0, -1, 0));
     EXPECT_EQ(driver.Nearest(), 20u);
+    // Held slow against a wall with its nose turned from the aim, it lets the
+    // throttle go for a while and steers, then drives on.
+    PathDriver walled(path);
+    PodPose pressed = Pose(r, 0, 1, 0.3f, 10);
+    DriverKeys keys;
+    for (uint64_t t = 0; t <= 1000; t += 50) {
+        pressed.t = t;
+        keys = walled.Decide(pressed);
+    }
+    EXPECT_EQ(keys, (DriverKeys{false, false, true, false})) << "turning free";
+    PodPose freed = Pose(r, 0, 0, 1, 40);
+    for (uint64_t t = 1050; t <= 1700; t += 50) {
+        freed.t = t;
+        keys = walled.Decide(freed);
+    }
+    EXPECT_TRUE(keys.up) << "driving on";
+
     PodPose dead = Pose(r, 0, 0, 1, 0);
     dead.dead = 1;
     EXPECT_EQ(driver.Decide(dead), DriverKeys{}) << "a dead pod holds nothing";

@@ -3,7 +3,7 @@
 // Ctrl by where the pod stands and points against the track's path, aiming at
 // a point of the path ahead (farther the faster it goes), judging the aim by
 // where the nose's turn will take it, keeping under a share of the path's
-// reference speeds, and backing off a wall it is stuck against. Feed it the
+// reference speeds, and letting a wall it is stuck against go. Feed it the
 // pod's poses in order.
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +54,7 @@ private:
     bool seen_ = false;
     uint64_t lastT_ = 0;
     float lastHeading_ = 0;
-    bool lastUp_ = false;
-    float stuckFor_ = 0;  // seconds held still with the throttle open
+    float stuckFor_ = 0;  // seconds held slow and turned away from the aim
     float backOff_ = 0;   // seconds of backing off left
 };
 
