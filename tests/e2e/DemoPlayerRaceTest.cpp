@@ -68,7 +68,7 @@ float Slowing(const RaceState& a, const RaceState& b)
 using Step = std::pair<RaceState, RaceState>;
 
 struct KeyCase {
-    const char* step;  // a step of demorun --keys: "race:KEY*N", or "ready:KEY" once the module is ready
+    const char* step;  // a step of demorun --keys: "race:KEY+MS", or "ready:KEY" once the module is ready
     const char* what;
     // Its effect, from the states before and after it and those of the step before it.
     std::function<bool(const Step& step, const Step& previous)> shows;
@@ -77,15 +77,15 @@ struct KeyCase {
 // In that order from the grid, all on the straight ahead of it: steering is
 // strongest at low speeds, and a coast is the air brakes' measure.
 const KeyCase kCases[] = {
-    {"race:UP*20", "Up accelerates", [](auto& s, auto&) { return s.second.kmh > s.first.kmh + 30; }},
-    {"race:LEFT*30", "Left steers left", [](auto& s, auto&) { return Turn(s.first, s.second) < -0.05f; }},
-    {"race:RIGHT*30", "Right steers right", [](auto& s, auto& left) {
+    {"race:UP+500", "Up accelerates", [](auto& s, auto&) { return s.second.kmh > s.first.kmh + 30; }},
+    {"race:LEFT+500", "Left steers left", [](auto& s, auto&) { return Turn(s.first, s.second) < -0.05f; }},
+    {"race:RIGHT+500", "Right steers right", [](auto& s, auto& left) {
          return Turn(s.first, s.second) > Turn(left.first, left.second) + 0.05f;
      }},
-    {"race:UP*20", "Up again", [](auto& s, auto&) { return s.second.kmh > s.first.kmh; }},
-    {"race:DOWN*20", "Down with no bonus in store fires none: the pod coasts",
+    {"race:UP+450", "Up again", [](auto& s, auto&) { return s.second.kmh > s.first.kmh; }},
+    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts",
      [](auto& s, auto&) { return s.second.bonuses == 0 && s.second.kmh < s.first.kmh; }},
-    {"race:LCONTROL*20", "Left Ctrl air-brakes: the pod slows faster than in the coast",
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast",
      [](auto& s, auto& coast) { return Slowing(s.first, s.second) > 1.5f * Slowing(coast.first, coast.second); }},
     {"race:F1", "F1 changes the camera",
      [](auto& s, auto&) { return s.second.camera == (s.first.camera + 1) % 3; }},

@@ -78,16 +78,16 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             return false;
         }
         std::string key = word.substr(colon + 1);
-        int hold = 3;
-        if (const size_t star = key.find('*'); star != std::string::npos) {
+        int hold = 3, holdMs = 0;
+        if (const size_t mark = key.find_first_of("*+"); mark != std::string::npos) {
             char* end = nullptr;
-            const long n = std::strtol(key.c_str() + star + 1, &end, 10);
-            if (star + 1 == key.size() || *end || n < 1 || n > 100000) {
-                *error = "'" + word + "' holds a key for 1 to 100000 passes";
+            const long n = std::strtol(key.c_str() + mark + 1, &end, 10);
+            if (mark + 1 == key.size() || *end || n < 1 || n > 100000) {
+                *error = "'" + word + "' holds a key for 1 to 100000 passes or milliseconds";
                 return false;
             }
-            hold = int(n);
-            key.resize(star);
+            (key[mark] == '*' ? hold : holdMs) = int(n);
+            key.resize(mark);
         }
         const KeyName* found = nullptr;
         for (const KeyName& k : kKeys)
@@ -96,7 +96,7 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             *error = "unknown key '" + key + "'";
             return false;
         }
-        steps->push_back({word.substr(0, colon), found->code, hold, key});
+        steps->push_back({word.substr(0, colon), found->code, hold, holdMs, key});
     }
     return true;
 }
@@ -176,7 +176,10 @@ void RaceWatch::AfterPass()
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (held_ > 0) {
-            if (++held_ > step.hold) {
+            ++held_;
+            const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
+                                              : held_ > step.hold;
+            if (done) {
                 dinputtest::PushKey(step.key, false);
                 std::fprintf(stderr, "[demorun] key %s:%u pressed\n", step.when.c_str(), unsigned(step.key));
                 if (InRace(step.when))
@@ -192,6 +195,7 @@ void RaceWatch::AfterPass()
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             dinputtest::PushKey(step.key, true);
             held_ = 1;
+            pressedAt_ = RacingSeconds();
         }
     }
 

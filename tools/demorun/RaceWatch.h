@@ -20,12 +20,14 @@ struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
     int hold = 3;       // passes the key stays down
+    int holdMs = 0;     // or milliseconds of racing, when not 0
     std::string name;   // as written
 };
 // "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
-// S; *N holds the key for N passes, 1 to 100000, instead of 3); false with a
-// message on a word it does not know.
+// S; *N holds the key for N passes, 1 to 100000, instead of 3, and in a race
+// +MS for MS milliseconds of racing, 1 to 100000); false with a message on a
+// word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 struct WatchOptions {
@@ -61,6 +63,7 @@ private:
     size_t step_ = 0;
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
+    double pressedAt_ = 0;  // the racing seconds it went down at
     bool shot_ = false;
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
