@@ -27,7 +27,7 @@ function Arcade.Init(o)
 		end
 	end
 	PrintDebug("Arcade: " .. pod .. " against " .. (#DEMO_PODS - 1) .. " computer pilots on " .. track)
-	StartRace(track)
+	StartRaceWithoutMenuMusic(track)
 end
 
 function Arcade.Update(o)

@@ -9,7 +9,7 @@ function Network.Init(o)
     if track == nil or track == "" then
         track = Network.kDefaultTrack
     end
-    StartRace(track)
+    StartRaceWithoutMenuMusic(track)
 end
 
 function Network.Update(o)
