@@ -1,7 +1,7 @@
 #pragma once
 // What demorun does between two passes of the game's message loop: press the
 // keys of its script when their page shows, take the race screenshot, count
-// the race's frames.
+// the race's frames, and trace what shows and when the sound device opens.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +15,8 @@ struct KeyStep {
     uint8_t key;  // DirectInput key code
 };
 // "menu_main:RETURN menu_arcade:DOWN race:ESCAPE ..." (keys RETURN, ESCAPE,
-// UP, DOWN, LEFT, RIGHT); false with a message on a word it does not know.
+// UP, DOWN, LEFT, RIGHT, and WAIT: 3 s on the page without a key); false
+// with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 struct WatchOptions {
@@ -30,12 +31,16 @@ struct WatchOptions {
 
 class RaceWatch {
 public:
-    explicit RaceWatch(WatchOptions options) : options_(std::move(options)) {}
+    // Made before the game starts up: the timeline counts from then.
+    explicit RaceWatch(WatchOptions options);
     // After each pass of the loop.
     void AfterPass();
 
 private:
     bool Showing(const std::string& when) const;
+    // "page NAME", "popup NAME", "loading" or "race"; empty before the menus.
+    std::string Scene() const;
+    void TraceTimeline();
     double RacingSeconds() const;
     void Screenshot();
 
@@ -43,12 +48,17 @@ private:
     size_t step_ = 0;
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
+    uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
     uint64_t measureStart_ = 0;
     uint32_t lastTickStart_ = 0;
     bool measured_ = false;
+    uint64_t started_;      // the watch's start, for the timeline's times
+    uint64_t lastPass_ = 0;
+    std::string scene_;
+    const void* soundManager_ = nullptr;
 };
 
 }  // namespace demorun

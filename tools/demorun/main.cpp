@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --measure SECONDS    prints the race view's frames per second over that long\n"
     "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
     "                       its page or popup shows, in order; the page \"race\" is a race\n"
-    "                       past its countdown\n"
+    "                       past its countdown; WAIT stays 3 s on the page, pressing nothing\n"
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 
@@ -90,10 +90,9 @@ int main(int argc, char** argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     int exitCode = kStartUpFailed;
-    if (StartUp(instance)) {
-        demorun::RaceWatch watch(options);
+    demorun::RaceWatch watch(options);
+    if (StartUp(instance))
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();
-    }
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
     return exitCode;
