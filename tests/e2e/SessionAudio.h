@@ -28,8 +28,10 @@ public:
         : file_(std::filesystem::absolute(file).string()),
           conf_(std::filesystem::absolute("alsoft-wave.conf").string())
     {
+        // The limiter off: a mix that would clip reaches full scale instead
+        // of being turned down.
         TestDir::Write(conf_, "[general]\nfrequency = 22050\nchannels = stereo\nsample-type = int16\n"
-                              "[wave]\nfile = " + file_ + "\n");
+                              "output-limiter = false\n[wave]\nfile = " + file_ + "\n");
         Set("ALSOFT_DRIVERS", "wave");
         Set("ALSOFT_CONF", conf_.c_str());
     }
