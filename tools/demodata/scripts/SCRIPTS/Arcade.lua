@@ -27,7 +27,8 @@ function Arcade.Init(o)
 		end
 	end
 	PrintDebug("Arcade: " .. pod .. " against " .. (#DEMO_PODS - 1) .. " computer pilots on " .. track)
-	StartRaceWithoutMenuMusic(track)
+	SetGlobalVariable("MenuMusic", 0)
+	StartRace(track)
 end
 
 function Arcade.Update(o)

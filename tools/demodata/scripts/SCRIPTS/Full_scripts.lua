@@ -30,17 +30,13 @@ function LoadMenuSounds()
 end
 
 -- The menus' music, started by the page that finds it stopped: at the start,
--- and after a race (a race clears the musics: its start marks it stopped).
+-- and after a race (a race clears the musics: the game modes mark it stopped
+-- as they start one).
 function PlayMenuMusic()
 	if GetGlobalVariable("MenuMusic") ~= 1 then
 		JoueFluxMusique(MENU_MUSIC, 1, 1)
 		SetGlobalVariable("MenuMusic", 1)
 	end
-end
-
-function StartRaceWithoutMenuMusic(track)
-	SetGlobalVariable("MenuMusic", 0)
-	StartRace(track)
 end
 
 -- A line of text whose top left corner is at (x, y) in 640 x 480 screen

@@ -9,7 +9,8 @@ function Network.Init(o)
     if track == nil or track == "" then
         track = Network.kDefaultTrack
     end
-    StartRaceWithoutMenuMusic(track)
+    SetGlobalVariable("MenuMusic", 0)
+    StartRace(track)
 end
 
 function Network.Update(o)
