@@ -152,12 +152,14 @@ inline void ExpectMusicOnEveryPageAndNoClipping(const Wave& wave, const std::vec
             ++i;
             continue;
         }
+        // A stretch ends at a scene without music, and where a pass took
+        // long enough to hide a silence of its own (loading a race).
         std::string scenes;
         const double from = timeline[i].at + 0.5 - device->since;
         double end = device->since + wave.Seconds();
-        for (; i < timeline.size(); ++i) {
+        for (bool first = true; i < timeline.size(); ++i, first = false) {
             if (timeline[i].what.rfind("sound ", 0) == 0) continue;
-            if (!music(timeline[i])) {
+            if (!music(timeline[i]) || (!first && timeline[i].at - timeline[i].since > 0.5)) {
                 end = std::min(end, timeline[i].since);
                 break;
             }

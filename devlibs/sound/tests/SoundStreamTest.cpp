@@ -262,8 +262,10 @@ TEST_P(SoundStreams, ClosingWaitsForARefillInProgress)
     ASSERT_NE(s, nullptr);
     source.slowReadMs = 60;
     RenderFrames(kMonoChunkFrames);
-    for (int i = 0; i < 5000 && !source.inRead; ++i) Sleep(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!source.inRead && std::chrono::steady_clock::now() < until) Sleep(1);
     ASSERT_TRUE(source.inRead);
+    source.readSeen = true;
     EXPECT_TRUE(sm.CloseStream(s));
     EXPECT_TRUE(source.readDone);
     EXPECT_FALSE(source.inRead);
