@@ -41,11 +41,14 @@ struct KeyName {
     const char* name;
     uint8_t code;
 };
+// WAIT presses nothing: the page stays a while, as a player looking at it.
+constexpr uint8_t kWait = 0;
+constexpr uint64_t kWaitMs = 3000;
 constexpr KeyName kKeys[] = {{"RETURN", DIK_RETURN}, {"ESCAPE", DIK_ESCAPE},     {"UP", DIK_UP},
                              {"DOWN", DIK_DOWN},     {"LEFT", DIK_LEFT},         {"RIGHT", DIK_RIGHT},
                              {"LCONTROL", DIK_LCONTROL}, {"LSHIFT", DIK_LSHIFT}, {"SPACE", DIK_SPACE},
                              {"F1", DIK_F1},         {"Q", DIK_Q},               {"D", DIK_D},
-                             {"S", DIK_S}};
+                             {"S", DIK_S},           {"WAIT", kWait}};
 
 uint64_t NowMs()
 {
@@ -99,6 +102,38 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
         steps->push_back({word.substr(0, colon), found->code, hold, holdMs, key});
     }
     return true;
+}
+
+RaceWatch::RaceWatch(WatchOptions options) : options_(std::move(options)), started_(NowMs()) {}
+
+std::string RaceWatch::Scene() const
+{
+    if (gTInterfaceMenu && gTInterfaceMenu->popup) return std::string("popup ") + gTInterfaceMenu->popupName;
+    if (gGameState == 1 && gTInterfaceMenu) return std::string("page ") + gTInterfaceMenu->currentName;
+    if (gGameState >= 2 && gGameState < 128) return gTrack ? "race" : "loading";
+    return "";
+}
+
+// "[demorun] at MS ms (since MS ms): WHAT" on each change of what shows, and
+// each time a sound manager comes or goes (a sound device's output starts
+// with its manager): the change came after the pass before, "since" then.
+void RaceWatch::TraceTimeline()
+{
+    const uint64_t at = NowMs() - started_, since = lastPass_;
+    lastPass_ = at;
+    auto trace = [&](const std::string& what) {
+        std::fprintf(stderr, "[demorun] at %llu ms (since %llu ms): %s\n", static_cast<unsigned long long>(at),
+                     static_cast<unsigned long long>(since), what.c_str());
+    };
+    if (gTSoundManager != soundManager_) {
+        soundManager_ = gTSoundManager;
+        trace(soundManager_ ? "sound on" : "sound off");
+    }
+    const std::string scene = Scene();
+    if (scene != scene_) {
+        scene_ = scene;
+        trace(scene);
+    }
 }
 
 double RaceWatch::RacingSeconds() const
@@ -172,10 +207,21 @@ void RaceWatch::Drive()
 
 void RaceWatch::AfterPass()
 {
+    TraceTimeline();
     if (!options_.driveLog.empty()) Drive();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
-        if (held_ > 0) {
+        if (step.key == kWait) {
+            if (!Showing(step.when)) {
+                waitStart_ = 0;
+            } else if (waitStart_ == 0) {
+                waitStart_ = NowMs();
+            } else if (NowMs() - waitStart_ >= kWaitMs) {
+                std::fprintf(stderr, "[demorun] waited on %s\n", step.when.c_str());
+                waitStart_ = 0;
+                ++step_;
+            }
+        } else if (held_ > 0) {
             ++held_;
             const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
                                               : held_ > step.hold;

@@ -1,7 +1,8 @@
 #pragma once
 // What demorun does between two passes of the game's message loop: press the
 // keys of its script when their page shows, take the race screenshot, count
-// the race's frames, and drive the player's pod by its keys.
+// the race's frames, drive the player's pod by its keys, and trace what
+// shows and when the sound device opens.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct KeyStep {
 };
 // "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
-// S; *N holds the key for N passes, 1 to 100000, instead of 3, and in a race
+// S, and WAIT: 3 s on the page without a key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a race
 // +MS for MS milliseconds of racing, 1 to 100000); false with a message on a
 // word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
@@ -44,12 +45,16 @@ struct WatchOptions {
 
 class RaceWatch {
 public:
-    explicit RaceWatch(WatchOptions options) : options_(std::move(options)) {}
+    // Made before the game starts up: the timeline counts from then.
+    explicit RaceWatch(WatchOptions options);
     // After each pass of the loop.
     void AfterPass();
 
 private:
     bool Showing(const std::string& when) const;
+    // "page NAME", "popup NAME", "loading" or "race"; empty before the menus.
+    std::string Scene() const;
+    void TraceTimeline();
     double RacingSeconds() const;
     void Screenshot();
     // Holds the driver's keys for the player's latest pose while the race
@@ -64,6 +69,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the racing seconds it went down at
+    uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
@@ -75,6 +81,10 @@ private:
     const void* drivenTrack_ = nullptr;  // the race the driver's path is of
     racedriver::DriverKeys held_keys_;
     int drivenLap_ = 0;
+    uint64_t started_;      // the watch's start, for the timeline's times
+    uint64_t lastPass_ = 0;
+    std::string scene_;
+    const void* soundManager_ = nullptr;
 };
 
 }  // namespace demorun

@@ -33,7 +33,8 @@ const char kUsage[] =
     "                       milliseconds of racing; the page\n"
     "                       \"race\" is a race past its countdown, \"ready\" one whose player\n"
     "                       module is ready; their steps trace the player's pod and the\n"
-    "                       race view before and after\n"
+    "                       race view before and after; WAIT stays 3 s on the page,\n"
+    "                       pressing nothing\n"
     "  --drive              the race driver steers the player's pod with its keys (Up,\n"
     "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
     "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
@@ -105,10 +106,9 @@ int main(int argc, char** argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     int exitCode = kStartUpFailed;
-    if (StartUp(instance)) {
-        demorun::RaceWatch watch(options);
+    demorun::RaceWatch watch(options);
+    if (StartUp(instance))
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();
-    }
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
     return exitCode;
