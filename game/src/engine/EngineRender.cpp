@@ -343,10 +343,7 @@ int TEngine::CreateInterfaceWorld()
         TraceError("Impossible de loader %s", "Setup.ini");
     } else {
         float focal = 0;
-        if (setup.GetValue("Camera_Interface_Focal", &focal, nullptr)) {
-            const RwVector2 window = {focal, focal * 0.75f};
-            RwCameraSetViewWindow(iface, &window);
-        }
+        if (setup.GetValue("Camera_Interface_Focal", &focal, nullptr)) SetViewWindowForRaster(iface, focal * 0.75f);
     }
     RwFrame* frame = RwCameraGetFrame(iface);
     const RwVector3 back = {0, 0, kInterfaceCameraDistance};

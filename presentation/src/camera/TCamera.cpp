@@ -92,8 +92,7 @@ TCamera::TCamera(RpWorld* cameraWorld, RwRaster* frameRaster, RwRaster* depthRas
     frame = RwFrameCreate();
     if (frame) RwObjectSetFrame(&camera->object, frame);
     if (world) RpWorldAddCamera(world, camera);
-    const RwVector2 window = {0.7f, 0.525f};
-    RwCameraSetViewWindow(camera, &window);
+    SetViewWindowForRaster(camera, 0.525f);
     RwCameraSetFarClipPlane(camera, 250.0f);
     camera->fogPlane = 3.0f;
     RwCameraSetNearClipPlane(camera, 0.03f);
