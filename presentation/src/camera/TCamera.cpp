@@ -22,6 +22,8 @@ namespace {
 constexpr float kBaseDistanceFactor = 1.2f;
 constexpr float kNoHit = 10000.0f;
 constexpr float kWallGap = 0.1f;
+// Below this length the blended up vector has no direction left.
+constexpr float kMinUpLength = 1e-4f;
 
 RwVector3 Add(const RwVector3& a, const RwVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 RwVector3 Sub(const RwVector3& a, const RwVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -257,7 +259,10 @@ void TCamera::Update()
         } else {
             up.y += 0.5f;
         }
-        RwVector3Normalize(&up, &up);
+        // An at axis (the pod's top) exactly opposite the up vector cancels
+        // it; it then takes the at axis the blend leans to, or a zero vector
+        // would keep the view upside down for good.
+        if (!(RwVector3Normalize(&up, &up) > kMinUpLength)) up = a;
         t = p;
     }
     RwVector3 rotated;
