@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rwcore.h"
+
 namespace demorun {
 
 // A key press waiting for its moment: `when` is a menu page's name, a
@@ -18,6 +20,17 @@ struct KeyStep {
 // UP, DOWN, LEFT, RIGHT); false with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
+// A screenshot of a moment: `when` names a menu page or popup, or is empty
+// for `loadSeconds` after the end of the race's loading (the countdown runs
+// through its first 3.5 s).
+struct Shot {
+    std::string when;
+    double loadSeconds = 0;
+    std::string file;
+};
+// "PAGE=FILE" or "load+SECONDS=FILE"; false with a message otherwise.
+bool ParseShot(const std::string& text, Shot* shot, std::string* error);
+
 struct WatchOptions {
     std::vector<KeyStep> keys;
     std::string screenshot;    // PNG path; empty: none
@@ -26,18 +39,33 @@ struct WatchOptions {
     double measureFrom = 2;    // seconds of racing before the frame count starts
     double measureFor = 0;     // seconds of frames counted; 0: none
     bool quitAfterMeasure = false;
+    std::vector<Shot> shots;   // further screenshots, each taken once
+    // Every frame shown from the start of the race's loading to the end of
+    // its countdown is read back; those all of one light colour are counted.
+    bool watchLoading = false;
 };
 
 class RaceWatch {
 public:
     explicit RaceWatch(WatchOptions options) : options_(std::move(options)) {}
+    ~RaceWatch();
     // After each pass of the loop.
     void AfterPass();
 
 private:
     bool Showing(const std::string& when) const;
+    // Seconds since the end of the race's loading; below 0 without a race.
+    double LoadSeconds() const;
     double RacingSeconds() const;
-    void Screenshot();
+    void Screenshot(const std::string& path);
+    void TakeShots();
+    // The frame about to be shown, while the race loads and counts down.
+    void CheckLoadingFrame();
+    static RwBool ShowRaster(void* out, void* inOut, RwInt32 in);
+
+    std::vector<int> shotSettle_;  // passes each page shot's page has shown; -1 once taken
+    int loadingFrames_ = 0, lightFrames_ = 0;
+    bool loadingReported_ = false;
 
     WatchOptions options_;
     size_t step_ = 0;
