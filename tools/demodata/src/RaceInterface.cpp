@@ -51,6 +51,7 @@ constexpr Model kModels[] = {
     {"hud_marker", "hud_marker", Shape::Plain, 12, 8},
     {"hud_marker_flag", "hud_marker_flag", Shape::Plain, 12, 8},
     {"hud_backing", "hud_backing", Shape::Plain, 224, 84},
+    {"popup_backing", "popup_backing", Shape::Plain, 420, 220},
 };
 
 // An indicator with its place on the view: the centre of its model (the
@@ -128,6 +129,16 @@ Painter DiscTexture(RwRGBA colour)
     };
 }
 
+// A popup's backdrop: dark and nearly opaque, with a pale edge.
+Painter BackdropTexture()
+{
+    return [](int x, int y, int size) {
+        const int edge = size / 32;
+        if (x < edge || y < edge || x >= size - edge || y >= size - edge) return RwRGBA{200, 200, 210, 255};
+        return RwRGBA{8, 10, 22, 225};
+    };
+}
+
 // The loading screen's picture: a dark blue ground, lighter towards the
 // bottom, with a pale band across the middle.
 Painter LoadingTexture()
@@ -174,6 +185,7 @@ std::vector<Texture> Textures()
         {"hud_marker", FlatTexture({150, 150, 160, 255})},
         {"hud_marker_flag", FlatTexture({60, 220, 120, 255})},
         {"hud_backing", FlatTexture({10, 14, 28, 200})},
+        {"popup_backing", BackdropTexture()},
         {"INTERFACE_chargement", LoadingTexture()},
         {"loading", FlatTexture({90, 170, 240, 255})},
     };
@@ -270,6 +282,14 @@ std::vector<TMgrRecord> RaceIndicatorRecords()
         records.push_back(record);
     }
     return records;
+}
+
+TMgrRecord PopupBackdropRecord()
+{
+    // Centred on the view, in front of the race interface's indicators.
+    TMgrRecord record = mgr::Record(kMgrObject, 0, "backdrop", PagePosition(320, 240, 3));
+    std::snprintf(record.model, sizeof record.model, "%s", "popup_backing");
+    return record;
 }
 
 void AddRaceInterface(DataSet& data, DemoEngine& engine)

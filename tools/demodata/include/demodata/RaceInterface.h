@@ -37,7 +37,12 @@ std::vector<TMgrRecord> RaceIndicatorRecords();
 // position (in hundreds of page units).
 RwVector3 PagePosition(float x, float y, float lift = 0);
 
-// The indicators' models and textures, and the award textures.
+// A popup page's record of its backdrop, a dark panel in the middle of the
+// view (the popup's texts stand on it, from x 110 to 530, y 130 to 350).
+TMgrRecord PopupBackdropRecord();
+
+// The indicators' models and textures, the popups' backdrop, and the award
+// textures.
 void AddRaceInterface(DataSet& data, DemoEngine& engine);
 
 }  // namespace demo

@@ -2,7 +2,7 @@
 popup_ingame = {}
 
 function popup_ingame.Init(o)
-	o.list = MenuList.New(230, 220, 40, { "CONTINUE", "QUIT RACE" })
+	o.list = MenuList.New(230, 220, 40, { "CONTINUE", "QUIT RACE" }, true)
 end
 
 function popup_ingame.Update(o)
