@@ -17,7 +17,11 @@ function menu_result.Init(o)
 		if pod ~= nil then
 			local row = { rank = rank, pod = pod, name = pod, best = GetPodStat(pod, 1), time = GetPodStat(pod, 10) }
 			-- The player's row shows the player's name and pod.
-			if pod == "Player1" then row.name = GetPlayerName() .. " (" .. GetUsedPodName() .. ")" end
+			if pod == "Player1" then
+				local model = GetUsedPodName()
+				if model == nil or model == "" then model = DEMO_PODS[1] end
+				row.name = GetPlayerName() .. " (" .. model .. ")"
+			end
 			if GetGlobalVariable("Unfinished_" .. pod) == 1 then row.time = "not finished" end
 			o.rows[#o.rows + 1] = row
 			PrintDebug("  " .. rank .. ". " .. row.name .. "  best lap " .. row.best .. "  race " .. row.time)
