@@ -248,10 +248,10 @@ void RaceWatch::AfterPass()
 
 void RaceWatch::TakeShots()
 {
-    shotSettle_.resize(options_.shots.size(), 0);
+    shotsSettle_.resize(options_.shots.size(), 0);
     for (size_t i = 0; i < options_.shots.size(); ++i) {
         const Shot& shot = options_.shots[i];
-        int& settle = shotSettle_[i];
+        int& settle = shotsSettle_[i];
         if (settle < 0) continue;
         const bool now = shot.when.empty() ? LoadSeconds() >= shot.loadSeconds
                                            : Showing(shot.when) ? ++settle > kSettlePasses : (settle = 0, false);

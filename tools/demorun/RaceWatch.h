@@ -63,7 +63,7 @@ private:
     void CheckLoadingFrame();
     static RwBool ShowRaster(void* out, void* inOut, RwInt32 in);
 
-    std::vector<int> shotSettle_;  // passes each page shot's page has shown; -1 once taken
+    std::vector<int> shotsSettle_;  // passes each further shot's page has shown; -1 once taken
     int loadingFrames_ = 0, lightFrames_ = 0;
     bool loadingReported_ = false;
 
