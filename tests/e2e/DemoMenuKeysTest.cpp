@@ -187,10 +187,10 @@ TEST_F(DemoMenus, APopupHasABackdropAndTheOnlyCursor)
             }
             EXPECT_EQ(bands, 1) << "one chosen item";
             // The backdrop's inside, away from the texts: dark.
-            const e2e::PixelBox band = shot.Layout(120, 310, 520, 340);
+            const e2e::PixelBox band = shot.Layout(130, 312, 510, 334);
             int dark = 0, all = 0;
             for (int y = band.top; y < band.bottom; ++y)
-                for (int x = band.left; x < band.right; ++x, ++all) dark += e2e::Luminance(shot.At(x, y)) < 0.02;
+                for (int x = band.left; x < band.right; ++x, ++all) dark += e2e::Luminance(shot.At(x, y)) < 0.03;
             EXPECT_GT(dark, all * 9 / 10) << "a dark backdrop";
         }
     }

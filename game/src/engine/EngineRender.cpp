@@ -113,10 +113,11 @@ int TEngine::RenderGameFrame()
     {
         Phase phase(kSwWarp);
         RpClump* background = gTrack ? TrackGetBackgroundClump(gTrack) : nullptr;
-        if (!background) {
-            RwCameraClear(race, &clearColour, kClearImage | kClearZ);
-        } else {
-            RwCameraClear(race, &clearColour, kClearZ);
+        // The picture is cleared under the background too: where the
+        // background leaves a gap, the clear colour shows, not what earlier
+        // frames (the loading screen, last second's countdown) left there.
+        RwCameraClear(race, &clearColour, kClearImage | kClearZ);
+        if (background) {
             RwCameraSetFarClipPlane(race, kBackgroundFarClip);
             if (RwCameraBeginUpdate(race)) {
                 SetRenderState(kZTest, 1);

@@ -51,7 +51,7 @@ constexpr Model kModels[] = {
     {"hud_marker", "hud_marker", Shape::Plain, 12, 8},
     {"hud_marker_flag", "hud_marker_flag", Shape::Plain, 12, 8},
     {"hud_backing", "hud_backing", Shape::Plain, 224, 84},
-    {"popup_backing", "popup_backing", Shape::Plain, 420, 220},
+    {"popup_backing", "popup_backing", Shape::Plain, 420, 170},
 };
 
 // An indicator with its place on the view: the centre of its model (the
@@ -135,7 +135,7 @@ Painter BackdropTexture()
     return [](int x, int y, int size) {
         const int edge = size / 32;
         if (x < edge || y < edge || x >= size - edge || y >= size - edge) return RwRGBA{200, 200, 210, 255};
-        return RwRGBA{8, 10, 22, 225};
+        return RwRGBA{8, 10, 22, 245};
     };
 }
 
@@ -287,7 +287,7 @@ std::vector<TMgrRecord> RaceIndicatorRecords()
 TMgrRecord PopupBackdropRecord()
 {
     // Centred on the view, in front of the race interface's indicators.
-    TMgrRecord record = mgr::Record(kMgrObject, 0, "backdrop", PagePosition(320, 240, 3));
+    TMgrRecord record = mgr::Record(kMgrObject, 0, "backdrop", PagePosition(320, 255, 3));
     std::snprintf(record.model, sizeof record.model, "%s", "popup_backing");
     return record;
 }

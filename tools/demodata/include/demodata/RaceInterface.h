@@ -38,7 +38,7 @@ std::vector<TMgrRecord> RaceIndicatorRecords();
 RwVector3 PagePosition(float x, float y, float lift = 0);
 
 // A popup page's record of its backdrop, a dark panel in the middle of the
-// view (the popup's texts stand on it, from x 110 to 530, y 130 to 350).
+// view (the popup's texts stand on it, from x 110 to 530, y 170 to 340).
 TMgrRecord PopupBackdropRecord();
 
 // The indicators' models and textures, the popups' backdrop, and the award
