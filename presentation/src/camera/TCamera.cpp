@@ -259,10 +259,11 @@ void TCamera::Update()
         } else {
             up.y += 0.5f;
         }
-        // An at axis (the pod's top) exactly opposite the up vector cancels
-        // it; it then takes the at axis the blend leans to, or a zero vector
-        // would keep the view upside down for good.
-        if (!(RwVector3Normalize(&up, &up) > kMinUpLength)) up = a;
+        // A blend that cancels the up vector (the at axis, the pod's top,
+        // exactly opposite it; or a drift from straight down) would leave a
+        // zero vector and the view upside down for good: the up vector then
+        // takes the direction its rule leans to, the pod's top or world up.
+        if (!(RwVector3Normalize(&up, &up) > kMinUpLength)) up = roll ? a : RwVector3{0, 1, 0};
         t = p;
     }
     RwVector3 rotated;
