@@ -105,21 +105,24 @@ TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
 }
 
 // The numbers count down, 3, 2, 1, in the countdown's red, centred over the
-// race view: "1" is the number of fewest pixels.
+// race view: "1" is the narrowest of them.
 TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 {
     const RwRGBA red = {255, 0, 0, 255};
     for (const auto& [size, menus] : *runs_) {
         SCOPED_TRACE(size);
-        std::map<std::string, int> pixels;
+        std::map<std::string, int> widths;
         for (const char* name : {"three", "two", "one"}) {
             const e2e::RaceImage& shot = menus.shots.at(name);
             ASSERT_FALSE(shot.rgba.empty()) << name;
-            pixels[name] = shot.Count(red, 40, shot.Layout(240, 90, 400, 170));
-            EXPECT_GT(pixels[name], 30) << name << " shows in red";
+            // Above the horizon, where the kerbs' and the red pod's reds
+            // (further from it) are not.
+            e2e::PixelBox digit;
+            EXPECT_GT(shot.Count(red, 15, shot.Layout(280, 100, 360, 150), &digit), 20) << name << " shows in red";
+            widths[name] = digit.Width();
         }
-        EXPECT_LT(pixels["one"] * 10, pixels["three"] * 7);
-        EXPECT_LT(pixels["one"] * 10, pixels["two"] * 7);
+        EXPECT_LT(widths["one"] * 10, widths["three"] * 8) << widths["one"] << " " << widths["three"];
+        EXPECT_LT(widths["one"] * 10, widths["two"] * 8) << widths["one"] << " " << widths["two"];
     }
 }
 
@@ -178,10 +181,12 @@ TEST_F(DemoMenus, APopupHasABackdropAndTheOnlyCursor)
             SCOPED_TRACE(size + " " + name);
             const e2e::RaceImage& shot = menus.shots.at(name);
             ASSERT_FALSE(shot.rgba.empty());
-            // Rows of gold text, told apart by gaps of empty rows.
+            // Rows of gold text where the popup's and the page's lists stand,
+            // told apart by gaps of empty rows.
+            const e2e::PixelBox lists = shot.Layout(110, 170, 530, 340);
             int bands = 0, lastRow = -100;
-            for (int y = 0; y < shot.height; ++y) {
-                if (shot.Count(gold, 40, {0, y, shot.width, y + 1}) == 0) continue;
+            for (int y = lists.top; y < lists.bottom; ++y) {
+                if (shot.Count(gold, 30, {lists.left, y, lists.right, y + 1}) == 0) continue;
                 if (y - lastRow > 4) ++bands;
                 lastRow = y;
             }
