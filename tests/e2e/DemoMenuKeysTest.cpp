@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <map>
 #include <string>
@@ -33,11 +34,10 @@ struct MenuRun {
     bool demo1Best = false;   // it holds an Arcade best of DEMO1
 };
 
-// The screenshots: the countdown's three numbers (shown from 0.5 s, 1.5 s
-// and 2.5 s after the loading, each fading in over 0.4 s), the grid just
-// before the start, and the two popups.
+// The screenshots: the countdown's three numbers, each once it has faded in
+// (and the grid just before the start), and the two popups.
 const std::vector<std::pair<std::string, std::string>> kShots = {
-    {"load+1.2", "three"}, {"load+2.2", "two"}, {"load+3.2", "one"}, {"PopupInGame", "pause"}, {"PopupQuit", "quit"}};
+    {"countdown1", "three"}, {"countdown2", "two"}, {"countdown3", "one"}, {"PopupInGame", "pause"}, {"PopupQuit", "quit"}};
 
 MenuRun RunMenus(const std::string& size)
 {
@@ -105,24 +105,27 @@ TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
 }
 
 // The numbers count down, 3, 2, 1, in the countdown's red, centred over the
-// race view: "1" is the narrowest of them.
+// race view. "1" is told from "3" and "2" by its stem: most of its pixels lie
+// in the middle third of its width, where the others' only cross strokes.
 TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 {
     const RwRGBA red = {255, 0, 0, 255};
     for (const auto& [size, menus] : *runs_) {
         SCOPED_TRACE(size);
-        std::map<std::string, int> widths;
+        std::map<std::string, double> middle;
         for (const char* name : {"three", "two", "one"}) {
             const e2e::RaceImage& shot = menus.shots.at(name);
             ASSERT_FALSE(shot.rgba.empty()) << name;
             // Above the horizon, where the kerbs' and the red pod's reds
             // (further from it) are not.
             e2e::PixelBox digit;
-            EXPECT_GT(shot.Count(red, 15, shot.Layout(280, 100, 360, 150), &digit), 20) << name << " shows in red";
-            widths[name] = digit.Width();
+            const int all = shot.Count(red, 15, shot.Layout(280, 100, 360, 150), &digit);
+            ASSERT_GT(all, 20) << name << " shows in red";
+            const int third = digit.Width() / 3;
+            middle[name] = double(shot.Count(red, 15, {digit.left + third, digit.top, digit.right - third, digit.bottom})) / all;
         }
-        EXPECT_LT(widths["one"] * 10, widths["three"] * 8) << widths["one"] << " " << widths["three"];
-        EXPECT_LT(widths["one"] * 10, widths["two"] * 8) << widths["one"] << " " << widths["two"];
+        EXPECT_GT(middle["one"], 1.5 * middle["three"]) << middle["one"] << " " << middle["three"];
+        EXPECT_GT(middle["one"], 1.5 * middle["two"]) << middle["one"] << " " << middle["two"];
     }
 }
 
@@ -135,11 +138,15 @@ TEST_F(DemoMenus, TheRaceViewKeepsItsProportionsInAWideWindow)
     for (const auto& [size, menus] : *runs_) {
         const e2e::RaceImage& shot = menus.shots.at("one");
         ASSERT_FALSE(shot.rgba.empty()) << size;
-        e2e::PixelBox pod;
-        // The player's pod stands below the middle of the view.
-        const int count = shot.Count(hull, 50, {0, shot.height / 2, shot.width, shot.height}, &pod);
-        ASSERT_GT(count, 100) << size << ": the player's pod";
-        ratios[size] = double(pod.Width()) / pod.Height();
+        // The player's pod stands below the middle of the view; its spread
+        // across over its spread up and down (standard deviations of its
+        // pixels' places, finer than a box of whole pixels).
+        double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+        for (int y = shot.height / 2; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                if (e2e::Near(shot.At(x, y), hull, 50)) n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y;
+        ASSERT_GT(n, 100) << size << ": the player's pod";
+        ratios[size] = std::sqrt(sxx / n - sx * sx / n / n) / std::sqrt(syy / n - sy * sy / n / n);
     }
     EXPECT_NEAR(ratios["1280x720"] / ratios["640x480"], 1.0, 0.03)
         << "640x480: " << ratios["640x480"] << ", 1280x720: " << ratios["1280x720"];

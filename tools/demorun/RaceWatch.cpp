@@ -126,6 +126,8 @@ RwImage* ReadBackBuffer()
 RaceWatch::~RaceWatch()
 {
     if (gFrameWatch == this) gFrameWatch = nullptr;
+    for (RwImage* image : countdownFrames_)
+        if (image) RwImageDestroy(image);
 }
 
 double RaceWatch::LoadSeconds() const
@@ -253,8 +255,29 @@ void RaceWatch::TakeShots()
         const Shot& shot = options_.shots[i];
         int& settle = shotsSettle_[i];
         if (settle < 0) continue;
-        const bool now = shot.when.empty() ? LoadSeconds() >= shot.loadSeconds
-                                           : Showing(shot.when) ? ++settle > kSettlePasses : (settle = 0, false);
+        bool now;
+        if (shot.when.empty()) {
+            now = LoadSeconds() >= shot.loadSeconds;
+        } else if (shot.when.rfind("countdown", 0) == 0) {
+            // The last frame of the countdown's step, its text the most faded
+            // in: each frame of the step is kept until the next step shows.
+            const int step = std::atoi(shot.when.c_str() + 9);
+            const int shown = LoadSeconds() >= 0 ? gTGameMode->countdownStep : 0;
+            if (shown == step) {
+                if (countdownFrames_.size() < options_.shots.size()) countdownFrames_.resize(options_.shots.size());
+                if (countdownFrames_[i]) RwImageDestroy(countdownFrames_[i]);
+                countdownFrames_[i] = ReadBackBuffer();
+            }
+            if (shown <= step || i >= countdownFrames_.size() || !countdownFrames_[i]) continue;
+            settle = -1;
+            if (RtPNGImageWrite(countdownFrames_[i], shot.file.c_str()))
+                std::printf("demorun: screenshot: %s\n", shot.file.c_str());
+            RwImageDestroy(countdownFrames_[i]);
+            countdownFrames_[i] = nullptr;
+            continue;
+        } else {
+            now = Showing(shot.when) ? ++settle > kSettlePasses : (settle = 0, false);
+        }
         if (!now) continue;
         settle = -1;
         Screenshot(shot.file);

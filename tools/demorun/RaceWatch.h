@@ -20,7 +20,8 @@ struct KeyStep {
 // UP, DOWN, LEFT, RIGHT); false with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
-// A screenshot of a moment: `when` names a menu page or popup, or is empty
+// A screenshot of a moment: `when` names a menu page or popup, or
+// "countdownN" for the last frame of the countdown's text N (1 to 3), or is empty
 // for `loadSeconds` after the end of the race's loading (the countdown runs
 // through its first 3.5 s).
 struct Shot {
@@ -64,6 +65,7 @@ private:
     static RwBool ShowRaster(void* out, void* inOut, RwInt32 in);
 
     std::vector<int> shotsSettle_;  // passes each further shot's page has shown; -1 once taken
+    std::vector<RwImage*> countdownFrames_;  // the last frame of a countdown shot's step, by shot
     int loadingFrames_ = 0, lightFrames_ = 0;
     bool loadingReported_ = false;
 
