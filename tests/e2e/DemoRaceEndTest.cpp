@@ -82,7 +82,7 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // their ranks.
     const std::string time = R"(\d:\d\d:\d\d\.\d{3})";
     const std::regex rankRow(R"(\n\[error\]   ([123])\. (.+?)  best lap ()" + time + R"(|-:--:--\.---)  race ()" + time +
-                             R"(|not finished)\n)");
+                             R"(|not finished)(?=\n))");
     std::vector<std::string> ranked, raceTimes;
     for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m) {
         EXPECT_EQ((*m)[1], std::to_string(ranked.size() + 1));
