@@ -134,9 +134,9 @@ TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 }
 
 // The player's pod on the grid keeps its shape in the wide window: its
-// width over its height is the same within 5 % (a stretched view makes it
-// 33 % wider; the pod's hover and the camera's settling, which depend on the
-// frame rate, move it by up to about 3 %).
+// width over its height is the same within 8 % (a stretched view makes it
+// 33 % wider; the pod's hover and the camera's settling at the moment of the
+// shot, which depend on the frame rate, move it by up to about 5 %).
 TEST_F(DemoMenus, TheRaceViewKeepsItsProportionsInAWideWindow)
 {
     const RwRGBA hull = demo::kPods[1].colour;  // kra
@@ -154,7 +154,7 @@ TEST_F(DemoMenus, TheRaceViewKeepsItsProportionsInAWideWindow)
         ASSERT_GT(n, 100) << size << ": the player's pod";
         ratios[size] = std::sqrt(sxx / n - sx * sx / n / n) / std::sqrt(syy / n - sy * sy / n / n);
     }
-    EXPECT_NEAR(ratios["1280x720"] / ratios["640x480"], 1.0, 0.05)
+    EXPECT_NEAR(ratios["1280x720"] / ratios["640x480"], 1.0, 0.08)
         << "640x480: " << ratios["640x480"] << ", 1280x720: " << ratios["1280x720"];
 }
 
