@@ -89,13 +89,24 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
     EXPECT_TRUE(trace.find("race over: WinRace") != std::string::npos ||
                 trace.find("race over: LooseRace") != std::string::npos);
-    const std::regex rankRow(R"(\n\[error\]   ([123])\. (\S+)  best lap \d:\d\d:\d\d\.\d{3}  race \d:\d\d:\d\d\.\d{3})");
-    std::vector<std::string> ranked;
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m)
+    // The result page's rows: rank, the player's name and pod or a pilot's
+    // pod, the best lap and the race time; a pod that did not finish has no
+    // race time, and ranks behind those that did, whose times grow with
+    // their ranks.
+    const std::string time = R"(\d:\d\d:\d\d\.\d{3})";
+    const std::regex rankRow(R"(\n\[error\]   ([123])\. (.+?)  best lap ()" + time + R"(|-:--:--\.---)  race ()" + time +
+                             R"(|not finished)(?=\n))");
+    std::vector<std::string> ranked, raceTimes;
+    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m) {
+        EXPECT_EQ((*m)[1], std::to_string(ranked.size() + 1));
         ranked.push_back((*m)[2]);
+        raceTimes.push_back((*m)[4]);
+    }
     std::vector<std::string> pods = ranked;
     std::sort(pods.begin(), pods.end());
-    EXPECT_EQ(pods, (std::vector<std::string>{"Player1", "kra", "zil"})) << "the ranking names each pod once";
+    EXPECT_EQ(pods, (std::vector<std::string>{"PLAYER (vul)", "kra", "zil"})) << "the ranking names each pod once";
+    for (size_t i = 1; i < raceTimes.size(); ++i)
+        if (raceTimes[i] != "not finished") EXPECT_LE(raceTimes[i - 1], raceTimes[i]) << "row " << i + 1;
 
     std::vector<int> playerLaps;
     for (const Lap& lap : LapsIn(trace)) {

@@ -10,6 +10,7 @@
 
 #include "racedriver/LogTail.h"
 #include "racedriver/PathDriver.h"
+#include "rwcore.h"
 
 namespace demorun {
 
@@ -31,6 +32,18 @@ struct KeyStep {
 // word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
+// A screenshot of a moment: `when` names a menu page or popup, or
+// "countdownN" for the last frame of the countdown's text N (1 to 3), or is empty
+// for `loadSeconds` after the end of the race's loading (the countdown runs
+// through its first 3.5 s).
+struct Shot {
+    std::string when;
+    double loadSeconds = 0;
+    std::string file;
+};
+// "PAGE=FILE" or "load+SECONDS=FILE"; false with a message otherwise.
+bool ParseShot(const std::string& text, Shot* shot, std::string* error);
+
 struct WatchOptions {
     std::vector<KeyStep> keys;
     std::string screenshot;    // PNG path; empty: none
@@ -41,12 +54,17 @@ struct WatchOptions {
     bool quitAfterMeasure = false;
     // The race log the driver reads the player's pod from; empty: no driver.
     std::string driveLog;
+    std::vector<Shot> shots;   // further screenshots, each taken once
+    // Every frame shown from the start of the race's loading to the end of
+    // its countdown is read back; those all of one light colour are counted.
+    bool watchLoading = false;
 };
 
 class RaceWatch {
 public:
     // Made before the game starts up: the timeline counts from then.
     explicit RaceWatch(WatchOptions options);
+    ~RaceWatch();
     // After each pass of the loop.
     void AfterPass();
 
@@ -63,6 +81,18 @@ private:
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
+    // Seconds since the end of the race's loading; below 0 without a race.
+    double LoadSeconds() const;
+    void Screenshot(const std::string& path);
+    void TakeShots();
+    // The frame about to be shown, while the race loads and counts down.
+    void CheckLoadingFrame();
+    static RwBool ShowRaster(void* out, void* inOut, RwInt32 in);
+
+    std::vector<int> shotsSettle_;  // passes each further shot's page has shown; -1 once taken
+    std::vector<RwImage*> countdownFrames_;  // the last frame of a countdown shot's step, by shot
+    int loadingFrames_ = 0, lightFrames_ = 0;
+    bool loadingReported_ = false;
 
     WatchOptions options_;
     size_t step_ = 0;

@@ -20,6 +20,7 @@ const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
     "               [--drive]\n"
+    "               [--shot PAGE=FILE | --shot load+SECONDS=FILE ...] [--watch-loading]\n"
     "               [--net-bind A.B.C.D] [--net-probe A.B.C.D] [--net-loss PERCENT]\n"
     "\n"
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
@@ -39,6 +40,11 @@ const char kUsage[] =
     "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
     "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
     "                       it waits while a race step of --keys waits\n"
+    "  --shot WHEN=FILE     a further screenshot, on a page or popup, SECONDS after\n"
+    "                       the end of the race's loading (load+SECONDS), or the last\n"
+    "                       frame of the countdown's text N, 1 to 3 (countdownN)\n"
+    "  --watch-loading      reads back every frame from the race's start to the end of\n"
+    "                       its countdown and counts those all of one light colour\n"
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 
@@ -76,6 +82,16 @@ int main(int argc, char** argv)
             }
             gWindowWidth = width;
             gWindowHeight = height;
+        } else if (arg == "--shot" && hasValue) {
+            demorun::Shot shot;
+            std::string error;
+            if (!demorun::ParseShot(argv[++i], &shot, &error)) {
+                std::fprintf(stderr, "demorun: %s\n", error.c_str());
+                return 2;
+            }
+            options.shots.push_back(shot);
+        } else if (arg == "--watch-loading") {
+            options.watchLoading = true;
         } else if (arg == "--quit-after-measure") {
             options.quitAfterMeasure = true;
         } else if (arg == "--keys" && hasValue) {

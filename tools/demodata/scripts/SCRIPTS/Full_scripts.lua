@@ -47,20 +47,23 @@ function MenuText(x, y, text, size, colour)
 end
 
 -- A vertical list of choices: Up and Down move between them; the chosen one
--- is drawn in gold with a marker.
+-- is drawn in gold with a marker. A page's list is hidden while a popup is
+-- open, so that the popup's list is the only one on the screen.
 MenuList = {}
 
-function MenuList.New(x, y, step, items)
+function MenuList.New(x, y, step, items, inPopup)
 	local list = clone(MenuList)
 	list.x = x
 	list.y = y
 	list.step = step
 	list.items = items
 	list.chosen = 1
+	list.inPopup = inPopup
 	return list
 end
 
 function MenuList.Update(list)
+	if not list.inPopup and IsPopupUsed() == 1 then return end
 	local count = #list.items
 	if PushUp() == 1 then
 		StopUp()
