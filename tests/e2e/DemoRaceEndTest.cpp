@@ -162,6 +162,17 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     EXPECT_GT(image.Share({200, 200, 210, 255}, 12), 0.001) << "the gauges' frames";
 }
 
+// The pods cast their shadows: under the player's pod, which the race camera
+// follows from behind, the road is darkened where it lies bright without.
+TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
+{
+    const e2e::RaceImage& image = *image_;
+    ASSERT_EQ(image.width, 640);
+    // The road below the pod's tail, between its exhausts: asphalt is about
+    // 90 on every channel, its shadow below 50.
+    EXPECT_GT(image.DarkShare(250, 400, 390, 480, 50), 0.2);
+}
+
 // The fight, as the race log tells it: the pods fire the attack module's
 // missiles, which hit pods; the bonuses on the track are taken, and a mines
 // bonus, used, lays its mines.

@@ -27,6 +27,7 @@ function $CLASS$.Init(o)
     NotifyToEntity("CURRENT", 36, -1)
     SavePodProperties("CURRENT")
     local name = GetEntityName()
+    o.name = name
     shadow(name, "$SHADOW$")
     podlight(name)
     sparks(name, "sfx_sparks")
@@ -44,8 +45,12 @@ function $CLASS$.ReInit(o)
     NotifyToEntity("CURRENT", 36, -1)
 end
 
--- 1: an animation ended; 2: a knock against the track or another pod.
+-- 0: a missile or a mine hit it, and blows up next; 1: an animation ended;
+-- 2: a knock against the track or another pod.
 function $CLASS$.Notify(o, event)
+    if event == 0 then
+        MissileVictim = o.name
+    end
 end
 
 -- Put out of the race by KillEntity.

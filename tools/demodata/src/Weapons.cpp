@@ -84,31 +84,37 @@ std::vector<uint8_t> MissileCollisionFile()
 }
 
 // The pod's silhouette seen from above, in pod axes at the height of its
-// hull: a tapering body between the engines.
+// hull: a tapering body between the engines. Its faces are two-sided: the
+// shadow's camera sees the model through a mirrored frame.
 std::vector<uint8_t> ShadowModelFile()
 {
     const RwRGBA dark = {70, 70, 76, 255};
-    const RwVector3 up = {0, 0, 1};
     Mesh mesh;
-    mesh.Quad({RwVector3{-0.45f, -1.1f, 0}, {0.45f, -1.1f, 0}, {0.75f, 1.1f, 0}, {-0.75f, 1.1f, 0}}, {}, up, dark, 0);
-    for (float side : {1.0f, -1.0f})
-        mesh.Quad({RwVector3{side * 0.62f, -0.2f, 0}, {side * 0.86f, -0.2f, 0}, {side * 0.86f, 1.2f, 0},
-                   {side * 0.62f, 1.2f, 0}},
-                  {}, up, dark, 0);
+    for (const RwVector3 facing : {RwVector3{0, 0, 1}, RwVector3{0, 0, -1}}) {
+        mesh.Quad({RwVector3{-0.45f, -1.1f, 0}, {0.45f, -1.1f, 0}, {0.75f, 1.1f, 0}, {-0.75f, 1.1f, 0}}, {}, facing,
+                  dark, 0);
+        for (float side : {1.0f, -1.0f})
+            mesh.Quad({RwVector3{side * 0.62f, -0.2f, 0}, {side * 0.86f, -0.2f, 0}, {side * 0.86f, 1.2f, 0},
+                       {side * 0.62f, 1.2f, 0}},
+                      {}, facing, dark, 0);
+    }
     return PlainClumpFile({{"shadow", std::move(mesh)}});
 }
 
 // The grid the shadow texture is laid on, flat under the pod and facing up;
 // it covers what the shadow's camera sees, 1.8 above the pod with a view
-// window of 0.5 x 0.7, and its texture coordinates follow that picture.
+// window of 0.5 x 0.7, and its texture coordinates follow that picture. Its
+// vertices are all but opaque: the renderer blends only what has alpha, and
+// the shadow is drawn by multiplying the ground with its picture.
 std::vector<uint8_t> ShadowMeshFile()
 {
     constexpr float kHalfX = 0.5f * 1.8f, kHalfY = 0.7f * 1.8f, kBelow = -1.0f;
+    constexpr RwRGBA kBlended = {255, 255, 255, 254};
     Mesh mesh;
     for (int j = 0; j < kShadowGrid; ++j)
         for (int i = 0; i < kShadowGrid; ++i) {
             const float u = float(i) / (kShadowGrid - 1), v = float(j) / (kShadowGrid - 1);
-            mesh.vertices.push_back({{-kHalfX + 2 * kHalfX * u, kHalfY - 2 * kHalfY * v, kBelow}, {0, 0, 1}, {u, v}, kWhite});
+            mesh.vertices.push_back({{-kHalfX + 2 * kHalfX * u, kHalfY - 2 * kHalfY * v, kBelow}, {0, 0, 1}, {u, v}, kBlended});
         }
     for (int j = 0; j + 1 < kShadowGrid; ++j)
         for (int i = 0; i + 1 < kShadowGrid; ++i) {
@@ -180,10 +186,16 @@ const std::array<BonusSpec, 2> kBonuses = {{
 
 IniEntries MinePhysics()
 {
-    IniEntries mine = {{"IsMine", 1}, {"IsLock", 0}, {"HitRange", 3}, {"DeflagIntensite", -10},
-                       {"DeflagRepulsionIntensite", 12}, {"TempsDeVieMaximum", 15000}};
-    const IniEntries missile = MissilePhysics();
-    mine.insert(mine.end(), missile.begin(), missile.end());  // the first of two equal keys wins
+    // The missile's values, but a mine waits where it is laid, homes in on
+    // nothing and blasts harder; the laying sets its lifetime again.
+    const IniEntries own = {{"IsMine", 1}, {"IsLock", 0}, {"HitRange", 3}, {"DeflagIntensite", -10},
+                            {"DeflagRepulsionIntensite", 12}, {"TempsDeVieMaximum", 15000}};
+    IniEntries mine = own;
+    for (const IniEntry& entry : MissilePhysics()) {
+        bool replaced = false;
+        for (const IniEntry& o : own) replaced = replaced || o.first == entry.first;
+        if (!replaced) mine.push_back(entry);
+    }
     return mine;
 }
 
@@ -244,14 +256,14 @@ void AddWeapons(DataSet& data, DemoEngine& engine)
     data.Add("SFX\\TEXTURES\\puff00.png", PaintPng(engine, kTextureSize, Puff(1.5f)));
     data.Add("SFX\\TEXTURES\\spark00.png", PaintPng(engine, kTextureSize, Puff(0.6f)));
     data.AddText("SFX\\exhaust.ini",
-                 ParticleText("an engine's exhaust, blown back from its nozzle for as long as it runs",
-                              {{"kind", "1"}, {"emitter_width", "0.15"}, {"emitter_length", "0.15"},
-                               {"emitter_angle", "6"}, {"growth", "3"}, {"velocityK1", "9"}, {"clipdist", "150"},
+                 ParticleText("an engine's exhaust, a short flame blown back from its nozzle for as long as it runs",
+                              {{"kind", "1"}, {"emitter_width", "0.1"}, {"emitter_length", "0.1"},
+                               {"emitter_angle", "5"}, {"growth", "2"}, {"velocityK1", "7"}, {"clipdist", "150"},
                                {"render_mode", "additive"}, {"linked", "1"}, {"loop", "-1"},
-                               {"max_particles", "40"}, {"max_particles_step", "0"}, {"min_particles_step", "0"},
-                               {"duration", "20"}, {"gravity", "0"}, {"dampening", "0.7"}, {"begin_size", "0.45"},
-                               {"end_size", "1.2"}, {"begin_color", "255,190,110,230"},
-                               {"end_color", "110,120,150,0"}, {"sprite", "puff"}, {"nb_sprites", "1"}}));
+                               {"max_particles", "30"}, {"max_particles_step", "0"}, {"min_particles_step", "0"},
+                               {"duration", "12"}, {"gravity", "0"}, {"dampening", "0.7"}, {"begin_size", "0.35"},
+                               {"end_size", "0.7"}, {"begin_color", "255,170,70,200"},
+                               {"end_color", "90,70,200,0"}, {"sprite", "puff"}, {"nb_sprites", "1"}}));
     data.AddText("SFX\\spark.ini",
                  ParticleText("sparks thrown from a pod's side while it scrapes along something",
                               {{"kind", "1"}, {"emitter_width", "0.1"}, {"emitter_length", "1.5"},

@@ -19,7 +19,9 @@ end
 
 function MineMissile.Fnc1(o)
     if o.blast then startSFX(o.blast) end
-    local hit = HitEntity(o.name)
+    -- A pod it hit heard of it just before (its Notify 0).
+    local hit = HitEntity(o.name) or MissileVictim
+    MissileVictim = nil
     if hit then
         PrintDebug("mine: " .. o.name .. " hit " .. hit)
     else

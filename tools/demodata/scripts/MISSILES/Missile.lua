@@ -23,7 +23,9 @@ end
 function Missile.Fnc1(o)
     if o.glow then stopSFX(o.glow) end
     if o.blast then startSFX(o.blast) end
-    local hit = HitEntity(o.name)
+    -- A pod it hit heard of it just before (its Notify 0).
+    local hit = HitEntity(o.name) or MissileVictim
+    MissileVictim = nil
     if hit then
         PrintDebug("missile: " .. o.name .. " hit " .. hit)
     else
