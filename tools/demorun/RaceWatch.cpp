@@ -102,7 +102,13 @@ void RaceWatch::AfterPass()
                                                     : Showing(options_.shotWhen) && ++shotSettle_ > kSettlePasses;
     if (!options_.screenshot.empty() && !shot_ && shotTime) {
         shot_ = true;
-        Screenshot();
+        Screenshot(options_.screenshot);
+    }
+    if (!options_.screenshot.empty() && options_.shotEvery > 0 && racing >= options_.shotEvery * (series_ + 1)) {
+        const std::string& path = options_.screenshot;
+        const size_t dot = path.rfind('.');
+        const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+        Screenshot(stem + "-" + std::to_string(++series_) + ".png");
     }
     // A pass that ran a tick restarted the frame clock; other passes only took a message.
     const bool ticked = gFrameClock.start != lastTickStart_;
@@ -127,7 +133,7 @@ void RaceWatch::AfterPass()
 
 // The back buffer as the last race frame left it, written through the
 // engine's PNG writer.
-void RaceWatch::Screenshot()
+void RaceWatch::Screenshot(const std::string& path)
 {
     IDirect3DDevice8* device = RwD3D8GetCurrentD3DDevice();
     IDirect3DSurface8* back = nullptr;
@@ -155,10 +161,10 @@ void RaceWatch::Screenshot()
         back->UnlockRect();
     }
     back->Release();
-    if (image && RtPNGImageWrite(image, options_.screenshot.c_str()))
-        std::printf("demorun: screenshot: %s\n", options_.screenshot.c_str());
+    if (image && RtPNGImageWrite(image, path.c_str()))
+        std::printf("demorun: screenshot: %s\n", path.c_str());
     else
-        std::fprintf(stderr, "demorun: could not write the screenshot %s\n", options_.screenshot.c_str());
+        std::fprintf(stderr, "demorun: could not write the screenshot %s\n", path.c_str());
     std::fflush(stdout);
     if (image) RwImageDestroy(image);
 }

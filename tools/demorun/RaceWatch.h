@@ -23,6 +23,7 @@ struct WatchOptions {
     std::string screenshot;    // PNG path; empty: none
     double screenshotAt = 8;   // seconds of racing (after the countdown)
     std::string shotWhen;      // a page or popup to take the screenshot on instead of the race
+    double shotEvery = 0;      // > 0: a further screenshot this often, FILE-1.png, FILE-2.png...
     double measureFrom = 2;    // seconds of racing before the frame count starts
     double measureFor = 0;     // seconds of frames counted; 0: none
     bool quitAfterMeasure = false;
@@ -37,13 +38,14 @@ public:
 private:
     bool Showing(const std::string& when) const;
     double RacingSeconds() const;
-    void Screenshot();
+    void Screenshot(const std::string& path);
 
     WatchOptions options_;
     size_t step_ = 0;
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     bool shot_ = false;
+    int series_ = 0;        // screenshots of the series taken
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
     uint64_t measureStart_ = 0;
