@@ -83,6 +83,32 @@ TEST_F(FlotationTest, ThePushAndThePullStayWithinTheirLimits)
     }
 }
 
+TEST_F(FlotationTest, TheRaysOfOneBodyDampTheMotionItHadBeforeAnyOfThemPushed)
+{
+    // Two rays under the ends of a cube that sinks level at the target height:
+    // both damp the same sinking, so it stays level whichever steps first.
+    MakeRoad();
+    cube_ = MakeObject("cube", {col::Box({}, {0.5f, 0.5f, 0.5f})}, mass_, {0, 2, 0});
+    TPhyFlotationParams values{};
+    values.RayDirectionY = -1;
+    values.FlagPosOS = 1;
+    values.MaxForceRepulsive = values.MaxForceAdhesive = 1e6f;
+    values.LongueurRayons = 5;
+    values.FacteurRaideur = 0.5f;
+    values.FacteurAmortissement = 0.5f;
+    std::unique_ptr<TPhyFlotationController> rays[2];
+    for (int i = 0; i < 2; ++i) {
+        values.rayOrigin[0] = i ? 0.4f : -0.4f;
+        values.rayOrigin[1] = -0.5f;
+        rays[i].reset(cube_->CreateFlotation(values, cube_->MainBody()));
+        rays[i]->ShareMotionWith(*rays[0]);
+    }
+    cube_->MainCore()->SetLinearVelocity({0, -2, 0});
+    Run(kStep);
+    EXPECT_NEAR(physkit::Length(cube_->MainCore()->GetAngularVelocity()), 0, 1e-5f);
+    EXPECT_GT(VelocityY(), -2 - kG * kStep + 0.1f);  // damped
+}
+
 TEST_F(FlotationTest, AMissAppliesNothingAndAPartWithoutCodeIsNoGround)
 {
     MakeTrack({Part("road", 1, kFlatRoad, {col::Box({0, -1, 0}, {5, 1, 5})}),

@@ -139,6 +139,35 @@ TEST_F(PodTest, TheHullRestsAtHalfItsHeightPlusTheHoverHeightLessTheSag)
     EXPECT_EQ(pod->GetFloatingHeight(), 1.5f);
 }
 
+TEST_F(PodTest, APodAtRestWithNoInputStaysWhereItIs)
+{
+    // A minute untouched at the frame rates of a slow and a fast display, for
+    // a racer and for the local player's pod with its ball.
+    MakeRoad(20, 400);
+    for (uint16_t flags : {kEntityFlagPlayer2, kEntityFlagPlayer1})
+        for (float frame : {1.0f / 60, 1.0f / 144}) {
+            racer_.flags = flags;
+            TPhyPod* pod = PodAt(racer_, {0, kPodHalf[2] + 1.5f, 0});
+            const physkit::Vec3 start{Hull(pod, 0), Hull(pod, 1), Hull(pod, 2)};
+            float fastest = 0;
+            int frames = 0;
+            Run(
+                60,
+                [&] {
+                    pod->Update();
+                    // Past the first second, in which it sags onto its rays.
+                    if (++frames * frame > 1) fastest = std::max(fastest, pod->GetSpeedKmh());
+                },
+                frame);
+            const physkit::Vec3 end{Hull(pod, 0), Hull(pod, 1), Hull(pod, 2)};
+            EXPECT_LT(physkit::Length(end - start), 0.05f) << flags << " " << frame;
+            EXPECT_LT(fastest, 0.1f) << flags << " " << frame;
+            EXPECT_NEAR(pod->GetPitchAngle(), 0, 0.001f) << flags << " " << frame;
+            pods_.clear();
+            seams::entities.clear();
+        }
+}
+
 TEST_F(PodTest, FullThrottleTendsToTheTopSpeedWithItsTuningTerms)
 {
     MakeRoad(20, 400);

@@ -4,9 +4,10 @@
 // archive's). Each copy carries one fault a player's folder can have: a junk
 // saved game, a config.ini from another computer, a missing, empty or junk
 // main archive, an archive cut short, a mode script that does not run, a
-// collision or path file that cannot be read. The program must say what is
-// wrong on standard error, end with the status the fault calls for (or go on
-// when it can), and leave no lock file behind. One demodata run serves every
+// collision or path file that cannot be read (a track whose paths are
+// damaged is refused, once said). The program must say what is wrong on
+// standard error, end with the status the fault calls for (or go on when it
+// can), and leave no lock file behind. One demodata run serves every
 // case; each program run ends within seconds.
 #include <gtest/gtest.h>
 
@@ -165,6 +166,12 @@ const Case kCases[] = {
      255,
      {"kolvanta3: PODS\\Pod_IA.col: cut short"},
      false,
+     nullptr},
+    {"a path file that cannot be read, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1che.che", Bytes(700)}}); },
+     0,
+     {"CIRCUITS\\DEMO1\\DEMO1che.che is damaged: the track DEMO1 cannot be raced."},
+     true,
      nullptr},
 };
 

@@ -3,7 +3,9 @@
 // the offscreen video and silent sound drivers. The race runs its three laps
 // to the end, the result page saves the best values and closes the game; the
 // saved game holds an Arcade best for DEMO1 that agrees with the lap events,
-// and the screenshot taken mid-race shows the track and the pods.
+// and the screenshot taken mid-race shows the track and the pods. What the
+// player hears goes to a wave file: every sample the race asks for loads, the
+// race and the result page play music throughout, and nothing clips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
@@ -60,8 +64,10 @@ protected:
         // in, while the field is still bunched up: later, how far the pods have
         // spread depends on the frame times of the machine, and a slow one has
         // shown only the player's pod at 8 s.
+        std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
         run_ = new ProgramRun(RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
                                          std::chrono::milliseconds(0), "", std::chrono::seconds(540)));
+        wave.reset();
         image_ = new e2e::RaceImage(e2e::ReadPng("race.png"));
     }
     static void TearDownTestSuite()
@@ -105,6 +111,13 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // traced one missing.
     const size_t missing = trace.find("ERROR in TInterfaceGame::");
     EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
+    // Every sample the race and the pages ask for.
+    for (const char* failed : {"TSoundManager::LoadSound(", "Can't load the sound"}) {
+        const size_t at = trace.find(failed);
+        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+    }
+    e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(trace),
+                                             {"race", "page menu_result"});
     // Every model the pages and the race name opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
     EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);

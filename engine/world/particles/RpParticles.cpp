@@ -19,6 +19,8 @@ static_assert(sizeof(RpParticle) == 36, "particles are 36 bytes");
 
 bool CountFits(int64_t count) { return count >= 0 && count <= rpPARTICLESMAXCOUNT; }
 
+constexpr RwUInt32 kMostStoredParticles = 0xFFFF;
+
 RpParticlesData *NewRecord(RwUInt32 count)
 {
     auto *data = (RpParticlesData *)RwMalloc(sizeof(RpParticlesData));
@@ -139,8 +141,10 @@ RwStream *StreamRead(RwStream *stream, RwInt32 /*length*/, void *object, RwInt32
     if (present == 0) return stream;
     RwUInt32 words[kRecordWords];
     if (RwStreamReadInt32(stream, (RwInt32 *)words, sizeof words) == nullptr) return nullptr;
-    // The count sizes the buffers made below: it is checked before them.
-    if (!CountFits(words[0])) {
+    // The count sizes the buffers made below, and nothing in the stream
+    // backs it: a stored fountain is held to what an effect file can ask for
+    // (a 16-bit count), so that a damaged record cannot ask for gigabytes.
+    if (!CountFits(words[0]) || words[0] > kMostStoredParticles) {
         rpWorldReport(E_RW_READ);
         return nullptr;
     }

@@ -288,12 +288,18 @@ TEST_F(Particles, ParticleAtomicsReadBackAndRewriteByteForByte)
     EXPECT_TRUE(SameBytes(Written([read](RwStream *s) { RpClumpStreamWrite(read, s); }), bytes));
     RpClumpDestroy(read);
 
-    // A stored count no buffer can hold fails the read.
-    Bytes bad = bytes;
-    Set32(bad, at + 16, 0x7FFFFFFF);
-    Reader badIn(bad, rwID_CLUMP);
-    EXPECT_EQ(RpClumpReadFromStream(*badIn), nullptr);
-    TakeError();
+    // A stored count no buffer can hold, or more than an effect file can ask
+    // for, fails the read; the largest such count reads.
+    for (const RwUInt32 count : {0x7FFFFFFFu, 0x10000u, 0xFFFFu}) {
+        SCOPED_TRACE(count);
+        Bytes bad = bytes;
+        Set32(bad, at + 16, count);
+        Reader badIn(bad, rwID_CLUMP);
+        RpClump *back = RpClumpReadFromStream(*badIn);
+        EXPECT_EQ(back != nullptr, count == 0xFFFFu);
+        if (back != nullptr) RpClumpDestroy(back);
+        else TakeError();
+    }
 
     atomics.clear();
     RpClumpDestroy(clump);

@@ -145,6 +145,7 @@ uint32_t TPhyMissile::CreateHoverControllers(const TPhyFlotationParams& block, p
         hover[i] = CreateFlotation(values, body);
         if (!hover[i]) return 0;
         hover[i]->owner = this;
+        hover[i]->ShareMotionWith(*hover[0]);
     }
     return 1;
 }

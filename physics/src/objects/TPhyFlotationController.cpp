@@ -8,6 +8,7 @@
 #include "physics/objects/TPhyObject.h"
 #include "physics/objects/TPhyObjectListener.h"
 #include "physics/objects/TPhyTrackProbe.h"
+#include "physkit/Environment.h"
 #include "physkit/Listeners.h"
 
 using physkit::Vec3;
@@ -125,6 +126,20 @@ uint32_t TPhyFlotationController::Cast()
     return 1;
 }
 
+float TPhyFlotationController::SpeedAlong(Vec3 point, Vec3 direction)
+{
+    physkit::Core* core = GetCore();
+    const uint64_t step = core->GetBody()->GetEnvironment()->GetStepCount();
+    if (motion->step != step) {
+        motion->step = step;
+        motion->linear = core->GetLinearVelocity();
+        motion->angular = core->GetAngularVelocity();
+        motion->centre = core->GetCachedMatrix().pos;
+    }
+    const Vec3 v = motion->linear + physkit::Cross(motion->angular, point - motion->centre);
+    return physkit::Dot(v, physkit::Normalized(direction));
+}
+
 void TPhyFlotationController::Step(float dt, float)
 {
     TClock* watch = FlotationStopwatch();
@@ -136,8 +151,8 @@ void TPhyFlotationController::Step(float dt, float)
     physkit::ReactionSolver solver(GetCore(), V(worldRayOrigin), V(worldRayDirection));
     float inverseMass = solver.InverseMass();
     if (!(inverseMass > 0)) return;
-    float raw = ((measuredDistance - targetHeight) * values.FacteurRaideur / dt -
-                 solver.RelativeSpeed() * values.FacteurAmortissement) /
+    const float speed = SpeedAlong(V(worldRayOrigin), V(worldRayDirection));
+    float raw = ((measuredDistance - targetHeight) * values.FacteurRaideur / dt - speed * values.FacteurAmortissement) /
                 inverseMass;
     if (raw / dt > values.MaxForceAdhesive) raw = dt * values.MaxForceAdhesive;
     if (-raw / dt > values.MaxForceRepulsive) raw = -(dt * values.MaxForceRepulsive);

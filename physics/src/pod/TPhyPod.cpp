@@ -181,6 +181,7 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
             break;
         }
         flotation[i]->owner = this;
+        flotation[i]->ShareMotionWith(*flotation[0]);
     }
 
     // The named values and the eight actuators they drive.

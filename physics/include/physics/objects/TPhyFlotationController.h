@@ -4,6 +4,7 @@
 // a target height over it like a spring and damper, within separate limits
 // for pulling down (adhesion) and pushing away (repulsion).
 #include <cstdint>
+#include <memory>
 
 #include "physics/objects/TPhyController.h"
 #include "physics/objects/TPhyParams.h"
@@ -18,6 +19,12 @@ struct TPhyFlotationHit {
     physkit::Body* body = nullptr;
     int32_t extra[2] = {};
     float distance = 0;
+};
+
+// A body's motion as the first of its rays found it in an internal step.
+struct TPhyHoverMotion {
+    uint64_t step = UINT64_MAX;
+    physkit::Vec3 linear, angular, centre;
 };
 
 class TPhyFlotationController : public TPhyController {
@@ -39,6 +46,10 @@ public:
     void GetHitNormal(float out[3]) const;
     // The target height stays as it is; the pod asks it anyway. 1.
     uint32_t SetHeight(float height);
+    // The rays of one body damp the motion the body had before any of them
+    // pushed in the step: taken one after another, each from the speed the
+    // last one left, they would lean the body and the lean would drive it.
+    void ShareMotionWith(const TPhyFlotationController& first) { motion = first.motion; }
 
     TPhyObject* owner;
     TPhyFlotationParams values;  // rayOrigin in body axes
@@ -50,4 +61,9 @@ public:
     physkit::Body* lastHitBody = nullptr;
     int32_t lastPartKind = -1;
     TPhyFlotationHit hit;
+
+private:
+    // The speed of the point along the direction in the body's motion of this step.
+    float SpeedAlong(physkit::Vec3 point, physkit::Vec3 direction);
+    std::shared_ptr<TPhyHoverMotion> motion = std::make_shared<TPhyHoverMotion>();
 };
