@@ -9,6 +9,7 @@
 #include "game/engine/TRwObject.h"
 #include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityTrigger.h"
+#include "game/pod/TEntityPod.h"
 #include "game/main/GameTick.h"
 #include "script/functions/EntityLookup.h"
 #include "script/host/TScriptObject.h"
@@ -113,6 +114,42 @@ TEST_F(Entities, PodsAndInterfaceObjectsKeepACacheRecordEachAndAMissingModelLeav
     EXPECT_EQ(ghost->clump, nullptr);
     EXPECT_EQ(ghost->model, nullptr);
     EXPECT_EQ(gTEngine->modelCache.count, 4u);
+}
+
+TEST_F(Entities, PodsOfAModelShareItsShadowModelThroughTheCache)
+{
+    Model("PODS\\vul\\vul.dff");
+    Model("PODS\\vul\\vul_Shadow.dff");
+    Model("PODS\\kra\\kra.dff");
+    TEntityPod* first = AsPod(Create(kEntityPod, "p1", "vul.dff"));
+    TEntityPod* second = AsPod(Create(kEntityPod, "p2", "vul.dff"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->shadowClump, nullptr);
+    ASSERT_NE(second->shadowClump, nullptr);
+    EXPECT_NE(first->shadowClump, second->shadowClump);
+    TKeyListNode* node = gTEngine->modelCache.Find(NameKey(0, "vul_Shadow.dff"));
+    ASSERT_NE(node, nullptr);
+    auto* record = static_cast<TRwObject*>(node->value);
+    EXPECT_EQ(record->clump, first->shadowClump);
+    EXPECT_EQ(record->useCount, 2u);
+    // The shadow model is drawn by the shadow effect alone: it joins no world.
+    EXPECT_EQ(RpClumpGetWorld(first->shadowClump), nullptr);
+
+    // A pod model without a shadow file: no shadow and no record.
+    TEntityPod* plain = AsPod(Create(kEntityPod, "p3", "kra.dff"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->shadowClump, nullptr);
+    EXPECT_EQ(gTEngine->modelCache.Find(NameKey(0, "kra_Shadow.dff")), nullptr);
+    Manager().DeleteEntity("p3");
+
+    // The loader goes first: the record forgets its clump, the clone lives on,
+    // and the last pod takes the record with it.
+    EXPECT_EQ(Manager().DeleteEntity("p1"), 1);
+    EXPECT_EQ(record->clump, nullptr);
+    EXPECT_EQ(record->useCount, 1u);
+    EXPECT_EQ(Manager().DeleteEntity("p2"), 1);
+    EXPECT_EQ(gTEngine->modelCache.Find(NameKey(0, "vul_Shadow.dff")), nullptr);
 }
 
 TEST_F(Entities, ScriptsAreLookedUpWithTheModeSuffixThenWithoutThenByModel)

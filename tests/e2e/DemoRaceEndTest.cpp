@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -46,23 +47,56 @@ std::vector<Lap> LapsIn(const std::string& trace)
     return laps;
 }
 
-TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
-{
-    TestDir dir;
-    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "."});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
+// The race runs once for the suite's tests, in a folder of its own.
+class DemoRace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new TestDir;
+        const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "."});
+        made_ = made.exitCode == 0;
+        if (!made_) {
+            std::fprintf(stderr, "demodata: %s\n", made.errors.c_str());
+            return;
+        }
+        // A race takes about a minute of game time whatever the frame rate;
+        // the limit only catches a game that never ends. The shot is taken 3 s
+        // in, while the field is still bunched up: later, how far the pods have
+        // spread depends on the frame times of the machine, and a slow one has
+        // shown only the player's pod at 8 s.
+        std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
+        run_ = new ProgramRun(RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
+                                         std::chrono::milliseconds(0), "", std::chrono::seconds(540)));
+        wave.reset();
+        image_ = new e2e::RaceImage(e2e::ReadPng("race.png"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete image_;
+        delete run_;
+        delete dir_;
+        image_ = nullptr, run_ = nullptr, dir_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(made_) << "the demo set was not made";
+        ASSERT_NE(run_, nullptr);
+        ASSERT_EQ(run_->exitCode, 0) << run_->errors.substr(run_->errors.size() > 4000 ? run_->errors.size() - 4000 : 0);
+    }
 
-    // A race takes about a minute of game time whatever the frame rate; the
-    // limit only catches a game that never ends. The shot is taken 3 s in,
-    // while the field is still bunched up: later, how far the pods have spread
-    // depends on the frame times of the machine, and a slow one has shown only
-    // the player's pod at 8 s.
-    std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
-    const ProgramRun run = RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
-                                      std::chrono::milliseconds(0), "", std::chrono::seconds(600));
-    wave.reset();
-    ASSERT_EQ(run.exitCode, 0) << run.errors.substr(run.errors.size() > 4000 ? run.errors.size() - 4000 : 0);
-    const std::string& trace = run.errors;
+    static TestDir* dir_;
+    static bool made_;
+    static ProgramRun* run_;
+    static e2e::RaceImage* image_;
+};
+TestDir* DemoRace::dir_ = nullptr;
+bool DemoRace::made_ = false;
+ProgramRun* DemoRace::run_ = nullptr;
+e2e::RaceImage* DemoRace::image_ = nullptr;
+
+TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
+{
+    const std::string& trace = run_->errors;
 
     // In order: the race start, three laps of every pod, the end, the ranking,
     // the saved best and the end of the game.
@@ -137,7 +171,7 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     EXPECT_STREQ(best->values[0].holder, "PLAYER");
 
     // The race view mid-race: the road, and at least two of the pods' hulls.
-    const e2e::RaceImage image = e2e::ReadPng("race.png");
+    const e2e::RaceImage& image = *image_;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     EXPECT_GT(image.Share(demo::kAsphaltColour, 24), 0.05) << "the road";
@@ -150,6 +184,35 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // then, and an empty bar shows only its dim half.
     EXPECT_GT(image.Share({70, 210, 90, 255}, 30), 0.001) << "the life gauge";
     EXPECT_GT(image.Share({200, 200, 210, 255}, 12), 0.001) << "the gauges' frames";
+}
+
+// The pods cast their shadows: under the player's pod, which the race camera
+// follows from behind, the road is darkened where it lies bright without.
+TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
+{
+    const e2e::RaceImage& image = *image_;
+    ASSERT_EQ(image.width, 640);
+    // The road below the pod's tail, between its exhausts: asphalt is about
+    // 90 on every channel, its shadow below 50.
+    EXPECT_GT(image.DarkShare(250, 400, 390, 480, 50), 0.2);
+}
+
+// The fight, as the race log tells it: the pods fire the attack module's
+// missiles, which hit pods; the bonuses on the track are taken, and a mines
+// bonus, used, lays its mines.
+TEST_F(DemoRace, MissilesAreFiredAndHitBonusesAreTakenAndMinesLaid)
+{
+    const std::string& trace = run_->errors;
+    auto count = [&trace](const char* pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
+    };
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil|vul)\n)"), 3);
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ hit (Player1|kra|zil|vul)\n)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took mines_\d\n)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took energy_\d\n)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ used mines_\d\n)"), 1);
+    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by \S+\n)"), 1);
 }
 
 }  // namespace

@@ -82,6 +82,19 @@ struct RaceImage {
                     std::abs(rgba[i + 2] - colour.blue) <= tolerance;
         return double(near) / double(rgba.size() / 4);
     }
+
+    // The share of the pixels of the rectangle [x0, x1) x [y0, y1) whose
+    // channels all lie below `level`.
+    double DarkShare(int x0, int y0, int x1, int y1, int level) const
+    {
+        size_t dark = 0, all = 0;
+        for (int y = y0; y < y1 && y < height; ++y)
+            for (int x = x0; x < x1 && x < width; ++x, ++all) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                dark += p[0] < level && p[1] < level && p[2] < level;
+            }
+        return all ? double(dark) / double(all) : 0;
+    }
 };
 
 // Empty when the file is no PNG.

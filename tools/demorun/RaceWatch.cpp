@@ -373,6 +373,12 @@ void RaceWatch::AfterPass()
         shot_ = true;
         Screenshot(options_.screenshot);
     }
+    if (!options_.screenshot.empty() && options_.shotEvery > 0 && racing >= options_.shotEvery * (series_ + 1)) {
+        const std::string& path = options_.screenshot;
+        const size_t dot = path.rfind('.');
+        const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+        Screenshot(stem + "-" + std::to_string(++series_) + ".png");
+    }
     TakeShots();
     // A pass that ran a tick restarted the frame clock; other passes only took a message.
     const bool ticked = gFrameClock.start != lastTickStart_;

@@ -49,6 +49,7 @@ struct WatchOptions {
     std::string screenshot;    // PNG path; empty: none
     double screenshotAt = 8;   // seconds of racing (after the countdown)
     std::string shotWhen;      // a page or popup to take the screenshot on instead of the race
+    double shotEvery = 0;      // > 0: a further screenshot this often, FILE-1.png, FILE-2.png...
     double measureFrom = 2;    // seconds of racing before the frame count starts
     double measureFor = 0;     // seconds of frames counted; 0: none
     bool quitAfterMeasure = false;
@@ -74,7 +75,6 @@ private:
     std::string Scene() const;
     void TraceTimeline();
     double RacingSeconds() const;
-    void Screenshot();
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
@@ -101,6 +101,7 @@ private:
     double pressedAt_ = 0;  // the racing seconds it went down at
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
+    int series_ = 0;        // screenshots of the series taken
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
     uint64_t measureStart_ = 0;

@@ -18,6 +18,7 @@ namespace {
 
 const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
+    "               [--screenshot-every SECONDS]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
     "               [--drive]\n"
     "               [--shot PAGE=FILE | --shot load+SECONDS=FILE ...] [--watch-loading]\n"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
     "  --screenshot FILE    saves the race view as a PNG after SECONDS of racing (default 8)\n"
     "  --screenshot-on PAGE takes it on that menu page or popup instead\n"
+    "  --screenshot-every SECONDS  also saves FILE-1.png, FILE-2.png... that often\n"
     "  --size WxH           the window's size instead of 640x480\n"
     "  --measure SECONDS    prints the race view's frames per second over that long\n"
     "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL,\n"
@@ -67,6 +69,8 @@ int main(int argc, char** argv)
             options.screenshot = argv[++i];
         } else if (arg == "--screenshot-at" && hasValue) {
             options.screenshotAt = std::atof(argv[++i]);
+        } else if (arg == "--screenshot-every" && hasValue) {
+            options.shotEvery = std::atof(argv[++i]);
         } else if (arg == "--screenshot-on" && hasValue) {
             options.shotWhen = argv[++i];
         } else if (arg == "--measure" && hasValue) {

@@ -3,6 +3,7 @@
 #include "game/pod/TEntityPod.h"
 
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "../entity/EntityText.h"
@@ -100,22 +101,59 @@ TEntityPod::TEntityPod(uint8_t entityType, const char* entityName, const char* e
     const std::string base = WithoutLast(modelFile, 4);
     for (const char* suffix : kAnimSuffixes) LoadAnim((base + suffix).c_str());
     MakeCurrent(previous);
+    LoadShadowModel();
     if (gTrack && gTrack->phys) PhyTrackActivateLapParts(gTrack->phys, lap);
+}
+
+void TEntityPod::LoadShadowModel()
+{
+    // The shadow model sits beside the pod's model and shares the model cache
+    // under its own file name: the first pod of a model uses the loaded clump,
+    // the others clones of it; the destructor lets go of it the same way. It
+    // joins no world: the shadow effect draws it with its own camera.
+    if (!gTEngine || !modelFile) return;
+    const std::string base = WithoutLast(modelFile, 4);
+    const std::string file = base + "_Shadow.dff";
+    const std::string path = "PODS\\" + base + "\\" + file;
+    const uint64_t key = NameKey(0, file.c_str());
+    if (TKeyListNode* node = gTEngine->modelCache.Find(key)) {
+        auto* record = static_cast<TRwObject*>(node->value);
+        if (record->clump) {
+            shadowClump = RpClumpClone(record->clump);
+        } else {
+            // The pod that used the loaded clump is gone: read it again.
+            TRwObject fresh(file.c_str(), path.c_str(), 0, 0);
+            record->clump = shadowClump = fresh.clump;
+            fresh.clump = nullptr;
+        }
+        if (shadowClump) ++record->useCount;
+        return;
+    }
+    if (!entitytext::FileOpens(path)) return;
+    auto* record = new (std::nothrow) TRwObject(file.c_str(), path.c_str(), 0, 0);
+    if (!record) return;
+    if (!record->clump || !gTEngine->modelCache.Add(key, record)) {
+        delete record;
+        return;
+    }
+    shadowClump = record->clump;
 }
 
 TEntityPod::~TEntityPod()
 {
     if (workMatrix) RwMatrixDestroy(workMatrix);
     // The shadow's model-cache record, kept by the shadow effect.
+    // A pod that holds no shadow model counts for nothing in the record.
     TKeyListNode* node = nullptr;
-    if (gTEngine && modelFile) {
+    if (gTEngine && modelFile && shadowClump) {
         const std::string shadow = WithoutLast(modelFile, 4) + "_Shadow.dff";
         node = gTEngine->modelCache.Find(NameKey(0, shadow.c_str()));
     }
     if (node) {
         auto* record = static_cast<TRwObject*>(node->value);
         if (record->clump == shadowClump) record->clump = nullptr;
-        if (shadowClump) RpClumpDestroy(shadowClump);
+        RpClumpDestroy(shadowClump);
+        shadowClump = nullptr;
         if (record->useCount < 2) {
             delete record;
             gTEngine->modelCache.Remove(node->key);

@@ -72,6 +72,9 @@ int TEntityPod::SetMalus(TEntity* next)
 
 void TEntityPod::UpdateBonusEffects()
 {
+    // The scripts lay mines and fire missiles for the current module's pod:
+    // that is this pod, not whichever pod ran its module last.
+    gCurrentModule = CurrentModule();
     for (int i = 0; i < historyCount;) {
         TPodBonusRecord& record = bonusHistory[i];
         if (record.clock.Elapsed() <= record.duration) {

@@ -1,7 +1,8 @@
 // A neutral pilot: it keeps to the speed module while nobody is close ahead,
 // takes the attack module to a pod close ahead and the shield when its life
-// runs low; it fires a module when the moment suits it and turns off the
-// road for a life or energy bonus only when it needs one.
+// runs low; it fires a module when the moment suits it, lays the mines it
+// holds with a pod close behind, and turns off the road for a life or energy
+// bonus only when it needs one.
 #include "demodata/Behaviours.h"
 
 #include "behaviourwriter/BehaviourWriter.h"
@@ -19,11 +20,14 @@ constexpr int kMinesBonus = 51, kRepulsionBonus = 52, kSmokeBonus = 53;
 constexpr int kPodAhead2 = 54, kDeviation = 55, kPodBehind2 = 56, kUnused57 = 57, kCancelBonus = 59;
 // The switches the behaviour keeps: the module running.
 constexpr int kSpeedMode = 21, kAttackMode = 22, kDefenceMode = 23;
+// The switch that says the pod holds a mines bonus.
+constexpr int kHoldsMines = 31;
 
 // The module network's action ids: the module codes.
 constexpr int kSpeedModule = 24, kAttackModule = 25, kDefenceModule = 26;
 // The tactical network's action ids: the pilot's action bits.
 constexpr int kSeekLife = 0x1, kSeekEnergy = 0x2, kShield = 0x800, kBoost = 0x2000, kFire = 0x4000;
+constexpr int kLayMines = 0x10000;
 
 std::string Id(int id) { return std::to_string(id); }
 std::string Not(int id) { return "!" + std::to_string(id); }
@@ -62,6 +66,7 @@ std::string TacticalNetworkText()
             {"bouclier", kShield, {Id(kDefenceMode), Id(kPodBehind)}, {}, 0.5f, 0.2f},
             {"turbo", kBoost, {Id(kSpeedMode), Id(kFairEnergy), Id(kDeviation)}, {}, 0.5f, 0.2f},
             {"tir", kFire, {Id(kAttackMode), Id(kPodAhead), Id(kFairEnergy)}, {}, 0.5f, 0.2f},
+            {"mines", kLayMines, {Id(kHoldsMines), Id(kPodBehind)}, {}, 0.5f, 0.2f},
         },
         // From 85 % of the race on, a pod in good shape spends its life and
         // energy as if they were running out; no zone override.

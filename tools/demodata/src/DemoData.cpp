@@ -12,6 +12,7 @@
 #include "demodata/Texts.h"
 #include "demodata/Track.h"
 #include "demodata/Video.h"
+#include "demodata/Weapons.h"
 
 namespace demo {
 
@@ -32,6 +33,7 @@ bool BuildDataSet(const Options& options, DataSet* out, std::string* error)
         AddFont(data, engine);
         AddTrack(data, engine);
         AddPods(data, engine);
+        AddWeapons(data, engine);
         AddPodProperties(data);
         AddPodScripts(data);
         AddBehaviours(data);

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "demodata/Weapons.h"
+
 namespace demo {
 
 namespace {
@@ -13,7 +15,9 @@ namespace {
 constexpr const char* kPodScriptTemplate = R"lua(-- The pod $POD$ in an Arcade race. Its life, energy, regeneration and damage
 -- factors come from its property file when the race starts, and it sets off
 -- with full life and energy; the properties are kept as the set the module
--- changes put back.
+-- changes put back. Its shadow follows it on the ground, a light from above
+-- takes the colour of the ground under it, its engines blow their exhausts
+-- and its sides throw sparks where they scrape.
 $CLASS$ = {}
 
 function $CLASS$.Init(o)
@@ -22,6 +26,13 @@ function $CLASS$.Init(o)
     NotifyToEntity("CURRENT", 35, -1)
     NotifyToEntity("CURRENT", 36, -1)
     SavePodProperties("CURRENT")
+    local name = GetEntityName()
+    o.name = name
+    shadow(name, "$SHADOW$")
+    podlight(name)
+    sparks(name, "sfx_sparks")
+    local exhaust = loadSFX(name, name .. "_exhaust", "sfx_exhaust")
+    if exhaust then startSFX(exhaust) end
 end
 
 function $CLASS$.Update(o)
@@ -34,8 +45,12 @@ function $CLASS$.ReInit(o)
     NotifyToEntity("CURRENT", 36, -1)
 end
 
--- 1: an animation ended; 2: a knock against the track or another pod.
+-- 0: a missile or a mine hit it, and blows up next; 1: an animation ended;
+-- 2: a knock against the track or another pod.
 function $CLASS$.Notify(o, event)
+    if event == 0 then
+        MissileVictim = o.name
+    end
 end
 
 -- Put out of the race by KillEntity.
@@ -90,7 +105,7 @@ std::string PodScript(const PodSpec& pod, const std::string& suffix)
 {
     const std::string name = pod.name;
     std::string text = kPodScriptTemplate;
-    for (const auto& [marker, value] : {std::pair<std::string, std::string>{"$CLASS$", name + suffix}, {"$POD$", name}})
+    for (const auto& [marker, value] : {std::pair<std::string, std::string>{"$CLASS$", name + suffix}, {"$POD$", name}, {"$SHADOW$", kShadowMesh}})
         for (size_t at = 0; (at = text.find(marker, at)) != std::string::npos; at += value.size())
             text.replace(at, marker.size(), value);
     return text;

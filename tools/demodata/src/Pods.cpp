@@ -186,6 +186,13 @@ std::vector<uint8_t> PodClumpFile(const PodSpec& pod)
                              rpGEOMETRYMODULATEMATERIALCOLOR);
         AddClumpPart(clump, root, geometry, part.name);
     }
+    for (const PodMarker& marker : kPodMarkers) {
+        Mesh speck;
+        speck.Quad({RwVector3{-0.01f, 0, 0}, {0.01f, 0, 0}, {0.01f, 0.01f, 0}, {-0.01f, 0.01f, 0}}, {}, {0, 0, 1},
+                   {255, 255, 255, 255}, 0);
+        RwFrame* frame = AddClumpPart(clump, root, MeshGeometry(speck, {metal}, rpGEOMETRYPOSITIONS), marker.name);
+        RwFrameTranslate(frame, &marker.at, rwCOMBINEREPLACE);
+    }
     for (RpMaterial* m : {hull, metal, glass}) RpMaterialDestroy(m);
     std::vector<uint8_t> bytes = DemoEngine::Written([&](RwStream* s) { RpClumpStreamWrite(clump, s); });
     RpClumpDestroy(clump);

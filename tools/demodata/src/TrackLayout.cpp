@@ -7,6 +7,7 @@
 #include "Mesh.h"
 #include "demodata/Scripts.h"
 #include "demodata/Track.h"
+#include "demodata/Weapons.h"
 #include "game/core/NameKey.h"
 #include "game/track/TSegment.h"
 #include "mgrwriter/MgrWriter.h"
@@ -98,6 +99,20 @@ std::vector<TMgrRecord> TrackObjects()
         box.size[1] = 4;
         box.size[2] = 6;
         records.push_back(box);
+    }
+    // A row of each bonus across the road, wall to wall, between the
+    // checkpoints: the first on the far straight, the next in the curve after it.
+    for (size_t b = 0; b < kBonuses.size(); ++b) {
+        const size_t at = (size_t(t.startStation) + count * (3 + 2 * b) / (2 * (kCheckpoints + 1))) % count;
+        const Station& s = stations[at];
+        for (int lane = -1; lane <= 1; ++lane) {
+            const std::string name = std::string(kBonuses[b].name) + "_" + std::to_string(lane + 2);
+            TMgrRecord bonus = mgr::Record(kMgrBonus, uint32_t(kBonuses[b].kind + 1), name.c_str(),
+                                           s.centre + s.out * (0.6f * t.roadHalfWidth * float(lane)));
+            bonus.respawnMode = 1;
+            bonus.respawnParams[0] = kBonusRespawnMs;
+            records.push_back(bonus);
+        }
     }
     // A sphere round the whole track, through which the race scripts find the pods.
     float reach = 0;

@@ -48,7 +48,7 @@ TEST_F(DemoFiles, TheBehavioursReadBackWithEveryActionOnItsPreconditions)
     }
     EXPECT_NE(behaviour.FindProperty(19), nullptr);
     EXPECT_NE(behaviour.FindProperty(57), nullptr);
-    EXPECT_EQ(Ids(behaviour.tactical), (std::vector<int32_t>{0x1, 0x2, 0x800, 0x2000, 0x4000}));
+    EXPECT_EQ(Ids(behaviour.tactical), (std::vector<int32_t>{0x1, 0x2, 0x800, 0x2000, 0x4000, 0x10000}));
     EXPECT_EQ(Ids(behaviour.moduleNetwork), (std::vector<int32_t>{26, 25, 24}));
     for (const TBehaviourNetwork* n : {&behaviour.tactical, &behaviour.moduleNetwork})
         for (const TBehaviourAction* a : n->actions) {

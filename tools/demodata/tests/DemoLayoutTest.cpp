@@ -105,6 +105,14 @@ TEST_F(DemoFiles, TheArcadeListHoldsTheGridAndTheCheckpointsInDrivingOrder)
         EXPECT_EQ(r.subKind, w.subKind);
         EXPECT_STREQ(r.name, w.name);
         EXPECT_EQ(std::memcmp(&r.position, &w.position, sizeof(RwVector3) * 4), 0) << r.name;
+        if (r.kind == kMgrBonus) {
+            // On the road, raised along the world's up by the object list,
+            // and back a while after each take.
+            EXPECT_EQ(r.up.y, 1.0f) << r.name;
+            EXPECT_EQ(r.respawnMode, 1u) << r.name;
+            EXPECT_EQ(r.respawnParams[0], demo::kBonusRespawnMs) << r.name;
+            continue;
+        }
         // Upright, one axis along the road, as the pods stand.
         EXPECT_EQ(r.at.y, 1.0f) << r.name;
         if (r.kind == kMgrStartPlace) {

@@ -32,10 +32,12 @@ TEST_F(DemoPods, EachClumpHasTheNamedPartsAndItsHullTexture)
         RpClump* clump = ReadChunk(folder + pod.name + ".dff", rwID_CLUMP, RpClumpReadFromStream);
         ASSERT_NE(clump, nullptr) << pod.name;
         const std::vector<RpAtomic*> atomics = Atomics(clump);
-        ASSERT_EQ(atomics.size(), demo::kPodParts.size());
+        ASSERT_EQ(atomics.size(), demo::kPodParts.size() + demo::kPodMarkers.size());
         for (size_t i = 0; i < atomics.size(); ++i) {
             ASSERT_NE(RpAtomicGetName(atomics[i]), nullptr);
-            EXPECT_STREQ(RpAtomicGetName(atomics[i]), demo::kPodParts[i]) << pod.name;
+            const char* name = i < demo::kPodParts.size() ? demo::kPodParts[i]
+                                                          : demo::kPodMarkers[i - demo::kPodParts.size()].name;
+            EXPECT_STREQ(RpAtomicGetName(atomics[i]), name) << pod.name;
         }
         RpMaterial* hull = RpMaterialListGetMaterial(&atomics[0]->geometry->matList, 0);
         EXPECT_STREQ(RpMaterialGetName(hull), "hull");

@@ -1,5 +1,6 @@
 // The committed scripts and the pods' scripts made from their template: each
-// compiles as Lua 5.1, defines the class its file is named after, and calls
+// compiles as Lua 5.1, defines the class its file is named after (the effect
+// descriptions, which run while an effect is built, define none), and calls
 // only functions that exist once the game's bound functions and the set's
 // scripts are in place; a copy cut short is refused.
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ bool IsStartUpScript(const std::string& path)
 {
     return path == "SCRIPTS\\Global.lua" || path == "SCRIPTS\\Full_scripts.lua";
 }
+
+// The effect descriptions under SFX\ are sequences of calls, run only while
+// the effect they describe is built.
+bool IsDescription(const std::string& path) { return path.rfind("SFX\\", 0) == 0; }
 
 struct Script {
     std::string path;
@@ -63,6 +68,10 @@ TEST(DemoScripts, EachDefinesItsClassAndCallsOnlyFunctionsThatExist)
     for (const Script& s : scripts) {
         const std::string& text = s.text;
         ASSERT_EQ(luaL_loadbuffer(L, text.data(), text.size(), s.path.c_str()), 0) << lua_tostring(L, -1);
+        if (IsDescription(s.path)) {
+            lua_pop(L, 1);
+            continue;
+        }
         ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
         if (IsStartUpScript(s.path)) continue;
         lua_getglobal(L, ClassOf(s.path).c_str());
@@ -94,6 +103,7 @@ TEST(DemoScripts, ACopyCutBeforeItsLastEndIsRefused)
 {
     lua_State* L = luaL_newstate();
     for (const Script& s : Scripts()) {
+        if (IsDescription(s.path)) continue;
         const std::string& text = s.text;
         const size_t last = text.rfind("end");
         ASSERT_NE(last, std::string::npos) << s.path;

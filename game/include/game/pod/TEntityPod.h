@@ -258,6 +258,8 @@ public:
     float movementPercentage = 0;
 
 private:
+    // The pod's "<model>_Shadow.dff" beside its model, into shadowClump.
+    void LoadShadowModel();
     void NewLap();
     void LifeChange(int32_t value, int32_t extra);
     void Impact(int32_t strength, int32_t extra);

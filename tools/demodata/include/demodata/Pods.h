@@ -33,6 +33,19 @@ constexpr float kPodHalfSize[3] = {1, 2, 0.5f};
 
 // The atomics of a pod clump, in the clump's order.
 constexpr std::array<const char*, 5> kPodParts = {"hull", "cockpit", "engine_left", "engine_right", "fin"};
+// After them, the markers the effects hang on, each a speck on a frame of its
+// own where the effect starts (the game draws no atomic named "emitter..."):
+// the exhausts at the engines' nozzles, the sparks at the pod's sides.
+struct PodMarker {
+    const char* name;
+    RwVector3 at;
+};
+constexpr std::array<PodMarker, 4> kPodMarkers = {{
+    {"emitter_exhaust_left", {1.05f, 2.0f, -0.05f}},
+    {"emitter_exhaust_right", {-1.05f, 2.0f, -0.05f}},
+    {"emitter_spark_left", {1.0f, 0.4f, -0.3f}},
+    {"emitter_spark_right", {-1.0f, 0.4f, -0.3f}},
+}};
 
 // The pod's physics file (its six track-type files hold the same: the demo
 // track has no tubes or loops); the file every computer pod reads first (and

@@ -2,8 +2,9 @@
 // What DEMO1 holds for a race beside its geometry: the computer pilots' path
 // graph (CIRCUITS\DEMO1\DEMO1che.che, a closed loop of nodes along the centre
 // line) and the Arcade object list (CIRCUITS\DEMO1\DEMO1mgrA.MGR: eight start
-// places on the grid behind the start line, and the checkpoints check_1 ...
-// check_n across the road in driving order, spread evenly round the loop).
+// places on the grid behind the start line, the checkpoints check_1 ...
+// check_n across the road in driving order, spread evenly round the loop,
+// and a row of each bonus across the road between them).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ std::vector<uint8_t> TrackPathFile();
 // race benchmark.
 constexpr int kStartPlaces = 8;
 constexpr int kCheckpoints = 4;
+// A bonus taken comes back after this many milliseconds.
+constexpr uint32_t kBonusRespawnMs = 4000;
 // The Arcade object list's records.
 std::vector<TMgrRecord> TrackObjects();
 

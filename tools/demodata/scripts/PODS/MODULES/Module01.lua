@@ -1,6 +1,11 @@
--- Attack module: a burst that costs energy and carries a fire value, held
--- for a second and a half, with a four-second wait before the next one.
+-- Attack module: a missile that costs energy and carries the module's fire
+-- value as its damage, with a four-second wait before the next one. Each pod
+-- that carries it adds missiles to the track's pool.
 Module01 = {}
+
+Module01.kMissile = "Missile"
+Module01.kFlightMs = 3000
+Module01.kLauncher = "hull"
 
 function Module01.Init(o)
     SetModuleType(0)
@@ -11,12 +16,14 @@ function Module01.Init(o)
     SetModuleTime(4, 0.2, 1.5)
     SetModuleValTir(20)
     SetModuleValTirNRJ(10)
+    CreatUsedMissileType(Module01.kMissile)
 end
 
 function Module01.Update(o)
 end
 
 function Module01.Fnc1(o)
+    StartMissile(Module01.kMissile, Module01.kFlightMs, Module01.kLauncher)
 end
 
 function Module01.Fnc2(o)
