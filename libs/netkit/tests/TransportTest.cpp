@@ -443,27 +443,23 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
     Open(b);
     constexpr int kConnections = 200;
     constexpr int kWorkers = 20;
+    std::atomic<int> nEnded{0};
+    // They outlive every connection that may call them.
     std::vector<std::unique_ptr<FaultWatch>> watches;
     for (int i = 0; i < kConnections; ++i) watches.push_back(std::make_unique<FaultWatch>());
-    std::vector<Connection*> peers(kConnections, nullptr);
+    std::vector<Connection*> silent;
 
     // The peer talks to every station until it has gone, so the station's
     // acknowledgements are still leaving as it ends.
     std::mutex talkMutex;
-    std::vector<int> talking;
+    std::vector<Connection*> talking;
     std::atomic<bool> bStop{false};
     std::thread talker([&] {
         Message* pMessage = Numbered(0, 32);
         while (!bStop) {
-            std::vector<int> now;
             {
                 std::lock_guard lock(talkMutex);
-                now = talking;
-            }
-            for (int i : now) {
-                if (peers[i]->Send(pMessage, true)) continue;
-                std::lock_guard lock(talkMutex);
-                std::erase(talking, i);
+                for (Connection* pBA : talking) pBA->Send(pMessage, true);
             }
             Sleep(1);
         }
@@ -488,8 +484,7 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
             pBA->SetDisconnectCallback(&FaultWatch::OnDisconnect, watches[i].get());
             {
                 std::lock_guard lock(talkMutex);
-                peers[i] = pBA;
-                talking.push_back(i);
+                talking.push_back(pBA);
             }
             EXPECT_TRUE(a.recorder.WaitFor(1, 5000));
             Message* pLast = Numbered(i, 16);
@@ -497,27 +492,30 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
             delete pLast;
             a.transport->DeleteConnection(pAB);
             a.transport.reset();  // the program ends here
+
+            const bool bEnded = watches[i]->Wait(2000);
+            {
+                std::lock_guard lock(talkMutex);
+                std::erase(talking, pBA);
+            }
+            if (!bEnded) {
+                // Its unacknowledged data would hold an orderly end for 30 s.
+                std::lock_guard lock(talkMutex);
+                silent.push_back(pBA);
+                continue;
+            }
+            ++nEnded;
+            EXPECT_EQ(pBA->GetState(), Connection::FAILED);
+            // A later station may get the same port: the peer lets the old connection go.
+            b.transport->DeleteConnection(pBA);
         }
     };
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, w);
     for (std::thread& worker : workers) worker.join();
-
-    const Time tDeadline = LocalClock::Now() + 3000;
-    int nEnded = 0;
-    for (int i = 0; i < kConnections; ++i) {
-        const int64_t i64Left = std::max<int64_t>(0, tDeadline - LocalClock::Now());
-        if (peers[i] && watches[i]->Wait(static_cast<int>(i64Left))) ++nEnded;
-    }
-    EXPECT_EQ(nEnded, kConnections);
     bStop = true;
     talker.join();
-    for (int i = 0; i < kConnections; ++i) {
-        if (!peers[i] || watches[i]->nCalls == 0) continue;
-        EXPECT_EQ(peers[i]->GetState(), Connection::FAILED);
-        b.transport->DeleteConnection(peers[i]);
-        peers[i] = nullptr;
-    }
-    b.transport.reset();  // detaches what a silent station left
-    for (Connection* pBA : peers) delete pBA;
+    EXPECT_EQ(nEnded, kConnections);
+    b.transport.reset();  // detaches what the silent stations left
+    for (Connection* pBA : silent) delete pBA;
 }
