@@ -99,8 +99,9 @@ bool UDPSocket::Flush(uint32_t ulTimeoutMs)
     for (;;) {
         if (!m_bSendPending) StartSend();
         if (m_bSendPending) {
+            constexpr auto ulIncomplete = static_cast<uint32_t>(platsock::WSA_IO_INCOMPLETE);
             uint32_t ulBytes = 0;
-            if (GetResult(m_pSendIOContext->oAsyncIOContext, ulBytes) != static_cast<uint32_t>(platsock::WSA_IO_INCOMPLETE)) {
+            if (GetResult(m_pSendIOContext->oAsyncIOContext, ulBytes) != ulIncomplete) {
                 OnSendComplete();
                 continue;
             }
