@@ -47,10 +47,12 @@ protected:
     void TearDown() override { StopEngine(); }
 
     // CreateEngine, AttachPluginsAndOpen and Start, on a window of the
-    // configured size for the OpenGL device; `beforeStart` may choose a mode.
-    void StartEngine(Device device, void (*beforeStart)() = nullptr)
+    // given size for the OpenGL device; `beforeStart` may choose a mode.
+    void StartEngine(Device device, void (*beforeStart)() = nullptr, uint32_t width = 640, uint32_t height = 480)
     {
         ResetGameGlobals();
+        gWindowWidth = width;
+        gWindowHeight = height;
         if (device == Device::Null) {
             RwEngineSetDeviceGetFunction(RwNullGetDevice);
         } else {

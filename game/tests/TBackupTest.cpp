@@ -106,6 +106,32 @@ TEST(TBackupTest, TrackBestsFillThenKeepStrictlyBetterValues)
     EXPECT_EQ(t.values[0].value, 59000);
 }
 
+TEST(TBackupTest, TimesARaceDidNotAchieveAreNoBest)
+{
+    TBackupPC b;
+    std::strcpy(b.playerName, "Ann");
+    // Given up before the end of the first lap: no lap, no finish.
+    TPodRaceValues gaveUp{1209600000u, 41000, 0, 10, 3, 0, 0};
+    ASSERT_EQ(b.UpdateTrackBest(Race(kArcade, "Track1", gaveUp)), 1);
+    const TTrackBest& t = b.arcadeBests[0];
+    EXPECT_EQ(t.values[0].value, kNoBestTime);
+    EXPECT_EQ(t.values[1].value, kNoBestTime);
+    EXPECT_STREQ(t.values[1].holder, "");
+    EXPECT_EQ(t.values[4].value, 3);
+    // Laps run, but the race ended before the pod finished.
+    TPodRaceValues unfinished{70000, 150000, 0, 20, 3, 1, 0};
+    b.UpdateTrackBest(Race(kArcade, "Track1", unfinished));
+    EXPECT_EQ(t.values[0].value, 70000);
+    EXPECT_EQ(t.values[1].value, kNoBestTime);
+    // A finished race, slower than the unfinished one's time, is the best race.
+    std::strcpy(b.playerName, "Bob");
+    TPodRaceValues finished{72000, 230000, 0, 20, 2};
+    b.UpdateTrackBest(Race(kArcade, "Track1", finished));
+    EXPECT_EQ(t.values[0].value, 70000);
+    EXPECT_EQ(t.values[1].value, 230000);
+    EXPECT_STREQ(t.values[1].holder, "Bob");
+}
+
 TEST(TBackupTest, TrackBestErrorsAndTheCatastropheAudience)
 {
     TBackupPC b;

@@ -173,7 +173,9 @@ const char* GetTrackBestValue(int kind, int mode, const char* trackName)
     const TBestValue* entry = BestEntry(kind, mode, trackName, "GetTrackBestValue");
     if (!entry) return nullptr;
     const int v = entry->value;
-    if (kind <= 1)
+    if (kind <= 1 && v == kNoBestTime)
+        std::snprintf(gScriptTextResult, sizeof gScriptTextResult, "-:--:--.---");
+    else if (kind <= 1)
         std::snprintf(gScriptTextResult, sizeof gScriptTextResult, "%d:%02d:%02d.%03d", v / 3600000, v / 60000 % 60,
                       v / 1000 % 60, v % 1000);
     else if (kind == 3)

@@ -3,13 +3,16 @@
 // the offscreen video and silent sound drivers. The race runs its three laps
 // to the end, the result page saves the best values and closes the game; the
 // saved game holds an Arcade best for DEMO1 that agrees with the lap events,
-// and the screenshot taken mid-race shows the track and the pods.
+// and the screenshot taken mid-race shows the track and the pods. What the
+// player hears goes to a wave file: every sample the race asks for loads, the
+// race and the result page play music throughout, and nothing clips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
@@ -53,8 +57,10 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // while the field is still bunched up: later, how far the pods have spread
     // depends on the frame times of the machine, and a slow one has shown only
     // the player's pod at 8 s.
+    std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
     const ProgramRun run = RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
                                       std::chrono::milliseconds(0), "", std::chrono::seconds(600));
+    wave.reset();
     ASSERT_EQ(run.exitCode, 0) << run.errors.substr(run.errors.size() > 4000 ? run.errors.size() - 4000 : 0);
     const std::string& trace = run.errors;
 
@@ -71,18 +77,36 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // traced one missing.
     const size_t missing = trace.find("ERROR in TInterfaceGame::");
     EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
+    // Every sample the race and the pages ask for.
+    for (const char* failed : {"TSoundManager::LoadSound(", "Can't load the sound"}) {
+        const size_t at = trace.find(failed);
+        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+    }
+    e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(trace),
+                                             {"race", "page menu_result"});
     // Every model the pages and the race name opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
     EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
     EXPECT_TRUE(trace.find("race over: WinRace") != std::string::npos ||
                 trace.find("race over: LooseRace") != std::string::npos);
-    const std::regex rankRow(R"(\n\[error\]   ([123])\. (\S+)  best lap \d:\d\d:\d\d\.\d{3}  race \d:\d\d:\d\d\.\d{3})");
-    std::vector<std::string> ranked;
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m)
+    // The result page's rows: rank, the player's name and pod or a pilot's
+    // pod, the best lap and the race time; a pod that did not finish has no
+    // race time, and ranks behind those that did, whose times grow with
+    // their ranks.
+    const std::string time = R"(\d:\d\d:\d\d\.\d{3})";
+    const std::regex rankRow(R"(\n\[error\]   ([123])\. (.+?)  best lap ()" + time + R"(|-:--:--\.---)  race ()" + time +
+                             R"(|not finished)(?=\n))");
+    std::vector<std::string> ranked, raceTimes;
+    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m) {
+        EXPECT_EQ((*m)[1], std::to_string(ranked.size() + 1));
         ranked.push_back((*m)[2]);
+        raceTimes.push_back((*m)[4]);
+    }
     std::vector<std::string> pods = ranked;
     std::sort(pods.begin(), pods.end());
-    EXPECT_EQ(pods, (std::vector<std::string>{"Player1", "kra", "zil"})) << "the ranking names each pod once";
+    EXPECT_EQ(pods, (std::vector<std::string>{"PLAYER (vul)", "kra", "zil"})) << "the ranking names each pod once";
+    for (size_t i = 1; i < raceTimes.size(); ++i)
+        if (raceTimes[i] != "not finished") EXPECT_LE(raceTimes[i - 1], raceTimes[i]) << "row " << i + 1;
 
     std::vector<int> playerLaps;
     for (const Lap& lap : LapsIn(trace)) {

@@ -41,7 +41,12 @@ RwUInt32 StructSize(const RpGeometry *g)
     return (RwUInt32)size;
 }
 
-bool ReadArrays(RwStream *stream, RpGeometry *g)
+// The lowest and highest material index of the triangles, found as they are read.
+struct MaterialSpan {
+    RwInt16 lowest = 0, highest = -1;
+};
+
+bool ReadArrays(RwStream *stream, RpGeometry *g, MaterialSpan &materials)
 {
     const RwUInt32 v = (RwUInt32)g->numVertices;
     if (g->preLitLum != nullptr && RwStreamRead(stream, g->preLitLum, 4 * v) != 4 * v) {
@@ -53,24 +58,29 @@ bool ReadArrays(RwStream *stream, RpGeometry *g)
     // Triangles come in runs of two stored words each, unpacked per run.
     constexpr RwInt32 kRun = 256;
     RwUInt32 words[2 * kRun];
-    RwUInt32 highest = 0;
+    // Everything stays in 16-bit lanes, so that the loop runs over whole vectors.
+    RwUInt16 highest = 0;
+    RwInt16 lowestMaterial = 0, highestMaterial = -1;
     for (RwInt32 first = 0; first < g->numTriangles; first += kRun) {
         const RwInt32 n = std::min(kRun, g->numTriangles - first);
         if (!RwStreamReadInt32(stream, (RwInt32 *)words, 8 * (RwUInt32)n)) return false;
         RpGeometryTriangle *tri = g->triangles + first;
         for (RwInt32 t = 0; t < n; ++t) {
             const RwUInt32 w0 = words[2 * t], w1 = words[2 * t + 1];
-            const RwUInt32 a = w0 >> 16, b = w0 & 0xFFFF, c = w1 >> 16;
-            tri[t].vertIndex[0] = (RwUInt16)a;
-            tri[t].vertIndex[1] = (RwUInt16)b;
-            tri[t].vertIndex[2] = (RwUInt16)c;
-            tri[t].matIndex = (RwInt16)(w1 & 0xFFFF);
-            const RwUInt32 m = a > b ? a : b;
-            highest = std::max(highest, m > c ? m : c);
+            const auto a = (RwUInt16)(w0 >> 16), b = (RwUInt16)w0, c = (RwUInt16)(w1 >> 16);
+            const auto m = (RwInt16)(RwUInt16)w1;
+            tri[t].vertIndex[0] = a;
+            tri[t].vertIndex[1] = b;
+            tri[t].vertIndex[2] = c;
+            tri[t].matIndex = m;
+            highest = std::max(highest, std::max(a, std::max(b, c)));
+            lowestMaterial = std::min(lowestMaterial, m);
+            highestMaterial = std::max(highestMaterial, m);
         }
     }
+    materials = MaterialSpan{lowestMaterial, highestMaterial};
     // Every corner must name a vertex of the geometry.
-    if (g->numTriangles > 0 && highest >= v) {
+    if (g->numTriangles > 0 && (RwUInt32)highest >= v) {
         rpWorldReport(E_RW_READ);
         return false;
     }
@@ -153,8 +163,9 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
     g->surfaceProps = info.surfaceProps;
     bool ok = targets == 1 || RpGeometryAddMorphTargets(g, targets - 1) >= 0;
     uint64_t left = length - kHeaderSize;
+    MaterialSpan materials;
     if (ok && g->numVertices > 0) {
-        ok = ReadArrays(stream, g);
+        ok = ReadArrays(stream, g, materials);
         left -= ArrayBytes(g);
     }
     ok = ok && ReadTargets(stream, g, left) && (left == 0 || RwStreamSkip(stream, (RwUInt32)left));
@@ -168,14 +179,9 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
             RpMaterialSetDefaultSurfaceProperties(nullptr);
         }
     }
+    // A triangle names no material (-1) or an entry of the list.
     if (ok && g->numTriangles > 0) {
-        RwInt32 lowest = 0, highest = -1;
-        for (RwInt32 t = 0; t < g->numTriangles; ++t) {
-            lowest = std::min(lowest, (RwInt32)g->triangles[t].matIndex);
-            highest = std::max(highest, (RwInt32)g->triangles[t].matIndex);
-        }
-        // A triangle names no material (-1) or an entry of the list.
-        if (lowest < -1 || highest >= g->matList.numMaterials) {
+        if (materials.lowest < -1 || materials.highest >= g->matList.numMaterials) {
             rpWorldReport(E_RW_READ);
             ok = false;
         }

@@ -91,13 +91,21 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
             const RwUInt32 n = count - i < kBlock ? count - i : kBlock;
             ok = RwStreamReadInt32(stream, block, 4 * n) != nullptr;
             if (!ok) break;
-            RwUInt32 highest = 0;
+            // Indices are kept in 16 bits: the block is narrowed and its
+            // highest index found in 16-bit lanes, while the high halves are
+            // merged to see whether any index lies above them.
+            RwUInt32 above = 0;
+            RxVertexIndex low16 = 0;
             RxVertexIndex *out = next + i;
             for (size_t k = 0; k < n; ++k) {
                 const RwUInt32 x = (RwUInt32)block[k];
-                highest = x > highest ? x : highest;
+                above |= x >> 16;
                 out[k] = (RxVertexIndex)x;
+                low16 = std::max(low16, (RxVertexIndex)x);
             }
+            RwUInt32 highest = low16;
+            if (above != 0)
+                for (size_t k = 0; k < n; ++k) highest = std::max(highest, (RwUInt32)block[k]);
             // Every index must name a vertex of the owner.
             if (highest >= vertices) {
                 rpWorldReport(E_RW_READ);

@@ -330,14 +330,16 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         }
         // Every corner must name a vertex of the sector and every material an
         // entry of the world's table.
-        RwUInt32 corner = 0, material = 0;
-        for (RwUInt32 i = 0; ok && i < P; ++i) {
+        // (Kept in 16-bit lanes, so that the loop runs over whole vectors.)
+        RwUInt16 material = 0, corner[3] = {0, 0, 0};
+        const RwUInt32 checked = ok ? P : 0;
+        for (RwUInt32 i = 0; i < checked; ++i) {
             const RpSectorPolygon &poly = sector->polygons[i];
-            const RwUInt32 m = poly.vertIndex[0] > poly.vertIndex[1] ? poly.vertIndex[0] : poly.vertIndex[1];
-            corner = std::max(corner, m > poly.vertIndex[2] ? m : (RwUInt32)poly.vertIndex[2]);
-            material = std::max(material, (RwUInt32)poly.matIndex);
+            material = std::max(material, poly.matIndex);
+            for (int c = 0; c < 3; ++c) corner[c] = std::max(corner[c], poly.vertIndex[c]);
         }
-        ok = ok && corner < V && sector->matListWindowBase + material < (RwUInt32)gRead->world->matList.numMaterials;
+        const RwUInt32 highest = std::max({corner[0], corner[1], corner[2]});
+        ok = ok && highest < V && sector->matListWindowBase + material < (RwUInt32)gRead->world->matList.numMaterials;
     }
     if (ok && info.collSectorPresent) {
         RwUInt8 block[rpWORLDSECTORCOLLISIONBLOCKSIZE];

@@ -174,9 +174,14 @@ int TBackup::UpdateTrackBest(const TRaceResult& race)
                        race.trackName);
             result = 0;
         } else {
+            // A time the race did not achieve (no lap run, the race not
+            // finished) is no best: a free record marks it as no time.
+            const bool achieved[kTrackBestValues] = {pod.ranALap != 0, pod.finished != 0, true, true, true};
             if (fresh) CopyName(record->trackName, race.trackName);
             for (int k = 0; k < kTrackBestValues; ++k) {
-                if (fresh || Beats(k, values[k], record->values[k].value)) {
+                if (!achieved[k]) {
+                    if (fresh) record->values[k] = TBestValue{{}, kNoBestTime};
+                } else if (fresh || Beats(k, values[k], record->values[k].value)) {
                     record->values[k].value = values[k];
                     CopyName(record->values[k].holder, playerName);
                 }

@@ -113,10 +113,11 @@ int TEngine::RenderGameFrame()
     {
         Phase phase(kSwWarp);
         RpClump* background = gTrack ? TrackGetBackgroundClump(gTrack) : nullptr;
-        if (!background) {
-            RwCameraClear(race, &clearColour, kClearImage | kClearZ);
-        } else {
-            RwCameraClear(race, &clearColour, kClearZ);
+        // The picture is cleared under the background too: where the
+        // background leaves a gap, the clear colour shows, not what earlier
+        // frames (the loading screen, last second's countdown) left there.
+        RwCameraClear(race, &clearColour, kClearImage | kClearZ);
+        if (background) {
             RwCameraSetFarClipPlane(race, kBackgroundFarClip);
             if (RwCameraBeginUpdate(race)) {
                 SetRenderState(kZTest, 1);
@@ -343,10 +344,7 @@ int TEngine::CreateInterfaceWorld()
         TraceError("Impossible de loader %s", "Setup.ini");
     } else {
         float focal = 0;
-        if (setup.GetValue("Camera_Interface_Focal", &focal, nullptr)) {
-            const RwVector2 window = {focal, focal * 0.75f};
-            RwCameraSetViewWindow(iface, &window);
-        }
+        if (setup.GetValue("Camera_Interface_Focal", &focal, nullptr)) SetViewWindowForRaster(iface, focal * 0.75f);
     }
     RwFrame* frame = RwCameraGetFrame(iface);
     const RwVector3 back = {0, 0, kInterfaceCameraDistance};

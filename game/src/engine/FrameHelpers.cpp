@@ -171,6 +171,16 @@ RwReal ComputeFarClipDistance(RwReal base, RwReal setting)
     return d < 100.0f ? 100.0f : d;
 }
 
+RwCamera *SetViewWindowForRaster(RwCamera *camera, RwReal height)
+{
+    if (camera == nullptr) return nullptr;
+    const RwRaster *raster = camera->frameBuffer;
+    const RwReal aspect =
+        raster && raster->width > 0 && raster->height > 0 ? RwReal(raster->width) / RwReal(raster->height) : 4.0f / 3.0f;
+    const RwVector2 window = {height * aspect, height};
+    return RwCameraSetViewWindow(camera, &window);
+}
+
 RwVector2 WorldToScreen(const RwVector3 *point, const RwCamera *camera)
 {
     if (point == nullptr || camera == nullptr) return RwVector2{0, 0};

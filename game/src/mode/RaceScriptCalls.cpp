@@ -34,7 +34,8 @@ void RaceEnd()
         TPodRaceValues values{};
         if (player)
             values = {player->stat.bestLap, player->stat.raceTime, player->stat.kills, player->stat.score,
-                      player->rank};
+                      player->rank, player->stat.bestLap != kNoLapTime,
+                      gTrack && player->lap >= int32_t(gTrack->lapCount)};
         const TRaceResult result = {gTGameMode ? &mode : nullptr, gTrack ? gTrack->name : nullptr,
                                     player ? &values : nullptr};
         gTBackup->UpdateTrackBest(result);

@@ -126,10 +126,8 @@ int TTrack::Load(const char* trackName)
         if (!setup.Load("Setup.ini")) TraceError("Impossible de loader %s", "Setup.ini");
         float focal = 0;
         RwCamera* camera = RaceCamera();
-        if (camera && setup.GetValue("Camera_Game_Focal", &focal, nullptr)) {
-            const RwVector2 window = {focal, 0.75f * focal};
-            RwCameraSetViewWindow(camera, &window);
-        }
+        // The focal length sets the 4:3 window's width: its height holds in any mode.
+        if (camera && setup.GetValue("Camera_Game_Focal", &focal, nullptr)) SetViewWindowForRaster(camera, 0.75f * focal);
         if (camera) RwFrameTranslate(RwCameraGetFrame(camera), &gTEngine->trackOrigin, rwCOMBINEREPLACE);
     }
     RwStreamClose(stream, nullptr);

@@ -96,6 +96,11 @@ GlDevice::GlDevice(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapt
 
 GlDevice::~GlDevice() {
     glHooks_->attach(nullptr);
+    if (heldFrame_) {
+        makeCurrent(window_);
+        glFinish();
+        glDeleteSync(heldFrame_);
+    }
     // The context takes its objects with it; resources released later only queue names.
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
@@ -180,9 +185,26 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     noticeLoss();
     if (loss_ != Loss::None) return D3DERR_DEVICELOST;
     makeCurrent(window_);
-    glFlush();
+    finishFrame();
     SDL_GL_SwapWindow(window_);
     return D3D_OK;
+}
+
+// Mesa's llvmpipe (22.3) may free a frame's fence when the swap drops its last
+// reference, as soon as the fence reads as signalled, while the rasteriser
+// thread that signalled it last is still inside the signal (waking waiters,
+// unlocking the fence's mutex): a write into freed memory. A fence sync
+// object holds a reference to the frame's fence; the drawing thread then waits
+// for the frame to be drawn, so the swap finds the frame complete and drops
+// only its own reference. The held reference goes one frame later, once the
+// next frame is complete: each rasteriser thread meets the others at the end
+// of every frame before it starts on the next, so by then none is still
+// signalling the old fence.
+void GlDevice::finishFrame() {
+    GLsync frame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFinish();
+    if (heldFrame_) glDeleteSync(heldFrame_);
+    heldFrame_ = frame;
 }
 
 HRESULT GlDevice::presentSwapChain(SwapChain& chain) {
@@ -191,6 +213,7 @@ HRESULT GlDevice::presentSwapChain(SwapChain& chain) {
     auto* sdl = static_cast<SDL_Window*>(WinWindowNativeHandle(chain.backBuffer().window));
     if (!sdl) return D3DERR_INVALIDCALL;
     makeCurrent(sdl);
+    finishFrame();
     SDL_GL_SwapWindow(sdl);
     return D3D_OK;
 }

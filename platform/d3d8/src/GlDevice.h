@@ -79,8 +79,15 @@ private:
     UINT targetHeight() const;
     // The texture's GL object, up to date with its memory copy.
     GLuint upload(Texture& texture);
-    void applyStates(DWORD fvf);
+    // Whether every texel of the texture, as uploaded, has full alpha.
+    bool opaque(const Texture& texture) const;
+    // vertexAlphaOne: the draw's vertices all carry a diffuse alpha of 1.
+    void applyStates(DWORD fvf, bool vertexAlphaOne);
+    // Whether the stages' output alpha is 1 for every pixel of the draw.
+    bool alphaIsOne(DWORD fvf, bool lit, bool vertexAlphaOne) const;
     void applyTextureStages();
+    // Waits for the frame's drawing before its swap (see Present).
+    void finishFrame();
     // Vertex lighting by Direct3D's equations for a lit draw of this vertex
     // format: binds its shader and sets the lights and material; false when
     // there is no shader and the draw goes unlit.
@@ -104,6 +111,7 @@ private:
     GLuint whiteTexture_ = 0;
     GLuint samplers_[D3D8_TEXTURE_STAGES] = {};
     bool modulateAdd_ = false;
+    GLsync heldFrame_ = nullptr; // the last frame's fence, kept until the next frame is done
     struct LightingProgram {
         static constexpr int kUniforms = 12; // seven light arrays of eight, five material vectors
         static constexpr int kFloats = 7 * 32 + 5 * 4;

@@ -190,6 +190,40 @@ void combine(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, DWORD stage, bool alp
     glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
 }
 
+// Whether alpha value 1 passes the alpha test against this reference.
+bool onePasses(DWORD function, DWORD reference) {
+    const DWORD ref = reference & 0xFF;
+    switch (function) {
+    case D3DCMP_NEVER:
+    case D3DCMP_LESS: return false;
+    case D3DCMP_EQUAL:
+    case D3DCMP_LESSEQUAL: return ref == 0xFF;
+    case D3DCMP_GREATER:
+    case D3DCMP_NOTEQUAL: return ref != 0xFF;
+    default: return true;
+    }
+}
+
+// A stage argument that names what the stage receives, unchanged: the
+// previous stage's output (the diffuse colour at the first stage).
+bool passedOn(DWORD arg, DWORD stage) {
+    if (arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) return false;
+    const DWORD select = arg & D3DTA_SELECTMASK;
+    return select == D3DTA_CURRENT || (stage == 0 && select == D3DTA_DIFFUSE);
+}
+
+bool passesOn(DWORD op, DWORD arg1, DWORD arg2, DWORD stage) {
+    return (op == D3DTOP_SELECTARG1 && passedOn(arg1, stage)) || (op == D3DTOP_SELECTARG2 && passedOn(arg2, stage));
+}
+
+// A stage that hands on what it receives needs no texture unit: a disabled
+// GL unit passes its input through and later units still apply.
+bool passThrough(const DWORD* s, DWORD stage) {
+    return passesOn(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2], stage) &&
+           (s[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ||
+            passesOn(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2], stage));
+}
+
 void loadD3DMatrix(const D3DMATRIX& m) {
     // A row-vector matrix read column by column is the column-vector one.
     glLoadMatrixf(&m.m[0][0]);
@@ -197,10 +231,54 @@ void loadD3DMatrix(const D3DMATRIX& m) {
 
 } // namespace
 
-void GlDevice::applyStates(DWORD fvf) {
+bool GlDevice::alphaIsOne(DWORD fvf, bool lit, bool vertexAlphaOne) const {
+    const auto& rs = renderStates_;
+    bool diffuse = !(fvf & D3DFVF_DIFFUSE) || vertexAlphaOne;
+    if (lit) {
+        const DWORD source = rs[D3DRS_COLORVERTEX] ? rs[D3DRS_DIFFUSEMATERIALSOURCE] : D3DMCS_MATERIAL;
+        diffuse = source == D3DMCS_COLOR1 && (fvf & D3DFVF_DIFFUSE)    ? vertexAlphaOne
+                  : source == D3DMCS_COLOR2 && (fvf & D3DFVF_SPECULAR) ? false
+                                                                       : material_.Diffuse.a >= 1.0f;
+    }
+    bool current = diffuse;
+    for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES && stage < caps_.MaxTextureBlendStages; ++stage) {
+        const auto& s = stageStates_[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        auto one = [&](DWORD arg) {
+            if (arg & D3DTA_COMPLEMENT) return false;
+            switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE: return !textures_[stage] || opaque(*textures_[stage]);
+            case D3DTA_TFACTOR: return (rs[D3DRS_TEXTUREFACTOR] >> 24) == 0xFF;
+            case D3DTA_CURRENT:
+            case D3DTA_TEMP: return current;
+            default: return diffuse; // the specular colour is taken as the diffuse one
+            }
+        };
+        const DWORD arg1 = s[D3DTSS_ALPHAARG1], arg2 = s[D3DTSS_ALPHAARG2];
+        switch (s[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE: break;
+        case D3DTOP_SELECTARG1: current = one(arg1); break;
+        case D3DTOP_SELECTARG2: current = one(arg2); break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X: current = one(arg1) && one(arg2); break;
+        case D3DTOP_ADD: current = one(arg1) || one(arg2); break; // clamped
+        default: current = false; break;
+        }
+    }
+    return current;
+}
+
+void GlDevice::applyStates(DWORD fvf, bool vertexAlphaOne) {
     const auto& rs = renderStates_;
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     const bool hasDepth = depthStencil_ != nullptr;
+    // Lit vertices get their colours from the lighting shader, which also
+    // does what the fixed-function vertex stage would; the rest is fixed-function.
+    const bool lit = rs[D3DRS_LIGHTING] && !pretransformed && useLighting(fvf);
+    if (!lit) glUseProgram(0);
+    // Textures are brought up to date first: what their texels' alpha is decides below.
+    applyTextureStages();
 
     if (hasDepth && rs[D3DRS_ZENABLE]) {
         glEnable(GL_DEPTH_TEST);
@@ -216,7 +294,14 @@ void GlDevice::applyStates(DWORD fvf) {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
+    // Blending by source alpha and the alpha test cost every pixel: where the
+    // alpha is 1 throughout they change nothing and are left off.
+    const bool alphaOne = (rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_ALPHATESTENABLE]) && alphaIsOne(fvf, lit, vertexAlphaOne);
+    const DWORD source = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
+    const bool replaces = rs[D3DRS_BLENDOP] <= 1 /* add */ &&
+                          ((source == D3DBLEND_ONE && dest == D3DBLEND_ZERO) ||
+                           (alphaOne && source == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA));
+    if (rs[D3DRS_ALPHABLENDENABLE] && !replaces) {
         glEnable(GL_BLEND);
         glBlendFunc(blendFactor(rs[D3DRS_SRCBLEND]), blendFactor(rs[D3DRS_DESTBLEND]));
         static const GLenum ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
@@ -225,7 +310,7 @@ void GlDevice::applyStates(DWORD fvf) {
     } else {
         glDisable(GL_BLEND);
     }
-    if (rs[D3DRS_ALPHATESTENABLE]) {
+    if (rs[D3DRS_ALPHATESTENABLE] && !(alphaOne && onePasses(rs[D3DRS_ALPHAFUNC], rs[D3DRS_ALPHAREF]))) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(compare(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     } else {
@@ -282,10 +367,6 @@ void GlDevice::applyStates(DWORD fvf) {
         glDisable(GL_FOG);
     }
 
-    // Lit vertices get their colours from the lighting shader, which also
-    // does what the fixed-function vertex stage would; the rest is fixed-function.
-    const bool lit = rs[D3DRS_LIGHTING] && !pretransformed && useLighting(fvf);
-    if (!lit) glUseProgram(0);
     if (rs[D3DRS_NORMALIZENORMALS])
         glEnable(GL_NORMALIZE);
     else
@@ -306,7 +387,6 @@ void GlDevice::applyStates(DWORD fvf) {
         auto world = transforms_.find(D3DTS_WORLD);
         if (world != transforms_.end()) glMultMatrixf(&world->second.m[0][0]);
     }
-    applyTextureStages();
 }
 
 void GlDevice::loadProjection(bool pretransformed) {
@@ -341,6 +421,13 @@ void GlDevice::applyTextureStages() {
         if (disabled || s[D3DTSS_COLOROP] == D3DTOP_DISABLE || stage >= caps_.MaxTextureBlendStages) {
             // A disabled stage ends the cascade.
             disabled = true;
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            continue;
+        }
+        if (passThrough(s.data(), stage)) {
             glDisable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
@@ -393,6 +480,7 @@ void GlDevice::applyTextureStages() {
             glEnable(enable);
         }
         if (mode == GL_EYE_LINEAR) {
+            glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glLoadIdentity();
             const float sPlane[4] = {1, 0, 0, 0}, tPlane[4] = {0, 1, 0, 0}, rPlane[4] = {0, 0, 1, 0};
@@ -426,7 +514,11 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t
     if (UINT(layout.size) > stride) return D3DERR_INVALIDCALL;
     if (!bindTarget()) return D3DERR_INVALIDCALL;
     setViewport();
-    applyStates(fvf);
+    bool vertexAlphaOne = true;
+    if (layout.diffuse >= 0 && (renderStates_[D3DRS_ALPHABLENDENABLE] || renderStates_[D3DRS_ALPHATESTENABLE]))
+        for (UINT i = firstVertex; i < vertexSpan && vertexAlphaOne; ++i)
+            vertexAlphaOne = vertices[size_t(i) * stride + size_t(layout.diffuse) + 3] == 0xFF;
+    applyStates(fvf, vertexAlphaOne);
 
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     std::vector<float> positions;

@@ -36,7 +36,50 @@ GlFormat glFormat(D3DFORMAT f) {
     }
 }
 
+uint16_t word16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Whether every pixel of a level has full alpha. Blocks of DXT1 are
+// transparent only where their second colour is not below the first and a
+// pixel picks the fourth entry.
+bool levelOpaque(D3DFORMAT format, const uint8_t* bytes, size_t size) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8: // and RGBA bytes: alpha is the fourth of each
+        for (size_t p = 3; p < size; p += 4)
+            if (bytes[p] != 0xFF) return false;
+        return true;
+    case D3DFMT_A1R5G5B5:
+        for (size_t p = 1; p < size; p += 2)
+            if (!(bytes[p] & 0x80)) return false;
+        return true;
+    case D3DFMT_A4R4G4B4:
+        for (size_t p = 1; p < size; p += 2)
+            if ((bytes[p] & 0xF0) != 0xF0) return false;
+        return true;
+    case D3DFMT_DXT1:
+        for (size_t b = 0; b + 8 <= size; b += 8) {
+            if (word16(bytes + b) > word16(bytes + b + 2)) continue;
+            for (size_t i = 4; i < 8; ++i)
+                for (int shift = 0; shift < 8; shift += 2)
+                    if (((bytes[b + i] >> shift) & 3) == 3) return false;
+        }
+        return true;
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5: return false;
+    default: return true; // no alpha in the format
+    }
+}
+
 } // namespace
+
+bool GlDevice::opaque(const Texture& texture) const {
+    // What GL draws into a render target may carry any alpha.
+    if (texture.usage() & D3DUSAGE_RENDERTARGET) return false;
+    for (uint8_t o : texture.uploadedOpaque)
+        if (!o) return false;
+    return true;
+}
 
 GLuint GlDevice::upload(Texture& texture) {
     bool created = texture.glName == 0;
@@ -58,16 +101,17 @@ GLuint GlDevice::upload(Texture& texture) {
         // A level locked right now (maybe by another thread) is uploaded next time.
         if (!level.guard.try_lock()) continue;
         GLsizei w = GLsizei(level.width), h = GLsizei(level.height);
+        std::vector<uint8_t> rgba; // the pixels expanded here, when they are
         if (f.compressed && epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
             glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), f.compressed, w, h, 0, GLsizei(level.bytes.size()),
                                    level.bytes.data());
         } else if (f.compressed) {
             // Without S3TC in the context the blocks are decoded here.
-            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            rgba.resize(size_t(w) * h * 4);
             decodeDxt(texture.format(), level.bytes.data(), UINT(w), UINT(h), rgba.data());
             glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         } else if (palettised) {
-            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            rgba.resize(size_t(w) * h * 4);
             for (size_t p = 0; p < size_t(w) * h; ++p) {
                 PALETTEENTRY e = palette ? palette->entries[level.bytes[p]] : PALETTEENTRY{0, 0, 0, 0xFF};
                 rgba[p * 4 + 0] = e.peRed;
@@ -79,6 +123,8 @@ GLuint GlDevice::upload(Texture& texture) {
         } else {
             glTexImage2D(GL_TEXTURE_2D, GLint(i), f.internal, w, h, 0, f.format, f.type, level.bytes.data());
         }
+        texture.uploadedOpaque[i] = rgba.empty() ? levelOpaque(texture.format(), level.bytes.data(), level.bytes.size())
+                                                 : levelOpaque(D3DFMT_A8R8G8B8, rgba.data(), rgba.size());
         texture.uploadedVersion[i] = level.version;
         level.guard.unlock();
     }

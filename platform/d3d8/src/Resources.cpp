@@ -129,6 +129,7 @@ Texture::Texture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT fo
         surfaces_.push_back(std::make_unique<Surface>(*this, i));
     }
     uploadedVersion.assign(count, 0);
+    uploadedOpaque.assign(count, 0);
     if (hooks_) hooks_->created(*this, pool_);
 }
 

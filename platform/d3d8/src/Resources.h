@@ -134,6 +134,7 @@ public:
     // OpenGL back end state, touched only on the context's thread.
     unsigned glName = 0;
     std::vector<uint64_t> uploadedVersion;
+    std::vector<uint8_t> uploadedOpaque; // each level's pixels all have full alpha
     uint64_t uploadedPaletteVersion = 0;
     UINT uploadedPalette = ~0u;
     bool glNewer = false; // rendered into since the memory copy was taken

@@ -348,6 +348,96 @@ TEST_F(GlBackend, AlphaBlendAndAlphaTestFollowTheirStates) {
     expectNear(pixel(14, 4), 0xFF0000FF);
 }
 
+// Blending by source alpha and the alpha test are left out where every pixel's
+// alpha is 1: what is drawn must not change, and any alpha below 1 (from a
+// texel, a vertex, the texture factor or a texture rewritten since) blends.
+TEST_F(GlBackend, SourceAlphaBlendsWhereverAnyAlphaIsBelowOne) {
+    struct Case {
+        const char* name;
+        BYTE texelAlpha;     // of the second texel; the first is opaque
+        D3DCOLOR diffuse;
+        DWORD alphaArg;      // the stage's alpha: this argument alone
+        DWORD factor;        // the texture factor
+        DWORD expect;        // red at 0x80 over blue, or red alone
+    };
+    const DWORD blended = 0xFF80007F, opaque = 0xFFFF0000;
+    const Case cases[] = {
+        {"opaque texels", 0xFF, 0xFFFFFFFF, D3DTA_TEXTURE, 0xFFFFFFFF, opaque},
+        {"a translucent texel", 0x80, 0xFFFFFFFF, D3DTA_TEXTURE, 0xFFFFFFFF, blended},
+        {"translucent vertices", 0xFF, 0x80FFFFFF, D3DTA_DIFFUSE, 0xFFFFFFFF, blended},
+        {"texture alpha not used", 0x00, 0xFFFFFFFF, D3DTA_DIFFUSE, 0xFFFFFFFF, opaque},
+        {"translucent factor", 0xFF, 0xFFFFFFFF, D3DTA_TFACTOR, 0x80FFFFFF, blended},
+    };
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    device->SetTexture(0, tex);
+    auto texels = [&](BYTE alpha) {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const uint8_t bgra[8] = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, alpha};
+        std::memcpy(lr.pBits, bgra, sizeof bgra);
+        tex->UnlockRect(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        texels(c.texelAlpha);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg);
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, c.factor);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        quad(0, 0, 8, 8, c.diffuse);
+        // The texel at a quarter of the width is the first, at three quarters the second.
+        const bool texelAlphaShows = c.alphaArg == D3DTA_TEXTURE;
+        expectNear(pixel(1, 4), texelAlphaShows ? opaque : c.expect, 4);
+        expectNear(pixel(6, 4), c.expect, 4);
+    }
+    // A texture drawn opaque, then rewritten translucent, blends.
+    texels(0xFF);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    quad(0, 0, 8, 8);
+    texels(0x80);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    quad(0, 0, 8, 8);
+    expectNear(pixel(6, 4), blended, 4);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// A first stage that hands the diffuse colour on unchanged, and a second that
+// modulates it with the texture: the second stage still applies.
+TEST_F(GlBackend, AStagePassingItsInputOnKeepsTheNextStage) {
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    const uint8_t bgra[4] = {0xFF, 0x80, 0x40, 0x00}; // r 0x40, g 0x80, b 0xFF
+    std::memcpy(lr.pBits, bgra, 4);
+    tex->UnlockRect(0);
+    device->SetTexture(1, tex);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    quad(0, 0, 4, 4, 0xFF808080);
+    expectNear(pixel(2, 2), 0xFF204080, 3);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(1, nullptr);
+    tex->Release();
+}
+
 TEST_F(GlBackend, TextureStagesModulateWithTheDiffuseColour) {
     IDirect3DTexture8* tex = nullptr;
     ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);

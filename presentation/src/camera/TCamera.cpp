@@ -22,6 +22,8 @@ namespace {
 constexpr float kBaseDistanceFactor = 1.2f;
 constexpr float kNoHit = 10000.0f;
 constexpr float kWallGap = 0.1f;
+// Below this length the blended up vector has no direction left.
+constexpr float kMinUpLength = 1e-4f;
 
 RwVector3 Add(const RwVector3& a, const RwVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 RwVector3 Sub(const RwVector3& a, const RwVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -92,8 +94,7 @@ TCamera::TCamera(RpWorld* cameraWorld, RwRaster* frameRaster, RwRaster* depthRas
     frame = RwFrameCreate();
     if (frame) RwObjectSetFrame(&camera->object, frame);
     if (world) RpWorldAddCamera(world, camera);
-    const RwVector2 window = {0.7f, 0.525f};
-    RwCameraSetViewWindow(camera, &window);
+    SetViewWindowForRaster(camera, 0.525f);
     RwCameraSetFarClipPlane(camera, 250.0f);
     camera->fogPlane = 3.0f;
     RwCameraSetNearClipPlane(camera, 0.03f);
@@ -258,7 +259,11 @@ void TCamera::Update()
         } else {
             up.y += 0.5f;
         }
-        RwVector3Normalize(&up, &up);
+        // A blend that cancels the up vector (the at axis, the pod's top,
+        // exactly opposite it; or a drift from straight down) would leave a
+        // zero vector and the view upside down for good: the up vector then
+        // takes the direction its rule leans to, the pod's top or world up.
+        if (!(RwVector3Normalize(&up, &up) > kMinUpLength)) up = roll ? a : RwVector3{0, 1, 0};
         t = p;
     }
     RwVector3 rotated;

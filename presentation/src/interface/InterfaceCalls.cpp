@@ -31,8 +31,8 @@ void InterfaceGameShowBonusNeg(TInterfaceGame* game, int kind, uint8_t count)
 }
 
 // What the race start and the pods ask of it: the countdown texts in the
-// interface's first colour, the bonus icons, the time limits of the end score.
-RwRGBA InterfaceGameGetTextColour(const TInterfaceGame* game) { return game->colours[0]; }
+// start-countdown colour, the bonus icons, the time limits of the end score.
+RwRGBA InterfaceGameGetTextColour(const TInterfaceGame* game) { return game->colours[9]; }
 void InterfaceGameSetFadeText(TInterfaceGame* game, int32_t text, float height, RwRGBA colour, int32_t fadeIn,
                               int32_t hold, int32_t fadeOut, float x, float y, int32_t flags)
 {

@@ -5,6 +5,7 @@
 #include "Rt2d.h"
 #include "game/core/Trace.h"
 #include "presentation/calls/GameCore.h"
+#include "presentation/interface/PageSpan.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
 namespace {
@@ -96,8 +97,9 @@ int TInterfaceMenu::DrawProgressBar(RwCamera* camera, float value, float x, floa
         return 0;
     }
 
-    const float X = x * viewWidth / 640, Y = y * viewHeight / 480;
-    const float W = width * viewWidth / 640, H = height * viewHeight / 480;
+    const PageSpan span = PageSpanIn(viewWidth, viewHeight);
+    const float X = span.X(x), Y = y * viewHeight / 480;
+    const float W = width * span.width / 640, H = height * viewHeight / 480;
 
     Rt2dTransformPush();
     Corners(brush, colour3, colour3, colour3, colour3);
@@ -159,6 +161,9 @@ int TInterfaceMenu::DrawProgressBarOn(RwCamera* camera, TEntity* entity, float v
         TraceError("ERROR in TInterfaceMenu::DrawProgressBarOn(): Cannot compute the 2D-bbox !");
         return 0;
     }
-    return DrawProgressBar(camera, value, box[0] * 640, box[1] * 480, box[2] * 640, box[3] * 480, colour1, colour2,
-                           colour3);
+    // The box spans the whole view; the bar's units are the centred layout's.
+    const PageSpan span = PageSpanIn(viewWidth, viewHeight);
+    const float toLayout = 640 / span.width;
+    return DrawProgressBar(camera, value, (box[0] * viewWidth - span.left) * toLayout, box[1] * 480,
+                           box[2] * viewWidth * toLayout, box[3] * 480, colour1, colour2, colour3);
 }

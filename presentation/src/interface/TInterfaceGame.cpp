@@ -443,7 +443,7 @@ int TInterfaceGame::SetFadeTextBox(int32_t index, float height, RwRGBA colour, u
     node.colour = colour;
     node.height = Y(height);
     node.boxed = 1;
-    node.boxWidth = width < 0 ? screen.w : X(width);
+    node.boxWidth = width < 0 ? screen.w : width * PageSpanIn(screen.w, screen.h).width * 0.0015625f;
     node.boxHeight = boxHeight < 0 ? screen.h : Y(boxHeight);
     node.x = x < 0 ? (screen.w - node.boxWidth) / 2 : X(x);
     node.y = y < 0 ? (screen.h - node.boxHeight) / 2 : Y(y);

@@ -9,6 +9,7 @@
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
 #include "presentation/calls/GameCore.h"
+#include "presentation/interface/PageSpan.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ void TText::ShowTextAt(const TTextPrint& print, RwCamera* camera)
     Rt2dFont* font = FindFont(print.fontKey);
     if (print.x < 0 || print.y < 0 || !text || !font || print.height < 1) return;
     Rt2dSetCamera(camera);
-    const float a = Aspect(camera);
-    RwVector2 anchor = {a * print.x / 640.0f, print.y / 480.0f};
+    RwVector2 anchor = {PageSpanIn(Aspect(camera), 1).X(print.x), print.y / 480.0f};
     SetBrush(print);
     Rt2dTransformPush();
     Rt2dTransformSetIdentity();

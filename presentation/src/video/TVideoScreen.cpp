@@ -129,22 +129,32 @@ bool TVideoScreen::SetUpGeometry(int32_t rowPitch)
     const int32_t bytes = bitsPerPixel / 8;
     stagingStride = rasterWidth * bytes;
     rasterBytes = stagingStride * rasterHeight;
+    // The picture keeps the video's shape and fills the raster's width, or
+    // its height when the raster is wider than the video (a 4:3 video in a
+    // 16:9 mode): black bands above and below, or left and right.
+    if (int64_t(rasterWidth) * videoHeight <= int64_t(rasterHeight) * videoWidth) {
+        pictureWidth = rasterWidth;
+        scaledHeight = int32_t(int64_t(rasterWidth) * videoHeight / videoWidth);
+    } else {
+        scaledHeight = rasterHeight;
+        pictureWidth = int32_t(int64_t(rasterHeight) * videoWidth / videoHeight);
+    }
+    // The copy only magnifies: a raster too small for the video shows black.
+    if (pictureWidth < videoWidth || scaledHeight < videoHeight) return false;
     delete[] staging;
+    frameStart = nullptr;
     staging = new (std::nothrow) uint8_t[static_cast<size_t>(stagingStride) * (rasterHeight + 2 * kGuardRows)]();
     if (!staging) return false;
     frameStart = staging + static_cast<size_t>(stagingStride) * kGuardRows;
-    scaledHeight = rasterWidth * videoHeight / videoWidth;
-    const int32_t pictureWidth = bitsPerPixel == 16 ? rasterWidth : targetWidth;
     horizontalStep = StepOf(videoWidth, pictureWidth);
     verticalStep = StepOf(videoHeight, scaledHeight);
-    verticalOffsetRows = (targetHeight - letterboxHeight) / 2;
-    verticalOffsetBytes = verticalOffsetRows * stagingStride;
+    verticalOffsetRows = (rasterHeight - scaledHeight) / 2;
+    verticalOffsetBytes = verticalOffsetRows * stagingStride + (rasterWidth - pictureWidth) / 2 * bytes;
     return true;
 }
 
 void TVideoScreen::StageFrame(const uint8_t* pixels)
 {
-    const int32_t pictureWidth = bitsPerPixel == 16 ? rasterWidth : targetWidth;
     const uint8_t* topRow = pixels + static_cast<size_t>(videoHeight - 1) * sourceRowPitch;
     uint8_t* dest = frameStart + verticalOffsetBytes;
     if (bitsPerPixel == 16) {

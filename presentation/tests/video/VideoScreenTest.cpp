@@ -27,7 +27,7 @@ class VideoScreenTest : public gt::EngineTest {
 protected:
     void SetUp() override
     {
-        StartEngine(gt::Device::OpenGL);
+        StartEngine(gt::Device::OpenGL, nullptr, width_, height_);
         ASSERT_EQ(gTEngine->CreateInterfaceWorld(), 1);
         window_ = gMainWindow;
         gVideoCamera = CameraGetEngineCamera(gTEngine->interfaceCamera);
@@ -62,7 +62,7 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-            if (Pixel(320, 240) == kPainted) return true;
+            if (Pixel(int(width_ / 2), int(height_ / 2)) == kPainted) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -88,6 +88,17 @@ protected:
 
     TestDir dir_;
     HWND window_ = nullptr;
+    uint32_t width_ = 640, height_ = 480;
+};
+
+// The same in a 16:9 mode, where the picture is higher than 3/4 of its width.
+class WideVideoScreenTest : public VideoScreenTest {
+protected:
+    WideVideoScreenTest()
+    {
+        width_ = 1280;
+        height_ = 720;
+    }
 };
 
 TEST_F(VideoScreenTest, AWideVideoIsLetterboxedWithSixtyBlackRowsAboveAndBelow)
@@ -117,6 +128,27 @@ TEST_F(VideoScreenTest, ASmallVideoIsStretchedOverTheWholePicture)
     ASSERT_TRUE(PumpUntilShown());
     for (int y : {0, 240, 479})
         for (int x : {0, 320, 639}) EXPECT_TRUE(Painted(x, y)) << x << "," << y;
+}
+
+TEST_F(WideVideoScreenTest, AFourThirdsVideoFillsTheHeightBetweenBlackBandsLeftAndRight)
+{
+    ASSERT_EQ(gVideoRaster->width, 1280);
+    ASSERT_EQ(gVideoRaster->height, 720);
+    ASSERT_TRUE(PlayVideo("small", nullptr));
+    ASSERT_TRUE(PumpUntilShown());
+    // 320 x 240 magnified to 960 x 720, columns 160 to 1119.
+    for (int y : {0, 360, 719}) {
+        for (int x : {0, 159, 1120, 1279}) EXPECT_FALSE(Painted(x, y)) << x << "," << y;
+        for (int x : {160, 640, 1119}) EXPECT_TRUE(Painted(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(WideVideoScreenTest, AWideVideoFillsTheWidth)
+{
+    ASSERT_TRUE(PlayVideo("wide", nullptr));
+    ASSERT_TRUE(PumpUntilShown());
+    for (int y : {0, 360, 719})
+        for (int x : {0, 640, 1279}) EXPECT_TRUE(Painted(x, y)) << x << "," << y;
 }
 
 TEST_F(VideoScreenTest, EscStopsTheVideoWithinAFrame)

@@ -138,6 +138,29 @@ TEST_F(CameraTest, AlongAPathTheUpVectorRollsOrDriftsBackAndTheLensAimsAtTheTarg
     }
 }
 
+TEST_F(CameraTest, AnAtAxisOppositeTheUpVectorDoesNotCancelIt)
+{
+    // The pivot's at axis is the pod's top. A pod upside down, its top along
+    // (0, -1, 0), cancels the up vector (0, 1, 0) with the roll rule: the up
+    // vector takes the pod's top, and comes back up with it when the pod
+    // rights itself. Without the roll rule the drift upwards cancels the up
+    // vector (0, -0.5, 0): it takes world up.
+    for (int32_t roll : {1, 0}) {
+        TEntity* pod = Entity("pod", Pose({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}));
+        camera->up = {0, roll ? 1.0f : -0.5f, 0};
+        camera->SetPositionInMode(0, 1, -4, 1);
+        camera->SetRollOnEventInMode(roll, 0, 1);
+        camera->SetEntity(pod);
+        camera->Update();
+        ExpectNear(camera->up, {0, roll ? -1.0f : 1.0f, 0});
+        Place(pod, Pose({0, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}));
+        for (int frame = 0; frame < 3; ++frame) camera->Update();
+        ExpectNear(camera->up, {0, 1, 0});
+        const RwMatrix* m = RwFrameGetWorldMatrix(camera->frame);
+        EXPECT_TRUE(std::isfinite(m->up.x) && std::isfinite(m->up.y) && std::isfinite(m->up.z)) << "roll " << roll;
+    }
+}
+
 TEST_F(CameraTest, ShakesStayWithinTheAmplitudeForOneFrame)
 {
     TEntity* pod = Entity("pod", Pose({0, 0, 0}));

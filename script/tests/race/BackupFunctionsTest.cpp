@@ -42,6 +42,7 @@ TEST_F(BackupFunctionsTest, ValuesAndErrors)
     std::strcpy(saves->arcadeBests[1].trackName, "T1");
     std::strcpy(saves->arcadeBests[1].values[0].holder, "Ace");
     saves->arcadeBests[1].values[0].value = 3723004;
+    saves->arcadeBests[1].values[1].value = kNoBestTime;
     saves->arcadeBests[1].values[3].value = 75;
     doubles::traces.clear();
     const struct {
@@ -49,6 +50,7 @@ TEST_F(BackupFunctionsTest, ValuesAndErrors)
         const char* result;
     } cases[] = {
         {"return GetTrackBestValue(0, 2, 'T1')", "1:02:03.004"},
+        {"return GetTrackBestValue(1, 2, 'T1')", "-:--:--.---"},  // no race finished
         {"return GetTrackBestValue(3, 2, 'T1')", "75 %"},
         {"return GetTrackBestName(0, 2, 'T1')", "Ace"},
         {"return GetTrackBestName(0, 2, 'Unknown')", "nil"},

@@ -58,6 +58,7 @@ void AddMenuPages(DataSet& data, const Options& options)
             std::snprintf(record.model, sizeof record.model, "%s", kScriptObjectModel);
             records.push_back(record);
         }
+        if (page.name == "PopupInGame" || page.name == "PopupQuit") records.push_back(PopupBackdropRecord());
         if (page.name == "interface_game") {
             const std::vector<TMgrRecord> indicators = RaceIndicatorRecords();
             records.insert(records.end(), indicators.begin(), indicators.end());

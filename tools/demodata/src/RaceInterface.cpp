@@ -50,6 +50,8 @@ constexpr Model kModels[] = {
     {"hud_marker_own", "hud_marker_own", Shape::Plain, 12, 8},
     {"hud_marker", "hud_marker", Shape::Plain, 12, 8},
     {"hud_marker_flag", "hud_marker_flag", Shape::Plain, 12, 8},
+    {"hud_backing", "hud_backing", Shape::Plain, 224, 84},
+    {"popup_backing", "popup_backing", Shape::Plain, 420, 170},
 };
 
 // An indicator with its place on the view: the centre of its model (the
@@ -89,6 +91,10 @@ const Placed kPlaced[] = {
     {{"ia06", "hud_marker"}, kProgressX + 10, kProgressBottom, 1},
     {{"ia07", "hud_marker"}, kProgressX + 10, kProgressBottom, 1},
     {{"rat", "hud_marker_flag"}, kProgressX + 10, kProgressBottom, 2},
+    // Dark backings behind the top corners' readouts (rank and speed on the
+    // left, lap and lap times on the right): their pale text reads on any sky.
+    {{"backing_left", "hud_backing"}, 124, 50, 0},
+    {{"backing_right", "hud_backing"}, 516, 50, 0},
 };
 
 // The textures: a bar is its colour on the left half (lighter at the top)
@@ -120,6 +126,26 @@ Painter DiscTexture(RwRGBA colour)
         if (d > 1) return RwRGBA{0, 0, 0, 0};
         if (d > 0.8f) return RwRGBA{230, 230, 236, 255};
         return Shifted(colour, 30 * (0.8f - d));
+    };
+}
+
+// A popup's backdrop: dark and nearly opaque, with a pale edge.
+Painter BackdropTexture()
+{
+    return [](int x, int y, int size) {
+        const int edge = size / 32;
+        if (x < edge || y < edge || x >= size - edge || y >= size - edge) return RwRGBA{200, 200, 210, 255};
+        return RwRGBA{8, 10, 22, 245};
+    };
+}
+
+// The loading screen's picture: a dark blue ground, lighter towards the
+// bottom, with a pale band across the middle.
+Painter LoadingTexture()
+{
+    return [](int, int y, int size) {
+        if (std::abs(2 * y - size) < size / 16) return RwRGBA{90, 110, 150, 255};
+        return RwRGBA{14, 18, RwUInt8(34 + 40 * y / size), 255};
     };
 }
 
@@ -158,6 +184,10 @@ std::vector<Texture> Textures()
         {"hud_marker_own", FlatTexture({255, 255, 255, 255})},
         {"hud_marker", FlatTexture({150, 150, 160, 255})},
         {"hud_marker_flag", FlatTexture({60, 220, 120, 255})},
+        {"hud_backing", FlatTexture({10, 14, 28, 200})},
+        {"popup_backing", BackdropTexture()},
+        {"INTERFACE_chargement", LoadingTexture()},
+        {"loading", FlatTexture({90, 170, 240, 255})},
     };
 }
 
@@ -252,6 +282,14 @@ std::vector<TMgrRecord> RaceIndicatorRecords()
         records.push_back(record);
     }
     return records;
+}
+
+TMgrRecord PopupBackdropRecord()
+{
+    // Centred on the view, in front of the race interface's indicators.
+    TMgrRecord record = mgr::Record(kMgrObject, 0, "backdrop", PagePosition(320, 255, 3));
+    std::snprintf(record.model, sizeof record.model, "%s", "popup_backing");
+    return record;
 }
 
 void AddRaceInterface(DataSet& data, DemoEngine& engine)

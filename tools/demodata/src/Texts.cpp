@@ -103,9 +103,10 @@ std::vector<TextLine> DemoTexts()
         {125, "ATT"},
         {126, "SPD"},
         {127, "DEF"},
-        {400, "3"},
+        // The start countdown shows 402, 401, 400, then 403.
+        {400, "1"},
         {401, "2"},
-        {402, "1"},
+        {402, "3"},
         {403, "GO!"},
         {404, "WRONG WAY"},
         {410, "Kolvanta3 display settings"},

@@ -258,6 +258,7 @@ std::string EndOfRace(bool network, int rank, const char* steps)
         function GetFirstSelectedEntity() selected = 1 return pods[1] end
         function GetNextSelectedEntity() selected = selected + 1 return pods[selected] end
         function GetPodCurrentLap(name) return laps[name] or 3 end
+        function SetGlobalVariable(name, value) end
     )";
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);

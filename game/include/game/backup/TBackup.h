@@ -9,13 +9,16 @@
 #include "game/backup/TBackupRecords.h"
 #include "game/core/TPtrList.h"
 
-// Player 1's pod values at the end of a race.
+// Player 1's pod values at the end of a race, and which of its times the
+// race achieved: a lap run, and the race finished.
 struct TPodRaceValues {
     uint32_t bestLap;
     uint32_t raceTime;
     int32_t kills;
     int32_t score;
     int32_t rank;
+    int32_t ranALap = 1;
+    int32_t finished = 1;
 };
 
 // What a finished race tells the career. Null stands for a missing game mode,

@@ -14,6 +14,10 @@ constexpr int kPracticeDifficulties = 3;
 constexpr int kKeyConfigWords = 18;
 constexpr int kDeviceIdBytes = 16;
 
+// A best lap or race time no race achieved yet (the pods' "no lap" value, two
+// weeks): any time beats it, and it reads as no time.
+constexpr int32_t kNoBestTime = 1209600000;
+
 // Best value of one kind on one track and the player who holds it.
 struct TBestValue {
     char holder[kBackupNameBytes];

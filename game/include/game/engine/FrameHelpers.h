@@ -41,6 +41,11 @@ RwReal V3dLengthSquared(const RwVector3 *vector);
 // gives `base`, 1.0 ten times it; never below 100.
 RwReal ComputeFarClipDistance(RwReal base, RwReal setting);
 
+// Gives the camera the view window of that height whose shape is its frame
+// buffer's (4:3 without one), so that a picture keeps its proportions in
+// every screen mode; the engine's answer.
+RwCamera *SetViewWindowForRaster(RwCamera *camera, RwReal height);
+
 // The point's place on the camera's frame buffer, in pixels for a perspective
 // camera (no test of the depth: points behind the camera come out mirrored),
 // in view space for a parallel one; zeros for null arguments.

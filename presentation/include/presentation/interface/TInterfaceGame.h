@@ -11,6 +11,7 @@
 
 #include "Rt2d.h"
 #include "game/core/TClock.h"
+#include "presentation/interface/PageSpan.h"
 #include "presentation/calls/Race.h"
 
 class TEntity;
@@ -211,8 +212,9 @@ public:
     int32_t respawnCountdownOn = 0;
 
 private:
-    // x and y in 2D units from virtual ones.
-    float X(float x) const { return x * screen.w * 0.0015625f; }
+    // x and y in 2D units from virtual ones; the 4:3 layout stays centred
+    // on a wide screen.
+    float X(float x) const { return PageSpanIn(screen.w, screen.h).X(x); }
     float Y(float y) const { return y * screen.h * 0.0020833334f; }
     float Width(const char* text, float height) const;
     // Shows the string at the anchor, which then sits at the string's end.

@@ -1,7 +1,8 @@
 #pragma once
 // The full-screen video screen: plays one video (logos, story sequences) over
 // the whole window through the video library's player, stretching each frame
-// to the width of a 640 x 480 picture and letterboxing it. Frames arrive on
+// to the raster's width (to its height in a mode wider than the video) and
+// letterboxing it. Frames arrive on
 // the player's streaming thread, which only stretches them into a CPU copy
 // of the picture under a lock; the main thread uploads that copy into the
 // interface camera's raster, presents it and polls the skip control.
@@ -45,7 +46,10 @@ public:
     RwRaster* raster = nullptr;
     int32_t rasterWidth = 0, rasterHeight = 0;
     int32_t scaledHeight = 0;
+    int32_t pictureWidth = 0;  // the video's width once stretched into the raster
     uint32_t horizontalStep = 0xFFFFFFFFu, verticalStep = 0xFFFFFFFFu;
+    // Where the picture starts in the raster: the rows above it, and those
+    // rows' bytes plus the columns left of it.
     int32_t verticalOffsetRows = 0, verticalOffsetBytes = 0;
     int32_t targetHeight = 480, letterboxHeight = 0, rasterBytes = 0;
     int32_t targetWidth = 640, targetRowBytes = 0;

@@ -4,9 +4,10 @@
 // retextures — the life gauge, the power gauge with its low-energy bar and
 // the charge bar, the three stored-bonus icons, the three award and malus
 // icons, the progress bar with a marker per pod and the warning icon of a
-// targeted player — with their models under INTERFACES\ and textures under
-// INTERFACES\TEXTURES\, and the award textures under
-// INTERFACES\GAME\TEXTURES\.
+// targeted player — and dark backings behind the top corners' readouts, with
+// their models under INTERFACES\ and textures under INTERFACES\TEXTURES\
+// (beside the loading screen's picture and bar), and the award textures
+// under INTERFACES\GAME\TEXTURES\.
 //
 // A bar's texture is filled on its left half and empty on its right, and its
 // quad shows the filled half: the interface slides the texture coordinates by
@@ -36,7 +37,12 @@ std::vector<TMgrRecord> RaceIndicatorRecords();
 // position (in hundreds of page units).
 RwVector3 PagePosition(float x, float y, float lift = 0);
 
-// The indicators' models and textures, and the award textures.
+// A popup page's record of its backdrop, a dark panel in the middle of the
+// view (the popup's texts stand on it, from x 110 to 530, y 170 to 340).
+TMgrRecord PopupBackdropRecord();
+
+// The indicators' models and textures, the popups' backdrop, and the award
+// textures.
 void AddRaceInterface(DataSet& data, DemoEngine& engine);
 
 }  // namespace demo

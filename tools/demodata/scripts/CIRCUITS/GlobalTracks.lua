@@ -103,6 +103,14 @@ function GlobalTracks.EndRace(o)
         o.stopped = 1
         StopRace()
     end
+    -- The result page shows no race time for a pod that did not finish.
+    local laps = RaceLaps or 3
+    local pods = GlobalTracks.Pods(o)
+    for i = 1, #pods do
+        local unfinished = 0
+        if GetPodCurrentLap(pods[i]) < laps then unfinished = 1 end
+        SetGlobalVariable("Unfinished_" .. pods[i], unfinished)
+    end
     local player = GetNamePlayer1()
     if player and IsPod(player) == 1 and GetPodRank(player) == 1 then
         WinRace()

@@ -4,7 +4,7 @@ menu_result = {}
 
 function menu_result.Init(o)
 	LoadMenuSounds()
-	SetGlobalVariable("MenuMusic", 0)
+	PlayMenuMusic()
 	o.track = GetUsedTrackName()
 	if o.track == nil or o.track == "" then o.track = DEMO_TRACK end
 	o.won = PlayerWin()
@@ -15,9 +15,16 @@ function menu_result.Init(o)
 	for rank = 1, #DEMO_PODS do
 		local pod = GetPodAtRank(rank)
 		if pod ~= nil then
-			local row = { rank = rank, pod = pod, best = GetPodStat(pod, 1), time = GetPodStat(pod, 10) }
+			local row = { rank = rank, pod = pod, name = pod, best = GetPodStat(pod, 1), time = GetPodStat(pod, 10) }
+			-- The player's row shows the player's name and pod.
+			if pod == "Player1" then
+				local model = GetUsedPodName()
+				if model == nil or model == "" then model = DEMO_PODS[1] end
+				row.name = GetPlayerName() .. " (" .. model .. ")"
+			end
+			if GetGlobalVariable("Unfinished_" .. pod) == 1 then row.time = "not finished" end
 			o.rows[#o.rows + 1] = row
-			PrintDebug("  " .. rank .. ". " .. pod .. "  best lap " .. row.best .. "  race " .. row.time)
+			PrintDebug("  " .. rank .. ". " .. row.name .. "  best lap " .. row.best .. "  race " .. row.time)
 		end
 	end
 	o.bestTime = GetTrackBestValue(1, ARCADE_MODE, o.track)
@@ -52,7 +59,7 @@ function menu_result.Update(o)
 		if row.pod == "Player1" then colour = GOLD end
 		local y = 160 + i * 30
 		MenuText(60, y, row.rank .. ".", 20, colour)
-		MenuText(120, y, row.pod, 20, colour)
+		MenuText(120, y, row.name, 20, colour)
 		MenuText(290, y, row.best, 20, colour)
 		MenuText(460, y, row.time, 20, colour)
 	end

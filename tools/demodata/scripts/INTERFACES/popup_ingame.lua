@@ -2,11 +2,11 @@
 popup_ingame = {}
 
 function popup_ingame.Init(o)
-	o.list = MenuList.New(230, 220, 40, { "CONTINUE", "QUIT RACE" })
+	o.list = MenuList.New(230, 240, 40, { "CONTINUE", "QUIT RACE" }, true)
 end
 
 function popup_ingame.Update(o)
-	MenuText(250, 160, "PAUSE", 40, WHITE)
+	MenuText(250, 180, "PAUSE", 40, WHITE)
 	MenuList.Update(o.list)
 	if TakeEsc() == 1 then
 		ExitPopup(0)

@@ -3,7 +3,7 @@
 popup_quit = {}
 
 function popup_quit.Init(o)
-	o.list = MenuList.New(280, 240, 40, { "NO", "YES" })
+	o.list = MenuList.New(280, 240, 40, { "NO", "YES" }, true)
 end
 
 function popup_quit.Update(o)

@@ -29,6 +29,16 @@ function LoadMenuSounds()
 	ChargeSon(MENU_ENTER_SOUND)
 end
 
+-- The menus' music, started by the page that finds it stopped: at the start,
+-- and after a race (a race clears the musics: the game modes mark it stopped
+-- as they start one).
+function PlayMenuMusic()
+	if GetGlobalVariable("MenuMusic") ~= 1 then
+		JoueFluxMusique(MENU_MUSIC, 1, 1)
+		SetGlobalVariable("MenuMusic", 1)
+	end
+end
+
 -- A line of text whose top left corner is at (x, y) in 640 x 480 screen
 -- units from the top left (the text functions count y from the bottom).
 function MenuText(x, y, text, size, colour)
@@ -37,20 +47,23 @@ function MenuText(x, y, text, size, colour)
 end
 
 -- A vertical list of choices: Up and Down move between them; the chosen one
--- is drawn in gold with a marker.
+-- is drawn in gold with a marker. A page's list is hidden while a popup is
+-- open, so that the popup's list is the only one on the screen.
 MenuList = {}
 
-function MenuList.New(x, y, step, items)
+function MenuList.New(x, y, step, items, inPopup)
 	local list = clone(MenuList)
 	list.x = x
 	list.y = y
 	list.step = step
 	list.items = items
 	list.chosen = 1
+	list.inPopup = inPopup
 	return list
 end
 
 function MenuList.Update(list)
+	if not list.inPopup and IsPopupUsed() == 1 then return end
 	local count = #list.items
 	if PushUp() == 1 then
 		StopUp()
