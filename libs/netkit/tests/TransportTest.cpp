@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace netkit;
@@ -425,4 +429,93 @@ TEST_F(TransportTest, AnEndPointNobodyConnectsBackToExpiresAfterTheSilenceTimeOu
     ASSERT_NE(pAck, nullptr);
     pAck->Release();
     EXPECT_EQ(a.recorder.Started(), 2u);
+}
+
+TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDisconnect)
+{
+    // Silence would end a peer only after 30 s, retransmissions never, and no
+    // port reports come: a peer that ends within the test heard DISCONNECT.
+    ASSERT_TRUE(NetworkSubsystem::SetUseICMPSocket(false));
+    ASSERT_TRUE(NetworkSubsystem::SetSilenceTimeout(30000));
+    ASSERT_TRUE(NetworkSubsystem::SetMaxRetransmissions(0xFFFF));
+    Start();
+    Station b;
+    Open(b);
+    constexpr int kConnections = 200;
+    constexpr int kWorkers = 20;
+    std::atomic<int> nEnded{0};
+    // They outlive every connection that may call them.
+    std::vector<std::unique_ptr<FaultWatch>> watches;
+    for (int i = 0; i < kConnections; ++i) watches.push_back(std::make_unique<FaultWatch>());
+    std::vector<Connection*> silent;
+
+    // The peer talks to every station until it has gone, so the station's
+    // acknowledgements are still leaving as it ends.
+    std::mutex talkMutex;
+    std::vector<Connection*> talking;
+    std::atomic<bool> bStop{false};
+    std::thread talker([&] {
+        Message* pMessage = Numbered(0, 32);
+        while (!bStop) {
+            {
+                std::lock_guard lock(talkMutex);
+                for (Connection* pBA : talking) pBA->Send(pMessage, true);
+            }
+            Sleep(1);
+        }
+        delete pMessage;
+    });
+
+    auto work = [&](int iFirst) {
+        for (int i = iFirst; i < kConnections; i += kWorkers) {
+            Station a;
+            a.transport = std::make_unique<UDPTransport>(&a.recorder);
+            if (!a.transport->Listen(0, a.usPort)) {
+                ADD_FAILURE() << "station " << i << " cannot listen";
+                return;
+            }
+            Connection* pAB = a.transport->CreateConnection(b.Address());
+            Connection* pBA = pAB ? b.transport->CreateConnection(a.Address()) : nullptr;
+            if (!pBA) {
+                ADD_FAILURE() << "station " << i << " cannot connect";
+                if (pAB) a.transport->DeleteConnection(pAB);
+                continue;
+            }
+            pBA->SetDisconnectCallback(&FaultWatch::OnDisconnect, watches[i].get());
+            {
+                std::lock_guard lock(talkMutex);
+                talking.push_back(pBA);
+            }
+            EXPECT_TRUE(a.recorder.WaitFor(1, 5000));
+            Message* pLast = Numbered(i, 16);
+            EXPECT_TRUE(pAB->Send(pLast, true));
+            delete pLast;
+            a.transport->DeleteConnection(pAB);
+            a.transport.reset();  // the program ends here
+
+            const bool bEnded = watches[i]->Wait(2000);
+            {
+                std::lock_guard lock(talkMutex);
+                std::erase(talking, pBA);
+            }
+            if (!bEnded) {
+                // Its unacknowledged data would hold an orderly end for 30 s.
+                std::lock_guard lock(talkMutex);
+                silent.push_back(pBA);
+                continue;
+            }
+            ++nEnded;
+            EXPECT_EQ(pBA->GetState(), Connection::FAILED);
+            // A later station may get the same port: the peer lets the old connection go.
+            b.transport->DeleteConnection(pBA);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) workers.emplace_back(work, w);
+    for (std::thread& worker : workers) worker.join();
+    bStop = true;
+    talker.join();
+    EXPECT_EQ(nEnded, kConnections);
+    b.transport.reset();  // detaches what the silent stations left
+    for (Connection* pBA : silent) delete pBA;
 }

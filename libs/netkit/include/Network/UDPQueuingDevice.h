@@ -34,6 +34,8 @@ public:
     // The next received packet, with a reference for the caller, or null.
     PacketIn* GetReceivedPacket();
     uint32_t GetOutputCount() const { return m_oOutputSide.GetCount(); }
+    // Anything on the way out, also what an emulated link still delays.
+    bool HasOutput() const;
     // Zero when the output side is empty.
     Time GetFirstOutputDueTime() const { return m_oOutputSide.GetFirstDueTime(); }
     static bool IsCongested();

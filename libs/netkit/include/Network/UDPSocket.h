@@ -28,6 +28,9 @@ public:
     void QueuePacket(PacketOut* pPacket);
     void StartSend();
     void OnSendComplete();
+    // Sends what is queued, completing each send itself, until nothing is left
+    // or the time is up; false then. Only for a socket nothing else drives.
+    bool Flush(uint32_t ulTimeoutMs);
     void StartReceive();
     void OnReceiveComplete();
     // Files a datagram as received from the source.

@@ -28,6 +28,8 @@ public:
     static constexpr uint32_t DISCONNECT_TIMEOUT_MS = 30000;
     static constexpr uint32_t DISCONNECT_STEP_MS = 200;
     static constexpr uint32_t STOP_TIMEOUT_MS = 5000;
+    // How long each listening socket may take to send what is left at the end.
+    static constexpr uint32_t FLUSH_TIMEOUT_MS = 500;
     static constexpr int DISPATCHER_PRIORITY = 2;
 
     explicit UDPTransport(TransportOwner* pOwner);

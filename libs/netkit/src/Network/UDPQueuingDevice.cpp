@@ -86,6 +86,12 @@ PacketIn* UDPQueuingDevice::GetReceivedPacket()
     return pPacket;
 }
 
+bool UDPQueuingDevice::HasOutput() const
+{
+    return m_oOutputSide.GetCount() > 0 || m_pOutputSocket->GetCount() > 0 ||
+           (m_pOutputLatency && m_pOutputLatency->GetCount() > 0);
+}
+
 bool UDPQueuingDevice::IsCongested() { return netkit::IsCongested(); }
 
 bool UDPQueuingDevice::IsOutputLate() const

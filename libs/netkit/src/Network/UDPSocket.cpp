@@ -93,6 +93,27 @@ void UDPSocket::OnSendComplete()
     if (IsUsable()) StartSend();
 }
 
+bool UDPSocket::Flush(uint32_t ulTimeoutMs)
+{
+    const Time tEnd = LocalClock::Now() + static_cast<int64_t>(ulTimeoutMs);
+    for (;;) {
+        if (!m_bSendPending) StartSend();
+        if (m_bSendPending) {
+            constexpr auto ulIncomplete = static_cast<uint32_t>(platsock::WSA_IO_INCOMPLETE);
+            uint32_t ulBytes = 0;
+            if (GetResult(m_pSendIOContext->oAsyncIOContext, ulBytes) != ulIncomplete) {
+                OnSendComplete();
+                continue;
+            }
+        } else if (!m_pDevice->HasOutput()) {
+            return true;
+        }
+        // A full system buffer, or an emulated delay, holds the next datagram.
+        if (LocalClock::Now() - tEnd >= 0) return false;
+        Platform::Sleep(1);
+    }
+}
+
 void UDPSocket::StartReceive()
 {
     IOContext& oContext = *m_pRecvIOContext;

@@ -36,7 +36,8 @@ UDPTransport::~UDPTransport()
 {
     NK_TRACE(kTransportTraces, "Deleting UDPTransport %x", ToTraceWord(this));
     NK_TRACE(kTransportTraces, "Stopping CallbackDispatcher in ~UDPTransport %x", ToTraceWord(this));
-    if (!m_pDispatcher->Stop(STOP_TIMEOUT_MS)) SystemError::SignalLast(0);
+    const bool bStopped = m_pDispatcher->Stop(STOP_TIMEOUT_MS);
+    if (!bStopped) SystemError::SignalLast(0);
     if (m_pICMPSocket) {
         m_pICMPSocket->Close();
         m_pDispatcher->UnregisterEvent(m_pICMPEvent);
@@ -44,6 +45,12 @@ UDPTransport::~UDPTransport()
     }
     for (uint8_t i = 0; i < MAX_SOCKETS; ++i) {
         if (!m_apSocket[i]) continue;
+        // The last acknowledgements and an orderly end's DISCONNECT may still
+        // wait their turn: the peers must hear them, or they end by silence.
+        // A dispatcher that did not stop may still use the socket.
+        if (bStopped && !m_apSocket[i]->Flush(FLUSH_TIMEOUT_MS))
+            NK_TRACE(kTransportTraces, "Socket %d closed with %d datagrams unsent", static_cast<int>(i),
+                     static_cast<int>(m_apSocket[i]->GetOutputCount()));
         m_apSocket[i]->Close();
         m_pDispatcher->UnregisterEvent(m_apRecvEvent[i]);
         m_pDispatcher->UnregisterEvent(m_apSendEvent[i]);
