@@ -135,6 +135,9 @@ public:
     // one way its master role may leave it; the object's requests are then
     // forgotten.
     bool TakeEmigration(DOHandle hDO, DOHandle hStation);
+    // A station whose claim to master the object its master refused.
+    void NoteRefusedClaim(DOHandle hDO, DOHandle hStation);
+    bool IsRefusedClaim(DOHandle hDO, DOHandle hStation);
     void MigrationStarted() override;
     void MigrationCompleted() override;
     // Asks at most ulCount of this station's application masters, in order,
@@ -165,6 +168,7 @@ private:
     std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
     // The stations each object was asked to emigrate to, unanswered yet.
     std::map<DOHandle, std::vector<DOHandle>> m_mEmigrations;
+    std::map<DOHandle, std::vector<DOHandle>> m_mRefusedClaims;
     CriticalSection m_csEmigrations;
     InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};
 };

@@ -400,6 +400,20 @@ bool DuplicatedObjectStore::TakeEmigration(DOHandle hDO, DOHandle hStation)
     return true;
 }
 
+void DuplicatedObjectStore::NoteRefusedClaim(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::NoteRefusedClaim");
+    std::vector<DOHandle>& vClaimants = m_mRefusedClaims[hDO];
+    if (std::find(vClaimants.begin(), vClaimants.end(), hStation) == vClaimants.end()) vClaimants.push_back(hStation);
+}
+
+bool DuplicatedObjectStore::IsRefusedClaim(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::IsRefusedClaim");
+    auto it = m_mRefusedClaims.find(hDO);
+    return it != m_mRefusedClaims.end() && std::find(it->second.begin(), it->second.end(), hStation) != it->second.end();
+}
+
 void DuplicatedObjectStore::MigrationStarted()
 {
     if (MigrationListener* pListener = m_pMigrationListener.load()) pListener->OnMigrationStarted();

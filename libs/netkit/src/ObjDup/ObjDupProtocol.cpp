@@ -308,9 +308,19 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
     if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    // A master that refused a claim to its object announces itself again, as
+    // a new master does. Where it still is the master, the claim itself may
+    // be on its way: it is refused when it comes.
+    const DOHandle hMaster = pDO->GetMasterStation();
+    if (hSender == hNew && hNew == hMaster) {
+        m_pStore->NoteRefusedClaim(hDO, hOld);
+        return true;
+    }
+    if (hSender == hNew && m_pStore->IsRefusedClaim(hDO, hNew))
+        return Refuse("master change its master refused", SYSTEMERROR_GEN_INVALID_OPERATION);
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
-    const bool bFromNewMaster = hSender == hNew && (hOld == pDO->GetMasterStation() || MayDirect(pDO, hSender));
+    const bool bFromNewMaster = hSender == hNew && (hOld == hMaster || MayDirect(pDO, hSender));
     if (!bFromNewMaster || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (hOld == hLocal && !m_pStore->TakeEmigration(hDO, hNew)) {

@@ -163,7 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {2, 3}},
         Forgery{"DiscoveryNamingAnotherStationAsMaster",
                 [](unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
-                {1, 3}}),
+                {1, 3}},
+        Forgery{"MasterChangeTheMasterNeverAskedFor",
+                [](unsigned uPod) {
+                    return "forge-master " + std::to_string(uPod) + " 1 " + std::to_string(kForger);
+                },
+                {1}}),
     [](const testing::TestParamInfo<Forgery>& info) { return std::string(info.param.szName); });
 
 }  // namespace
