@@ -85,6 +85,68 @@ TEST_F(Sound3D, TheListenerFollowsACameraTurnedOrMovedAndAnEntity)
     EXPECT_EQ(sm->SetEntityAsListener(nullptr), 0);
 }
 
+TEST_F(Sound3D, APodOnTheRightOfThePictureIsHeardOnTheRightHoweverTheCameraTurns)
+{
+    // The picture's right is the camera's right axis negated. A race camera
+    // looks down at its pod, and rolls with it through a tube or a loop.
+    Sample("hum", ToneSamples(kHz, 4410), "Min_distance 1\r\nMax_distance 100\r\n");
+    NewManager();
+    TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, Pose({0, 0, 5}));
+    struct Case {
+        const char* view;
+        float pitch, roll;  // degrees: down, and clockwise as the player sees it
+    };
+    for (const Case c : {Case{"level", 0, 0}, Case{"looking down", 30, 0}, Case{"rolled a quarter", 0, 90},
+                         Case{"rolled and looking down", 25, 45}, Case{"upside down", 0, 180}}) {
+        const float p = c.pitch * float(M_PI) / 180, r = c.roll * float(M_PI) / 180;
+        // Level: right axis +x, up +y, at +z; pitched down about the right
+        // axis, then rolled about the view's axis.
+        const RwVector3 at{0, -std::sin(p), std::cos(p)}, up0{0, std::cos(p), std::sin(p)}, right0{1, 0, 0};
+        const RwVector3 up{up0.x * std::cos(r) - right0.x * std::sin(r), up0.y * std::cos(r) - right0.y * std::sin(r),
+                           up0.z * std::cos(r) - right0.z * std::sin(r)};
+        const RwVector3 right{right0.x * std::cos(r) + up0.x * std::sin(r),
+                              right0.y * std::cos(r) + up0.y * std::sin(r),
+                              right0.z * std::cos(r) + up0.z * std::sin(r)};
+        const RwVector3 eye{2, 7, -4};
+        soundworld::Place(soundworld::FrameOf(soundworld::gRaceCamera), Pose(eye, right, up, at));
+        ASSERT_EQ(sm->SetCameraAsListener(), 1);
+        for (const float side : {1.0f, -1.0f}) {  // 1: on the picture's right
+            const RwVector3 place{eye.x + 5 * at.x - 3 * side * right.x, eye.y + 5 * at.y - 3 * side * right.y,
+                                  eye.z + 5 * at.z - 3 * side * right.z};
+            soundworld::Place(soundworld::FrameOf(pod), Pose(place));
+            sm->StopSound(sm->GetSoundInst("hum", "pod"));
+            ASSERT_NE(sm->Play3DSound("hum", nullptr, pod, nullptr, 1, -1), nullptr);
+            const auto [left, heardRight] = Levels();
+            if (side > 0)
+                EXPECT_GT(heardRight, 2 * left) << c.view << ": on the picture's right";
+            else
+                EXPECT_GT(left, 2 * heardRight) << c.view << ": on the picture's left";
+        }
+    }
+}
+
+TEST_F(Sound3D, ASoundBeyondItsMaximumDistanceStaysAtItsLevelThere)
+{
+    Sample("hum", ToneSamples(kHz, 4410), "Min_distance 2\r\nMax_distance 10\r\n");
+    NewManager();
+    ASSERT_EQ(sm->SetCameraAsListener(), 1);
+    TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, Pose({0, 0, 1}));
+    ASSERT_NE(sm->Play3DSound("hum", nullptr, pod, nullptr, 1, -1), nullptr);
+    auto level = [&](float distance) {
+        soundworld::Place(soundworld::FrameOf(pod), Pose({0, 0, distance}));
+        sm->Update();
+        const auto [left, right] = Levels();
+        return left + right;
+    };
+    const double near = level(1);
+    ASSERT_GT(near, 0.05);
+    EXPECT_NEAR(level(5) / near, 2.0 / 5.0, 0.03);
+    const double atMaximum = level(10);
+    EXPECT_NEAR(atMaximum / near, 2.0 / 10.0, 0.02);
+    // A far engine or impact stays quiet instead of cutting out.
+    for (const float far : {10.5f, 40.0f, 400.0f}) EXPECT_NEAR(level(far) / atMaximum, 1.0, 0.05) << far;
+}
+
 TEST_F(Sound3D, TheCameraHeardIsTheMenusOneOutsideRaces)
 {
     NewManager();

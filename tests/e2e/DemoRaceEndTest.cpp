@@ -3,13 +3,16 @@
 // the offscreen video and silent sound drivers. The race runs its three laps
 // to the end, the result page saves the best values and closes the game; the
 // saved game holds an Arcade best for DEMO1 that agrees with the lap events,
-// and the screenshot taken mid-race shows the track and the pods.
+// and the screenshot taken mid-race shows the track and the pods. What the
+// player hears goes to a wave file: every sample the race asks for loads, the
+// race and the result page play music throughout, and nothing clips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
@@ -53,8 +57,10 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // while the field is still bunched up: later, how far the pods have spread
     // depends on the frame times of the machine, and a slow one has shown only
     // the player's pod at 8 s.
+    std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
     const ProgramRun run = RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
                                       std::chrono::milliseconds(0), "", std::chrono::seconds(600));
+    wave.reset();
     ASSERT_EQ(run.exitCode, 0) << run.errors.substr(run.errors.size() > 4000 ? run.errors.size() - 4000 : 0);
     const std::string& trace = run.errors;
 
@@ -71,6 +77,13 @@ TEST(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // traced one missing.
     const size_t missing = trace.find("ERROR in TInterfaceGame::");
     EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
+    // Every sample the race and the pages ask for.
+    for (const char* failed : {"TSoundManager::LoadSound(", "Can't load the sound"}) {
+        const size_t at = trace.find(failed);
+        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+    }
+    e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(trace),
+                                             {"race", "page menu_result"});
     // Every model the pages and the race name opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
     EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);

@@ -19,6 +19,7 @@ namespace {
 const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
+    "               [--drive]\n"
     "               [--net-bind A.B.C.D] [--net-probe A.B.C.D] [--net-loss PERCENT]\n"
     "\n"
     "Runs kolvanta3 in the current folder with the game's traces on standard error.\n"
@@ -26,9 +27,18 @@ const char kUsage[] =
     "  --screenshot-on PAGE takes it on that menu page or popup instead\n"
     "  --size WxH           the window's size instead of 640x480\n"
     "  --measure SECONDS    prints the race view's frames per second over that long\n"
-    "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT) once\n"
-    "                       its page or popup shows, in order; the page \"race\" is a race\n"
-    "                       past its countdown\n"
+    "  --keys STEPS         presses each KEY (RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL,\n"
+    "                       LSHIFT, SPACE, F1, Q, D, S) once its page or popup shows, in\n"
+    "                       order; KEY*N holds it for N passes of the loop, KEY+MS for MS\n"
+    "                       milliseconds of racing; the page\n"
+    "                       \"race\" is a race past its countdown, \"ready\" one whose player\n"
+    "                       module is ready; their steps trace the player's pod and the\n"
+    "                       race view before and after; WAIT stays 3 s on the page,\n"
+    "                       pressing nothing\n"
+    "  --drive              the race driver steers the player's pod with its keys (Up,\n"
+    "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
+    "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
+    "                       it waits while a race step of --keys waits\n"
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 
@@ -74,6 +84,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "demorun: %s\n", error.c_str());
                 return 2;
             }
+        } else if (arg == "--drive") {
+            // The driver reads the log the game writes: name one and sample
+            // it often enough to steer by, unless the caller chose.
+            setenv("KV_RACE_LOG", "race.log", 0);
+            setenv("KV_RACE_LOG_MS", "50", 0);
+            options.driveLog = std::getenv("KV_RACE_LOG");
         } else if (const auto applied = netplay::ApplyStationOption(argv[i], hasValue ? argv[i + 1] : nullptr);
                    applied == netplay::StationOption::Applied) {
             ++i;
@@ -90,10 +106,9 @@ int main(int argc, char** argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     int exitCode = kStartUpFailed;
-    if (StartUp(instance)) {
-        demorun::RaceWatch watch(options);
+    demorun::RaceWatch watch(options);
+    if (StartUp(instance))
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();
-    }
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
     return exitCode;

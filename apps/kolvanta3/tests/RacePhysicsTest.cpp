@@ -23,6 +23,7 @@
 #include "game/track/TTrack.h"
 #include "game/track/TrackLists.h"
 #include "physics/pod/TPhyPod.h"
+#include "presentation/camera/TCamera.h"
 #include "script/functions/TScriptFncMissile.h"
 #include "mgrwriter/MgrWriter.h"
 #include "script/host/TScriptHost.h"
@@ -229,6 +230,23 @@ void StartArcadeRace()
     RaceTick();
 }
 
+// The life their property files would give the pods (their scripts load none here).
+void GiveThePodsTheirLife()
+{
+    for (const char* name : {"Player1", "IA1"}) {
+        TEntityPod* pod = AsPod(gTEntityManager->GetEntity(name));
+        pod->notify(kEventSetMaxLife, 100, 0);
+        pod->notify(kEventSetLife, -1, 0);
+    }
+}
+
+// The player's physical pod; null when there is none.
+TPhyPod* PlayerPod()
+{
+    TEntity* player = gTEntityManager ? gTEntityManager->GetEntity("Player1") : nullptr;
+    return player ? dynamic_cast<TPhyPod*>(player->phys) : nullptr;
+}
+
 // An Arcade race started by the tick with the real physics: a player's pod and
 // a computer's pod stand on their start places, the countdown ends with the
 // race-start event and the pods' clocks running.
@@ -254,12 +272,7 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
     }
     auto* player = AsPod(gTEntityManager->GetEntity("Player1"));
     EXPECT_TRUE(player->raceClock.paused) << "the pods wait for the countdown";
-    // The life their property files would give (their scripts load none here).
-    for (const char* name : {"Player1", "IA1"}) {
-        TEntityPod* pod = AsPod(gTEntityManager->GetEntity(name));
-        pod->notify(kEventSetMaxLife, 100, 0);
-        pod->notify(kEventSetLife, -1, 0);
-    }
+    GiveThePodsTheirLife();
 
     // The countdown's end: the race starts.
     gTGameMode->clock.start -= 4000;
@@ -275,6 +288,55 @@ TEST_F(Program, AnArcadeRaceStartsWithRealPodsOnTheirStartPlaces)
 // The text of the first result of a chunk run by the script host.
 std::string Lua(const std::string& code) { return RunLuaChunk(gTScriptHost->State(), code); }
 
+// The player's controls reach the player's pod through the presentation: Up
+// held through the countdown thrusts from the first frame after GO and the pod
+// leaves its start place; driven the wrong way it gets no throttle while the
+// scripts forbid it (AutoriseWrongWay 0) and thrust again once they allow it;
+// and the hit of the other pod on it shakes the race camera.
+TEST_F(Program, ThePlayersControlsDriveItsPodFromGo)
+{
+    WriteData("StartInterface 1\r\nCompteARebourd 1\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
+    TPhyPod* pod = PlayerPod();
+    ASSERT_NE(pod, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
+    ASSERT_NE(pod->values[kValAccelerate], nullptr);
+    const auto thrust = [&] { return pod->values[kValAccelerate]->GetValue(); };
+    GiveThePodsTheirLife();
+
+    doubles::input.controls[6] = 255;  // accelerate
+    gTGameMode->clock.start -= 4000;
+    RaceTick();
+    ASSERT_EQ(gTGameMode->countdownActive, 0);
+    EXPECT_GT(thrust(), 0) << "thrust in the first frame after GO";
+    const RwVector3 start = player->position[0];
+    for (int i = 0; i < 20; ++i) RaceTick();
+    EXPECT_GT(pod->GetSpeedKmh(), 20) << "1 s after GO";
+    const RwVector3& now = player->position[0];
+    EXPECT_GT(std::hypot(now.x - start.x, now.y - start.y, now.z - start.z), 2.0f) << "it left its start place";
+
+    // The pod faces against the track: its wrong-way state holds while it does.
+    AsPod(player)->wrongWay = 1;
+    player->angle = 180;
+    Lua("AutoriseWrongWay(0)");
+    RaceTick();
+    EXPECT_EQ(thrust(), 0) << "no throttle the wrong way";
+    Lua("AutoriseWrongWay(1)");
+    RaceTick();
+    EXPECT_GT(thrust(), 0) << "the wrong way allowed";
+
+    TCamera* camera = gTEngine->raceCamera;
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(camera->entity, player);
+    camera->shakeOffset = {0, 0, 0};
+    EXPECT_EQ(Lua("return TeleportEntityToTrigger('IA1', 'Player1')"), "1");
+    for (int i = 0; i < 3; ++i) RaceTick();
+    const RwVector3& shake = camera->shakeOffset;
+    EXPECT_GT(shake.x + shake.y + shake.z, 0) << "the hit shakes the race camera";
+}
+
 // The physics script functions on the real pods of an Arcade race: the
 // dynamics terms against the values the pod's parameters give, the shared
 // counters, the speed damping and the hit force fields.
@@ -284,11 +346,9 @@ TEST_F(Program, ScriptsTuneThePhysicalPodsOfARace)
     ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
     Ticks(1);
     ASSERT_NO_FATAL_FAILURE(StartArcadeRace());
-    ASSERT_NE(gTEntityManager, nullptr);
-    TEntity* player = gTEntityManager->GetEntity("Player1");
-    ASSERT_NE(player, nullptr);
-    auto* pod = dynamic_cast<TPhyPod*>(player->phys);
+    TPhyPod* pod = PlayerPod();
     ASSERT_NE(pod, nullptr);
+    TEntity* player = gTEntityManager->GetEntity("Player1");
     const float top = pod->drive.VitesseMax;
     ASSERT_GT(top, 0);
 

@@ -2,6 +2,8 @@
 // whole, else on its circular buffer; its counts, source and chunking.
 #include "sound/SoundManager.h"
 
+#include "platwin/WinTime.h"
+
 #include <climits>
 
 template <typename OnSample, typename OnBuffer>
@@ -31,7 +33,13 @@ int SoundManager::PauseStream(SoundStream* stream)
 int SoundManager::ContinueStream(SoundStream* stream)
 {
     return OnStream(stream, [&](SoundSample* s) { return ContinueSound(s); },
-                    [&](SoundBuffer* b) { return ContinueBuffer(b); });
+                    [&](SoundBuffer* b) {
+                        // Counted from the last refill, a long pause would look like a
+                        // worker a whole buffer behind, and the first refill would move
+                        // the cursor back over what has just played.
+                        stream->lastRefill = timeGetTime();
+                        return ContinueBuffer(b);
+                    });
 }
 
 int SoundManager::SetStreamVolume(SoundStream* stream, int32_t volume)

@@ -66,7 +66,9 @@ TEST_F(Sound3D, SoundsArePlacedAroundTheListener)
     EXPECT_NEAR(LevelsAt(0, 0, 4).first / near, 0.25, 0.01);
     EXPECT_NEAR(LevelsAt(0, 0, 4, 2.0f).first / near, 0.5, 0.01);
     EXPECT_NEAR(LevelsAt(0, 0, 0.5f).first / near, 1.0, 0.01);
-    EXPECT_LT(LevelsAt(0, 0, 8, 1.0f, 4.0f).first, 1e-4);  // muted beyond the maximum
+    // Beyond the maximum, held at its level there: the buffers the device
+    // gives are hardware ones, which do not mute.
+    EXPECT_NEAR(LevelsAt(0, 0, 8, 1.0f, 4.0f).first / near, 0.25, 0.01);
 
     // The listener turned round hears it on the other side.
     const D3DVECTOR back{0, 0, -1}, up{0, 1, 0};

@@ -14,11 +14,30 @@ namespace {
 
 using namespace soundtest;
 
+// How long a test waits for a worker before it fails: long enough for a
+// machine under heavy load, and a bound, so that a case fails rather than hangs.
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Waits for `done` to hold, sleeping a millisecond at a time, up to kPatience.
+template <typename Done>
+bool WaitFor(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 // What the call-backs saw; one recorder at a time.
 struct Recorder {
     std::mutex lock;
     std::vector<int32_t> fired;
     std::atomic<bool> inside{false}, finished{false}, stopOwn{false};
+    // A slow call-back first waits for the test to have seen it inside (or
+    // for kPatience): a test descheduled for a while cannot miss it.
+    std::atomic<bool> seen{false};
     std::atomic<int> slowMs{0};
     std::atomic<int> stopResult{-1};
 
@@ -38,7 +57,10 @@ void Record(SoundManager* manager, SoundBuffer* buffer, int32_t value)
         std::lock_guard l(r.lock);
         r.fired.push_back(value);
     }
-    if (r.slowMs) std::this_thread::sleep_for(std::chrono::milliseconds(r.slowMs.load()));
+    if (r.slowMs) {
+        WaitFor([&] { return r.seen.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.slowMs.load()));
+    }
     if (r.stopOwn) r.stopResult = manager->StopBuffer(buffer);
     r.finished = true;
     r.inside = false;
@@ -47,11 +69,15 @@ void Record(SoundManager* manager, SoundBuffer* buffer, int32_t value)
 // Waits for the worker to have fired `count` call-backs.
 bool WaitFired(Recorder& r, size_t count)
 {
-    for (int i = 0; i < 1000; ++i) {
-        if (r.Fired().size() >= count) return true;
-        Sleep(1);
-    }
-    return false;
+    return WaitFor([&] { return r.Fired().size() >= count; });
+}
+
+// Waits for a slow call-back to be running, and lets it go on.
+bool WaitInside(Recorder& r)
+{
+    if (!WaitFor([&] { return r.inside.load(); })) return false;
+    r.seen = true;
+    return true;
 }
 
 // Several worker turns with nothing due must fire nothing.
@@ -61,8 +87,7 @@ void Idle() { Sleep(25); }
 // cleared last, so the other fields can be read once it is.
 bool WaitRemoved(const SoundBuffer* b)
 {
-    for (int i = 0; i < 1000 && (b->flags & SOUND_BUFFER_NOTIFY); ++i) Sleep(1);
-    return !(b->flags & SOUND_BUFFER_NOTIFY);
+    return WaitFor([&] { return !(b->flags & SOUND_BUFFER_NOTIFY); });
 }
 
 struct Mode {
@@ -168,8 +193,13 @@ TEST_P(SoundNotify, LoopingBufferFiresEveryPassPausedNever)
     Idle();
     EXPECT_EQ(recorder.Fired().size(), 6u);
     ASSERT_TRUE(sm.ContinueBuffer(b));
+    // A step short of the last position seen, so that the worker finds the
+    // cursor wrapped however few of its turns the machine gave it meanwhile.
+    RenderTo(b, 1020);
+    ASSERT_TRUE(WaitFired(recorder, 7));
     RenderTo(b, 3020);
-    EXPECT_TRUE(WaitFired(recorder, 7));
+    ASSERT_TRUE(WaitFired(recorder, 8));
+    EXPECT_EQ(recorder.Fired().back(), 3000);
 }
 
 TEST_P(SoundNotify, ALoopingTableStartsOverOnlyAfterTheCursorWraps)
@@ -260,18 +290,19 @@ TEST_P(SoundNotify, StoppingWaitsForARunningCallback)
     recorder.slowMs = 40;
     ASSERT_TRUE(sm.StartBuffer(b, SOUND_PLAY_LOOP, 0));
     RenderTo(b, 1020);
-    while (!recorder.inside) std::this_thread::yield();
+    ASSERT_TRUE(WaitInside(recorder));
     EXPECT_TRUE(sm.StopBuffer(b));
     EXPECT_TRUE(recorder.finished);  // the call-back returned before the stop did
     EXPECT_EQ(b->notifying, 0);
     // Releasing the buffer while another call-back runs is as clean.
     recorder.finished = false;
+    recorder.seen = false;
     SoundNotification again[] = {Bytes(500)};
     ASSERT_TRUE(sm.SetNotifications(b, 1, again));
     ASSERT_TRUE(sm.SetBufferPosition(b, 0));
     ASSERT_TRUE(sm.StartBuffer(b, SOUND_PLAY_LOOP, 0));
     RenderTo(b, 520);
-    while (!recorder.inside) std::this_thread::yield();
+    ASSERT_TRUE(WaitInside(recorder));
     EXPECT_TRUE(sm.ReleaseBuffer(b));
     EXPECT_TRUE(recorder.finished);
 }

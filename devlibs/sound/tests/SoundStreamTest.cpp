@@ -161,6 +161,24 @@ TEST_P(SoundStreams, LateWorkerPutsTheCursorBackWhereTheRefillBelongs)
     EXPECT_TRUE(sm.CloseStream(s));
 }
 
+TEST_P(SoundStreams, ContinuingAfterAPauseLongerThanTheBufferRepeatsNothing)
+{
+    // The game pauses its music with the race; a pause is no worker falling
+    // a buffer behind, so the cursor stays where it was.
+    PcmSource source;
+    const std::vector<int16_t> pcm = Noise(kMonoBufferFrames * 2, 9);
+    source.bytes = Bytes(pcm);
+    SoundStream* s = Open(source, 0);
+    ASSERT_NE(s, nullptr);
+    std::vector<float> out = Play(s, source.chunks, 3);
+    ASSERT_TRUE(sm.PauseStream(s));
+    Sleep(s->bufferMs + 200);
+    ASSERT_TRUE(sm.ContinueStream(s));
+    Append(out, Play(s, source.chunks, 4));
+    EXPECT_LE(MaxError(out, pcm, 1), kTolerance) << "a frame played twice, or one left out";
+    EXPECT_TRUE(sm.CloseStream(s));
+}
+
 // An APC file streamed through call-backs that decode it chunk by chunk.
 struct ApcSource {
     std::vector<uint8_t> apc;
@@ -244,8 +262,10 @@ TEST_P(SoundStreams, ClosingWaitsForARefillInProgress)
     ASSERT_NE(s, nullptr);
     source.slowReadMs = 60;
     RenderFrames(kMonoChunkFrames);
-    for (int i = 0; i < 5000 && !source.inRead; ++i) Sleep(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!source.inRead && std::chrono::steady_clock::now() < until) Sleep(1);
     ASSERT_TRUE(source.inRead);
+    source.readSeen = true;
     EXPECT_TRUE(sm.CloseStream(s));
     EXPECT_TRUE(source.readDone);
     EXPECT_FALSE(source.inRead);

@@ -40,8 +40,10 @@ struct PcmSource {
     std::atomic<int> chunks{0}, loops{0}, ends{0};  // the stream's events
     bool failInfo = false;
     std::atomic<int> failReadAt{0};  // the read call that fails (1-based), 0 none
+    // A slow read first waits (5 s at most) for the test to have seen it
+    // started: a test descheduled for a while cannot miss it.
     std::atomic<int> slowReadMs{0};
-    std::atomic<bool> inRead{false}, readDone{false};
+    std::atomic<bool> inRead{false}, readSeen{false}, readDone{false};
 
     static int Info(const char*, uint32_t* bytes, uint32_t* frequency, uint32_t* bits, uint32_t* channels,
                     void* user)
@@ -61,7 +63,12 @@ struct PcmSource {
         auto* s = static_cast<PcmSource*>(user);
         s->inRead = true;
         const int call = ++s->reads;
-        if (s->slowReadMs) std::this_thread::sleep_for(std::chrono::milliseconds(s->slowReadMs.load()));
+        if (s->slowReadMs) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!s->readSeen && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(s->slowReadMs.load()));
+        }
         const size_t at = s->position;
         const bool ok = call != s->failReadAt && at + bytes <= s->bytes.size();
         if (ok) {

@@ -8,10 +8,13 @@
 #include <mutex>
 
 #include "game/calls/NetPlay.h"
+#include "game/calls/Physics.h"
+#include "game/calls/PodPhysics.h"
 #include "game/core/Timer.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
+#include "game/mode/TGameMode.h"
 #include "game/pod/TEntityPod.h"
 
 namespace {
@@ -35,6 +38,13 @@ int PodRank(const TEntity* pod)
 }
 
 constexpr int kMaxPlayers = 8;
+// Pods whose names carry no player number (the computer pilots of a local
+// race) are numbered on from kMaxPlayers + 1 in the pod list's order.
+constexpr int kMaxPods = 2 * kMaxPlayers;
+
+// The samples' spacing: a whole second unless KV_RACE_LOG_MS asks for a
+// shorter or longer one.
+constexpr int64_t kDefaultSampleMs = 1000, kMinSampleMs = 10, kMaxSampleMs = 60000;
 
 // Frames can be short and their positions uneven: the velocity is taken
 // over at least this long.
@@ -115,11 +125,13 @@ struct FrameMarks {
 struct RaceLog {
     std::FILE* file = nullptr;
     bool opened = false;
-    uint64_t lastSecond = 0;
+    uint64_t sampleMs = kDefaultSampleMs;
+    uint64_t lastSample = 0;  // the clock's last sample, in sample spans
+    uint64_t lastClockMs = 0;
     int64_t lastFrameMs = 0;
     FrameMarks frames;
     double gameMs = 0;  // the frame times added up
-    PodTrack pods[kMaxPlayers + 1];
+    PodTrack pods[kMaxPods + 1];
 };
 
 RaceLog gRaceLog;
@@ -131,6 +143,8 @@ std::FILE* LogFile()
     if (!gRaceLog.opened) {
         gRaceLog.opened = true;
         if (const char* path = std::getenv("KV_RACE_LOG"); path && *path) gRaceLog.file = std::fopen(path, "a");
+        if (const char* ms = std::getenv("KV_RACE_LOG_MS"); ms && *ms)
+            gRaceLog.sampleMs = static_cast<uint64_t>(std::clamp<int64_t>(std::atoll(ms), kMinSampleMs, kMaxSampleMs));
     }
     return gRaceLog.file;
 }
@@ -147,18 +161,47 @@ int PlayerOf(const char* name, bool* remote)
     return player >= 1 && player <= kMaxPlayers ? player : 0;
 }
 
+// The log's clock: the session's synchronised clock in a network race, the
+// race mode's clock (from the end of loading) in any other.
+uint64_t LogClockMs()
+{
+    if (NetworkIsInitialized()) return NetworkClusterTimeMs();
+    return gTGameMode ? static_cast<uint64_t>(gTGameMode->clock.Elapsed()) : 0;
+}
+
+// The pod's nose direction on the ground plane (the hull's -y axis), and its
+// speed; zeros for an entity without a physical object.
+void PodHeading(TEntity* pod, float* hx, float* hz, float* kmh)
+{
+    *hx = *hz = *kmh = 0;
+    RwMatrix m{};
+    if (!pod->phys || !PhyObjectGetMatrix(pod->phys, &m)) return;
+    const float length = std::sqrt(m.up.x * m.up.x + m.up.z * m.up.z);
+    if (length > 1e-4f) {
+        *hx = -m.up.x / length;
+        *hz = -m.up.z / length;
+    }
+    *kmh = PhyObjectGetSpeedKmh(pod->phys);
+}
+
 }  // namespace
 
 void RaceLogFrame()
 {
-    if (!NetworkIsInitialized() || !gTEntityManager) return;
+    if (!gTEntityManager) return;
     std::lock_guard hold(gRaceLogLock);
     if (!LogFile()) return;
-    const uint64_t clusterMs = NetworkClusterTimeMs();
+    const uint64_t clusterMs = LogClockMs();
+    // A new race restarts the mode's clock: every pod is met afresh.
+    if (clusterMs < gRaceLog.lastClockMs) {
+        gRaceLog.lastSample = 0;
+        for (PodTrack& track : gRaceLog.pods) track = PodTrack{};
+    }
+    gRaceLog.lastClockMs = clusterMs;
     const int64_t nowMs = GetTimeMs();
-    const uint64_t second = clusterMs / 1000;
-    const bool sample = second > gRaceLog.lastSecond;
-    if (sample) gRaceLog.lastSecond = second;
+    const uint64_t span = clusterMs / gRaceLog.sampleMs;
+    const bool sample = span > gRaceLog.lastSample;
+    if (sample) gRaceLog.lastSample = span;
     const int64_t frameMs = gRaceLog.lastFrameMs ? nowMs - gRaceLog.lastFrameMs : 0;
     gRaceLog.lastFrameMs = nowMs;
     gRaceLog.frames.Add(nowMs, frameMs);
@@ -167,10 +210,13 @@ void RaceLogFrame()
     gRaceLog.gameMs += static_cast<double>(gFrameTime) * 1000.0;
     const auto gameMs = static_cast<int64_t>(gRaceLog.gameMs);
     const int64_t stallMs = gRaceLog.frames.Longest();
+    int unnumbered = kMaxPlayers;
     for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
-        const auto* pod = static_cast<const TEntity*>(node->value);
+        auto* pod = static_cast<TEntity*>(node->value);
+        if (!pod || !pod->name) continue;
         bool remote = false;
-        const int player = pod && pod->name ? PlayerOf(pod->name, &remote) : 0;
+        int player = PlayerOf(pod->name, &remote);
+        if (!player && ++unnumbered <= kMaxPods) player = unnumbered;
         if (!player) continue;
         PodTrack& track = gRaceLog.pods[player];
         const RwVector3& p = pod->position[0];
@@ -195,14 +241,16 @@ void RaceLogFrame()
             track.lap = lap;
         }
         const RwVector3& v = track.velocity;
-        if (sample)
-            std::fprintf(gRaceLog.file,
-                         "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
-                         "f=%lld g=%lld dead=%d lap=%d cp=%lld rank=%d\n",
-                         static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y,
-                         v.z, track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
-                         static_cast<long long>(stallMs), pod->dead ? 1 : 0, PodLaps(pod), PodNextCheckpoint(pod),
-                         PodRank(pod));
+        if (!sample) continue;
+        float hx, hz, kmh;
+        PodHeading(pod, &hx, &hz, &kmh);
+        std::fprintf(gRaceLog.file,
+                     "POS t=%llu pod=%d owner=%d x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f d150=%.3f d300=%.3f "
+                     "f=%lld g=%lld dead=%d lap=%d cp=%lld rank=%d hx=%.4f hz=%.4f kmh=%.2f name=%s\n",
+                     static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, p.x, p.y, p.z, v.x, v.y, v.z,
+                     track.Covered(gameMs, 150), track.Covered(gameMs, 300), static_cast<long long>(frameMs),
+                     static_cast<long long>(stallMs), pod->dead ? 1 : 0, PodLaps(pod), PodNextCheckpoint(pod),
+                     PodRank(pod), hx, hz, kmh, pod->name);
     }
     if (sample) std::fflush(gRaceLog.file);
 }
@@ -212,6 +260,6 @@ void RaceLogStation(uint32_t station, const char* event, uint32_t player, int32_
     std::lock_guard hold(gRaceLogLock);
     if (!LogFile()) return;
     std::fprintf(gRaceLog.file, "STATION t=%llu station=%u event=%s player=%u silence=%d out=%d\n",
-                 static_cast<unsigned long long>(NetworkClusterTimeMs()), station, event, player, silenceMs, out);
+                 static_cast<unsigned long long>(LogClockMs()), station, event, player, silenceMs, out);
     std::fflush(gRaceLog.file);
 }

@@ -146,6 +146,15 @@ void TGameMode::SetTrackName(const char* name)
     trackName = entitytext::Copy(name);
 }
 
+// The game is back in the menus: the race interface goes with the
+// indicators it put on the page, which the page's next load frees.
+int TGameMode::RefuseTrack()
+{
+    InterfaceGameDestroy(gTInterfaceGame);
+    gTInterfaceGame = nullptr;
+    return 0;
+}
+
 int TGameMode::UndoStart()
 {
     if (gTrack) {
@@ -196,11 +205,23 @@ int TGameMode::StartTrack()
     const char* track = trackName ? trackName : "";
     if (!CreateRaceTrack(track)) {
         TraceError("Pb dans TTrack(%s)", track);
-        // The game is back in the menus: the race interface goes with the
-        // indicators it put on the page, which the page's next load frees.
-        InterfaceGameDestroy(gTInterfaceGame);
-        gTInterfaceGame = nullptr;
-        return 0;
+        return RefuseTrack();
+    }
+
+    // The paths are read before anything else joins the track: a damaged
+    // file left the pilots standing still, and a race of them never ended, so
+    // the track is refused as a track that fails to load is, before the
+    // track's objects and their scripts exist.
+    const std::string paths = std::string(track) + "\\" + track + "che";
+    const unsigned pathsRead = IaPilotLoadPaths(paths.c_str());
+    if (!pathsRead) TraceError("Pb dans LoadPath(%s)", paths.c_str());
+    if (pathsRead == kIaPathsDamaged) {
+        TraceError("Pb dans LoadPath(%s)", paths.c_str());
+        if (!toldDamagedPaths)
+            ShowPlayerMessagef("CIRCUITS\\%s.che is damaged: the track %s cannot be raced.", paths.c_str(), track);
+        toldDamagedPaths = true;
+        UndoStart();
+        return RefuseTrack();
     }
 
     // A race interface without its effects undoes the start as the other
@@ -210,19 +231,6 @@ int TGameMode::StartTrack()
 
     const std::string list = std::string(track) + "\\" + track + "mgr" + ListLetters(mode);
     if (!gTEntityManager->LoadObj(list.c_str())) TraceError("Pb dans LoadObj(%s)", list.c_str());
-    const std::string paths = std::string(track) + "\\" + track + "che";
-    const unsigned pathsRead = IaPilotLoadPaths(paths.c_str());
-    if (!pathsRead) TraceError("Pb dans LoadPath(%s)", paths.c_str());
-    if (pathsRead == kIaPathsDamaged) {
-        // A missing path file only leaves the pilots without paths; a damaged
-        // one left them standing still, and a race of them never ended: the
-        // track is refused as a track that fails to load is.
-        TraceError("Pb dans LoadPath(%s)", paths.c_str());
-        if (!toldDamagedPaths)
-            ShowPlayerMessagef("CIRCUITS\\%s.che is damaged: the track %s cannot be raced.", paths.c_str(), track);
-        toldDamagedPaths = true;
-        return UndoStart();
-    }
     IaPilotLoadParameters();
 
     if (RwCamera* camera = CameraGetEngineCamera(RaceCamera()))

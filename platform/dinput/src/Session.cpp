@@ -115,6 +115,15 @@ void TakeEvent(const void* sdlEvent)
         if (int i = mouseButtonIndex(e.button.button); i >= 0)
             in.mouseButtons[size_t(i)] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
         break;
+    case SDL_WINDOWEVENT:
+        // A key or button let go while another window has the focus is never
+        // reported here: whatever was down is released now, or it would stay
+        // held until pressed again.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            in.keys.fill(0);
+            in.mouseButtons.fill(0);
+        }
+        break;
     default:
         break;
     }

@@ -84,6 +84,15 @@ void PushKey(BYTE keyCode, bool down)
     push(e);
 }
 
+void PushFocusLost()
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+}
+
 void PushMouseMotion(int dx, int dy)
 {
     SDL_Event e;

@@ -134,6 +134,39 @@ TEST_F(DInputDevices, KeyboardReadsInjectedKeysAndThePumpStillTranslatesThem)
     kb->Poll();
 }
 
+// Another program takes the focus while Up and a mouse button are held: their
+// releases go to that program, so both read as released from then on.
+TEST_F(DInputDevices, KeysAndButtonsHeldWhenTheWindowLosesTheFocusAreReleased)
+{
+    std::unique_ptr<IDirectInputDevice7, ComRelease> kb(OpenDevice(di_.get(), GUID_SysKeyboard));
+    std::unique_ptr<IDirectInputDevice7, ComRelease> mouse(OpenDevice(di_.get(), GUID_SysMouse));
+    ASSERT_TRUE(kb && mouse);
+    const std::vector<DIOBJECTDATAFORMAT> up = {{&GUID_Key, DIK_UP, DIDFT_BUTTON | DIDFT_MAKEINSTANCE(DIK_UP), 0}};
+    const std::vector<DIOBJECTDATAFORMAT> left = {{nullptr, 0, DIDFT_BUTTON | DIDFT_ANYINSTANCE, 0}};
+    const DIDATAFORMAT keyFormat = Format(up, 256, 0);
+    const DIDATAFORMAT buttonFormat = Format(left, 4, DIDF_RELAXIS);
+    ASSERT_EQ(kb->SetDataFormat(&keyFormat), DI_OK);
+    ASSERT_EQ(mouse->SetDataFormat(&buttonFormat), DI_OK);
+    ASSERT_EQ(kb->Acquire(), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    BYTE keys[256], buttons[4];
+    const auto read = [&] {
+        kb->Poll();
+        ASSERT_EQ(kb->GetDeviceState(sizeof keys, keys), DI_OK);
+        ASSERT_EQ(mouse->GetDeviceState(sizeof buttons, buttons), DI_OK);
+    };
+    dinputtest::PushKey(DIK_UP, true);
+    dinputtest::PushMouseButton(0, true);
+    read();
+    EXPECT_EQ(keys[DIK_UP], 0x80);
+    EXPECT_EQ(buttons[0], 0x80);
+
+    dinputtest::PushFocusLost();
+    read();
+    EXPECT_EQ(keys[DIK_UP], 0);
+    EXPECT_EQ(buttons[0], 0);
+}
+
 TEST_F(DInputDevices, MouseReportsMotionSinceTheLastRead)
 {
     std::unique_ptr<IDirectInputDevice7, ComRelease> mouse(OpenDevice(di_.get(), GUID_SysMouse));

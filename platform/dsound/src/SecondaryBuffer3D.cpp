@@ -67,7 +67,9 @@ void SecondaryBuffer::Apply3D()
     alSourcef(s, AL_MAX_DISTANCE, p.flMaxDistance);
     alSourcef(s, AL_ROLLOFF_FACTOR, disabled ? 0.0f : listener.flRolloffFactor);
     m_muted = false;
-    if ((m_flags & DSBCAPS_MUTE3DATMAXDISTANCE) && !disabled) {
+    // Muting at the maximum distance is a saving of the software mixer: a
+    // buffer this layer reports as hardware stays at its level there.
+    if ((m_flags & DSBCAPS_MUTE3DATMAXDISTANCE) && (m_flags & DSBCAPS_LOCSOFTWARE) && !disabled) {
         D3DVECTOR d = p.vPosition;
         if (p.dwMode == DS3DMODE_NORMAL) {
             d.x -= listener.vPosition.x;

@@ -247,7 +247,7 @@ TEST_F(DSoundLoopback3D, PlacesSoundsAroundTheListener)
     EXPECT_GT(turned.second, 2 * turned.first);
 }
 
-TEST_F(DSoundLoopback3D, RollsOffWithDistanceAndMutesBeyondTheMaximum)
+TEST_F(DSoundLoopback3D, RollsOffWithDistanceAndSoftwareBuffersMuteBeyondTheMaximum)
 {
     const double near = LevelsAt(0, 0, 1).first;  // at the minimum distance
     ASSERT_GT(near, 0.05);
@@ -256,10 +256,13 @@ TEST_F(DSoundLoopback3D, RollsOffWithDistanceAndMutesBeyondTheMaximum)
     EXPECT_NEAR(LevelsAt(0, 0, 4).first / near, 1.0 / 7.0, 0.01);
     ASSERT_EQ(listener->SetRolloffFactor(1.0f, DS3D_IMMEDIATE), DS_OK);
     EXPECT_NEAR(LevelsAt(0, 0, 8, 0, 4.0f).first / near, 0.25, 0.01);  // held at the maximum
-    EXPECT_LT(LevelsAt(0, 0, 8, DSBCAPS_MUTE3DATMAXDISTANCE, 4.0f).first, 1e-4);
+    // Only a software buffer mutes beyond it; one in "hardware" stays held.
+    constexpr DWORD kMute = DSBCAPS_MUTE3DATMAXDISTANCE;
+    EXPECT_NEAR(LevelsAt(0, 0, 8, kMute, 4.0f).first / near, 0.25, 0.01);
+    EXPECT_LT(LevelsAt(0, 0, 8, kMute | DSBCAPS_LOCSOFTWARE, 4.0f).first, 1e-4);
     // The listener moving up to it brings it back.
     ASSERT_EQ(listener->SetPosition(0, 0, 6, DS3D_IMMEDIATE), DS_OK);
-    EXPECT_NEAR(LevelsAt(0, 0, 8, DSBCAPS_MUTE3DATMAXDISTANCE, 4.0f).first / near, 0.5, 0.01);
+    EXPECT_NEAR(LevelsAt(0, 0, 8, kMute | DSBCAPS_LOCSOFTWARE, 4.0f).first / near, 0.5, 0.01);
 }
 
 TEST_F(DSoundLoopback3D, EaxEnvironmentLeavesATail)

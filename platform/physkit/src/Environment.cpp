@@ -292,23 +292,15 @@ void EnvironmentImpl::ProcessContacts(double time)
             reports.push_back(r);
         };
 
-        // A pair may hold several manifolds (one per ledge of a moving compound):
-        // the first of a step settles whether the pair touched before it, and
-        // the pair gets one report a step at most.
-        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{});
-        PairState& state = entry->second;
-        if (state.seen != stepCount) {
-            state.wasTouching = !fresh && state.seen + 1 == stepCount;
-            state.reported = false;
-        }
-        if (!state.wasTouching) {
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
+        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
+        if (!wasTouching) {
             if (m->getContactPoint(deepest).getDistance() > 0) {
-                if (state.seen != stepCount) touching.erase(entry);
+                touching.erase(entry);
                 continue;
             }
-            if (!state.reported) report(m->getContactPoint(deepest));
-            state.reported = true;
-        } else if (!state.reported) {
+            report(m->getContactPoint(deepest));
+        } else {
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 if (pt.getLifeTime() > 1) continue;
@@ -316,12 +308,11 @@ void EnvironmentImpl::ProcessContacts(double time)
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {
                     report(pt);
-                    state.reported = true;
                     break;
                 }
             }
         }
-        state.seen = stepCount;
+        entry->second.seen = stepCount;
     }
     std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
 
@@ -368,9 +359,8 @@ void EnvironmentImpl::ProcessPhantoms(double time)
     gone.clear();
 }
 
-BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, std::shared_ptr<SurfaceShape> surface,
-                                   std::unique_ptr<btSphereShape> sphere, Vec3 massCentre, Vec3 unitInertia, Quat orientation,
-                                   Vec3 position)
+BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
+                                   Quat orientation, Vec3 position)
 {
     if (!rigid.material || !std::isfinite(rigid.mass) || rigid.mass < 0 || (!rigid.immobile && rigid.mass == 0)) return nullptr;
     auto* b = new BodyImpl;
@@ -386,9 +376,7 @@ BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, std::shared_ptr<S
     b->unitInertia = unitInertia;
     b->material = rigid.material;
     rigid.material->bodies_.push_back(b);
-    b->surface = std::move(surface);
-    b->sphere = std::move(sphere);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->ModeShape());
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
     b->rb = std::make_unique<btRigidBody>(info);
     b->rb->setUserPointer(b);
     b->UpdateMaterial();
@@ -405,16 +393,22 @@ Body* Environment::CreatePolygonBody(SurfaceManager* surface, const RigidTemplat
 {
     if (!surface) return nullptr;
     const SurfaceShape& shape = *surface->shape_;
-    BodyImpl* b = Impl(this)->NewBody(rigid, surface->shape_, nullptr, shape.massCentre, shape.unitInertia, orientation, position);
-    if (b) b->manager = surface;
+    BodyImpl* b = Impl(this)->NewBody(rigid, shape.Shape(), shape.massCentre, shape.unitInertia, orientation, position);
+    if (!b) return nullptr;
+    b->manager = surface;
+    b->surface = surface->shape_;
     return b;
 }
 
 Body* Environment::CreateSphereBody(float radius, const RigidTemplate& rigid, Quat orientation, Vec3 position)
 {
     if (!(radius > 0) || !std::isfinite(radius)) return nullptr;
+    auto sphere = std::make_unique<btSphereShape>(radius);
     float i = 0.4f * radius * radius;
-    return Impl(this)->NewBody(rigid, nullptr, std::make_unique<btSphereShape>(radius), {}, {i, i, i}, orientation, position);
+    BodyImpl* b = Impl(this)->NewBody(rigid, sphere.get(), {}, {i, i, i}, orientation, position);
+    if (!b) return nullptr;
+    b->sphere = std::move(sphere);
+    return b;
 }
 
 void EnvironmentImpl::RemoveBody(BodyImpl* b)

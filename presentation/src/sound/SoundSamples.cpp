@@ -232,8 +232,10 @@ bool TSoundManager::Fill3DPosition(TSoundInstance* inst)
     RwFrame* frame = GetEntityFrame(inst->entity, inst->atomicName);
     if (!frame) return false;
     const RwMatrix* m = GetFrameLTM(frame);
-    soundManager->Set3DPosition(&inst->params3D, m->pos.x, m->pos.y, m->pos.z);
-    soundManager->Set3DConeOrientationXYZ(&inst->params3D, -m->up.x, -m->up.y, -m->up.z);
+    const D3DVECTOR position = SoundSpace(m->pos.x, m->pos.y, m->pos.z);
+    const D3DVECTOR cone = SoundSpace(-m->up.x, -m->up.y, -m->up.z);
+    soundManager->Set3DPositionV(&inst->params3D, &position);
+    soundManager->Set3DConeOrientation(&inst->params3D, &cone);
     return true;
 }
 

@@ -146,10 +146,10 @@ int TSoundManager::ApplyListener(RwFrame* frame)
     soundManager->SetListenerDistanceFactor(1.0f);
     soundManager->SetListenerDopplerFactor(1.0f);
     soundManager->SetListenerRolloffFactor(1.0f);
-    const D3DVECTOR front{m->at.x, -m->at.y, m->at.z};
-    const D3DVECTOR top{m->up.x, -m->up.y, m->up.z};
+    const D3DVECTOR front = SoundSpace(m->at.x, m->at.y, m->at.z);
+    const D3DVECTOR top = SoundSpace(m->up.x, m->up.y, m->up.z);
     soundManager->SetListenerOrientation(&front, &top);
-    const D3DVECTOR position{m->pos.x, m->pos.y, m->pos.z};
+    const D3DVECTOR position = SoundSpace(m->pos.x, m->pos.y, m->pos.z);
     soundManager->SetListenerPosition(&position);
     soundManager->SetListenerVelocityXYZ(0.0f, 0.0f, 0.0f);
     if (!soundManager->CommitListener()) {

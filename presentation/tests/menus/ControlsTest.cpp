@@ -8,6 +8,7 @@
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFileSystem.h"
 #include "input/InputEx.h"
+#include "physics/calls/Presentation.h"
 #include "script/calls/Presentation.h"
 
 namespace {
@@ -36,6 +37,31 @@ TEST_F(ControlsTest, TheDefaultKeysDriveTheirControlsOnTheFirstFrame)
         Frame();
         EXPECT_TRUE(Active().empty()) << "key " << int(c.key);
     }
+}
+
+// What the pods read of the controls: the held keys until another program
+// takes the focus (their releases then never come), and 0 for any index
+// outside the table.
+TEST_F(ControlsTest, ThePodsReadTheHeldKeysUntilTheWindowLosesTheFocus)
+{
+    EXPECT_EQ(PlayerControlsExist(), 0u);
+    Make();
+    EXPECT_EQ(PlayerControlsExist(), 1u);
+    Key(DIK_UP, true);
+    Key(DIK_LEFT, true);
+    Frame();
+    EXPECT_EQ(PlayerControlValue(6), 255) << "accelerate";
+    EXPECT_EQ(PlayerControlValue(2), 255) << "strafe left";
+
+    dinputtest::PushFocusLost();
+    Frame();
+    EXPECT_TRUE(Active().empty());
+    EXPECT_EQ(PlayerControlValue(6), 0);
+
+    for (TControl& control : input->controls) control.state = 255;
+    for (int32_t outside : {-1, kControlCount, kControlCount + 1, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(PlayerControlValue(outside), 0) << outside;
+    EXPECT_EQ(PlayerControlValue(kControlCount - 1), 255);
 }
 
 TEST_F(ControlsTest, TheAirBrakeKeyBrakesBothSidesUnlessAStrafeKeyIsHeld)

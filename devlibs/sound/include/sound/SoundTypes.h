@@ -263,7 +263,9 @@ struct SoundStream {
     SoundStreamCallback onLoop = nullptr;
     SoundStreamCallback onChunk = nullptr;
     uint32_t bufferMs = 0;    // duration of the circular buffer
-    uint32_t lastRefill = 0;  // timeGetTime of the last refill, or of the start
+    // timeGetTime of the last refill, of the start, or of the last continue
+    // after a pause (the time paused is no worker falling behind).
+    std::atomic<uint32_t> lastRefill{0};
 };
 
 struct SoundStreamEvents {

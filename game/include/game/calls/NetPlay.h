@@ -1,6 +1,5 @@
 #pragma once
-// What the game core calls of network play. Defined by network play; until it
-// lands the stand-in library answers as when no network game is initialised.
+// What the game core calls of network play. Network play defines these.
 #include <cstdint>
 
 // TNetworkManager::isInitialized: 1 while a network game is initialised.

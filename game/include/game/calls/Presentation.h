@@ -2,10 +2,8 @@
 // What the game core calls of the presentation: the game camera, the player
 // controls, the menu and race interfaces, the effects and their per-atomic
 // extension, the sound manager, the texts and the full-screen video screen.
-// The presentation library defines these; what it has not built yet (the menu
-// interface, the player controls, the video screen, the scripted and pod-light
-// effects) has the stand-in library's least behaviour, and the script side's
-// tests bring doubles of their own.
+// The presentation library defines these; the script side's tests bring
+// doubles of their own.
 //
 // The objects reach the game core only as pointers through these calls, so the
 // real classes plug in by defining them.

@@ -61,6 +61,8 @@ private:
     void CreateComputerPlayerPod(const TPlayerDef& def);
     // Frees what a failed start made; 0.
     int UndoStart();
+    // Lets go of the race interface of a track that cannot be raced; 0.
+    int RefuseTrack();
     void ShowCountdown(int32_t text, uint8_t step, int32_t fadeOut, const char* sound);
     void EndCountdown();
 };

@@ -1,9 +1,9 @@
 #pragma once
 // What the physics ask of the game core: its entities and their manager, the
 // current track, the engine wrapper and the frame. The game core defines these
-// (what only pod and missile entities hold, a pod's module, laps, race clock,
-// behaviour and wrong-way state, a missile's script and launched-missile entry,
-// comes with them; the stand-in library answers until then).
+// (with its pod and missile entities what only they hold: a pod's module, laps,
+// race clock, behaviour and wrong-way state, a missile's script and
+// launched-missile entry).
 #include <cstdint>
 
 #include "game/calls/Race.h"

@@ -1,6 +1,7 @@
 #pragma once
 // What the physics ask of the presentation: the race camera, the player
-// controls and the race interface. The presentation defines these.
+// controls and the race interface. The presentation library defines these
+// (TCamera, gTInput and TInterfaceGame); the physics tests bring doubles.
 #include <cstdint>
 
 // The race camera's reaction to a game event (0 to 10; others are ignored).

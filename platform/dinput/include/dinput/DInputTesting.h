@@ -50,6 +50,8 @@ void PushKey(BYTE keyCode, bool down);
 void PushMouseMotion(int dx, int dy);
 void PushMouseWheel(int notches);
 void PushMouseButton(int button, bool down);
+// The window losing the keyboard focus to another program.
+void PushFocusLost();
 
 // Whether SDL drives any force-feedback device on this machine.
 bool HapticDevicePresent();

@@ -98,6 +98,9 @@ public:
     float turboRise = 1.0f;
     float turboFall = 2.0f;
     float aspect = 4.0f / 3.0f;
+    // Set by the jump events while the first local player's pod is inside one;
+    // only a camera type beyond the four of the table would read it.
+    uint8_t jumpFlag = 0;
 
     // The last two follow lengths, shared by every camera and never reset.
     static float lastLength;

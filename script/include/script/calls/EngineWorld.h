@@ -1,7 +1,6 @@
 #pragma once
-// What the script side calls of the engine world that it does not have yet.
-// Defined by the engine world library once it has them; until then by the
-// stand-in library (game/standins) or a test double.
+// What the script side calls of the engine world without seeing its types.
+// The engine world library defines these; the script tests bring doubles.
 #include "RwTypes.h"
 
 struct RwFrame;

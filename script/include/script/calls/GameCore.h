@@ -1,9 +1,7 @@
 #pragma once
 // What the script side calls of the game core's entities, entity managers and
 // track (the game core's own race calls are in game/calls/Race.h). The game core
-// defines these functions and globals; until its entities exist, the stand-in
-// library (game/standins) gives them the least behaviour
-// (no race, nothing found) and the script tests give them a double.
+// defines these functions and globals; the script tests give them a double.
 //
 // Every entity, manager and track reaches the script code only as a pointer
 // through these calls, so the real classes plug in by defining them.

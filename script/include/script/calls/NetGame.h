@@ -1,8 +1,7 @@
 #pragma once
 // What the network-game script functions call of network play (the network
-// manager and its game controller define these; until they land the stand-in
-// answers as when no network game was ever initialised, and the script tests
-// give them a double). The game records cross the network raw: the script side
+// manager and its game controller define these; the script tests give them a
+// double). The game records cross the network raw: the script side
 // reads and writes them (script/functions/NetGameRecord.h).
 #include <cstdint>
 

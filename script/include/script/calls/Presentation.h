@@ -1,7 +1,7 @@
 #pragma once
 // What the script side calls of the menu interface, the race interface and the
-// game camera. Defined by the presentation library; until it has them, by the
-// stand-in library (game/standins) or a test double.
+// game camera. The presentation library defines these; the script tests bring
+// doubles.
 #include <cstdint>
 
 #include "RwTypes.h"

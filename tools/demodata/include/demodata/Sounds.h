@@ -1,9 +1,9 @@
 #pragma once
 // The sounds, synthesised here and stored APC-encoded: the fixed samples the
 // sound manager loads for a race under SONS\ (engine, slide, impacts, module
-// changes, cancel, jingles, timer) and VOICES\ (the countdown), two musics
-// under MUSIQUES\, and their parameter files. The host's spoken comments are
-// left out: the manager skips samples it cannot find.
+// changes, cancel, jingles, timer) and VOICES\ (the countdown, the host's
+// comments and the crowd), two musics under MUSIQUES\, and their parameter
+// files.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +24,11 @@ struct SoundSpec {
     IniEntries settings;  // its own parameter file beside it; empty: the folder's default.ini
 };
 std::vector<SoundSpec> DemoSounds();
+
+// VOICES\: the host's comments over the effects they speak of (smoke, module
+// changes, shots, hits, explosions, missiles, winning and losing) and the
+// crowd's cheers and groans; part of DemoSounds.
+std::vector<SoundSpec> HostComments();
 
 // The musics the scripts start by name.
 constexpr const char* kMenuMusic = "menu01";

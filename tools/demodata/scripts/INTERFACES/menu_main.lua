@@ -9,10 +9,7 @@ function menu_main.Init(o)
 		LoadGameData()
 		SetGlobalVariable("RaceAbandoned", 0)
 	end
-	if GetGlobalVariable("MenuMusic") ~= 1 then
-		JoueFluxMusique(MENU_MUSIC, 1, 1)
-		SetGlobalVariable("MenuMusic", 1)
-	end
+	PlayMenuMusic()
 	o.list = MenuList.New(250, 220, 40, { "ARCADE", "NETWORK", "QUIT" })
 end
 

@@ -10,6 +10,7 @@ local kMaxPlayers = "4"
 
 function menu_multi.Init(o)
 	LoadMenuSounds()
+	PlayMenuMusic()
 	initNetwork()
 	if GetGlobalVariable("ServerDropped") == 1 then
 		menu_multi.Tell(o, "THE HOST HAS LEFT THE GAME")

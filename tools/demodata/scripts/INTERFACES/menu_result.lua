@@ -4,7 +4,7 @@ menu_result = {}
 
 function menu_result.Init(o)
 	LoadMenuSounds()
-	SetGlobalVariable("MenuMusic", 0)
+	PlayMenuMusic()
 	o.track = GetUsedTrackName()
 	if o.track == nil or o.track == "" then o.track = DEMO_TRACK end
 	o.won = PlayerWin()

@@ -3,7 +3,7 @@
 result_quit = {}
 
 function result_quit.Init(o)
-	StartClock("result_quit", 3, 1)
+	StartClock("result_quit", 6, 1)
 end
 
 function result_quit.Update(o)

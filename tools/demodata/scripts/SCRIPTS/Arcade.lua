@@ -27,6 +27,7 @@ function Arcade.Init(o)
 		end
 	end
 	PrintDebug("Arcade: " .. pod .. " against " .. (#DEMO_PODS - 1) .. " computer pilots on " .. track)
+	SetGlobalVariable("MenuMusic", 0)
 	StartRace(track)
 end
 

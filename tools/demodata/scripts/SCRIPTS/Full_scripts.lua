@@ -29,6 +29,16 @@ function LoadMenuSounds()
 	ChargeSon(MENU_ENTER_SOUND)
 end
 
+-- The menus' music, started by the page that finds it stopped: at the start,
+-- and after a race (a race clears the musics: the game modes mark it stopped
+-- as they start one).
+function PlayMenuMusic()
+	if GetGlobalVariable("MenuMusic") ~= 1 then
+		JoueFluxMusique(MENU_MUSIC, 1, 1)
+		SetGlobalVariable("MenuMusic", 1)
+	end
+end
+
 -- A line of text whose top left corner is at (x, y) in 640 x 480 screen
 -- units from the top left (the text functions count y from the bottom).
 function MenuText(x, y, text, size, colour)

@@ -9,6 +9,7 @@ function Network.Init(o)
     if track == nil or track == "" then
         track = Network.kDefaultTrack
     end
+    SetGlobalVariable("MenuMusic", 0)
     StartRace(track)
 end
 

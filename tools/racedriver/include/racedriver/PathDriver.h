@@ -1,0 +1,61 @@
+#pragma once
+// A driver with a player's four race keys: it holds Up, Left, Right and Left
+// Ctrl by where the pod stands and points against the track's path, aiming at
+// a point of the path ahead (farther the faster it goes), judging the aim by
+// where the nose's turn will take it, keeping under a share of the path's
+// reference speeds, and letting a wall it is stuck against go. Feed it the
+// pod's poses in order.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "racedriver/RaceLogLine.h"
+#include "racedriver/TrackPath.h"
+
+namespace racedriver {
+
+struct DriverKeys {
+    bool up = false;
+    bool left = false;
+    bool right = false;
+    bool brake = false;  // Left Ctrl, the air brakes
+    bool operator==(const DriverKeys& o) const
+    {
+        return up == o.up && left == o.left && right == o.right && brake == o.brake;
+    }
+    bool operator!=(const DriverKeys& o) const { return !(*this == o); }
+};
+
+class PathDriver {
+public:
+    explicit PathDriver(std::vector<PathPoint> path) : path_(std::move(path)) {}
+
+    // The keys to hold for the pod's latest pose.
+    DriverKeys Decide(const PodPose& pose);
+
+    // For a look at what it does: the path index it stands by, and the
+    // signed angle (radians, positive to the pod's right) of its aim.
+    size_t Nearest() const { return nearest_; }
+    float LastAim() const { return aim_; }
+
+private:
+    struct Ahead {
+        float x, z;
+        float kmh;
+    };
+    size_t FindNearest(float x, float z) const;
+    Ahead Along(float ahead) const;
+
+    std::vector<PathPoint> path_;
+    size_t nearest_ = 0;
+    bool placed_ = false;
+    float aim_ = 0;
+    // The last pose's time and nose, for the rate of turn.
+    bool seen_ = false;
+    uint64_t lastT_ = 0;
+    float lastHeading_ = 0;
+    float stuckFor_ = 0;  // seconds held slow and turned away from the aim
+    float backOff_ = 0;   // seconds of backing off left
+};
+
+}  // namespace racedriver

@@ -1,0 +1,154 @@
+#include "racedriver/PathDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace racedriver {
+
+namespace {
+
+// Where the pod looks ahead: this far at rest, and this much farther per
+// metre a second of speed.
+constexpr float kLookAhead = 12, kLookAheadPerSpeed = 0.45f;
+// How far along the path the nearest node is looked for from the last one;
+// a pod farther than kLost from it (put back after a crash) is placed afresh.
+constexpr size_t kSearchBack = 4, kSearchAhead = 30;
+constexpr float kLost = 25;
+// No steering within this angle of the aim (radians).
+constexpr float kDeadAngle = 0.05f;
+// A pod keeps turning after its key is let go: the aim is judged as it will
+// be this many seconds on at the nose's present rate of turn.
+constexpr float kAnticipation = 0.35f;
+// The player's keys turn a pod less the faster it goes: it takes the path
+// at this share of the computer pilots' reference speeds, looking for the
+// slowest of them this far ahead, and this much farther per metre a second.
+constexpr float kSpeedShare = 0.7f, kSpeedWindow = 20, kSpeedWindowPerSpeed = 1.2f;
+// Over the speed it aims at by these factors: off the throttle, then the
+// air brakes too.
+constexpr float kCoast = 1.05f, kBrake = 1.3f;
+// A slow pod whose nose stays turned away from its aim (pressed against a
+// wall) for kStuckSeconds lets the throttle go for kBackOffSeconds, so that
+// it turns free, and steers for the aim.
+constexpr float kStuckKmh = 30, kStuckAim = 0.5f, kStuckSeconds = 0.7f, kBackOffSeconds = 0.6f;
+// Aims wider than this take the throttle off above kTurnSpeed km/h.
+constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
+// The world is right-handed with y up: with the nose along +z, +x lies to
+// the pod's left, and the nose's cross product with an aim to its right is
+// positive.
+constexpr float kRightSense = 1;
+
+constexpr float kPi = 3.14159265f;
+
+float Distance2(float ax, float az, float bx, float bz) { return (ax - bx) * (ax - bx) + (az - bz) * (az - bz); }
+
+}  // namespace
+
+size_t PathDriver::FindNearest(float x, float z) const
+{
+    const size_t n = path_.size();
+    size_t best = nearest_;
+    float bestD = Distance2(x, z, path_[best].x, path_[best].z);
+    const auto consider = [&](size_t i) {
+        const float d = Distance2(x, z, path_[i].x, path_[i].z);
+        if (d < bestD) {
+            bestD = d;
+            best = i;
+        }
+    };
+    if (placed_) {
+        for (size_t k = 1; k <= kSearchAhead; ++k) consider((nearest_ + k) % n);
+        for (size_t k = 1; k <= kSearchBack; ++k) consider((nearest_ + n - k) % n);
+        if (bestD <= kLost * kLost) return best;
+    }
+    for (size_t i = 0; i < n; ++i) consider(i);
+    return best;
+}
+
+// The point of the path `ahead` metres on from the nearest node, and the
+// lowest reference speed of the nodes passed on the way.
+PathDriver::Ahead PathDriver::Along(float ahead) const
+{
+    size_t i = nearest_;
+    Ahead a{path_[i].x, path_[i].z, path_[i].kmh};
+    while (ahead > 0) {
+        const size_t next = (i + 1) % path_.size();
+        const float step = std::sqrt(Distance2(a.x, a.z, path_[next].x, path_[next].z));
+        if (step >= ahead) {
+            const float f = ahead / step;
+            a.x += (path_[next].x - a.x) * f;
+            a.z += (path_[next].z - a.z) * f;
+            break;
+        }
+        ahead -= step;
+        i = next;
+        a.x = path_[i].x;
+        a.z = path_[i].z;
+        a.kmh = std::min(a.kmh, path_[i].kmh);
+        if (i == nearest_) break;
+    }
+    return a;
+}
+
+DriverKeys PathDriver::Decide(const PodPose& pose)
+{
+    DriverKeys keys;
+    if (path_.size() < 2 || pose.dead) {
+        seen_ = false;
+        return keys;
+    }
+    nearest_ = FindNearest(pose.x, pose.z);
+    placed_ = true;
+
+    const float speed = pose.kmh / 3.6f;
+    const Ahead aim = Along(kLookAhead + kLookAheadPerSpeed * speed);
+    const float refKmh = Along(kSpeedWindow + kSpeedWindowPerSpeed * speed).kmh * kSpeedShare;
+
+    // The nose, or the course while the log gives none, and its rate of turn
+    // since the last pose.
+    float hx = pose.hx, hz = pose.hz;
+    if (hx == 0 && hz == 0) {
+        hx = pose.vx;
+        hz = pose.vz;
+    }
+    const float heading = kRightSense * std::atan2(hz, hx);
+    float turnRate = 0;
+    if (seen_ && pose.t > lastT_) {
+        float turned = heading - lastHeading_;
+        if (turned > kPi) turned -= 2 * kPi;
+        if (turned < -kPi) turned += 2 * kPi;
+        turnRate = turned * 1000.0f / float(pose.t - lastT_);
+    }
+    const float dx = aim.x - pose.x, dz = aim.z - pose.z;
+    aim_ = kRightSense * std::atan2(hx * dz - hz * dx, hx * dx + hz * dz);
+    const float judged = aim_ - turnRate * kAnticipation;
+
+    // Held slow and turned away from the aim: let the throttle go first.
+    // (A new race restarts the log's clock.)
+    const float since = seen_ && pose.t > lastT_ ? float(pose.t - lastT_) / 1000.0f : 0;
+    if (pose.kmh < kStuckKmh && std::fabs(aim_) > kStuckAim)
+        stuckFor_ += since;
+    else
+        stuckFor_ = 0;
+    if (stuckFor_ >= kStuckSeconds) {
+        backOff_ = kBackOffSeconds;
+        stuckFor_ = 0;
+    }
+    backOff_ -= since;
+    lastHeading_ = heading;
+    lastT_ = pose.t;
+    seen_ = true;
+    if (backOff_ > 0) {
+        keys.right = aim_ > 0;
+        keys.left = aim_ <= 0;
+        return keys;
+    }
+
+    keys.right = judged > kDeadAngle;
+    keys.left = judged < -kDeadAngle;
+    const bool wide = std::fabs(aim_) > kWideAim && pose.kmh > kTurnSpeed;
+    keys.up = !wide && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
+    keys.brake = refKmh > 0 && pose.kmh > refKmh * kBrake;
+    return keys;
+}
+
+}  // namespace racedriver

@@ -1,0 +1,198 @@
+// The race driver's pieces: a race log line as the game writes it, the path
+// file read in driving order, the lines a growing log gains, and the keys the
+// driver holds for poses on and off the path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "racedriver/LogTail.h"
+#include "racedriver/PathDriver.h"
+#include "racedriver/RaceLogLine.h"
+#include "racedriver/TrackPath.h"
+
+namespace {
+
+using namespace racedriver;
+
+constexpr float kPi = 3.14159265f;
+
+TEST(RaceLogLine, ReadsAPodsPoseAndSkipsOtherLines)
+{
+    PodPose pose;
+    ASSERT_TRUE(ParsePodPose("POS t=4050 pod=9 owner=1 x=1.500 y=2.000 z=-3.250 vx=4.000 vy=0.000 vz=-5.000 "
+                             "d150=0.100 d300=0.200 f=16 g=17 dead=0 lap=2 cp=3 rank=1 hx=0.6000 hz=-0.8000 "
+                             "kmh=123.45 name=kra",
+                             &pose));
+    EXPECT_EQ(pose.t, 4050u);
+    EXPECT_EQ(pose.pod, 9);
+    EXPECT_EQ(pose.owner, 1);
+    EXPECT_FLOAT_EQ(pose.z, -3.25f);
+    EXPECT_FLOAT_EQ(pose.vz, -5.0f);
+    EXPECT_EQ(pose.lap, 2);
+    EXPECT_EQ(pose.checkpoint, 3);
+    EXPECT_EQ(pose.rank, 1);
+    EXPECT_FLOAT_EQ(pose.hx, 0.6f);
+    EXPECT_FLOAT_EQ(pose.kmh, 123.45f);
+    EXPECT_EQ(pose.name, "kra");
+    for (const char* other : {"LAP t=1 pod=1 owner=1 lap=1 x=0 z=0", "POS t=1 pod=1", "",
+                              "POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 lap=1"})
+        EXPECT_FALSE(ParsePodPose(other, &pose)) << other;
+}
+
+// A path file of nodes at these ground points, each linked to the next and
+// the last to the first, written in the order given by `order`.
+std::vector<uint8_t> PathFile(const std::vector<std::pair<float, float>>& points, const std::vector<int>& order)
+{
+    std::vector<uint8_t> f;
+    auto u32 = [&f](uint32_t v) {
+        for (int k = 0; k < 4; ++k) f.push_back(uint8_t(v >> (8 * k)));
+    };
+    auto f32 = [&u32](float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    };
+    const uint32_t n = uint32_t(points.size());
+    u32(n);
+    for (int i : order) {
+        u32(100 + i);
+        f32(points[i].first), f32(1), f32(points[i].second);
+        f32(0), f32(1), f32(0);
+        f.push_back(90), f.push_back(0);  // 90 km/h
+        u32(0), u32(0);
+    }
+    for (int i : order) {
+        u32(100 + i);
+        u32(1), u32(100 + (i + n - 1) % n);
+        u32(1), u32(100 + (i + 1) % n);
+    }
+    return f;
+}
+
+// A loop of 40 nodes 10 m apart round a circle of centre (0, 0).
+std::vector<std::pair<float, float>> Circle()
+{
+    std::vector<std::pair<float, float>> points;
+    const float r = 400 / (2 * kPi);
+    for (int i = 0; i < 40; ++i) {
+        const float a = 2 * kPi * float(i) / 40;
+        points.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return points;
+}
+
+TEST(TrackPath, FollowsTheLinksFromTheFirstNodeOnce)
+{
+    const auto points = Circle();
+    std::vector<int> order = {0};
+    for (int i = 39; i >= 1; --i) order.push_back(i);  // stored against the driving order
+    const std::vector<PathPoint> path = ReadTrackPath(PathFile(points, order));
+    ASSERT_EQ(path.size(), 40u);
+    for (size_t i = 0; i < path.size(); ++i) {
+        EXPECT_FLOAT_EQ(path[i].x, points[i].first) << i;
+        EXPECT_FLOAT_EQ(path[i].z, points[i].second) << i;
+    }
+    EXPECT_EQ(path[5].kmh, 90);
+
+    std::vector<uint8_t> cut = PathFile(points, order);
+    cut.resize(cut.size() / 2);
+    EXPECT_TRUE(ReadTrackPath(cut).empty());
+    std::vector<uint8_t> huge = {0xff, 0xff, 0xff, 0x7f};
+    EXPECT_TRUE(ReadTrackPath(huge).empty());
+    EXPECT_TRUE(ReadTrackPath({}).empty());
+}
+
+TEST(LogTail, HandsOutWholeLinesAsTheFileGrows)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "racedriver_tail.log").string();
+    std::remove(path.c_str());
+    LogTail tail(path);
+    std::string line;
+    EXPECT_FALSE(tail.Next(&line)) << "no file yet";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("one\ntw", f);
+    std::fflush(f);
+    ASSERT_TRUE(tail.Next(&line));
+    EXPECT_EQ(line, "one");
+    EXPECT_FALSE(tail.Next(&line)) << "a line still being written";
+    std::fputs("o\nthree\n", f);
+    std::fflush(f);
+    ASSERT_TRUE(tail.Next(&line));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(tail.Next(&line));
+    EXPECT_EQ(line, "three");
+    EXPECT_FALSE(tail.Next(&line));
+    std::fclose(f);
+    std::remove(path.c_str());
+}
+
+PodPose Pose(float x, float z, float hx, float hz, float kmh)
+{
+    PodPose p;
+    p.x = x, p.z = z, p.hx = hx, p.hz = hz, p.kmh = kmh;
+    return p;
+}
+
+TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
+{
+    std::vector<int> order;
+    for (int i = 0; i < 40; ++i) order.push_back(i);
+    const std::vector<PathPoint> path = ReadTrackPath(PathFile(Circle(), order));
+    ASSERT_EQ(path.size(), 40u);
+    const float r = 400 / (2 * kPi);
+    // On the loop at angle 0, the path runs towards +z and curves towards -x:
+    // with the nose along +z, -x lies to the pod's right.
+    struct Case {
+        const char* what;
+        PodPose pose;
+        DriverKeys keys;
+    } cases[] = {
+        {"at rest along the path, curving right", Pose(r, 0, 0, 1, 0), {true, false, true, false}},
+        {"nose turned right of the aim", Pose(r, 0, -0.8f, 0.6f, 30), {true, true, false, false}},
+        {"nose turned far left at speed: off the throttle", Pose(r, 0, 1, -0.2f, 80), {false, false, true, false}},
+        {"above the reference speed: off the throttle", Pose(r, 0, -0.17f, 0.985f, 75), {false, false, false, false}},
+        {"far above it: the air brakes", Pose(r, 0, -0.24f, 0.97f, 150), {false, false, false, true}},
+        {"facing backwards", Pose(r, 0, 0, -1, 0), {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        PathDriver driver(path);
+        const DriverKeys keys = driver.Decide(c.pose);
+        EXPECT_EQ(keys.up, c.keys.up) << c.what;
+        EXPECT_EQ(keys.left, c.keys.left) << c.what;
+        EXPECT_EQ(keys.right, c.keys.right) << c.what;
+        EXPECT_EQ(keys.brake, c.keys.brake) << c.what;
+        EXPECT_EQ(driver.Nearest(), 0u) << c.what;
+    }
+
+    // A pod put back elsewhere on the loop is found there.
+    PathDriver driver(path);
+    driver.Decide(Pose(r, 0, 0, 1, 0));
+    driver.Decide(Pose(path[20].x, path[20].z, 0, -1, 0));
+    EXPECT_EQ(driver.Nearest(), 20u);
+    // Held slow against a wall with its nose turned from the aim, it lets the
+    // throttle go for a while and steers, then drives on.
+    PathDriver walled(path);
+    PodPose pressed = Pose(r, 0, 1, 0.3f, 10);
+    DriverKeys keys;
+    for (uint64_t t = 0; t <= 1000; t += 50) {
+        pressed.t = t;
+        keys = walled.Decide(pressed);
+    }
+    EXPECT_EQ(keys, (DriverKeys{false, false, true, false})) << "turning free";
+    PodPose freed = Pose(r, 0, 0, 1, 40);
+    for (uint64_t t = 1050; t <= 1700; t += 50) {
+        freed.t = t;
+        keys = walled.Decide(freed);
+    }
+    EXPECT_TRUE(keys.up) << "driving on";
+
+    PodPose dead = Pose(r, 0, 0, 1, 0);
+    dead.dead = 1;
+    EXPECT_EQ(driver.Decide(dead), DriverKeys{}) << "a dead pod holds nothing";
+}
+
+}  // namespace
