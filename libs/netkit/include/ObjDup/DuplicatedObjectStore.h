@@ -168,7 +168,9 @@ private:
     std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
     // The stations each object was asked to emigrate to, unanswered yet.
     std::map<DOHandle, std::vector<DOHandle>> m_mEmigrations;
+    // The stations whose claim to each object its master refused.
     std::map<DOHandle, std::vector<DOHandle>> m_mRefusedClaims;
+    // Guards both.
     CriticalSection m_csEmigrations;
     InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};
 };
