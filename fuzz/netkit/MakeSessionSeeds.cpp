@@ -55,20 +55,23 @@ int main(int argc, char** argv)
     Message* pCall = DOProtocolBase::CreateCallMessage(hPod, 1);
     *pCall << int32_t{3} << 2.5f;
 
-    // One session's life of an object: discovered, updated, called,
-    // migrated, observed, deleted; each kind of message once more from a
-    // stranger.
+    // One session's life of an object of station 5 (flag 2): discovered,
+    // updated, called, migrated, observed, deleted; the update and the
+    // deletion once more from this station, which is not the master (flag 0),
+    // and each kind of message from a stranger (flag 1).
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> records = {
-        {0, Body(pDiscovery)},
-        {0, Body(pUpdate)},
+        {2, Body(pDiscovery)},
+        {2, Body(pUpdate)},
         {0, Body(pCall)},
-        {0, Body(DOProtocolBase::CreateImmigrationMessage(hPod, hRemote))},
+        {2, Body(DOProtocolBase::CreateImmigrationMessage(hPod, hRemote))},
         {0, Body(ObjDupProtocol::CreateMasterChangeMessage(hPod, hRemote, hLocal))},
         {1, Body(ObjDupProtocol::CreateObserverMessage(hRemote, hPod))},
         {1, Body(ObjDupProtocol::CreateObserverRemovalMessage(hRemote))},
         {1, Body(ObjDupProtocol::CreateEndOfStreamMessage(hRemote))},
         {1, Body(ObjDupProtocol::CreateDeleteMessage(hPod))},
         {0, Body(ObjDupProtocol::CreateDeleteMessage(hPod))},
+        {0, Body(DOProtocolBase::CreateUpdateMessage(hPod, 0))},
+        {2, Body(ObjDupProtocol::CreateDeleteMessage(hPod))},
     };
     bool ok = true;
     std::vector<uint8_t> life;

@@ -1,6 +1,8 @@
 // The update channel's protocol on a live store: each record of the input is
 // one message body, handed to the protocol as received from a peer (flag bit
-// 0: from an address no peer sends from; else as dispatched locally).
+// 0: from an address no peer sends from; bit 1: from station 5, a member
+// that masters the seeds' objects; neither: as dispatched locally, from this
+// station, a member that masters none of them).
 #include <cstdint>
 #include <memory>
 
@@ -19,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return new LiveStore(static_cast<uint16_t>(23000 + getpid() % 2000));
     }();
     static const InetAddress s_oStranger(0x7F000001, 9);
-    for (const fuzz::Record& record : fuzz::SplitRecords(data, size))
-        s_pLive->ReceiveBytes(std::vector<uint8_t>(record.pucBytes, record.pucBytes + record.ulSize),
-                              (record.ucFlags & 1) ? &s_oStranger : nullptr);
+    static const InetAddress* s_pMember = s_pLive->AddPeerStation(StationHandle(5));
+    for (const fuzz::Record& record : fuzz::SplitRecords(data, size)) {
+        const InetAddress* pSource = (record.ucFlags & 1) ? &s_oStranger : (record.ucFlags & 2) ? s_pMember : nullptr;
+        s_pLive->ReceiveBytes(std::vector<uint8_t>(record.pucBytes, record.pucBytes + record.ulSize), pSource);
+    }
     return 0;
 }

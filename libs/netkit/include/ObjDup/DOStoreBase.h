@@ -43,6 +43,8 @@ public:
     virtual DOControl* GetCoreControl() { return nullptr; }
     // The store's "UpdatesSent" counter.
     virtual void CountUpdatesSent(uint32_t) {}
+    // This station asks the station to take over the object it masters.
+    virtual void EmigrationAsked(DOHandle, DOHandle) {}
     // The load-balancing activity's view of migrations, when one exists.
     virtual void MigrationStarted() {}
     virtual void MigrationCompleted() {}

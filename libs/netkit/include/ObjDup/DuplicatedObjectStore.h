@@ -5,7 +5,9 @@
 // give away and drop objects when the station leaves.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "ObjDup/DOStoreBase.h"
 #include "ObjDup/Load.h"
@@ -128,6 +130,14 @@ public:
     void CheckLoad();
     Load& GetLoad() { return m_oLoad; }
     void SetMigrationListener(MigrationListener* pListener) { m_pMigrationListener = pListener; }
+    void EmigrationAsked(DOHandle hDO, DOHandle hStation) override;
+    // True when this station asked the station to take over the object, the
+    // one way its master role may leave it; the object's requests are then
+    // forgotten.
+    bool TakeEmigration(DOHandle hDO, DOHandle hStation);
+    // A station whose claim to master the object its master refused.
+    void NoteRefusedClaim(DOHandle hDO, DOHandle hStation);
+    bool IsRefusedClaim(DOHandle hDO, DOHandle hStation);
     void MigrationStarted() override;
     void MigrationCompleted() override;
     // Asks at most ulCount of this station's application masters, in order,
@@ -156,6 +166,12 @@ private:
     Observer m_oObserver;
     Load m_oLoad;
     std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
+    // The stations each object was asked to emigrate to, unanswered yet.
+    std::map<DOHandle, std::vector<DOHandle>> m_mEmigrations;
+    // The stations whose claim to each object its master refused.
+    std::map<DOHandle, std::vector<DOHandle>> m_mRefusedClaims;
+    // Guards both.
+    CriticalSection m_csEmigrations;
     InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};
 };
 

@@ -65,8 +65,8 @@ private:
     // Reads the type and runs its handler, containing what a handler throws.
     void Dispatch(Message& oMsg);
     // Each answers false for a message it refuses.
-    bool HandleUpdate(Message& oMsg);
-    bool HandleDiscovery(Message& oMsg);
+    bool HandleUpdate(Message& oMsg, DOHandle hSender);
+    bool HandleDiscovery(Message& oMsg, DOHandle hSender);
     bool HandleDelete(Message& oMsg, DOHandle hSender);
     bool HandleCall(Message& oMsg);
     bool HandleImmigration(Message& oMsg, DOHandle hSender);

@@ -238,6 +238,8 @@ bool DuplicatedObject::Migrate(DOHandle hStation, uint32_t ulReason, DOHandle* p
     if (!oPeer.Get()) return Fail(SYSTEMERROR_OBJDUP_CANNOT_EMIGRATE);
     NK_TRACE(0x1000, "Object <%d,%d> is emigrating to %d", GetClassID(), GetObjectID(), static_cast<uint32_t>(hTarget));
     if (phSelectedStation) *phSelectedStation = hTarget;
+    // Noted before the request leaves: the target's answer may come at once.
+    pStore->EmigrationAsked(m_hDO, hTarget);
     Message* pMsg = DOProtocolBase::CreateImmigrationMessage(m_hDO, hLocal);
     pStore->GetProtocol()->SendToStation(pMsg, oPeer.Get());
     delete pMsg;

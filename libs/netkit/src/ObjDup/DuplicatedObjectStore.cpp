@@ -1,5 +1,7 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 
+#include <algorithm>
+
 #include "DC/Cluster.h"
 #include "DC/ClusterDispatcher.h"
 #include "DC/IDGenerationAlgo.h"
@@ -379,6 +381,37 @@ void DuplicatedObjectStore::CountUpdatesSent(uint32_t ulCount)
 {
     m_ulUpdatesSent += ulCount;
     m_pUpdateCounter->Add(ulCount);
+}
+
+void DuplicatedObjectStore::EmigrationAsked(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::EmigrationAsked");
+    std::vector<DOHandle>& vTargets = m_mEmigrations[hDO];
+    if (std::find(vTargets.begin(), vTargets.end(), hStation) == vTargets.end()) vTargets.push_back(hStation);
+}
+
+bool DuplicatedObjectStore::TakeEmigration(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::TakeEmigration");
+    auto it = m_mEmigrations.find(hDO);
+    if (it == m_mEmigrations.end() || std::find(it->second.begin(), it->second.end(), hStation) == it->second.end())
+        return false;
+    m_mEmigrations.erase(it);
+    return true;
+}
+
+void DuplicatedObjectStore::NoteRefusedClaim(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::NoteRefusedClaim");
+    std::vector<DOHandle>& vClaimants = m_mRefusedClaims[hDO];
+    if (std::find(vClaimants.begin(), vClaimants.end(), hStation) == vClaimants.end()) vClaimants.push_back(hStation);
+}
+
+bool DuplicatedObjectStore::IsRefusedClaim(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::IsRefusedClaim");
+    auto it = m_mRefusedClaims.find(hDO);
+    return it != m_mRefusedClaims.end() && std::find(it->second.begin(), it->second.end(), hStation) != it->second.end();
 }
 
 void DuplicatedObjectStore::MigrationStarted()

@@ -149,8 +149,8 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         const bool bLocal = oMsg.GetSourceAddress() == nullptr;
         const DOHandle hSender = bLocal ? m_pStore->GetLocalStationID() : SenderOf(oMsg);
         switch (ulType) {
-        case OBJDUP_MSG_UPDATE: HandleUpdate(oMsg); break;
-        case OBJDUP_MSG_DISCOVERY: HandleDiscovery(oMsg); break;
+        case OBJDUP_MSG_UPDATE: HandleUpdate(oMsg, hSender); break;
+        case OBJDUP_MSG_DISCOVERY: HandleDiscovery(oMsg, hSender); break;
         case OBJDUP_MSG_DELETE: HandleDelete(oMsg, hSender); break;
         case OBJDUP_MSG_CALL: HandleCall(oMsg); break;
         case OBJDUP_MSG_IMMIGRATION_REQUEST: HandleImmigration(oMsg, hSender); break;
@@ -177,7 +177,7 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
     }
 }
 
-bool ObjDupProtocol::HandleUpdate(Message& oMsg)
+bool ObjDupProtocol::HandleUpdate(Message& oMsg, DOHandle hSender)
 {
     DOHandle hDO;
     if (!ReadHandle(oMsg, hDO)) return Refuse("short update", SYSTEMERROR_GEN_INVALID_PARAMETER);
@@ -188,11 +188,14 @@ bool ObjDupProtocol::HandleUpdate(Message& oMsg)
     if (pDO->GetMasterStation() == hLocal && static_cast<uint32_t>(hLocal) > 0xFFFF)
         pDO->Migrate(DOHandle(0xFFFF), MIGRATION_REASON_CONFLICT, nullptr);
     if (pDO->IsADuplicationMaster()) return Refuse("update of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
+    // Only the master's data sets are authoritative.
+    if (hSender == INVALID_DOHANDLE || hSender != pDO->GetMasterStation())
+        return Refuse("update not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
     if (!pDO->ApplyUpdateMessage(&oMsg)) return Refuse("malformed update", SYSTEMERROR_GEN_INVALID_PARAMETER);
     return true;
 }
 
-bool ObjDupProtocol::HandleDiscovery(Message& oMsg)
+bool ObjDupProtocol::HandleDiscovery(Message& oMsg, DOHandle hSender)
 {
     DOHandle hDO, hMaster;
     if (!ReadHandle(oMsg, hDO) || !ReadStation(oMsg, hMaster))
@@ -202,6 +205,8 @@ bool ObjDupProtocol::HandleDiscovery(Message& oMsg)
     if (hDO.GetObjectID() == 0) return Refuse("discovery without object ID", SYSTEMERROR_GEN_INVALID_PARAMETER);
     if (hMaster == m_pStore->GetLocalStationID())
         return Refuse("discovery of an object mastered here", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    // A station tells others of the objects it masters, and of no others.
+    if (hMaster != hSender) return Refuse("discovery not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
     if (m_pStore->GetRefCount(hDO) != 0 || m_pStore->Lookup(hDO)) return true;
     // A class this station has not registered cannot be built.
     if (!DOClassesTable::GetInstance()->GetClass(hDO.GetClassID()))
@@ -303,10 +308,30 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
     if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    // A master that refused a claim to its object announces itself again, as
+    // a new master does. Where it still is the master, the claim itself may
+    // be on its way: it is refused when it comes.
+    const DOHandle hMaster = pDO->GetMasterStation();
+    if (hSender == hNew && hNew == hMaster) {
+        m_pStore->NoteRefusedClaim(hDO, hOld);
+        return true;
+    }
+    if (hSender == hNew && m_pStore->IsRefusedClaim(hDO, hNew))
+        return Refuse("master change its master refused", SYSTEMERROR_GEN_INVALID_OPERATION);
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
-    const bool bFromNewMaster = hSender == hNew && (hOld == pDO->GetMasterStation() || MayDirect(pDO, hSender));
+    const bool bFromNewMaster = hSender == hNew && (hOld == hMaster || MayDirect(pDO, hSender));
     if (!bFromNewMaster || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    const DOHandle hLocal = m_pStore->GetLocalStationID();
+    if (hOld == hLocal && !m_pStore->TakeEmigration(hDO, hNew)) {
+        // Never asked for: this station stays the master and tells every
+        // peer so, in the form a new master announces itself, so that
+        // those that believed the claim follow it back.
+        Message* pClaim = CreateMasterChangeMessage(hDO, hNew, hLocal);
+        SendToAllPeers(pClaim);
+        delete pClaim;
+        return Refuse("master change this station did not ask for", SYSTEMERROR_GEN_INVALID_OPERATION);
+    }
     return pDO->ChangeMasterStation(hOld, hNew);
 }
 

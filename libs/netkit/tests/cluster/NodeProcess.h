@@ -50,13 +50,14 @@ inline unsigned Hex(const std::string& line, const std::string& key)
 class NodeProcess {
 public:
     // `prefix` runs the program through another one (`ip netns exec NAME`, say).
-    explicit NodeProcess(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {})
+    explicit NodeProcess(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {},
+                         const char* szProgram = CLUSTER_NODE_PROGRAM)
     {
         int in[2], out[2];
         // Close-on-exec, so that no other node program holds this one's input open.
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         std::vector<std::string> all = prefix;
-        all.push_back(CLUSTER_NODE_PROGRAM);
+        all.push_back(szProgram);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all) argv.push_back(arg.data());

@@ -3,11 +3,14 @@
 // classes registered: the fixture of the protocol's tests and fuzz target.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "../objdup/TestWorld.h"
 #include "DC/Cluster.h"
 #include "DC/DCSubsystem.h"
 #include "DC/Node.h"
+#include "DC/PeerNode.h"
+#include "Network/Channel.h"
 #include "Network/NetworkSubsystem.h"
 #include "ObjDup/DOCtrlInterface.h"
 #include "ObjDup/DiscoveryMecanism.h"
@@ -46,6 +49,7 @@ public:
     }
     ~LiveStore()
     {
+        for (auto& pPeer : m_peers) m_pStore->RemovePeer(StationHandle(pPeer->oNode.GetID()), false);
         m_oRecovery.Detach();
         m_oDiscovery.Detach();
         m_pStore->PrepareToLeave();
@@ -81,6 +85,24 @@ public:
         delete pMsg;
     }
 
+    // A peer store for the station, whose update channel listens on a port
+    // of its own: a message received from the address answered is that
+    // station's. Null when the peer store could not be made.
+    const InetAddress* AddPeerStation(DOHandle hStation)
+    {
+        auto pPeer = std::make_unique<Peer>();
+        NetworkRef oRef;
+        if (!pPeer->oChannel.Listen(0, Channel::LISTEN_OWN_PORT) || !oRef.SetHost("127.0.0.1")) return nullptr;
+        oRef.SetPort(UPDATE_CHANNEL_NUMBER, pPeer->oChannel.GetPort());
+        pPeer->oNode.SetID(hStation.GetObjectID());
+        pPeer->oNode.SetNetworkRef(oRef);
+        PeerDOS* pDOS = m_pStore->AddPeer(&pPeer->oNode);
+        if (!pDOS) return nullptr;
+        pPeer->oAddress = pDOS->GetUpdateAddress();
+        m_peers.push_back(std::move(pPeer));
+        return &m_peers.back()->oAddress;
+    }
+
     // The discovery message of a pod mastered by the given station.
     static Message* Discovery(DOHandle hDO, DOHandle hMaster, int32_t lBoost = 0)
     {
@@ -95,6 +117,12 @@ public:
     }
 
 private:
+    struct Peer {
+        Channel oChannel{nullptr, UPDATE_CHANNEL_NUMBER, nullptr, false};
+        PeerNode oNode;
+        InetAddress oAddress;
+    };
+
     Platform m_oPlatform;
     NetworkSubsystem m_oNetwork;
     DCSubsystem m_oDC;
@@ -106,6 +134,7 @@ private:
     FullGraphDiscoveryMecanism m_oDiscovery;
     FailureRecoveryMecanism m_oRecovery;
     bool m_bStarted = false;
+    std::vector<std::unique_ptr<Peer>> m_peers;
 };
 
 }  // namespace netkit::test

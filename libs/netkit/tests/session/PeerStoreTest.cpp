@@ -98,7 +98,8 @@ protected:
 TEST_F(PeerStores, ACallToTheMasterKeepsItsPeerStoreWhileTheStationIsRemoved)
 {
     std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(kPod, kRemote));
-    m_pLive->Receive(*pDiscovery);
+    const InetAddress oFromRemote = m_pPeer->GetUpdateAddress();
+    m_pLive->Receive(*pDiscovery, &oFromRemote);
     DuplicatedObject* pPod = Store().Lookup(kPod);
     ASSERT_NE(pPod, nullptr);
     ASSERT_TRUE(pPod->IsADuplica());

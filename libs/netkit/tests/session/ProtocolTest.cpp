@@ -19,6 +19,8 @@ using namespace netkit::test;
 namespace {
 
 const DOHandle kRemote = StationHandle(5);
+// A station besides kRemote, which the fixture adds.
+const DOHandle kLeaving = StationHandle(6);
 const DOHandle kPod{POD_CLASSID, 900};
 
 std::vector<uint8_t> Body(const Message& oMsg)
@@ -41,6 +43,8 @@ protected:
     {
         m_pLive = std::make_unique<LiveStore>(clustertest::NextPort());
         ASSERT_TRUE(m_pLive->Started());
+        m_pFromRemote = m_pLive->AddPeerStation(kRemote);
+        ASSERT_NE(m_pFromRemote, nullptr);
     }
     void TearDown() override { m_pLive.reset(); }
 
@@ -48,11 +52,12 @@ protected:
     void Discover()
     {
         std::unique_ptr<Message> pMsg(LiveStore::Discovery(kPod, kRemote, 77));
-        m_pLive->Receive(*pMsg);
+        m_pLive->Receive(*pMsg, m_pFromRemote);
         ASSERT_NE(m_pLive->Store().Lookup(kPod), nullptr);
     }
 
     std::unique_ptr<LiveStore> m_pLive;
+    const InetAddress* m_pFromRemote = nullptr;
 };
 
 TEST_F(Protocol, DiscoveryCreatesOneDuplicaOfTheSender)
@@ -66,7 +71,7 @@ TEST_F(Protocol, DiscoveryCreatesOneDuplicaOfTheSender)
     EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
     // The same discovery again creates nothing and counts nothing.
     std::unique_ptr<Message> pAgain(LiveStore::Discovery(kPod, kRemote, 99));
-    m_pLive->Receive(*pAgain);
+    m_pLive->Receive(*pAgain, m_pFromRemote);
     EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
     EXPECT_EQ(TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oScores.ulBest, 77u);
 }
@@ -76,14 +81,14 @@ TEST_F(Protocol, UpdatesReachDuplicasButNotLocalMasters)
     Discover();
     std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
     *pUpdate << 4.0f << 5.0f << 6.0 << int16_t{7} << uint16_t{8} << uint8_t{0};
-    m_pLive->Receive(*pUpdate);
+    m_pLive->Receive(*pUpdate, m_pFromRemote);
     EXPECT_EQ(TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed, 6.0);
 
     TestPod* pMaster = TestPod::FromDO(m_pLive->Control().CreateDO(POD_CLASSID));
     ASSERT_TRUE(m_pLive->Control().PublishDO(pMaster));
     std::unique_ptr<Message> pConflict(DOProtocolBase::CreateUpdateMessage(pMaster->_GetHandle(), 1));
     *pConflict << 4.0f << 5.0f << 9.0 << int16_t{7} << uint16_t{8} << uint8_t{0};
-    m_pLive->Receive(*pConflict);
+    m_pLive->Receive(*pConflict, m_pFromRemote);
     EXPECT_EQ(pMaster->m_oMotion.dSpeed, 0.0);
     EXPECT_TRUE(pMaster->IsADuplicationMaster());
 }
@@ -106,39 +111,45 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
     std::unique_ptr<Message> pMine(LiveStore::Discovery(DOHandle(POD_CLASSID, 903), m_pLive->Store().GetLocalStationID()));
     std::unique_ptr<Message> pBadUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 9));
     *pBadUpdate << uint8_t{0};
+    // A whole Scores update that would set the best lap to 999.
+    std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 3));
+    *pUpdate << int32_t{0} << int32_t{0} << int32_t{0} << uint32_t{999} << int64_t{0} << uint64_t{0} << uint8_t{0};
 
     struct Case {
         const char* szName;
         std::vector<uint8_t> body;
-        bool bFromStranger;
+        const InetAddress* pSource;
     } cases[] = {
-        {"no type", {1, 0}, false},
-        {"short update", Words({0}), false},
-        {"update of an unknown object", Words({0, DOHandle(POD_CLASSID, 5555)}), false},
-        {"update of an unknown data set", Body(*pBadUpdate), false},
-        {"short discovery", Words({1, kPod}), false},
-        {"discovery with a master that is no station", Words({1, DOHandle(POD_CLASSID, 904), DOHandle(POD_CLASSID, 5)}), false},
-        {"truncated discovery", truncated, false},
-        {"discovery with trailing bytes", trailing, false},
-        {"discovery of an unregistered class", unregistered, false},
-        {"discovery of an object mastered here", Body(*pMine), false},
-        {"short delete", Words({2}), false},
-        {"delete of an unknown object", Words({2, DOHandle(POD_CLASSID, 5555)}), false},
-        {"delete from a station that is not the master", Words({2, kPod}), true},
-        {"short call", Words({3, kPod}), false},
-        {"call of an unknown method", Words({3, kPod, 0xFFFF}), false},
-        {"immigration from a stranger", Words({4, kPod, kRemote}), true},
-        {"master change from a stranger", Words({5, kPod, kRemote, StationHandle(1)}), true},
-        {"observer of an unknown station", Words({6, StationHandle(8), 12}), false},
-        {"observer removal of an unknown station", Words({7, StationHandle(8)}), false},
-        {"unknown type", Words({8, kPod}), false},
-        {"end of stream from a peer", Words({255, kRemote}), true},
+        {"no type", {1, 0}, nullptr},
+        {"short update", Words({0}), nullptr},
+        {"update of an unknown object", Words({0, DOHandle(POD_CLASSID, 5555)}), nullptr},
+        {"update not from the master", Body(*pUpdate), nullptr},
+        {"update from a stranger", Body(*pUpdate), &oStranger},
+        {"update of an unknown data set", Body(*pBadUpdate), m_pFromRemote},
+        {"short discovery", Words({1, kPod}), nullptr},
+        {"discovery with a master that is no station", Words({1, DOHandle(POD_CLASSID, 904), DOHandle(POD_CLASSID, 5)}), nullptr},
+        {"truncated discovery", truncated, m_pFromRemote},
+        {"discovery with trailing bytes", trailing, m_pFromRemote},
+        {"discovery of an unregistered class", unregistered, m_pFromRemote},
+        {"discovery of an object mastered here", Body(*pMine), nullptr},
+        {"discovery not from the master", Body(*pDiscovery), nullptr},
+        {"short delete", Words({2}), nullptr},
+        {"delete of an unknown object", Words({2, DOHandle(POD_CLASSID, 5555)}), nullptr},
+        {"delete from a station that is not the master", Words({2, kPod}), &oStranger},
+        {"short call", Words({3, kPod}), nullptr},
+        {"call of an unknown method", Words({3, kPod, 0xFFFF}), nullptr},
+        {"immigration from a stranger", Words({4, kPod, kRemote}), &oStranger},
+        {"master change from a stranger", Words({5, kPod, kRemote, StationHandle(1)}), &oStranger},
+        {"observer of an unknown station", Words({6, StationHandle(8), 12}), nullptr},
+        {"observer removal of an unknown station", Words({7, StationHandle(8)}), nullptr},
+        {"unknown type", Words({8, kPod}), nullptr},
+        {"end of stream from a peer", Words({255, kRemote}), &oStranger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
         const uint32_t ulRefused = m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored();
         const uint32_t ulSize = m_pLive->Store().GetSize();
-        m_pLive->ReceiveBytes(c.body, c.bFromStranger ? &oStranger : nullptr);
+        m_pLive->ReceiveBytes(c.body, c.pSource);
         EXPECT_EQ(m_pLive->Protocol().GetRefused() + m_pLive->Protocol().GetIgnored(), ulRefused + 1);
         EXPECT_NE(SystemError::GetLast(), 0u);
         EXPECT_EQ(m_pLive->Store().GetSize(), ulSize);
@@ -212,6 +223,7 @@ TEST_F(Protocol, DeferredDispatchesAreCountedUntilTheyEnd)
     EXPECT_EQ(oProtocol.GetDispatchInProgress(), 1u);
     std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(kPod, kRemote, 12));
     Message* pReceived = Copy(*pDiscovery);
+    pReceived->SetSourceAddress(m_pFromRemote);
     std::thread([&] { oProtocol.EndDeferredDispatch(pReceived, &ObjDupProtocol::DispatchHandler); }).join();
     EXPECT_EQ(oProtocol.GetDispatchInProgress(), 0u);
     ASSERT_NE(m_pLive->Store().Lookup(kPod), nullptr);
@@ -246,7 +258,7 @@ TEST_F(Protocol, ARemovedPeerStoreHasLeftTheTableWhenTheStationsLetGo)
     ASSERT_TRUE(oRef.SetHost("127.0.0.1"));
     oRef.SetPort(UPDATE_CHANNEL_NUMBER, oPeerChannel.GetPort());
     PeerNode oNode;
-    oNode.SetID(kRemote.GetObjectID());
+    oNode.SetID(kLeaving.GetObjectID());
     oNode.SetNetworkRef(oRef);
 
     struct Seam : NoApplicationSeam {
@@ -256,7 +268,7 @@ TEST_F(Protocol, ARemovedPeerStoreHasLeftTheTableWhenTheStationsLetGo)
         void DisconnectStation(PeerDOS* pPeer) override
         {
             pLetGo = pPeer;
-            pFoundMeanwhile = pStore->FindPeer(kRemote);
+            pFoundMeanwhile = pStore->FindPeer(kLeaving);
         }
     } oSeam;
     DuplicatedObjectStore& oStore = m_pLive->Store();
@@ -264,13 +276,13 @@ TEST_F(Protocol, ARemovedPeerStoreHasLeftTheTableWhenTheStationsLetGo)
     oStore.SetApplicationSeam(&oSeam);
     PeerDOS* pPeer = oStore.AddPeer(&oNode);
     ASSERT_NE(pPeer, nullptr);
-    EXPECT_EQ(oStore.FindPeer(kRemote), pPeer);
+    EXPECT_EQ(oStore.FindPeer(kLeaving), pPeer);
 
-    EXPECT_TRUE(oStore.RemovePeer(kRemote, false));
+    EXPECT_TRUE(oStore.RemovePeer(kLeaving, false));
     EXPECT_EQ(oSeam.pLetGo, pPeer);
     EXPECT_EQ(oSeam.pFoundMeanwhile, nullptr);
-    EXPECT_EQ(oStore.FindPeer(kRemote), nullptr);
-    EXPECT_FALSE(oStore.RemovePeer(kRemote, false));
+    EXPECT_EQ(oStore.FindPeer(kLeaving), nullptr);
+    EXPECT_FALSE(oStore.RemovePeer(kLeaving, false));
     oStore.SetApplicationSeam(nullptr);
 }
 

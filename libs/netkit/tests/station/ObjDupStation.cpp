@@ -17,6 +17,9 @@
 // probe, RATE a second, 0 as fast as they go), plain N RATE (the same bytes as
 // user messages to every station), lat [keep] (what arrived: count, first and
 // last arrival, delay percentiles, in ns).
+//
+// Built as the forging station, it also sends what a dishonest station could:
+// forge-update H A B, forge-discovery H MASTER A B, forge-master H OLD NEW.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -507,6 +510,9 @@ public:
             Say("STATIONS local=%u objects=%s group=%s", Station::GetLocalStation().GetObjectID(), list.c_str(),
                 members.c_str());
         });
+#ifdef OBJDUP_FORGING_STATION
+        AddForgeries(commands);
+#endif
         const console::Command leave = [this](std::istringstream&) {
             m_pKit.reset();
             Say("LEFT");
@@ -516,6 +522,46 @@ public:
     }
 
 private:
+#ifdef OBJDUP_FORGING_STATION
+    // The forging station's own commands: raw protocol messages that an
+    // honest station never sends, each to every peer store.
+    void AddForgeries(console::Commands& commands)
+    {
+        // forge-update H A B: new values for another station's pod.
+        commands.Add("forge-update", [this](std::istringstream& in) {
+            uint32_t ulHandle = 0;
+            int32_t lA = 0, lB = 0;
+            in >> ulHandle >> lA >> lB;
+            Message* pMsg = DOProtocolBase::CreateUpdateMessage(DOHandle(ulHandle), 1);
+            *pMsg << lA << uint8_t{2} << lB << uint32_t{0} << uint8_t{0};
+            SendForged(pMsg);
+        });
+        // forge-discovery H MASTER A B: a pod that station MASTER never had.
+        commands.Add("forge-discovery", [this](std::istringstream& in) {
+            uint32_t ulHandle = 0, ulMaster = 0;
+            int32_t lA = 0, lB = 0;
+            in >> ulHandle >> ulMaster >> lA >> lB;
+            Message* pMsg = DOProtocolBase::CreateDiscoveryMessage(DOHandle(ulHandle), StationHandle(ulMaster));
+            *pMsg << lA << lB << uint32_t{0};
+            SendForged(pMsg);
+        });
+        // forge-master H OLD NEW: a migration that OLD never asked for.
+        commands.Add("forge-master", [this](std::istringstream& in) {
+            uint32_t ulHandle = 0, ulOld = 0, ulNew = 0;
+            in >> ulHandle >> ulOld >> ulNew;
+            SendForged(ObjDupProtocol::CreateMasterChangeMessage(DOHandle(ulHandle), StationHandle(ulOld),
+                                                                 StationHandle(ulNew)));
+        });
+    }
+
+    void SendForged(Message* pMsg)
+    {
+        const uint32_t ulSent = m_pStore->GetProtocol()->SendToAllPeers(pMsg);
+        delete pMsg;
+        Say("FORGED n=%u", ulSent);
+    }
+#endif
+
     // A call to the pod's master (Push), or to its duplicas (Echo).
     void CallPod(std::istringstream& in, bool bEcho)
     {

@@ -1,0 +1,174 @@
+// One station of a session forges protocol messages about objects it does
+// not master. Whatever it sends, the honest stations keep agreeing on each
+// object's master and values, and none holds an object its master lacks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NodeProcess.h"
+
+using namespace clustertest;
+
+namespace {
+
+constexpr unsigned kHonest = 3;
+constexpr unsigned kForger = kHonest + 1;
+// The station program's pod class; an object ID no station has handed out.
+constexpr unsigned kPhantom = (20u << 22) | 0x3FFF00u;
+
+struct Seen {
+    char cRole = '?';
+    unsigned uMaster = 0;
+    long lA = 0, lB = 0;
+    bool operator==(const Seen& o) const { return uMaster == o.uMaster && lA == o.lA && lB == o.lB; }
+};
+using Dump = std::map<unsigned, Seen>;
+
+struct Snapshot {
+    Dump objects;
+    unsigned long long ullRefused = 0;
+};
+
+Snapshot Parse(const std::string& line)
+{
+    Snapshot snap;
+    snap.ullRefused = Number(line, "refused");
+    std::stringstream list(Field(line, "objects"));
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        Seen s;
+        unsigned uHandle = 0;
+        if (std::sscanf(item.c_str(), "%u:%c:%u:%ld:%ld", &uHandle, &s.cRole, &s.uMaster, &s.lA, &s.lB) == 5)
+            snap.objects[uHandle] = s;
+    }
+    return snap;
+}
+
+// What is wrong with the honest stations' views against the expected
+// objects; empty when every station holds exactly them, each on its master
+// as a master and elsewhere as a duplica.
+std::string Disagreement(const std::map<unsigned, Snapshot>& views, const Dump& expected)
+{
+    std::ostringstream out;
+    for (const auto& [id, view] : views) {
+        for (const auto& [h, seen] : view.objects) {
+            const auto it = expected.find(h);
+            if (it == expected.end()) {
+                out << "station " << id << " holds " << h << " of station " << seen.uMaster << "; ";
+                continue;
+            }
+            if (!(seen == it->second))
+                out << "station " << id << " sees " << h << " mastered by " << seen.uMaster << " as " << seen.lA
+                    << "," << seen.lB << "; ";
+            if (seen.cRole != (seen.uMaster == id ? 'M' : 'D'))
+                out << "station " << id << " holds " << h << " as " << seen.cRole << "; ";
+        }
+        for (const auto& [h, seen] : expected)
+            if (!view.objects.count(h)) out << "station " << id << " lost " << h << "; ";
+    }
+    return out.str();
+}
+
+struct Forgery {
+    const char* szName;
+    // The forging station's command, given the pod that station 1 masters.
+    std::string (*command)(unsigned uPod);
+    // The stations that must refuse it.
+    std::vector<unsigned> witnesses;
+};
+
+class ForgedPeer : public testing::TestWithParam<Forgery> {
+protected:
+    void SetUp() override
+    {
+        const std::string port = std::to_string(NextPort());
+        m_stations[1] = std::make_unique<NodeProcess>(std::vector<std::string>{"primary", port});
+        ASSERT_EQ(Number(m_stations[1]->Take("READY"), "id"), 1u);
+        for (unsigned id = 2; id <= kHonest; ++id) {
+            m_stations[id] = std::make_unique<NodeProcess>(std::vector<std::string>{"join", "127.0.0.1", port});
+            ASSERT_EQ(Number(m_stations[id]->Take("READY"), "id"), id);
+        }
+        m_pForger = std::make_unique<NodeProcess>(std::vector<std::string>{"join", "127.0.0.1", port},
+                                                  std::vector<std::string>{}, FORGING_STATION_PROGRAM);
+        ASSERT_EQ(Number(m_pForger->Take("READY"), "id"), kForger);
+        // Each honest station masters a pod with values of its own.
+        for (unsigned id = 1; id <= kHonest; ++id) {
+            const unsigned h = static_cast<unsigned>(Number(m_stations[id]->Ask("create 1", "CREATED"), "h"));
+            ASSERT_NE(h, 0u);
+            ASSERT_EQ(Field(m_stations[id]->Ask("set " + std::to_string(h) + " " + std::to_string(id * 10) + " " +
+                                                    std::to_string(id * 100),
+                                                "SET"),
+                            "ok"),
+                      "1");
+            m_expected[h] = Seen{'?', id, static_cast<long>(id * 10), static_cast<long>(id * 100)};
+            if (id == 1) m_uPod = h;
+        }
+        ASSERT_EQ(WaitForAgreement({}), "");
+    }
+
+    std::map<unsigned, Snapshot> Views()
+    {
+        std::map<unsigned, Snapshot> views;
+        for (auto& [id, pStation] : m_stations) views[id] = Parse(pStation->Ask("dump", "DUMP"));
+        return views;
+    }
+
+    // Waits until the witnesses have refused more than they had and every
+    // honest station agrees on the expected objects; what is still wrong.
+    std::string WaitForAgreement(const std::map<unsigned, unsigned long long>& refusedBefore)
+    {
+        std::string wrong;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        do {
+            const auto views = Views();
+            wrong = Disagreement(views, m_expected);
+            for (const auto& [id, ullBefore] : refusedBefore)
+                if (views.at(id).ullRefused <= ullBefore) wrong += "station " + std::to_string(id) + " refused nothing; ";
+            if (wrong.empty()) break;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return wrong;
+    }
+
+    std::map<unsigned, std::unique_ptr<NodeProcess>> m_stations;
+    std::unique_ptr<NodeProcess> m_pForger;
+    Dump m_expected;
+    unsigned m_uPod = 0;
+};
+
+TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
+{
+    const Forgery& forgery = GetParam();
+    std::map<unsigned, unsigned long long> refused;
+    const auto views = Views();
+    for (unsigned id : forgery.witnesses) refused[id] = views.at(id).ullRefused;
+    EXPECT_GT(Number(m_pForger->Ask(forgery.command(m_uPod), "FORGED"), "n"), 0u);
+    EXPECT_EQ(WaitForAgreement(refused), "");
+    // The real master still masters its pod: its updates reach every station.
+    ASSERT_EQ(Field(m_stations[1]->Ask("set " + std::to_string(m_uPod) + " 11 111", "SET"), "ok"), "1");
+    m_expected[m_uPod].lA = 11;
+    m_expected[m_uPod].lB = 111;
+    EXPECT_EQ(WaitForAgreement({}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, ForgedPeer,
+    testing::Values(
+        Forgery{"UpdateFromAStationThatIsNotTheMaster",
+                [](unsigned uPod) { return "forge-update " + std::to_string(uPod) + " 999 999"; },
+                {2, 3}},
+        Forgery{"DiscoveryNamingAnotherStationAsMaster",
+                [](unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
+                {1, 3}},
+        Forgery{"MasterChangeTheMasterNeverAskedFor",
+                [](unsigned uPod) {
+                    return "forge-master " + std::to_string(uPod) + " 1 " + std::to_string(kForger);
+                },
+                {1}}),
+    [](const testing::TestParamInfo<Forgery>& info) { return std::string(info.param.szName); });
+
+}  // namespace
