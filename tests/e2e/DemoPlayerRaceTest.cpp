@@ -1,0 +1,277 @@
+// A player's own race on the demo set, played the way a person plays it: key
+// events pushed into SDL's queue lead from the main menu to an Arcade race on
+// DEMO1. In the race each key of the player's keyboard is pressed in turn and
+// demorun traces the player's pod and the race view before and after it;
+// then the race driver (demorun --drive) holds Up, Left, Right and Left Ctrl
+// by the player's pose in the race log for the three laps. The result page,
+// the saved game and the log show the race. One program run serves both
+// suites: the first test to ask for it runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "RaceImage.h"
+#include "SavedGame.h"
+#include "TestDir.h"
+#include "demodata/Track.h"
+#include "racedriver/RaceLogLine.h"
+
+namespace {
+
+using pt::ProgramRun;
+using pt::RunProgram;
+
+// ---- the keys
+
+struct RaceState {
+    float t = 0;  // seconds of racing
+    float kmh = 0, x = 0, z = 0, hx = 0, hz = 0;
+    int module = -1, mstate = -1, bonuses = -1, camera = -1;
+    std::string popup;
+};
+
+bool ParseState(const std::string& text, RaceState* s)
+{
+    char popup[64] = {};
+    if (std::sscanf(text.c_str(),
+                    "t=%f kmh=%f x=%f z=%f hx=%f hz=%f module=%d mstate=%d bonuses=%d camera=%d popup=%63s", &s->t,
+                    &s->kmh, &s->x, &s->z, &s->hx, &s->hz, &s->module, &s->mstate, &s->bonuses, &s->camera,
+                    popup) != 11)
+        return false;
+    s->popup = popup;
+    return true;
+}
+
+// The nose's turn from one state to the next: positive to the right (the
+// world is right-handed with y up).
+float Turn(const RaceState& a, const RaceState& b) { return a.hx * b.hz - a.hz * b.hx; }
+
+// How fast a pod lost its speed over a step, as the rate of an exponential
+// decay (a second): the drag of a coast grows with the speed, so that a
+// faster pod loses more km/h a second without braking.
+float Slowing(const RaceState& a, const RaceState& b)
+{
+    return b.t > a.t && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.t - a.t) : 0;
+}
+
+using Step = std::pair<RaceState, RaceState>;
+
+struct KeyCase {
+    const char* step;  // a step of demorun --keys: "race:KEY+MS", or "ready:KEY" once the module is ready
+    const char* what;
+    // Its effect, from the states before and after it and those of the step before it.
+    std::function<bool(const Step& step, const Step& previous)> shows;
+};
+
+// In that order from the grid, all on the straight ahead of it: steering is
+// strongest at low speeds, and a coast is the air brakes' measure.
+const KeyCase kCases[] = {
+    {"race:UP+500", "Up accelerates", [](auto& s, auto&) { return s.second.kmh > s.first.kmh + 30; }},
+    {"race:LEFT+500", "Left steers left", [](auto& s, auto&) { return Turn(s.first, s.second) < -0.05f; }},
+    {"race:RIGHT+500", "Right steers right", [](auto& s, auto& left) {
+         return Turn(s.first, s.second) > Turn(left.first, left.second) + 0.05f;
+     }},
+    {"race:UP+450", "Up again", [](auto& s, auto&) { return s.second.kmh > s.first.kmh; }},
+    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts",
+     [](auto& s, auto&) { return s.second.bonuses == 0 && s.second.kmh < s.first.kmh; }},
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast",
+     [](auto& s, auto& coast) { return Slowing(s.first, s.second) > 1.5f * Slowing(coast.first, coast.second); }},
+    {"race:F1", "F1 changes the camera",
+     [](auto& s, auto&) { return s.second.camera == (s.first.camera + 1) % 3; }},
+    {"ready:D", "d picks the defence module", [](auto& s, auto&) { return s.second.module == 1; }},
+    {"ready:S", "s picks the speed module", [](auto& s, auto&) { return s.second.module == 2; }},
+    {"ready:Q", "q picks the attack module", [](auto& s, auto&) { return s.second.module == 0; }},
+    {"ready:SPACE", "Space picks the next module", [](auto& s, auto&) { return s.second.module == 1; }},
+    {"ready:LSHIFT", "Left Shift activates it", [](auto& s, auto&) { return s.second.mstate != s.first.mstate; }},
+    {"race:ESCAPE", "Esc pauses", [](auto& s, auto&) { return s.second.popup == "PopupInGame"; }},
+};
+
+// ---- the run
+
+struct PlayerRace {
+    ProgramRun made;
+    ProgramRun run;
+    std::string log;  // race.log
+    e2e::RaceImage resultPage;
+    int saveRead = 0;
+    bool arcadeBest = false;
+    int32_t bestLapMs = 0;
+    std::string bestHolder;
+};
+
+PlayerRace Play()
+{
+    PlayerRace race;
+    TestDir dir;
+    race.made = RunProgram({DEMODATA_PROGRAM, "."});
+    if (race.made.exitCode != 0) return race;
+
+    // The menus to the race, each key, Continue from the pause; the driver
+    // takes over once no race key waits, and after the result the game ends.
+    std::string keys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN";
+    for (const KeyCase& c : kCases) keys += std::string(" ") + c.step;
+    keys += " PopupInGame:RETURN menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+    setenv("KV_RACE_LOG", "race.log", 1);
+    setenv("KV_RACE_LOG_MS", "50", 1);
+    race.run = RunProgram({DEMORUN_PROGRAM, "--drive", "--keys", keys, "--screenshot", "result.png",
+                           "--screenshot-on", "menu_result"},
+                          std::chrono::milliseconds(0), "", std::chrono::seconds(600));
+    unsetenv("KV_RACE_LOG");
+    unsetenv("KV_RACE_LOG_MS");
+
+    race.log = TestDir::Read("race.log");
+    race.resultPage = e2e::ReadPng("result.png");
+    e2e::SavedGame saved;
+    race.saveRead = saved.result;
+    if (const TTrackBest* best = saved.Arcade(demo::kTrackName)) {
+        race.arcadeBest = true;
+        race.bestLapMs = best->values[0].value;
+        race.bestHolder = best->values[0].holder;
+    }
+    return race;
+}
+
+const PlayerRace& ThePlayerRace()
+{
+    static const PlayerRace race = Play();
+    return race;
+}
+
+std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
+
+// ---- the race's checks
+
+// "H:MM:SS.mmm" in milliseconds; -1 for anything else.
+int TimeMs(const std::string& text)
+{
+    unsigned h, m, s, ms;
+    char end;
+    if (std::sscanf(text.c_str(), "%u:%u:%u.%u%c", &h, &m, &s, &ms, &end) != 4) return -1;
+    return int(((h * 60 + m) * 60 + s) * 1000 + ms);
+}
+
+struct RankRow {
+    std::string pod;
+    int bestLapMs;
+    int raceMs;
+};
+
+// The result page's rows, as it traces them.
+std::vector<RankRow> RankingIn(const std::string& trace)
+{
+    std::vector<RankRow> rows;
+    const std::regex row(R"(\n\[error\]   [1-8]\. (.+?)  best lap (\S+)  race (\S+))");
+    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), row); m != std::sregex_iterator(); ++m)
+        rows.push_back({(*m)[1], TimeMs((*m)[2]), TimeMs((*m)[3])});
+    return rows;
+}
+
+TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
+{
+    const PlayerRace& race = ThePlayerRace();
+    ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
+    const std::string& trace = race.run.errors;
+    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    size_t at = 0;
+    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO1", "race start: Player1",
+                             "[demorun] driving on DEMO1", "race over: ", "ranking:", "best time saved: DEMO1",
+                             "QuitGame", "Fin d'exectution du jeu normal"}) {
+        const size_t found = trace.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it\n" << Tail(trace);
+        at = found;
+    }
+
+    // The race log: every pod by its name, the player's three laps, and its
+    // pod at speed.
+    std::istringstream log(race.log);
+    std::vector<int> laps;
+    std::set<std::string> names;
+    float fastest = 0;
+    for (std::string line; std::getline(log, line);) {
+        int pod = 0, owner = 0, lap = 0;
+        if (std::sscanf(line.c_str(), "LAP t=%*u pod=%d owner=%d lap=%d", &pod, &owner, &lap) == 3 && pod == 1)
+            laps.push_back(lap);
+        racedriver::PodPose pose;
+        if (!racedriver::ParsePodPose(line, &pose)) continue;
+        names.insert(pose.name);
+        if (pose.pod == 1 && pose.owner == 1) fastest = std::max(fastest, pose.kmh);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Player1", "kra", "zil"}));
+    EXPECT_EQ(laps, (std::vector<int>{1, 2, 3})) << "the player's laps as the log has them";
+    EXPECT_GT(fastest, 100) << "the pod drove at speed";
+
+    // The result page: every pod ranked with its times, the player's best lap
+    // among them and its row in gold on the page.
+    const std::vector<RankRow> ranking = RankingIn(trace);
+    ASSERT_EQ(ranking.size(), 3u) << Tail(trace);
+    const RankRow* player = nullptr;
+    double computers = 0;
+    for (const RankRow& row : ranking) {
+        ASSERT_GT(row.raceMs, 0) << row.pod << " has a race time";
+        if (row.pod == "PLAYER (vul)")
+            player = &row;
+        else
+            computers += row.raceMs / 2.0;
+    }
+    ASSERT_NE(player, nullptr);
+    ASSERT_GT(player->bestLapMs, 0);
+    EXPECT_LT(player->raceMs, 2 * computers) << "the player against the computer pilots' mean race time";
+    ASSERT_EQ(race.resultPage.width, 640);
+    EXPECT_GT(race.resultPage.Share({255, 200, 40, 255}, 40), 0.001) << "the player's row in gold";
+
+    // SAVE\game.dat holds the player's best lap of the track.
+    ASSERT_EQ(race.saveRead, 1);
+    ASSERT_TRUE(race.arcadeBest) << "an Arcade best for DEMO1";
+    EXPECT_EQ(race.bestLapMs, player->bestLapMs);
+    EXPECT_EQ(race.bestHolder, "PLAYER");
+}
+
+TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
+{
+    const PlayerRace& race = ThePlayerRace();
+    ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
+    const std::string& trace = race.run.errors;
+    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+
+    // The before and after states of the race steps, in order.
+    std::vector<Step> states;
+    size_t at = 0;
+    for (;;) {
+        const size_t before = trace.find("[demorun] before ", at);
+        if (before == std::string::npos) break;
+        const size_t after = trace.find("[demorun] after ", before);
+        ASSERT_NE(after, std::string::npos);
+        RaceState a, b;
+        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &a)) << trace.substr(before, 200);
+        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", after) + 2), &b)) << trace.substr(after, 200);
+        states.push_back({a, b});
+        at = after + 1;
+    }
+    ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& [before, after] = states[i];
+        EXPECT_TRUE(kCases[i].shows(states[i], states[i > 0 ? i - 1 : 0]))
+            << kCases[i].what << ": " << before.t << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
+            << after.t << " s, nose (" << before.hx << ", " << before.hz << ") -> (" << after.hx << ", "
+            << after.hz << "), module " << before.module << " -> " << after.module << ", state " << before.mstate
+            << " -> " << after.mstate << ", camera " << before.camera << " -> " << after.camera << ", popup "
+            << after.popup;
+    }
+    // Continue closed the pause: the driver took the race on from there.
+    const size_t paused = trace.find("[demorun] after ESCAPE");
+    ASSERT_NE(paused, std::string::npos);
+    EXPECT_NE(trace.find("[demorun] driving on DEMO1", paused), std::string::npos) << "Continue resumes the race";
+}
+
+}  // namespace
