@@ -5,12 +5,15 @@
 // messages a remote station's store makes for its station object.
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "ControllerFixture.h"
 #include "game/calls/NetPlay.h"
 #include "DC/ApplicationCtrlInterface.h"
+#include "DC/PeerNode.h"
+#include "Network/Channel.h"
 #include "Network/Buffer.h"
 #include "Network/Message.h"
 #include "ObjDup/DOFactory.h"
@@ -19,6 +22,7 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 #include "ObjDup/MethodIDFactory.h"
 #include "ObjDup/ObjDupProtocol.h"
+#include "ObjDup/PeerDOS.h"
 #include "ObjDup/ScopedDORef.h"
 #include "Session/NetKitObject.h"
 #include "netplay/NetGameObjects.h"
@@ -54,6 +58,7 @@ std::unique_ptr<Message> Arrived(const Message& built)
 // setAttributes call to its duplicas.
 struct Announcement {
     std::unique_ptr<Message> discovery, call;
+    uint32_t master;
 };
 
 Announcement Announce(DOHandle handle, uint32_t master, uint32_t station, const char* name, uint32_t state,
@@ -73,7 +78,7 @@ Announcement Announce(DOHandle handle, uint32_t master, uint32_t station, const 
     netkit::DOFactory::DeleteDO(object);
     // Running the body listed the station here too: only what arrives counts.
     gPlayerList.Clear();
-    return {std::move(discovery), std::move(call)};
+    return {std::move(discovery), std::move(call), master};
 }
 
 class LiveStation : public netplaytest::ControllerTest {
@@ -93,9 +98,17 @@ protected:
         ASSERT_TRUE(kit->IsValid());
         ASSERT_TRUE(controller.CreateApplication(Port()));
     }
-    void Deliver(const std::unique_ptr<Message>& message)
+    // The message as received from station `from`'s update address: the
+    // kit takes an object's messages only from its master.
+    void Deliver(const std::unique_ptr<Message>& message, uint32_t from)
     {
-        kit->GetStore()->GetProtocol()->ReceiveMessage(Arrived(*message).get());
+        std::unique_ptr<Message> arrived = Arrived(*message);
+        arrived->SetSourceAddress(PeerAddress(from));
+        kit->GetStore()->GetProtocol()->ReceiveMessage(arrived.get());
+    }
+    void Deliver(const Announcement& announced, const std::unique_ptr<Message>& message)
+    {
+        Deliver(message, announced.master);
     }
     bool Holds(DOHandle handle)
     {
@@ -104,6 +117,31 @@ protected:
     }
 
     std::unique_ptr<netkit::NetKitObject> kit;
+
+private:
+    // A peer store for the station, listening on an update port of its own.
+    const netkit::InetAddress* PeerAddress(uint32_t station)
+    {
+        std::unique_ptr<Peer>& peer = peers_[station];
+        if (!peer) {
+            peer = std::make_unique<Peer>();
+            netkit::NetworkRef ref;
+            EXPECT_TRUE(peer->channel.Listen(0, netkit::Channel::LISTEN_OWN_PORT) && ref.SetHost("127.0.0.1"));
+            ref.SetPort(netkit::UPDATE_CHANNEL_NUMBER, peer->channel.GetPort());
+            peer->node.SetID(station);
+            peer->node.SetNetworkRef(ref);
+            netkit::PeerDOS* dos = kit->GetStore()->AddPeer(&peer->node);
+            EXPECT_NE(dos, nullptr);
+            if (dos) peer->address = dos->GetUpdateAddress();
+        }
+        return &peer->address;
+    }
+    struct Peer {
+        netkit::Channel channel{nullptr, netkit::UPDATE_CHANNEL_NUMBER, nullptr, false};
+        netkit::PeerNode node;
+        netkit::InetAddress address;
+    };
+    std::map<uint32_t, std::unique_ptr<Peer>> peers_;
 };
 
 }  // namespace
@@ -113,12 +151,12 @@ TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery
     const DOHandle handle(kNetStationClassID, 0x7001);
     Announcement remote = Announce(handle, 2, 2, "Remote", kStationReadyToLoad, 1);
 
-    Deliver(remote.call);
+    Deliver(remote, remote.call);
     EXPECT_FALSE(Holds(handle));
     EXPECT_EQ(gPlayerList.Find(2), nullptr) << "a call to an object not held yet is dropped";
     controller.updateNeeded = 0;
 
-    Deliver(remote.discovery);
+    Deliver(remote, remote.discovery);
     ASSERT_TRUE(Holds(handle));
     ASSERT_NE(gPlayerList.Find(2), nullptr);
     const TNetPlayerInfo& info = gPlayerList.Find(2)->info;
@@ -128,7 +166,7 @@ TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery
     EXPECT_EQ(controller.updateNeeded.load(), 1u);
 
     // The call in its usual place, after the discovery, changes nothing more.
-    Deliver(remote.call);
+    Deliver(remote, remote.call);
     EXPECT_EQ(gPlayerList.count, 1u);
 }
 
@@ -147,9 +185,9 @@ TEST_F(LiveStation, APodCopyKnowsItsPlayerThoughItsSetPlayerCameBeforeTheObject)
     netkit::FieldCodec<uint32_t>::Pack(*call, 3u);
     netkit::DOFactory::DeleteDO(master);
 
-    Deliver(call);
+    Deliver(call, 2);
     EXPECT_FALSE(Holds(handle));
-    Deliver(discovery);
+    Deliver(discovery, 2);
     netkit::ScopedDORef ref(kit->GetStore(), handle);
     ASSERT_NE(ref.GetDOPtr(), nullptr);
     EXPECT_EQ(NetPodDO::FromDO(ref.GetDOPtr())->player, 3);
@@ -163,22 +201,22 @@ TEST_F(LiveStation, ALeaversLateAnnouncementsAndATakenOverObjectListNobody)
     Announcement leaver = Announce(DOHandle(kNetStationClassID, 0x7003), 3, 3, "Leaver", kStationJoined, 0);
     Announcement taken = Announce(DOHandle(kNetStationClassID, 0x7005), 6, 5, "Failed", kStationJoined, 0);
     Announcement staying = Announce(DOHandle(kNetStationClassID, 0x7004), 4, 4, "Stays", kStationJoined, 0);
-    Deliver(staying.discovery);
+    Deliver(staying, staying.discovery);
     ASSERT_NE(gPlayerList.Find(4), nullptr);
 
     controller.StationEvent(3, netkit::STATION_LEAVING);
     controller.StationEvent(4, netkit::STATION_FAILED);
     EXPECT_EQ(gPlayerList.Find(4), nullptr) << "a station that fails leaves the list";
-    Deliver(leaver.discovery);
-    Deliver(leaver.call);
-    Deliver(taken.discovery);
-    Deliver(staying.call);
+    Deliver(leaver, leaver.discovery);
+    Deliver(leaver, leaver.call);
+    Deliver(taken, taken.discovery);
+    Deliver(staying, staying.call);
     Receive(3, "~pod~script~m1~m2~m3~");
     EXPECT_EQ(gPlayerList.count, 0u);
 
     // A station joining under a number that left is listed again.
     controller.StationEvent(3, netkit::STATION_JOINED);
-    Deliver(leaver.call);
+    Deliver(leaver, leaver.call);
     ASSERT_NE(gPlayerList.Find(3), nullptr);
     EXPECT_STREQ(gPlayerList.Find(3)->info.name, "Leaver");
 }
@@ -228,7 +266,7 @@ TEST_F(LiveStation, AStationIsReadyToStartOnlyOnceItsNameHasCome)
     EXPECT_EQ(gPlayerList.Find(remote)->info.state, kStationReadyToLoad);
     EXPECT_EQ(playersReady(), 0) << "ready without a name";
 
-    Deliver(announced.discovery);
+    Deliver(announced, announced.discovery);
     EXPECT_STREQ(gPlayerList.Find(remote)->info.name, "Remote");
     EXPECT_EQ(playersReady(), 1);
 }
