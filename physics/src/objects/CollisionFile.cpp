@@ -87,7 +87,8 @@ int ParseCollisionFile(const uint8_t* data, size_t size, const char* path, TPhyC
         }
         at += sizeof kColExportIdentifier;
     }
-    out->parts.reserve(n);
+    // Room for the parts the file can hold, not for the count it claims.
+    out->parts.reserve(std::min<size_t>(n, (size - at) / kColPartHeaderSize));
     for (uint32_t i = 0; i < n; ++i) {
         const std::string part = "part " + std::to_string(i + 1) + " of " + std::to_string(n) + ": ";
         if (size - at < kColPartHeaderSize) return Refuse(out, error, path, part + "header cut short");
