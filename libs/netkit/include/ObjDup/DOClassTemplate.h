@@ -213,16 +213,28 @@ public:
     static X* Cast(DuplicatedObject* pDO) { return pDO ? static_cast<X*>(pDO) : nullptr; }
 
 private:
-    // The receiving stub: the arguments are read in order and the method runs
-    // only when all of them were read.
+    // The receiving stub: a call runs only where its direction leads (a call
+    // to the master on the master, one to the duplicas on a duplica), and
+    // only when its arguments, read in order, fill the message exactly.
     template <auto M>
     static bool Receive(const RemoteMethod<M>& method, X* pObject, Message& oMsg)
     {
+        const bool bToMaster = method.eDirection == CALL_TO_MASTER;
+        if (pObject->IsADuplicationMaster() != bToMaster) {
+            SystemError::SetLast(0, 0,
+                                 bToMaster ? SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_DUPLICA
+                                           : SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER,
+                                 0);
+            return false;
+        }
         typename MethodTraits<decltype(M)>::Arguments arguments;
         const bool bRead = std::apply(
             [&](auto&... args) { return (FieldCodec<std::remove_cvref_t<decltype(args)>>::Unpack(oMsg, args) && ...); },
             arguments);
-        if (!bRead) return false;
+        if (!bRead || oMsg.GetRemaining() != 0) {
+            SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_PARAMETER, 0);
+            return false;
+        }
         GuardedCall("DuplicatedObject", method.szName, [&] { std::apply([&](auto&... args) { (pObject->*M)(args...); }, arguments); });
         return true;
     }

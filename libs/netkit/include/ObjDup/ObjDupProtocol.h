@@ -68,7 +68,7 @@ private:
     bool HandleUpdate(Message& oMsg, DOHandle hSender);
     bool HandleDiscovery(Message& oMsg, DOHandle hSender);
     bool HandleDelete(Message& oMsg, DOHandle hSender);
-    bool HandleCall(Message& oMsg);
+    bool HandleCall(Message& oMsg, DOHandle hSender);
     bool HandleImmigration(Message& oMsg, DOHandle hSender);
     bool HandleMasterChange(Message& oMsg, DOHandle hSender);
     bool HandleObserver(Message& oMsg, DOHandle hSender);

@@ -152,7 +152,7 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         case OBJDUP_MSG_UPDATE: HandleUpdate(oMsg, hSender); break;
         case OBJDUP_MSG_DISCOVERY: HandleDiscovery(oMsg, hSender); break;
         case OBJDUP_MSG_DELETE: HandleDelete(oMsg, hSender); break;
-        case OBJDUP_MSG_CALL: HandleCall(oMsg); break;
+        case OBJDUP_MSG_CALL: HandleCall(oMsg, hSender); break;
         case OBJDUP_MSG_IMMIGRATION_REQUEST: HandleImmigration(oMsg, hSender); break;
         case OBJDUP_MSG_MASTER_CHANGE: HandleMasterChange(oMsg, hSender); break;
         case OBJDUP_MSG_OBSERVER_REGISTRATION: HandleObserver(oMsg, hSender); break;
@@ -264,7 +264,7 @@ bool ObjDupProtocol::HandleDelete(Message& oMsg, DOHandle hSender)
     return m_pStore->Remove(hDO);
 }
 
-bool ObjDupProtocol::HandleCall(Message& oMsg)
+bool ObjDupProtocol::HandleCall(Message& oMsg, DOHandle hSender)
 {
     m_oActionMsgReceived.Increment();
     DOHandle hDO;
@@ -273,9 +273,15 @@ bool ObjDupProtocol::HandleCall(Message& oMsg)
         return Refuse("short call", SYSTEMERROR_GEN_INVALID_PARAMETER);
     ScopedDORef oRef(m_pStore, hDO);
     if (!oRef.GetDOPtr()) return Ignore("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
+    // A duplica runs only calls to the duplicas, which only their master makes.
+    if (!oRef->IsADuplicationMaster() && hSender != oRef->GetMasterStation())
+        return Refuse("call to a duplica not from its master", SYSTEMERROR_GEN_INVALID_OPERATION);
     DOClass* pClass = oRef->GetDOClass();
-    if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg))
-        return Refuse("call not dispatched", SYSTEMERROR_GEN_INVALID_PARAMETER);
+    SystemError::ClearLast();
+    if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg)) {
+        const uint32_t ulError = SystemError::GetLast();
+        return Refuse("call not dispatched", ulError ? ulError : SYSTEMERROR_GEN_INVALID_PARAMETER);
+    }
     return true;
 }
 

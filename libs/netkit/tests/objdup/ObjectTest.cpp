@@ -239,6 +239,27 @@ TEST_F(ObjectTest, RemoteCallsGoTheDeclaredWayAndRunOnArrival)
     EXPECT_FALSE(pClass->DispatchCall(pMaster, UNASSIGNED_METHODID, pOther.get()));
     EXPECT_EQ(pMaster->m_lBoosted, 40);
 
+    // A call runs only where its direction leads, and only when its
+    // arguments fill the message exactly.
+    std::unique_ptr<Message> pLong(Received({1, 0, 0, 0, 0, 0, 0x80, 0x3F, 0}));
+    EXPECT_FALSE(pClass->DispatchCall(pMaster, ulMethod, pLong.get()));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_PARAMETER);
+    std::unique_ptr<Message> pOnDuplica(Received({1, 0, 0, 0, 0, 0, 0x80, 0x3F}));
+    EXPECT_FALSE(pClass->DispatchCall(pDuplica, ulMethod, pOnDuplica.get()));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_DUPLICA);
+    EXPECT_EQ(pMaster->m_lBoosted, 40);
+    EXPECT_EQ(pDuplica->m_lBoosted, 0);
+    const uint32_t ulAnnounce = MethodIDFactory::GetInstance().GetMethodID(POD_CLASSID, "Announce");
+    Message oText;
+    FieldCodec<FixedString<16>>::Pack(oText, FixedString<16>("x"));
+    std::unique_ptr<Message> pOnMaster(Copy(oText));
+    EXPECT_FALSE(pClass->DispatchCall(pMaster, ulAnnounce, pOnMaster.get()));
+    EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
+    std::unique_ptr<Message> pAnnounced(Copy(oText));
+    ASSERT_TRUE(pClass->DispatchCall(pDuplica, ulAnnounce, pAnnounced.get()));
+    EXPECT_STREQ(pDuplica->m_szAnnounced.Get(), "x");
+    EXPECT_STREQ(pMaster->m_szAnnounced.Get(), "");
+
     // A derived class dispatches its base's methods.
     TestRacer* pRacer = m_oWorld.Store().NewMaster<TestRacer>();
     std::unique_ptr<Message> pAgain(Received({7, 0, 0, 0, 0, 0, 0x80, 0x3F}));

@@ -24,6 +24,9 @@ struct Seen {
     char cRole = '?';
     unsigned uMaster = 0;
     long lA = 0, lB = 0;
+    // Calls to the master run on its station, calls to the duplicas on every
+    // other.
+    unsigned uCalls = 0, uEchoes = 0;
     bool operator==(const Seen& o) const { return uMaster == o.uMaster && lA == o.lA && lB == o.lB; }
 };
 using Dump = std::map<unsigned, Seen>;
@@ -41,8 +44,10 @@ Snapshot Parse(const std::string& line)
     std::string item;
     while (std::getline(list, item, ',')) {
         Seen s;
-        unsigned uHandle = 0;
-        if (std::sscanf(item.c_str(), "%u:%c:%u:%ld:%ld", &uHandle, &s.cRole, &s.uMaster, &s.lA, &s.lB) == 5)
+        unsigned uHandle = 0, uSerial = 0;
+        unsigned long long ullCalls = 0, ullEchoes = 0;
+        if (std::sscanf(item.c_str(), "%u:%c:%u:%ld:%ld:%u:%llu:%u:%llu:%u", &uHandle, &s.cRole, &s.uMaster, &s.lA,
+                        &s.lB, &uSerial, &ullCalls, &s.uCalls, &ullEchoes, &s.uEchoes) == 10)
             snap.objects[uHandle] = s;
     }
     return snap;
@@ -66,6 +71,10 @@ std::string Disagreement(const std::map<unsigned, Snapshot>& views, const Dump& 
                     << "," << seen.lB << "; ";
             if (seen.cRole != (seen.uMaster == id ? 'M' : 'D'))
                 out << "station " << id << " holds " << h << " as " << seen.cRole << "; ";
+            const bool bMaster = seen.uMaster == id;
+            if (seen.uCalls != (bMaster ? it->second.uCalls : 0) || seen.uEchoes != (bMaster ? 0 : it->second.uEchoes))
+                out << "station " << id << " ran " << seen.uCalls << " calls and " << seen.uEchoes << " echoes of "
+                    << h << "; ";
         }
         for (const auto& [h, seen] : expected)
             if (!view.objects.count(h)) out << "station " << id << " lost " << h << "; ";
@@ -79,6 +88,8 @@ struct Forgery {
     std::string (*command)(unsigned uPod);
     // The stations that must refuse it.
     std::vector<unsigned> witnesses;
+    // The calls to its master that the pod's master rightly runs.
+    unsigned uMasterCalls = 0;
 };
 
 class ForgedPeer : public testing::TestWithParam<Forgery> {
@@ -147,6 +158,7 @@ TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
     const auto views = Views();
     for (unsigned id : forgery.witnesses) refused[id] = views.at(id).ullRefused;
     EXPECT_GT(Number(m_pForger->Ask(forgery.command(m_uPod), "FORGED"), "n"), 0u);
+    m_expected[m_uPod].uCalls = forgery.uMasterCalls;
     EXPECT_EQ(WaitForAgreement(refused), "");
     // The real master still masters its pod: its updates reach every station.
     ASSERT_EQ(Field(m_stations[1]->Ask("set " + std::to_string(m_uPod) + " 11 111", "SET"), "ok"), "1");
@@ -168,7 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                 [](unsigned uPod) {
                     return "forge-master " + std::to_string(uPod) + " 1 " + std::to_string(kForger);
                 },
-                {1}}),
+                {1}},
+        // The master refuses the call to the duplicas as well: it runs on duplicas only.
+        Forgery{"CallToTheDuplicasFromAStationThatIsNotTheMaster",
+                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Echo 7 0"; },
+                {1, 2, 3}},
+        Forgery{"CallToTheMasterSentToTheDuplicas",
+                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
+                {2, 3},
+                1},
+        Forgery{"CallWithBytesAfterItsArguments",
+                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Push 7 100"; },
+                {1, 2, 3}}),
     [](const testing::TestParamInfo<Forgery>& info) { return std::string(info.param.szName); });
 
 }  // namespace

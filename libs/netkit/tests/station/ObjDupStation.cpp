@@ -19,7 +19,8 @@
 // last arrival, delay percentiles, in ns).
 //
 // Built as the forging station, it also sends what a dishonest station could:
-// forge-update H A B, forge-discovery H MASTER A B, forge-master H OLD NEW.
+// forge-update H A B, forge-discovery H MASTER A B, forge-call H METHOD V
+// EXTRA, forge-master H OLD NEW.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -543,6 +544,19 @@ private:
             in >> ulHandle >> ulMaster >> lA >> lB;
             Message* pMsg = DOProtocolBase::CreateDiscoveryMessage(DOHandle(ulHandle), StationHandle(ulMaster));
             *pMsg << lA << lB << uint32_t{0};
+            SendForged(pMsg);
+        });
+        // forge-call H METHOD V EXTRA: a call of the pod's method (Push or
+        // Echo) with EXTRA bytes after its argument, whatever its direction.
+        commands.Add("forge-call", [this](std::istringstream& in) {
+            uint32_t ulHandle = 0, ulExtra = 0;
+            std::string method;
+            int32_t lValue = 0;
+            in >> ulHandle >> method >> lValue >> ulExtra;
+            const uint32_t ulMethodID = MethodIDFactory::GetInstance().GetMethodID(StationPod::CLASS_ID, method.c_str());
+            Message* pMsg = DOProtocolBase::CreateCallMessage(DOHandle(ulHandle), ulMethodID);
+            *pMsg << lValue;
+            for (uint32_t i = 0; i < ulExtra; ++i) *pMsg << uint8_t{0};
             SendForged(pMsg);
         });
         // forge-master H OLD NEW: a migration that OLD never asked for.
