@@ -148,6 +148,12 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         // known by the address their update channel sends from.
         const bool bLocal = oMsg.GetSourceAddress() == nullptr;
         const DOHandle hSender = bLocal ? m_pStore->GetLocalStationID() : SenderOf(oMsg);
+        // The update channel accepts a connection from anyone: only members
+        // of the session are heard.
+        if (!bLocal && hSender == INVALID_DOHANDLE) {
+            Refuse("message from outside the session", SYSTEMERROR_GEN_INVALID_OPERATION);
+            return;
+        }
         switch (ulType) {
         case OBJDUP_MSG_UPDATE: HandleUpdate(oMsg, hSender); break;
         case OBJDUP_MSG_DISCOVERY: HandleDiscovery(oMsg, hSender); break;

@@ -1,6 +1,7 @@
-// One station of a session forges protocol messages about objects it does
-// not master. Whatever it sends, the honest stations keep agreeing on each
-// object's master and values, and none holds an object its master lacks.
+// One station of a session, or a process outside it, forges protocol
+// messages about objects it does not master. Whatever it sends, the honest
+// stations keep agreeing on each object's master, values and calls, and none
+// holds an object its master lacks.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -84,12 +85,15 @@ std::string Disagreement(const std::map<unsigned, Snapshot>& views, const Dump& 
 
 struct Forgery {
     const char* szName;
-    // The forging station's command, given the pod that station 1 masters.
-    std::string (*command)(unsigned uPod);
+    // The forger's command, given the pods that stations 1 and 2 master.
+    std::string (*command)(unsigned uPod, unsigned uOtherPod);
     // The stations that must refuse it.
     std::vector<unsigned> witnesses;
     // The calls to its master that the pod's master rightly runs.
     unsigned uMasterCalls = 0;
+    // The forger is a process outside the session connected to station 1's
+    // update port, rather than a member.
+    bool bOutsider = false;
 };
 
 class ForgedPeer : public testing::TestWithParam<Forgery> {
@@ -98,14 +102,18 @@ protected:
     {
         const std::string port = std::to_string(NextPort());
         m_stations[1] = std::make_unique<NodeProcess>(std::vector<std::string>{"primary", port});
-        ASSERT_EQ(Number(m_stations[1]->Take("READY"), "id"), 1u);
+        const std::string ready = m_stations[1]->Take("READY");
+        ASSERT_EQ(Number(ready, "id"), 1u);
         for (unsigned id = 2; id <= kHonest; ++id) {
             m_stations[id] = std::make_unique<NodeProcess>(std::vector<std::string>{"join", "127.0.0.1", port});
             ASSERT_EQ(Number(m_stations[id]->Take("READY"), "id"), id);
         }
-        m_pForger = std::make_unique<NodeProcess>(std::vector<std::string>{"join", "127.0.0.1", port},
-                                                  std::vector<std::string>{}, FORGING_STATION_PROGRAM);
-        ASSERT_EQ(Number(m_pForger->Take("READY"), "id"), kForger);
+        const bool bOutsider = GetParam().bOutsider;
+        m_pForger = std::make_unique<NodeProcess>(
+            std::vector<std::string>{bOutsider ? "outsider" : "join", "127.0.0.1",
+                                     bOutsider ? Field(ready, "update") : port},
+            std::vector<std::string>{}, FORGING_STATION_PROGRAM);
+        ASSERT_EQ(Number(m_pForger->Take("READY"), "id"), bOutsider ? 0u : kForger);
         // Each honest station masters a pod with values of its own.
         for (unsigned id = 1; id <= kHonest; ++id) {
             const unsigned h = static_cast<unsigned>(Number(m_stations[id]->Ask("create 1", "CREATED"), "h"));
@@ -117,6 +125,7 @@ protected:
                       "1");
             m_expected[h] = Seen{'?', id, static_cast<long>(id * 10), static_cast<long>(id * 100)};
             if (id == 1) m_uPod = h;
+            if (id == 2) m_uOtherPod = h;
         }
         ASSERT_EQ(WaitForAgreement({}), "");
     }
@@ -149,6 +158,7 @@ protected:
     std::unique_ptr<NodeProcess> m_pForger;
     Dump m_expected;
     unsigned m_uPod = 0;
+    unsigned m_uOtherPod = 0;
 };
 
 TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
@@ -157,7 +167,7 @@ TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
     std::map<unsigned, unsigned long long> refused;
     const auto views = Views();
     for (unsigned id : forgery.witnesses) refused[id] = views.at(id).ullRefused;
-    EXPECT_GT(Number(m_pForger->Ask(forgery.command(m_uPod), "FORGED"), "n"), 0u);
+    EXPECT_GT(Number(m_pForger->Ask(forgery.command(m_uPod, m_uOtherPod), "FORGED"), "n"), 0u);
     m_expected[m_uPod].uCalls = forgery.uMasterCalls;
     EXPECT_EQ(WaitForAgreement(refused), "");
     // The real master still masters its pod: its updates reach every station.
@@ -171,27 +181,42 @@ INSTANTIATE_TEST_SUITE_P(
     Forgeries, ForgedPeer,
     testing::Values(
         Forgery{"UpdateFromAStationThatIsNotTheMaster",
-                [](unsigned uPod) { return "forge-update " + std::to_string(uPod) + " 999 999"; },
+                [](unsigned uPod, unsigned) { return "forge-update " + std::to_string(uPod) + " 999 999"; },
                 {2, 3}},
         Forgery{"DiscoveryNamingAnotherStationAsMaster",
-                [](unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
+                [](unsigned, unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
                 {1, 3}},
         Forgery{"MasterChangeTheMasterNeverAskedFor",
-                [](unsigned uPod) {
+                [](unsigned uPod, unsigned) {
                     return "forge-master " + std::to_string(uPod) + " 1 " + std::to_string(kForger);
                 },
                 {1}},
         // The master refuses the call to the duplicas as well: it runs on duplicas only.
         Forgery{"CallToTheDuplicasFromAStationThatIsNotTheMaster",
-                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Echo 7 0"; },
+                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Echo 7 0"; },
                 {1, 2, 3}},
         Forgery{"CallToTheMasterSentToTheDuplicas",
-                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
+                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
                 {2, 3},
                 1},
         Forgery{"CallWithBytesAfterItsArguments",
-                [](unsigned uPod) { return "forge-call " + std::to_string(uPod) + " Push 7 100"; },
-                {1, 2, 3}}),
+                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 100"; },
+                {1, 2, 3}},
+        Forgery{"CallFromOutsideTheSession",
+                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
+                {1},
+                0,
+                true},
+        Forgery{"UpdateFromOutsideTheSession",
+                [](unsigned, unsigned uOtherPod) { return "forge-update " + std::to_string(uOtherPod) + " 999 999"; },
+                {1},
+                0,
+                true},
+        Forgery{"DiscoveryFromOutsideTheSession",
+                [](unsigned, unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
+                {1},
+                0,
+                true}),
     [](const testing::TestParamInfo<Forgery>& info) { return std::string(info.param.szName); });
 
 }  // namespace

@@ -99,6 +99,9 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
 {
     Discover();
     InetAddress oStranger(0x7F000001, 9);
+    const InetAddress* pFromOther = m_pLive->AddPeerStation(kLeaving);
+    ASSERT_NE(pFromOther, nullptr);
+    const uint32_t ulAnnounce = MethodIDFactory::GetInstance().GetMethodID(POD_CLASSID, "Announce");
     std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(DOHandle(POD_CLASSID, 901), kRemote));
     std::vector<uint8_t> truncated = Body(*pDiscovery);
     truncated.resize(truncated.size() - 3);
@@ -135,15 +138,17 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
         {"discovery not from the master", Body(*pDiscovery), nullptr},
         {"short delete", Words({2}), nullptr},
         {"delete of an unknown object", Words({2, DOHandle(POD_CLASSID, 5555)}), nullptr},
-        {"delete from a station that is not the master", Words({2, kPod}), &oStranger},
+        {"delete from a station that is not the master", Words({2, kPod}), pFromOther},
         {"short call", Words({3, kPod}), nullptr},
         {"call of an unknown method", Words({3, kPod, 0xFFFF}), nullptr},
+        {"call to a duplica not from its master", Words({3, kPod, ulAnnounce, 0}), pFromOther},
+        {"call from a stranger", Words({3, kPod, ulAnnounce, 0}), &oStranger},
         {"immigration from a stranger", Words({4, kPod, kRemote}), &oStranger},
         {"master change from a stranger", Words({5, kPod, kRemote, StationHandle(1)}), &oStranger},
         {"observer of an unknown station", Words({6, StationHandle(8), 12}), nullptr},
         {"observer removal of an unknown station", Words({7, StationHandle(8)}), nullptr},
         {"unknown type", Words({8, kPod}), nullptr},
-        {"end of stream from a peer", Words({255, kRemote}), &oStranger},
+        {"end of stream from a peer", Words({255, kRemote}), m_pFromRemote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);

@@ -20,7 +20,9 @@
 //
 // Built as the forging station, it also sends what a dishonest station could:
 // forge-update H A B, forge-discovery H MASTER A B, forge-call H METHOD V
-// EXTRA, forge-master H OLD NEW.
+// EXTRA, forge-master H OLD NEW; started as
+//   objdup_station outsider HOST UPDATEPORT
+// it joins no session and sends them to that station's update port alone.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -43,7 +45,10 @@
 #include "DC/DCSubsystem.h"
 #include "DC/UserCommunications.h"
 #include "DC/Node.h"
+#include "Network/Channel.h"
 #include "Network/EmulationSettings.h"
+#include "Network/InetAddress.h"
+#include "Network/NetworkRef.h"
 #include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "ObjDup/DOClassTemplate.h"
@@ -249,6 +254,7 @@ public:
 struct Options {
     bool bPrimary = true;
     bool bFind = false;
+    bool bOutsider = false;
     std::string host;
     std::string name;
     uint16_t usPort = 0;
@@ -262,15 +268,22 @@ struct Options {
     uint16_t usRetries = 0;
 };
 
+#ifdef OBJDUP_FORGING_STATION
+constexpr bool kForging = true;
+#else
+constexpr bool kForging = false;
+#endif
+
 bool Parse(int argc, char** argv, Options& o)
 {
     int i = 1;
     if (argc < 3) return false;
     const std::string mode = argv[i++];
-    if (mode == "join" || mode == "find") {
+    if (mode == "join" || mode == "find" || (kForging && mode == "outsider")) {
         if (argc < 4) return false;
         o.bPrimary = false;
         o.bFind = mode == "find";
+        o.bOutsider = mode == "outsider";
         (o.bFind ? o.name : o.host) = argv[i++];
     } else if (mode != "primary") {
         return false;
@@ -315,6 +328,9 @@ public:
         }
         m_pStore = m_pKit->GetStore();
     }
+#ifdef OBJDUP_FORGING_STATION
+    ~StationProgram() { CloseOutside(); }
+#endif
 
     bool Start()
     {
@@ -323,6 +339,16 @@ public:
             return false;
         }
         bool bOk = false;
+#ifdef OBJDUP_FORGING_STATION
+        if (m_o.bOutsider) {
+            if (!ConnectFromOutside()) {
+                Say("JOINFAIL error=%x", SystemError::GetLast());
+                return false;
+            }
+            Say("READY id=0");
+            return true;
+        }
+#endif
         if (m_o.bPrimary)
             bOk = m_o.name.empty() ? m_oApplication.CreateApplication(m_o.usPort)
                                    : m_oApplication.CreateApplication(m_o.name.c_str(), m_o.usPort);
@@ -334,7 +360,8 @@ public:
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
-        Say("READY id=%u", m_oApplication.GetStationID());
+        const Channel* pUpdates = m_pStore ? m_pStore->GetUpdateChannel() : nullptr;
+        Say("READY id=%u update=%u", m_oApplication.GetStationID(), pUpdates ? pUpdates->GetPort() : 0u);
         return true;
     }
 
@@ -515,6 +542,9 @@ public:
         AddForgeries(commands);
 #endif
         const console::Command leave = [this](std::istringstream&) {
+#ifdef OBJDUP_FORGING_STATION
+            CloseOutside();
+#endif
             m_pKit.reset();
             Say("LEFT");
         };
@@ -568,9 +598,36 @@ private:
         });
     }
 
+    // A station's update channel connected from a channel of this process's
+    // own, outside every session.
+    bool ConnectFromOutside()
+    {
+        m_pOutside = std::make_unique<Channel>(nullptr, 1, nullptr, false);
+        if (!m_pOutside->Listen(0, Channel::LISTEN_OWN_PORT)) return false;
+        InetAddress oHost;
+        if (!oHost.SetHost(m_o.host.c_str())) return false;
+        NetworkRef oStation;
+        oStation.SetAddress(oHost.GetAddress());
+        oStation.SetPort(1, m_o.usPort);
+        m_pConnection = m_pOutside->Connect(oStation);
+        return m_pConnection != nullptr;
+    }
+
+    void CloseOutside()
+    {
+        if (m_pConnection) m_pOutside->Disconnect(m_pConnection);
+        m_pConnection = nullptr;
+        m_pOutside.reset();
+    }
+
+    // To every peer store, or from outside to the one station connected.
     void SendForged(Message* pMsg)
     {
-        const uint32_t ulSent = m_pStore->GetProtocol()->SendToAllPeers(pMsg);
+        uint32_t ulSent = 0;
+        if (m_pConnection)
+            ulSent = m_pConnection->Send(pMsg, true) ? 1 : 0;
+        else
+            ulSent = m_pStore->GetProtocol()->SendToAllPeers(pMsg);
         delete pMsg;
         Say("FORGED n=%u", ulSent);
     }
@@ -603,6 +660,10 @@ private:
     StationControl m_oControl;
     std::unique_ptr<NetKitObject> m_pKit;
     DuplicatedObjectStore* m_pStore = nullptr;
+#ifdef OBJDUP_FORGING_STATION
+    std::unique_ptr<Channel> m_pOutside;
+    Connection* m_pConnection = nullptr;
+#endif
 };
 
 }  // namespace
