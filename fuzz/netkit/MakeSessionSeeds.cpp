@@ -54,15 +54,28 @@ int main(int argc, char** argv)
     *pUpdate << 4.0f << 5.0f << 6.0 << int16_t{7} << uint16_t{8} << uint8_t{0};
     Message* pCall = DOProtocolBase::CreateCallMessage(hPod, 1);
     *pCall << int32_t{3} << 2.5f;
+    Message* pMisdirected = DOProtocolBase::CreateCallMessage(hPod, 1);
+    *pMisdirected << int32_t{3} << 2.5f;
+    const uint32_t ulAnnounce = MethodIDFactory::GetInstance().GetMethodID(POD_CLASSID, "Announce");
+    Message* pAnnounce = DOProtocolBase::CreateCallMessage(hPod, ulAnnounce);
+    FieldCodec<FixedString<16>>::Pack(*pAnnounce, FixedString<16>("go"));
+    Message* pLongAnnounce = DOProtocolBase::CreateCallMessage(hPod, ulAnnounce);
+    FieldCodec<FixedString<16>>::Pack(*pLongAnnounce, FixedString<16>("go"));
+    *pLongAnnounce << uint8_t{1};
 
     // One session's life of an object of station 5 (flag 2): discovered,
-    // updated, called, migrated, observed, deleted; the update and the
-    // deletion once more from this station, which is not the master (flag 0),
-    // and each kind of message from a stranger (flag 1).
+    // updated, called (a call to the duplicas, the same with a byte too many,
+    // and a call to the master, which runs on the master only), migrated,
+    // observed, deleted; a call, the update and the deletion once more from
+    // this station, which is not the master (flag 0), and each kind of message
+    // from a stranger (flag 1).
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> records = {
         {2, Body(pDiscovery)},
         {2, Body(pUpdate)},
         {0, Body(pCall)},
+        {2, Body(pAnnounce)},
+        {2, Body(pLongAnnounce)},
+        {2, Body(pMisdirected)},
         {2, Body(DOProtocolBase::CreateImmigrationMessage(hPod, hRemote))},
         {0, Body(ObjDupProtocol::CreateMasterChangeMessage(hPod, hRemote, hLocal))},
         {1, Body(ObjDupProtocol::CreateObserverMessage(hRemote, hPod))},

@@ -102,8 +102,7 @@ protected:
     {
         const std::string port = std::to_string(NextPort());
         m_stations[1] = std::make_unique<NodeProcess>(std::vector<std::string>{"primary", port});
-        const std::string ready = m_stations[1]->Take("READY");
-        ASSERT_EQ(Number(ready, "id"), 1u);
+        ASSERT_EQ(Number(m_stations[1]->Take("READY"), "id"), 1u);
         for (unsigned id = 2; id <= kHonest; ++id) {
             m_stations[id] = std::make_unique<NodeProcess>(std::vector<std::string>{"join", "127.0.0.1", port});
             ASSERT_EQ(Number(m_stations[id]->Take("READY"), "id"), id);
@@ -111,7 +110,7 @@ protected:
         const bool bOutsider = GetParam().bOutsider;
         m_pForger = std::make_unique<NodeProcess>(
             std::vector<std::string>{bOutsider ? "outsider" : "join", "127.0.0.1",
-                                     bOutsider ? Field(ready, "update") : port},
+                                     bOutsider ? Field(m_stations[1]->Ask("port", "PORT"), "update") : port},
             std::vector<std::string>{}, FORGING_STATION_PROGRAM);
         ASSERT_EQ(Number(m_pForger->Take("READY"), "id"), bOutsider ? 0u : kForger);
         // Each honest station masters a pod with values of its own.

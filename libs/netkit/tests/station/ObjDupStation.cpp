@@ -12,11 +12,11 @@
 //   --retries N (transmissions of a packet before its peer counts as gone)
 //
 // Commands: create N (masters, which let go when asked), set H A B, call H V,
-// echo H V, delete H, migrate H, dump, members, leave, quit; for the
-// benchmark: probe (a probe object), send H N RATE (N stamped updates of the
-// probe, RATE a second, 0 as fast as they go), plain N RATE (the same bytes as
-// user messages to every station), lat [keep] (what arrived: count, first and
-// last arrival, delay percentiles, in ns).
+// echo H V, delete H, migrate H, dump, members, port (the update channel's),
+// leave, quit; for the benchmark: probe (a probe object), send H N RATE (N
+// stamped updates of the probe, RATE a second, 0 as fast as they go), plain N
+// RATE (the same bytes as user messages to every station), lat [keep] (what
+// arrived: count, first and last arrival, delay percentiles, in ns).
 //
 // Built as the forging station, it also sends what a dishonest station could:
 // forge-update H A B, forge-discovery H MASTER A B, forge-call H METHOD V
@@ -360,8 +360,7 @@ public:
             Say("JOINFAIL error=%x", SystemError::GetLast());
             return false;
         }
-        const Channel* pUpdates = m_pStore ? m_pStore->GetUpdateChannel() : nullptr;
-        Say("READY id=%u update=%u", m_oApplication.GetStationID(), pUpdates ? pUpdates->GetPort() : 0u);
+        Say("READY id=%u", m_oApplication.GetStationID());
         return true;
     }
 
@@ -502,6 +501,10 @@ public:
             std::string keep;
             in >> keep;
             gArrivals.Report(keep == "keep");
+        });
+        commands.Add("port", [this](std::istringstream&) {
+            const Channel* pUpdates = m_pStore->GetUpdateChannel();
+            Say("PORT update=%u", pUpdates ? pUpdates->GetPort() : 0u);
         });
         commands.Add("members", [this](std::istringstream&) {
             std::vector<uint32_t> vIDs;
