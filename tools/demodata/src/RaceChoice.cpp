@@ -2,6 +2,7 @@
 
 #include "demodata/Scripts.h"
 #include "demodata/Settings.h"
+#include "demodata/Track.h"
 
 namespace demo {
 
@@ -21,7 +22,7 @@ void AddRaceChoice(DataSet& data, const Options& options)
     if (!options.track.empty())
         AddWithLine(data, "SCRIPTS\\Full_scripts.lua", "DEMO_TRACK = \"" + options.track + "\"");
     if (options.laps > 0) {
-        const std::string track = options.track.empty() ? "DEMO1" : options.track;
+        const std::string track = options.track.empty() ? std::string(kTrackName) : options.track;
         AddWithLine(data, "CIRCUITS\\" + track + "\\" + track + "lua.lua",
                     track + "lua.kLaps = " + std::to_string(options.laps));
     }

@@ -4,7 +4,7 @@
 -- own gravity until they have landed (the trigger jump_zone). Every frame the
 -- pods in each trigger are compared with those the event holds: a pod that
 -- came in is inserted, one that left is removed, and each entry is written to
--- the race log.
+-- the race log. The race's end deletes both events.
 DEMO2lua = {}
 
 DEMO2lua.kLaps = 3
@@ -72,6 +72,11 @@ end
 function DEMO2lua.Notify(o, event, param)
 end
 
+-- The events go with the race: the game forgets the events still registered
+-- when it tears a race down, without destroying them.
 function DEMO2lua.End(o)
     StoppeFluxMusique(DEMO2lua.kMusic, 1)
+    o.zones = nil
+    DeleteEvent(DEMO2lua.kBoost)
+    DeleteEvent(DEMO2lua.kJump)
 end

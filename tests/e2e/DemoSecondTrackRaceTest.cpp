@@ -1,0 +1,58 @@
+// The unattended race on the second demo track, one lap (demodata --track
+// DEMO2 --laps 1), run as the headless run plays it: demorun with its traces
+// under the offscreen video and silent sound drivers. Every pod goes through
+// both of the track's events, which the track script writes to the race log
+// as each pod comes into the force field's and the jump's zones; every pod
+// runs its lap over the ramp's jump and through the tube; the pods fight with
+// the modules' missiles and the bonuses on the track, as on DEMO1; and the
+// race ends with a best time saved for DEMO2.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "ProgramRun.h"
+#include "TestDir.h"
+
+namespace {
+
+using pt::ProgramRun;
+using pt::RunProgram;
+
+TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "--track", "DEMO2", "--laps", "1", "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    // A lap takes some 20 to 30 s of game time; the limit only catches a race
+    // that never ends.
+    const ProgramRun run = RunProgram({DEMORUN_PROGRAM}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
+    const std::string& trace = run.errors;
+    ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
+
+    size_t at = 0;
+    for (const char* step : {"race start: Player1 on the grid, 1 laps", "race over: ", "best time saved: DEMO2",
+                             "Fin d'exectution du jeu normal"}) {
+        const size_t found = trace.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
+        at = found;
+    }
+    auto count = [&trace](const std::string& pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
+    };
+    for (const char* pod : {"Player1", "kra", "zil"}) {
+        const std::string name = pod;
+        EXPECT_EQ(count("track event: force field boost takes " + name + "\n"), 1) << pod;
+        EXPECT_EQ(count("track event: jump jump takes " + name + "\n"), 1) << pod;
+        EXPECT_EQ(count("lap: " + name + " lap 1 in \\d+ s\n"), 1) << pod;
+    }
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)\n)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took (mines|energy)_\d\n)"), 1);
+    // Every model the race names opened.
+    const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
+    EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
+}
+
+}  // namespace
