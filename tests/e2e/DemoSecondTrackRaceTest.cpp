@@ -42,10 +42,12 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
         const std::regex line(pattern);
         return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
     };
+    // A pod that has finished drives on through the zones while it waits
+    // for the others.
     for (const char* pod : {"Player1", "kra", "zil"}) {
         const std::string name = pod;
-        EXPECT_EQ(count("track event: force field boost takes " + name + "\n"), 1) << pod;
-        EXPECT_EQ(count("track event: jump jump takes " + name + "\n"), 1) << pod;
+        EXPECT_GE(count("track event: force field boost takes " + name + "\n"), 1) << pod;
+        EXPECT_GE(count("track event: jump jump takes " + name + "\n"), 1) << pod;
         EXPECT_EQ(count("lap: " + name + " lap 1 in \\d+ s\n"), 1) << pod;
     }
     EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)\n)"), 1);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "Mesh.h"
 #include "Paint.h"
@@ -371,26 +372,31 @@ void AddTextures(DataSet& data, DemoEngine& engine)
 std::vector<Station> TrackStations()
 {
     const TrackShape& t = kTrackShape;
-    const float hs = t.straight / 2, r = t.radius;
+    return LoopStations(t.straight, t.radius, t.intervalsPerStraight, t.intervalsPerCurve);
+}
+
+std::vector<Station> LoopStations(float length, float radius, int perStraight, int perCurve,
+                                  const std::function<float(int)>& farHeight)
+{
+    const float hs = length / 2, r = radius;
     std::vector<Station> stations;
-    auto add = [&](RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed) {
-        AddStation(stations, centre, forward, out, speed);
-    };
-    auto straight = [&](float x0, float z, float dx, RwVector3 out) {
-        for (int k = 0; k < t.intervalsPerStraight; ++k)
-            add({x0 + dx * t.straight * float(k) / float(t.intervalsPerStraight), 0, z}, {dx, 0, 0}, out,
-                kStraightSpeed);
-    };
-    auto curve = [&](float cx, double from) {
-        for (int k = 0; k < t.intervalsPerCurve; ++k) {
-            const double a = from + kPi * k / t.intervalsPerCurve;
-            const float c = float(std::cos(a)), s = float(std::sin(a));
-            add({cx + r * c, 0, r * s}, {-s, 0, c}, {c, 0, s}, kCurveSpeed);
+    auto straight = [&](float x0, float z, float dx, RwVector3 out, bool far) {
+        for (int k = 0; k < perStraight; ++k) {
+            const float y = far && farHeight ? farHeight(k) : 0;
+            AddStation(stations, {x0 + dx * length * float(k) / float(perStraight), y, z}, {dx, 0, 0}, out,
+                       kStraightSpeed);
         }
     };
-    straight(-hs, -r, 1, {0, 0, -1});
+    auto curve = [&](float cx, double from) {
+        for (int k = 0; k < perCurve; ++k) {
+            const double a = from + kPi * k / perCurve;
+            const float c = float(std::cos(a)), s = float(std::sin(a));
+            AddStation(stations, {cx + r * c, 0, r * s}, {-s, 0, c}, {c, 0, s}, kCurveSpeed);
+        }
+    };
+    straight(-hs, -r, 1, {0, 0, -1}, false);
     curve(hs, -kPi / 2);
-    straight(hs, r, -1, {0, 0, 1});
+    straight(hs, r, -1, {0, 0, 1}, true);
     curve(-hs, kPi / 2);
     return stations;
 }

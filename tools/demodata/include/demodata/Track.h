@@ -15,6 +15,7 @@
 // CIRCUITS\TrackDefault.ini, CIRCUITS\TPhyTrackParams.ini and the textures
 // in CIRCUITS\TEXTURES\.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ TrackPlan Demo1Plan();
 // The stations of `count` equal segments of `perSegment` stations each,
 // named seg01, seg02 ... and closing the loop.
 std::vector<SegmentSpec> LoopSegments(int count, int perSegment);
+// The stations of a loop of two straights `length` long joined by two half
+// circles of `radius`, laid out as DEMO1's, with `perStraight` and
+// `perCurve` intervals on each; the far straight's k-th station stands
+// farHeight(k) over the ground (0 without the function). The pilots drive
+// the straights at kStraightSpeed and the curves at kCurveSpeed.
+std::vector<Station> LoopStations(float length, float radius, int perStraight, int perCurve,
+                                  const std::function<float(int)>& farHeight = {});
 // Appends a station, its distance measured from the one before it.
 void AddStation(std::vector<Station>& stations, RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed);
 // The total length of the closed centre line.
