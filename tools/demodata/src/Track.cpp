@@ -98,6 +98,17 @@ bool Painted(const TrackPlan& plan, size_t i)
     return false;
 }
 
+// Appends a station, its distance measured from the one before it.
+void AddStation(std::vector<Station>& stations, RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed)
+{
+    float distance = 0;
+    if (!stations.empty()) {
+        const RwVector3 step = centre - stations.back().centre;
+        distance = stations.back().distance + std::sqrt(Dot(step, step));
+    }
+    stations.push_back({centre, forward, out, distance, speed});
+}
+
 // Pre-lit brightness of a face: light from above and a little from the side.
 RwRGBA Shade(RwVector3 normal)
 {
@@ -426,16 +437,6 @@ float LoopLength(const std::vector<Station>& stations)
     const Station& last = stations.back();
     const RwVector3 step = stations.front().centre - last.centre;
     return last.distance + std::sqrt(Dot(step, step));
-}
-
-void AddStation(std::vector<Station>& stations, RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed)
-{
-    float distance = 0;
-    if (!stations.empty()) {
-        const RwVector3 step = centre - stations.back().centre;
-        distance = stations.back().distance + std::sqrt(Dot(step, step));
-    }
-    stations.push_back({centre, forward, out, distance, speed});
 }
 
 TrackPlan Demo1Plan()

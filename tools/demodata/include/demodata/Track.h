@@ -111,8 +111,6 @@ std::vector<SegmentSpec> LoopSegments(int count, int perSegment);
 // the straights at kStraightSpeed and the curves at kCurveSpeed.
 std::vector<Station> LoopStations(float length, float radius, int perStraight, int perCurve,
                                   const std::function<float(int)>& farHeight = {});
-// Appends a station, its distance measured from the one before it.
-void AddStation(std::vector<Station>& stations, RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed);
 // The total length of the closed centre line.
 float LoopLength(const std::vector<Station>& stations);
 
