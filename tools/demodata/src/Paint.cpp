@@ -64,6 +64,29 @@ Painter GrassTexture()
     return [](int x, int y, int) { return Shifted(kGrassColour, 14 * Noise(x, y, 5) + 6 * Noise(x / 4, y / 4, 6)); };
 }
 
+Painter TubeTexture()
+{
+    return [](int x, int y, int size) {
+        // A row of lamps along the vault, between concrete panels.
+        if (y >= size * 7 / 16 && y < size * 9 / 16) {
+            const bool lamp = x % (size / 2) < size / 4;
+            return lamp ? RwRGBA{255, 236, 170, 255} : RwRGBA{70, 70, 76, 255};
+        }
+        if (x % (size / 2) == 0 || y % (size / 2) == 0) return RwRGBA{96, 96, 104, 255};
+        return Shifted(RwRGBA{150, 150, 158, 255}, 8 * Noise(x / 2, y / 2, 8));
+    };
+}
+
+Painter BoostTexture()
+{
+    return [](int x, int y, int size) {
+        // Chevrons pointing along the road (texture v runs forward).
+        const int band = (y + std::abs(x - size / 2)) % (size / 2);
+        if (band < size / 8) return Shifted(RwRGBA{255, 150, 20, 255}, 6 * Noise(x, y, 9));
+        return Shifted(kAsphaltColour, 7 * Noise(x, y, 1));
+    };
+}
+
 Painter HullTexture(RwRGBA colour)
 {
     return [colour](int x, int y, int size) {

@@ -27,6 +27,10 @@ Painter RoadTexture(bool startLine);
 Painter KerbTexture();
 Painter WallTexture();
 Painter GrassTexture();
+// Concrete panels with a row of lamps along the middle of v.
+Painter TubeTexture();
+// Asphalt with chevrons pointing along v.
+Painter BoostTexture();
 // A pod's hull: the colour with darker panel lines and a pale stripe.
 Painter HullTexture(RwRGBA colour);
 

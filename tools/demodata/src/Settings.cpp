@@ -58,6 +58,7 @@ void AddSettings(DataSet& data, const Options& options)
                                                                                : "kolvanta3 demo"));
     data.AddText("Setup.ini", IniText(SetupSettings(), "cameras and the host's comments"));
     data.AddText("config.ini", FormatConfigIni(kWindowedDevice, kWindowedVideoMode), Archive::Kept);
+    AddRaceChoice(data, options);
 }
 
 }  // namespace demo

@@ -1,33 +1,37 @@
-// The demo track: its centre line, the visual world, the collision world and
-// collision parts built from the same cross-sections, the segment clump, the
-// background sky, the textures and the settings.
+// The demo tracks: the centre line of DEMO1, and for every track's plan the
+// visual world, the collision world and collision parts built from the same
+// cross-sections, the segment clump, the background sky and the settings;
+// and the textures the tracks share.
 #include "demodata/Track.h"
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "Mesh.h"
 #include "Paint.h"
 #include "RpCollision.h"
 #include "RpUserData.h"
 #include "demodata/DemoEngine.h"
+#include "demodata/SecondTrack.h"
 #include "demodata/TrackLayout.h"
+#include "demodata/Weapons.h"
 
 namespace demo {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-const std::string kFolder = std::string("CIRCUITS\\") + kTrackName + "\\";
 constexpr RwRGBA kWhite = {255, 255, 255, 255};
 constexpr RwVector3 kUp = {0, 1, 0};
 
-// Visual materials, in the world's material list.
-enum VisualMaterial { kRoad, kStart, kKerb, kWall, kGrass, kVisualMaterials };
-constexpr const char* kVisualNames[kVisualMaterials] = {"road", "start", "kerb", "wall", "grass"};
+// Visual materials, in the world's material list; a track without a tube or
+// a painted zone lists only the first five.
+enum VisualMaterial { kRoad, kStart, kKerb, kWall, kGrass, kTube, kBoost, kVisualMaterials };
+constexpr const char* kVisualNames[kVisualMaterials] = {"road", "start", "kerb", "wall", "grass", "tube", "boost"};
 // Collision materials: the probe turns each name into the part "<name>_Object".
-enum CollisionMaterial { kColRoad, kColWall, kColGrass, kCollisionMaterials };
-constexpr const char* kCollisionNames[kCollisionMaterials] = {"road", "wall", "grass"};
+enum CollisionMaterial { kColRoad, kColWall, kColGrass, kColTube, kCollisionMaterials };
+constexpr const char* kCollisionNames[kCollisionMaterials] = {"road", "wall", "grass", "tube"};
 
 // The grass field: a rectangle round the loop, in cells.
 constexpr float kFieldHalfX = 180, kFieldHalfZ = 120, kFieldCell = 30;
@@ -38,6 +42,11 @@ constexpr int kTolerance = 12;
 RwVector3 At(const Station& s, float lateral, float height)
 {
     return s.centre + s.out * lateral + RwVector3{0, height, 0};
+}
+// A point beside the station at a height over the ground, whatever the road's.
+RwVector3 OverGround(const Station& s, float lateral, float height)
+{
+    return At(s, lateral, height - s.centre.y);
 }
 
 // The stations of one interval (the last one closes the loop) and the
@@ -52,17 +61,52 @@ Interval IntervalAt(const std::vector<Station>& stations, size_t i, float length
     const size_t j = (i + 1) % stations.size();
     return {stations[i], stations[j], j == 0 ? length : stations[j].distance};
 }
-float LoopLength(const std::vector<Station>& stations)
-{
-    const Station& last = stations.back();
-    const RwVector3 step = stations.front().centre - last.centre;
-    return last.distance + std::sqrt(Dot(step, step));
-}
 
 // The ring of a lateral band between two stations: a at lateral l0, then l1, and b at l1, then l0.
 std::array<RwVector3, 4> Band(const Interval& iv, float l0, float l1, float height)
 {
     return {At(iv.a, l0, height), At(iv.a, l1, height), At(iv.b, l1, height), At(iv.b, l0, height)};
+}
+// The same at a height over the ground.
+std::array<RwVector3, 4> GroundBand(const Interval& iv, float l0, float l1, float height)
+{
+    return {OverGround(iv.a, l0, height), OverGround(iv.a, l1, height), OverGround(iv.b, l1, height),
+            OverGround(iv.b, l0, height)};
+}
+// The band between two points of a cross-section, each (lateral, height over the road).
+std::array<RwVector3, 4> Facet(const Interval& iv, std::array<float, 2> p0, std::array<float, 2> p1)
+{
+    return {At(iv.a, p0[0], p0[1]), At(iv.a, p1[0], p1[1]), At(iv.b, p1[0], p1[1]), At(iv.b, p0[0], p0[1])};
+}
+
+// The tube's vault over the walls: a half ellipse from one wall's top to the
+// other's, its inside `inset` metres in from the walls' inner faces.
+constexpr int kVaultFacets = 12;
+constexpr float kVaultRise = 5.0f, kVaultThickness = 0.6f;
+std::array<float, 2> VaultPoint(int k, float inset)
+{
+    const TrackShape& t = kTrackShape;
+    const double a = kPi * k / kVaultFacets;
+    const float w = t.roadHalfWidth + t.kerbWidth + inset;
+    return {float(w * std::cos(a)), float(t.wallHeight + (kVaultRise + inset) * std::sin(a))};
+}
+bool InTube(const TrackPlan& plan, size_t i) { return int(i) >= plan.tubeFirst && int(i) < plan.tubeLast; }
+bool Painted(const TrackPlan& plan, size_t i)
+{
+    for (const ZoneSpec& z : plan.zones)
+        if (z.painted && int(i) >= z.first && int(i) < z.last) return true;
+    return false;
+}
+
+// Appends a station, its distance measured from the one before it.
+void AddStation(std::vector<Station>& stations, RwVector3 centre, RwVector3 forward, RwVector3 out, uint16_t speed)
+{
+    float distance = 0;
+    if (!stations.empty()) {
+        const RwVector3 step = centre - stations.back().centre;
+        distance = stations.back().distance + std::sqrt(Dot(step, step));
+    }
+    stations.push_back({centre, forward, out, distance, speed});
 }
 
 // Pre-lit brightness of a face: light from above and a little from the side.
@@ -74,12 +118,13 @@ RwRGBA Shade(RwVector3 normal)
     return {c, c, c, 255};
 }
 
+// The walls stand on the grass, however high the road runs between them.
 void AddWalls(Mesh& mesh, const Interval& iv, int material)
 {
     const TrackShape& t = kTrackShape;
     const float inner = t.roadHalfWidth + t.kerbWidth, outer = inner + t.wallThickness;
     for (float side : {1.0f, -1.0f}) {
-        const auto bottom = Band(iv, side * inner, side * outer, -t.groundDepth);
+        const auto bottom = GroundBand(iv, side * inner, side * outer, -t.groundDepth);
         const auto top = Band(iv, side * inner, side * outer, t.wallHeight);
         // The face toward the road, the top and the face away from it, with the
         // texture's v running up the wall.
@@ -92,6 +137,25 @@ void AddWalls(Mesh& mesh, const Interval& iv, int material)
                   material);
         mesh.Quad({bottom[1], bottom[2], top[2], top[1]}, {RwTexCoords{0, v}, {u, v}, {u, 0}, {0, 0}}, toRoad * -1,
                   Shade(toRoad * -1), material);
+    }
+}
+
+// The vault's inside and outside faces, lit as the sky lights them.
+void AddVault(Mesh& mesh, const Interval& iv, int material)
+{
+    const float u = (iv.distanceB - iv.a.distance) / 4;
+    for (int k = 0; k < kVaultFacets; ++k) {
+        const auto inside = Facet(iv, VaultPoint(k, 0), VaultPoint(k + 1, 0));
+        const auto outside = Facet(iv, VaultPoint(k, kVaultThickness), VaultPoint(k + 1, kVaultThickness));
+        const RwVector3 axis = At(iv.a, 0, kTrackShape.wallHeight);
+        const RwVector3 in = axis - (inside[0] + inside[1]) * 0.5f;
+        const float v0 = float(k) / 4, v1 = float(k + 1) / 4;
+        const std::array<RwTexCoords, 4> uvs{RwTexCoords{0, v0}, {0, v1}, {u, v1}, {u, v0}};
+        // Inside, the vault is lit only by what comes in at the ends.
+        RwRGBA dim = Shade(in);
+        dim.red = RwUInt8(dim.red * 3 / 4), dim.green = RwUInt8(dim.green * 3 / 4), dim.blue = RwUInt8(dim.blue * 3 / 4);
+        mesh.Quad(inside, uvs, in, dim, material);
+        mesh.Quad(outside, uvs, in * -1, Shade(in * -1), material);
     }
 }
 
@@ -109,16 +173,18 @@ void AddField(Mesh& mesh, int material, bool textured)
     }
 }
 
-// The world every pod sees: road, start line, kerbs, walls and grass.
-Mesh VisualMesh(const std::vector<Station>& stations)
+// The world every pod sees: road, start line, kerbs, walls, the tube's
+// vault and grass.
+Mesh VisualMesh(const TrackPlan& plan)
 {
     const TrackShape& t = kTrackShape;
+    const std::vector<Station>& stations = plan.stations;
     const float length = LoopLength(stations);
     Mesh mesh;
     for (size_t i = 0; i < stations.size(); ++i) {
         const Interval iv = IntervalAt(stations, i, length);
         const float v0 = iv.a.distance / 10, v1 = iv.distanceB / 10;
-        const int road = int(i) == t.startStation ? kStart : kRoad;
+        const int road = int(i) == plan.startStation ? kStart : Painted(plan, i) ? kBoost : kRoad;
         mesh.Quad(Band(iv, -t.roadHalfWidth, t.roadHalfWidth, 0),
                   {RwTexCoords{0, v0}, {1, v0}, {1, v1}, {0, v1}}, kUp, kWhite, road);
         for (float side : {1.0f, -1.0f}) {
@@ -127,22 +193,31 @@ Mesh VisualMesh(const std::vector<Station>& stations)
                       {RwTexCoords{0, k0}, {1, k0}, {1, k1}, {0, k1}}, kUp, kWhite, kKerb);
         }
         AddWalls(mesh, iv, kWall);
+        if (InTube(plan, i)) AddVault(mesh, iv, kTube);
     }
     AddField(mesh, kGrass, true);
     return mesh;
 }
 
 // What the probe and the flotation rays meet: the road and its kerbs, the
-// walls and the grass.
-Mesh CollisionMesh(const std::vector<Station>& stations)
+// walls, the tube (its road and vault) and the grass.
+Mesh CollisionMesh(const TrackPlan& plan)
 {
     const TrackShape& t = kTrackShape;
+    const std::vector<Station>& stations = plan.stations;
     const float length = LoopLength(stations), edge = t.roadHalfWidth + t.kerbWidth;
     Mesh mesh;
     for (size_t i = 0; i < stations.size(); ++i) {
         const Interval iv = IntervalAt(stations, i, length);
-        mesh.Quad(Band(iv, -edge, edge, 0), {}, kUp, kWhite, kColRoad);
+        const bool tube = InTube(plan, i);
+        mesh.Quad(Band(iv, -edge, edge, 0), {}, kUp, kWhite, tube ? kColTube : kColRoad);
         AddWalls(mesh, iv, kColWall);
+        if (tube) {
+            for (int k = 0; k < kVaultFacets; ++k) {
+                const auto inside = Facet(iv, VaultPoint(k, 0), VaultPoint(k + 1, 0));
+                mesh.Quad(inside, {}, At(iv.a, 0, t.wallHeight) - inside[0], kWhite, kColTube);
+            }
+        }
     }
     AddField(mesh, kColGrass, false);
     return mesh;
@@ -217,15 +292,16 @@ Mesh SegmentMesh(const std::vector<Station>& stations, const SegmentSpec& segmen
     return mesh;
 }
 
-std::vector<uint8_t> SegmentClumpFile(const std::vector<Station>& stations)
+std::vector<uint8_t> SegmentClumpFile(const TrackPlan& plan)
 {
+    const std::vector<Station>& stations = plan.stations;
     RpClump* clump = RpClumpCreate();
     RwFrame* root = RwFrameCreate();
     RpClumpSetFrame(clump, root);
     RpMaterial* material = RpMaterialCreate();
     material->color = RwRGBA{80, 220, 120, 96};
     NameMaterial(material, "segment");
-    for (const SegmentSpec& spec : TrackSegments()) {
+    for (const SegmentSpec& spec : plan.segments) {
         RpGeometry* geometry =
             MeshGeometry(SegmentMesh(stations, spec), {material}, rpGEOMETRYPOSITIONS | rpGEOMETRYPRELIT |
                                                                       rpGEOMETRYMODULATEMATERIALCOLOR);
@@ -295,7 +371,8 @@ void AddTextures(DataSet& data, DemoEngine& engine)
 {
     const std::pair<const char*, Painter> textures[] = {
         {"road", RoadTexture(false)}, {"start", RoadTexture(true)}, {"kerb", KerbTexture()},
-        {"wall", WallTexture()},      {"grass", GrassTexture()},
+        {"wall", WallTexture()},      {"grass", GrassTexture()},    {"tube", TubeTexture()},
+        {"boost", BoostTexture()},
     };
     for (const auto& [name, paint] : textures)
         data.Add(std::string("CIRCUITS\\TEXTURES\\") + name + ".png", PaintPng(engine, kTextureSize, paint));
@@ -306,30 +383,31 @@ void AddTextures(DataSet& data, DemoEngine& engine)
 std::vector<Station> TrackStations()
 {
     const TrackShape& t = kTrackShape;
-    const float hs = t.straight / 2, r = t.radius;
+    return LoopStations(t.straight, t.radius, t.intervalsPerStraight, t.intervalsPerCurve);
+}
+
+std::vector<Station> LoopStations(float length, float radius, int perStraight, int perCurve,
+                                  const std::function<float(int)>& farHeight)
+{
+    const float hs = length / 2, r = radius;
     std::vector<Station> stations;
-    auto add = [&](RwVector3 centre, RwVector3 forward, RwVector3 out) {
-        float distance = 0;
-        if (!stations.empty()) {
-            const RwVector3 step = centre - stations.back().centre;
-            distance = stations.back().distance + std::sqrt(Dot(step, step));
+    auto straight = [&](float x0, float z, float dx, RwVector3 out, bool far) {
+        for (int k = 0; k < perStraight; ++k) {
+            const float y = far && farHeight ? farHeight(k) : 0;
+            AddStation(stations, {x0 + dx * length * float(k) / float(perStraight), y, z}, {dx, 0, 0}, out,
+                       kStraightSpeed);
         }
-        stations.push_back({centre, forward, out, distance});
-    };
-    auto straight = [&](float x0, float z, float dx, RwVector3 out) {
-        for (int k = 0; k < t.intervalsPerStraight; ++k)
-            add({x0 + dx * t.straight * float(k) / float(t.intervalsPerStraight), 0, z}, {dx, 0, 0}, out);
     };
     auto curve = [&](float cx, double from) {
-        for (int k = 0; k < t.intervalsPerCurve; ++k) {
-            const double a = from + kPi * k / t.intervalsPerCurve;
+        for (int k = 0; k < perCurve; ++k) {
+            const double a = from + kPi * k / perCurve;
             const float c = float(std::cos(a)), s = float(std::sin(a));
-            add({cx + r * c, 0, r * s}, {-s, 0, c}, {c, 0, s});
+            AddStation(stations, {cx + r * c, 0, r * s}, {-s, 0, c}, {c, 0, s}, kCurveSpeed);
         }
     };
-    straight(-hs, -r, 1, {0, 0, -1});
+    straight(-hs, -r, 1, {0, 0, -1}, false);
     curve(hs, -kPi / 2);
-    straight(hs, r, -1, {0, 0, 1});
+    straight(hs, r, -1, {0, 0, 1}, true);
     curve(-hs, kPi / 2);
     return stations;
 }
@@ -338,7 +416,11 @@ std::vector<SegmentSpec> TrackSegments()
 {
     const TrackShape& t = kTrackShape;
     const int stations = 2 * (t.intervalsPerStraight + t.intervalsPerCurve);
-    const int count = stations / t.intervalsPerSegment;
+    return LoopSegments(stations / t.intervalsPerSegment, t.intervalsPerSegment);
+}
+
+std::vector<SegmentSpec> LoopSegments(int count, int perSegment)
+{
     auto name = [](int i) {
         char text[16];
         std::snprintf(text, sizeof text, "seg%02d", i + 1);
@@ -346,33 +428,67 @@ std::vector<SegmentSpec> TrackSegments()
     };
     std::vector<SegmentSpec> segments;
     for (int i = 0; i < count; ++i)
-        segments.push_back({name(i), {name((i + 1) % count)}, kTolerance, i * t.intervalsPerSegment,
-                            (i + 1) * t.intervalsPerSegment});
+        segments.push_back({name(i), {name((i + 1) % count)}, kTolerance, i * perSegment, (i + 1) * perSegment});
     return segments;
+}
+
+float LoopLength(const std::vector<Station>& stations)
+{
+    const Station& last = stations.back();
+    const RwVector3 step = stations.front().centre - last.centre;
+    return last.distance + std::sqrt(Dot(step, step));
+}
+
+TrackPlan Demo1Plan()
+{
+    const TrackShape& t = kTrackShape;
+    TrackPlan plan;
+    plan.name = kTrackName;
+    plan.stations = TrackStations();
+    plan.segments = TrackSegments();
+    plan.startStation = t.startStation;
+    // The checkpoints split the loop into equal parts from the line; a row of
+    // each bonus lies between them, the first on the far straight, the next
+    // in the curve after it.
+    const size_t count = plan.stations.size();
+    for (int k = 1; k <= kCheckpoints; ++k)
+        plan.checkpoints.push_back(int((size_t(t.startStation) + count * size_t(k) / (kCheckpoints + 1)) % count));
+    for (size_t b = 0; b < kBonuses.size(); ++b)
+        plan.bonusRows.push_back(int((size_t(t.startStation) + count * (3 + 2 * b) / (2 * (kCheckpoints + 1))) % count));
+    return plan;
 }
 
 std::string ToleranceText(int tolerance) { return "Tolerance " + std::to_string(tolerance); }
 
-std::vector<col::Part> TrackCollisionParts()
+std::vector<col::Part> TrackCollisionParts() { return TrackCollisionParts(Demo1Plan()); }
+
+std::vector<col::Part> TrackCollisionParts(const TrackPlan& plan)
 {
     const TrackShape& t = kTrackShape;
-    const std::vector<Station> stations = TrackStations();
+    const std::vector<Station>& stations = plan.stations;
     const float length = LoopLength(stations), edge = t.roadHalfWidth + t.kerbWidth, wall = edge + t.wallThickness;
-    col::Part road, walls, grass;
+    col::Part road, walls, grass, tube;
     // The track object names each part's body "<part>_Object", the name the
     // probe makes of the collision world's material.
     road.name = kCollisionNames[kColRoad], road.code = 1, road.kind = kFlatRoadKind;
     walls.name = kCollisionNames[kColWall], walls.code = 0, walls.kind = kWallKind;
     grass.name = kCollisionNames[kColGrass], grass.code = 1, grass.kind = kFlatRoadKind;
+    tube.name = kCollisionNames[kColTube], tube.code = 1, tube.kind = kTubeInsideKind;
     for (size_t i = 0; i < stations.size(); ++i) {
         const Interval iv = IntervalAt(stations, i, length);
-        road.ledges.push_back(PrismLedge(Band(iv, -edge, edge, -1), Band(iv, -edge, edge, 0)));
+        const bool inTube = InTube(plan, i);
+        (inTube ? tube : road).ledges.push_back(PrismLedge(Band(iv, -edge, edge, -1), Band(iv, -edge, edge, 0)));
         for (float side : {1.0f, -1.0f})
-            walls.ledges.push_back(PrismLedge(Band(iv, side * edge, side * wall, -t.groundDepth),
+            walls.ledges.push_back(PrismLedge(GroundBand(iv, side * edge, side * wall, -t.groundDepth),
                                               Band(iv, side * edge, side * wall, t.wallHeight)));
+        if (!inTube) continue;
+        for (int k = 0; k < kVaultFacets; ++k)
+            tube.ledges.push_back(PrismLedge(Facet(iv, VaultPoint(k, 0), VaultPoint(k + 1, 0)),
+                                             Facet(iv, VaultPoint(k, kVaultThickness), VaultPoint(k + 1, kVaultThickness))));
     }
     grass.ledges.push_back(col::Box({0, -t.groundDepth - 1, 0}, {kFieldHalfX, 1, kFieldHalfZ}));
-    return {road, walls, grass};
+    if (tube.ledges.empty()) return {road, walls, grass};
+    return {road, walls, grass, tube};
 }
 
 IniEntries TrackSettings()
@@ -403,27 +519,35 @@ IniEntries TrackPhysics()
     };
 }
 
+void AddTrack(DataSet& data, const TrackPlan& plan)
+{
+    const std::string& t = plan.name;
+    const std::string folder = "CIRCUITS\\" + t + "\\";
+    // A track lists the tube's and the boost's materials only when it has them.
+    const bool extras = plan.tubeLast > plan.tubeFirst || !plan.zones.empty();
+    data.Add(folder + t + "bsp.bsp",
+             WorldFile(VisualMesh(plan), Materials(kVisualNames, extras ? kVisualMaterials : kTube, true),
+                       rpWORLDTEXTURED | rpWORLDPRELIT | rpWORLDNORMALS));
+    data.Add(folder + t + "col.bsp", WorldFile(CollisionMesh(plan),
+                                               Materials(kCollisionNames, extras ? kCollisionMaterials : kColTube, false),
+                                               0));
+    col::ColWriter parts;
+    for (col::Part& part : TrackCollisionParts(plan)) parts.Add(std::move(part));
+    data.Add(folder + t + "col.col", parts.Build());
+    data.Add(folder + t + "seg.dff", SegmentClumpFile(plan));
+    data.Add(folder + t + "war.dff", SkyClumpFile());
+    data.AddText(folder + "Track.ini", IniText(TrackSettings(), t + ": clipping, fog and heights"));
+    data.AddText(folder + t + ".INI", IniText(TrackPhysics(), t + ": physics of the track"));
+    AddTrackLayout(data, plan);
+}
+
 void AddTrack(DataSet& data, DemoEngine& engine)
 {
-    const std::vector<Station> stations = TrackStations();
-    const std::string t = kTrackName;
-    data.Add(kFolder + t + "bsp.bsp",
-             WorldFile(VisualMesh(stations), Materials(kVisualNames, kVisualMaterials, true),
-                       rpWORLDTEXTURED | rpWORLDPRELIT | rpWORLDNORMALS));
-    data.Add(kFolder + t + "col.bsp", WorldFile(CollisionMesh(stations),
-                                                Materials(kCollisionNames, kCollisionMaterials, false), 0));
-    col::ColWriter parts;
-    for (col::Part& part : TrackCollisionParts()) parts.Add(std::move(part));
-    data.Add(kFolder + t + "col.col", parts.Build());
-    data.Add(kFolder + t + "seg.dff", SegmentClumpFile(stations));
-    data.Add(kFolder + t + "war.dff", SkyClumpFile());
-    data.AddText(kFolder + "Track.ini", IniText(TrackSettings(), "DEMO1: clipping, fog and heights"));
+    AddTrack(data, Demo1Plan());
+    AddTrack(data, Demo2Plan());
     data.AddText("CIRCUITS\\TrackDefault.ini", IniText(TrackSettings(), "settings of a track without its own"));
-    data.AddText(kFolder + t + ".INI", IniText(TrackPhysics(), "DEMO1: physics of the track"));
     data.AddText("CIRCUITS\\TPhyTrackParams.ini", IniText(TrackPhysics(), "physics of a track without its own"));
     AddTextures(data, engine);
-    AddTrackLayout(data);
-    // Still to come here: the track script DEMO1lua.lua and CIRCUITS\GlobalTracks.lua.
 }
 
 }  // namespace demo

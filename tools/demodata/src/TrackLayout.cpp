@@ -1,4 +1,4 @@
-// The path graph and the object list of the demo track.
+// The path graph and the object list of a demo track.
 #include "demodata/TrackLayout.h"
 
 #include <algorithm>
@@ -28,28 +28,25 @@ void FaceAlong(TMgrRecord& record, const Station& s)
 
 }  // namespace
 
-std::vector<PathNodeSpec> TrackPath()
+std::vector<PathNodeSpec> TrackPath() { return TrackPath(Demo1Plan()); }
+
+std::vector<PathNodeSpec> TrackPath(const TrackPlan& plan)
 {
-    const TrackShape& t = kTrackShape;
-    const std::vector<Station> stations = TrackStations();
-    const std::vector<SegmentSpec> segments = TrackSegments();
     std::vector<PathNodeSpec> nodes;
-    // Segments start on even stations.
-    static_assert(kTrackShape.intervalsPerSegment % 2 == 0);
-    for (size_t i = 1; i < stations.size(); i += 2) {
-        const Station& s = stations[i];
-        // The straights come first in each half of the loop, then the curves.
-        const bool straight = int(i) % (t.intervalsPerStraight + t.intervalsPerCurve) < t.intervalsPerStraight;
-        const SegmentSpec& segment = segments[i / size_t(t.intervalsPerSegment) % segments.size()];
-        nodes.push_back({uint32_t(nodes.size() + 1), i, {s.centre.x, s.centre.y + kPathHeight, s.centre.z},
-                         straight ? kStraightSpeed : kCurveSpeed, segment.name});
+    for (size_t i = 1; i < plan.stations.size(); i += 2) {
+        const Station& s = plan.stations[i];
+        const SegmentSpec* segment = &plan.segments.front();
+        for (const SegmentSpec& spec : plan.segments)
+            if (int(i) >= spec.firstStation && int(i) < spec.lastStation) segment = &spec;
+        nodes.push_back({uint32_t(nodes.size() + 1), i, {s.centre.x, s.centre.y + kPathHeight, s.centre.z}, s.speed,
+                         segment->name});
     }
     return nodes;
 }
 
-std::vector<uint8_t> TrackPathFile()
+std::vector<uint8_t> TrackPathFile(const TrackPlan& plan)
 {
-    const std::vector<PathNodeSpec> nodes = TrackPath();
+    const std::vector<PathNodeSpec> nodes = TrackPath(plan);
     // The file keeps a node's segment as the key of its name.
     std::vector<std::unique_ptr<TSegmentNode>> segments;
     TIaPathGraph graph;
@@ -70,14 +67,15 @@ std::vector<uint8_t> TrackPathFile()
     return WritePathFile(graph);
 }
 
-std::vector<TMgrRecord> TrackObjects()
+std::vector<TMgrRecord> TrackObjects() { return TrackObjects(Demo1Plan()); }
+
+std::vector<TMgrRecord> TrackObjects(const TrackPlan& plan)
 {
     const TrackShape& t = kTrackShape;
-    const std::vector<Station> stations = TrackStations();
-    const size_t count = stations.size();
+    const std::vector<Station>& stations = plan.stations;
     std::vector<TMgrRecord> records;
     // The grid: staggered pairs of places behind the line, 1 on the left.
-    const Station& line = stations[size_t(t.startStation)];
+    const Station& line = stations[size_t(plan.startStation)];
     for (int n = 1; n <= kStartPlaces; ++n) {
         const float back = 6.0f + 4.5f * float(n - 1), side = (n % 2 ? -1.0f : 1.0f) * t.roadHalfWidth * 0.45f;
         TMgrRecord place = mgr::Record(kMgrStartPlace, 0, "start",
@@ -87,10 +85,9 @@ std::vector<TMgrRecord> TrackObjects()
         records.push_back(place);
     }
     // Boxes across the road and its kerbs, wall to wall, in driving order from
-    // the line, splitting the loop into equal parts.
-    for (int k = 1; k <= kCheckpoints; ++k) {
-        const size_t at = (size_t(t.startStation) + count * size_t(k) / (kCheckpoints + 1)) % count;
-        const Station& s = stations[at];
+    // the line.
+    for (size_t k = 1; k <= plan.checkpoints.size(); ++k) {
+        const Station& s = stations[size_t(plan.checkpoints[k - 1])];
         TMgrRecord box =
             mgr::Record(kMgrTrigger, 0, ("check_" + std::to_string(k)).c_str(), s.centre + RwVector3{0, 2, 0});
         FaceAlong(box, s);
@@ -100,11 +97,9 @@ std::vector<TMgrRecord> TrackObjects()
         box.size[2] = 6;
         records.push_back(box);
     }
-    // A row of each bonus across the road, wall to wall, between the
-    // checkpoints: the first on the far straight, the next in the curve after it.
-    for (size_t b = 0; b < kBonuses.size(); ++b) {
-        const size_t at = (size_t(t.startStation) + count * (3 + 2 * b) / (2 * (kCheckpoints + 1))) % count;
-        const Station& s = stations[at];
+    // A row of each bonus across the road, wall to wall.
+    for (size_t b = 0; b < kBonuses.size() && b < plan.bonusRows.size(); ++b) {
+        const Station& s = stations[size_t(plan.bonusRows[b])];
         for (int lane = -1; lane <= 1; ++lane) {
             const std::string name = std::string(kBonuses[b].name) + "_" + std::to_string(lane + 2);
             TMgrRecord bonus = mgr::Record(kMgrBonus, uint32_t(kBonuses[b].kind + 1), name.c_str(),
@@ -113,6 +108,19 @@ std::vector<TMgrRecord> TrackObjects()
             bonus.respawnParams[0] = kBonusRespawnMs;
             records.push_back(bonus);
         }
+    }
+    // The zones of the track's events: boxes along a straight, wall to wall.
+    for (const ZoneSpec& zone : plan.zones) {
+        const Station& a = stations[size_t(zone.first)];
+        const Station& b = stations[size_t(zone.last) % stations.size()];
+        const RwVector3 middle = (a.centre + b.centre) * 0.5f;
+        TMgrRecord box = mgr::Record(kMgrTrigger, 0, zone.name.c_str(),
+                                     {middle.x, (zone.bottom + zone.top) / 2, middle.z});
+        FaceAlong(box, a);
+        box.size[0] = 2 * (t.roadHalfWidth + t.kerbWidth);
+        box.size[1] = std::sqrt(Dot(b.centre - a.centre, b.centre - a.centre));
+        box.size[2] = zone.top - zone.bottom;
+        records.push_back(box);
     }
     // A sphere round the whole track, through which the race scripts find the pods.
     float reach = 0;
@@ -126,11 +134,11 @@ std::vector<TMgrRecord> TrackObjects()
     return records;
 }
 
-void AddTrackLayout(DataSet& data)
+void AddTrackLayout(DataSet& data, const TrackPlan& plan)
 {
-    const std::string folder = std::string("CIRCUITS\\") + kTrackName + "\\";
-    data.Add(folder + kTrackName + "che.che", TrackPathFile());
-    data.Add(folder + kTrackName + "mgrA.MGR", mgr::ListBytes(TrackObjects()));
+    const std::string folder = "CIRCUITS\\" + plan.name + "\\";
+    data.Add(folder + plan.name + "che.che", TrackPathFile(plan));
+    data.Add(folder + plan.name + "mgrA.MGR", mgr::ListBytes(TrackObjects(plan)));
 }
 
 }  // namespace demo

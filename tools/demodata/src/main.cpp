@@ -5,17 +5,20 @@
 #include <string>
 
 #include "demodata/DemoData.h"
+#include "demodata/SecondTrack.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: demodata [--autoplay | --autoplay-net host|join N [--player NAME] [--password TEXT] | --net-menu]\n"
-    "                OUT_DIR\n"
+    "usage: demodata [--autoplay [--track DEMO1|DEMO2] [--laps N] | --autoplay-net host|join N [--player NAME]\n"
+    "                [--password TEXT] | --net-menu] OUT_DIR\n"
     "\n"
     "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
     "code alone, the same bytes on every run:\n"
-    "  BIGFILES/DATA.BFZ     the track DEMO1 (worlds, collision parts, segments,\n"
-    "                        sky, textures, settings), the pods vul, kra and zil\n"
+    "  BIGFILES/DATA.BFZ     the tracks DEMO1 (a plain loop) and DEMO2 (a force\n"
+    "                        field, a jump and a tube): worlds, collision parts,\n"
+    "                        segments, sky, paths, objects and scripts; their\n"
+    "                        textures and settings; the pods vul, kra and zil\n"
     "                        (models, textures, collision and physics files),\n"
     "                        the sounds and musics, Game.ini and Setup.ini\n"
     "  BIGFILES/LOC.BFZ      the text table and the font AB16\n"
@@ -30,6 +33,9 @@ const char kUsage[] =
     "              creates a local-network game and starts it once N stations\n"
     "              are ready, a joiner finds and joins it; each station prints\n"
     "              the results (NETRACE result ...) and quits\n"
+    "  --track T   the track of a race without a choice (the unattended\n"
+    "              race's): DEMO1 (the default) or DEMO2\n"
+    "  --laps N    that track's laps, 1 to 9, in place of its own 3\n"
     "  --player NAME  the station's player name in that race\n"
     "  --password TEXT  the game's password: the host's, or the one a joiner gives\n"
     "  --net-menu  a station of that race that goes through the menus instead:\n"
@@ -58,6 +64,19 @@ int main(int argc, char** argv)
                                                                                    : demo::NetRole::None;
             if (options.netRole == demo::NetRole::None || options.netStations < 2 || options.netStations > 8) {
                 std::fprintf(stderr, "demodata: --autoplay-net takes host or join and 2 to 8 stations\n%s", kUsage);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--track") == 0 && i + 1 < argc) {
+            options.track = argv[++i];
+            if (options.track != demo::kTrackName && options.track != demo::kSecondTrackName) {
+                std::fprintf(stderr, "demodata: --track takes %s or %s\n%s", demo::kTrackName,
+                             demo::kSecondTrackName, kUsage);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--laps") == 0 && i + 1 < argc) {
+            options.laps = std::atoi(argv[++i]);
+            if (options.laps < 1 || options.laps > 9) {
+                std::fprintf(stderr, "demodata: --laps takes 1 to 9\n%s", kUsage);
                 return 2;
             }
         } else if (std::strcmp(argv[i], "--net-menu") == 0) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "DemoFixture.h"
+#include "LuaChunks.h"
 #include "demodata/NetworkSet.h"
 #include "demodata/Track.h"
 #include "demodata/TrackLayout.h"
@@ -126,8 +127,6 @@ TEST(DemoNetwork, EveryScriptCompilesAndNamesItsClass)
 // functions it calls recording the calls: what the `steps` chunk made it call.
 std::string TrackScriptCalls(const std::string& script, const std::string& steps)
 {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
     const std::string stubs =
         "calls = {}\n"
         "local function record(text) table.insert(calls, text) end\n"
@@ -141,17 +140,7 @@ std::string TrackScriptCalls(const std::string& script, const std::string& steps
         "function terminateNetworkGame() end function terminateNetwork() end\n"
         "function QuitGame() record('quit') end\n"
         "GlobalTracks = { EndRace = function() end }\n";
-    std::string result;
-    for (const std::string& chunk : {stubs, script, steps + "\nreturn table.concat(calls, ',')"}) {
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "chunk") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            result = std::string("error: ") + lua_tostring(L, -1);
-            break;
-        }
-        result = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-    }
-    lua_close(L);
-    return result;
+    return demotest::RunLuaChunks({stubs, script, steps + "\nreturn table.concat(calls, ',')"});
 }
 
 TEST(DemoNetwork, TheStationsPodComesBackFromADeathInTheRaceButNotOnceTheRaceIsOver)

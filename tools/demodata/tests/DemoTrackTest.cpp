@@ -1,12 +1,14 @@
-// The track's files read back with the game's readers: the two worlds, what
+// The tracks' files read back with the game's readers: the two worlds, what
 // the ray query meets in the collision world, the collision parts, the
-// segment graph's clump and user data, the background and the settings.
+// segment graph's clump and user data, the background and the settings; and
+// DEMO2's ramp, tube and painted zone.
 #include <cmath>
 #include <set>
 
 #include "DemoFixture.h"
 #include "RpCollision.h"
 #include "RpUserData.h"
+#include "demodata/SecondTrack.h"
 #include "demodata/Track.h"
 #include "game/engine/BoundingHelpers.h"
 #include "game/engine/NamePlugins.h"
@@ -28,10 +30,10 @@ protected:
         if (clump_) RpClumpDestroy(clump_);
         DemoFiles::TearDown();
     }
-    RpWorld* ReadWorld(const std::string& file)
+    RpWorld* ReadWorld(const std::string& file, const std::string& folder = kFolder)
     {
         RwImageSetPath("CIRCUITS\\TEXTURES\\");
-        return world_ = ReadChunk(kFolder + file, rwID_WORLD, RpWorldReadFromStream);
+        return world_ = ReadChunk(folder + file, rwID_WORLD, RpWorldReadFromStream);
     }
     RpClump* ReadClump(const std::string& file)
     {
@@ -113,6 +115,62 @@ TEST_F(DemoTrack, TheCollisionWorldGivesTheProbeRoadUnderTheLineWallsBesideItAnd
     for (const TPhyColPart& p : parts.parts) partNames.insert(p.header.name);
     for (RwInt32 i = 0; i < RpWorldGetNumMaterials(world_); ++i)
         EXPECT_EQ(partNames.count(RpMaterialGetName(RpWorldGetMaterial(world_, i))), 1u);
+}
+
+// DEMO2: the road climbs the ramp between walls standing on the grass; in
+// the tube the road and the vault over it are the tube's part, of the
+// tube-inside kind; the engine world shows the tube and the painted zone.
+TEST_F(DemoTrack, TheSecondTracksProbeMeetsTheRampBetweenItsWallsAndTheTubeUnderItsVault)
+{
+    const std::string folder = "CIRCUITS\\DEMO2\\";
+    RpWorld* world = ReadWorld("DEMO2bsp.bsp", folder);
+    ASSERT_NE(world, nullptr);
+    std::set<std::string> names;
+    for (RwInt32 i = 0; i < RpWorldGetNumMaterials(world); ++i) {
+        RpMaterial* m = RpWorldGetMaterial(world, i);
+        names.insert(RpMaterialGetName(m));
+        ASSERT_NE(m->texture, nullptr);
+        EXPECT_NE(m->texture->raster, nullptr) << RpMaterialGetName(m);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"road", "start", "kerb", "wall", "grass", "tube", "boost"}));
+    RpWorldDestroy(world_);
+    world_ = nullptr;
+
+    ASSERT_NE(ReadWorld("DEMO2col.bsp", folder), nullptr);
+    const demo::TrackPlan plan = demo::Demo2Plan();
+    const float wall = demo::kTrackShape.roadHalfWidth + demo::kTrackShape.kerbWidth;
+    int ramp = 0, tube = 0;
+    // Half way along each interval, clear of the seams between the parts.
+    for (size_t i = 0; i < plan.stations.size(); ++i) {
+        demo::Station s = plan.stations[i];
+        const demo::Station& next = plan.stations[(i + 1) % plan.stations.size()];
+        s.centre = {(s.centre.x + next.centre.x) / 2, (s.centre.y + next.centre.y) / 2,
+                    (s.centre.z + next.centre.z) / 2};
+        const bool inTube = int(i) >= plan.tubeFirst && int(i) < plan.tubeLast;
+        ramp += s.centre.y > 0, tube += inTube;
+        EXPECT_EQ(MaterialMet(At(s, 0, 3), At(s, 0, -3)), inTube ? "tube" : "road") << i;
+        EXPECT_EQ(MaterialMet(At(s, 0, 1), At(s, 0, 12)), inTube ? "tube" : "") << i;
+        for (float side : {1.0f, -1.0f})
+            EXPECT_EQ(MaterialMet(At(s, 0, 1), At(s, side * (wall + 2), 1)), "wall") << i << " side " << side;
+        // Beside the ramp the walls reach down to the grass.
+        if (s.centre.y > 0)
+            EXPECT_EQ(MaterialMet(At(s, wall + 2, 0.5f - s.centre.y), At(s, 0, 0.5f - s.centre.y)), "wall") << i;
+    }
+    EXPECT_GT(ramp, 4);
+    EXPECT_GT(tube, 8);
+
+    TPhyColFile parts;
+    std::string error;
+    const Bytes& col = FileOf("CIRCUITS\\DEMO2\\DEMO2col.col");
+    ASSERT_EQ(ParseCollisionFile(col.data(), col.size(), "DEMO2col.col", &parts, &error), kColRead) << error;
+    std::set<std::string> partNames;
+    for (const TPhyColPart& p : parts.parts) {
+        partNames.insert(p.header.name);
+        if (std::string(p.header.name) == "tube") EXPECT_EQ(p.header.kind, demo::kTubeInsideKind);
+    }
+    for (RwInt32 i = 0; i < RpWorldGetNumMaterials(world_); ++i)
+        EXPECT_EQ(partNames.count(RpMaterialGetName(RpWorldGetMaterial(world_, i))), 1u);
+    EXPECT_EQ(partNames.count("tube"), 1u);
 }
 
 TEST_F(DemoTrack, TheCollisionPartsReadBackAsBuilt)

@@ -25,6 +25,10 @@ struct Options {
     int netStations = 2;
     std::string netPlayer{};
     std::string netPassword{};
+    // The track a race without a choice runs on (the unattended race's),
+    // when not DEMO1, and its laps, when not the track's own (0).
+    std::string track{};
+    int laps = 0;
 };
 
 IniEntries GameSettings(const Options& options);
@@ -40,5 +44,9 @@ constexpr int kWindowedDevice = 0;
 constexpr int kWindowedVideoMode = 0;
 
 void AddSettings(DataSet& data, const Options& options);
+// The unattended race's track and laps, where the options change them: the
+// shared scripts name the track, and the track's script its laps. Added
+// before the committed scripts, in their place.
+void AddRaceChoice(DataSet& data, const Options& options);
 
 }  // namespace demo

@@ -4,8 +4,10 @@ menu_arcade = {}
 function menu_arcade.Init(o)
 	LoadMenuSounds()
 	ClearTrack()
-	AddTrack(0, DEMO_TRACK)
-	SetTrackAvailable(0, DEMO_TRACK, 1)
+	for i = 1, #DEMO_TRACKS do
+		AddTrack(0, DEMO_TRACKS[i])
+		SetTrackAvailable(0, DEMO_TRACKS[i], 1)
+	end
 	InitTrackIt()
 	ClearPod()
 	for i = 1, #DEMO_PODS do

@@ -2,7 +2,10 @@
 -- share.
 
 ARCADE_MODE = 2
-DEMO_TRACK = "DEMO1"
+-- The tracks the Arcade page offers, and the one a race without a choice
+-- (the unattended race) runs on.
+DEMO_TRACKS = { "DEMO1", "DEMO2" }
+DEMO_TRACK = DEMO_TRACKS[1]
 
 -- The pods of the demo set, with the modules every pod carries and the
 -- computer pilots' behaviours.

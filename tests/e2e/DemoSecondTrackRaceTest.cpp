@@ -1,0 +1,93 @@
+// The unattended race on the second demo track, one lap (demodata --track
+// DEMO2 --laps 1), run as the headless run plays it: demorun with its traces
+// under the offscreen video and silent sound drivers. Every pod goes through
+// both of the track's events, which the track script writes to the race log
+// as each pod comes into the force field's and the jump's zones; the pods run
+// their lap over the ramp's jump and through the tube; the pods fight with
+// the modules' missiles and the bonuses on the track, as on DEMO1; and the
+// race ends with a best time saved for DEMO2. A player picks the track on
+// the Arcade page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "ProgramRun.h"
+#include "TestDir.h"
+
+namespace {
+
+using pt::ProgramRun;
+using pt::RunProgram;
+
+TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "--track", "DEMO2", "--laps", "1", "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    // A lap takes some 20 to 30 s of game time; the limit only catches a race
+    // that never ends.
+    const ProgramRun run = RunProgram({DEMORUN_PROGRAM}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
+    const std::string& trace = run.errors;
+    ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
+
+    size_t at = 0;
+    for (const char* step : {"race start: Player1 on the grid, 1 laps", "race over: ", "best time saved: DEMO2",
+                             "Fin d'exectution du jeu normal"}) {
+        const size_t found = trace.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
+        at = found;
+    }
+    auto count = [&trace](const std::string& pattern) {
+        const std::regex line(pattern);
+        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
+    };
+    // Every pod that runs its lap has been through both zones (a pod that has
+    // finished drives on through them while it waits for the others). A pod
+    // may die in the fight before it finishes, as on DEMO1: two of the three
+    // run their lap.
+    int finished = 0;
+    for (const char* pod : {"Player1", "kra", "zil"}) {
+        const std::string name = pod;
+        if (count("lap: " + name + " lap 1 in \\d+ s\n") == 0) continue;
+        ++finished;
+        EXPECT_GE(count("track event: force field boost takes " + name + "\n"), 1) << pod;
+        EXPECT_GE(count("track event: jump jump takes " + name + "\n"), 1) << pod;
+    }
+    EXPECT_GE(finished, 2);
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)\n)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took (mines|energy)_\d\n)"), 1);
+    // Every model the race names opened.
+    const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
+    EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
+}
+
+// The player picks DEMO2 on the Arcade page with the keys (Right on the
+// track's row, then down to the start), the race loads on it with the
+// track's three laps, and Esc and the pause popup bring the player back to
+// the main menu, from which the game is quit.
+TEST(DemoSecondTrackRace, ThePlayerPicksTheSecondTrackOnTheArcadePage)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const char* keys =
+        "menu_main:WAIT menu_main:RETURN "
+        "menu_arcade:RIGHT menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN "
+        "race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN "
+        "menu_main:WAIT menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+    const ProgramRun run =
+        RunProgram({DEMORUN_PROGRAM, "--keys", keys}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
+    const std::string& trace = run.errors;
+    ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
+    size_t at = 0;
+    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO2", "race start: Player1 on the grid, 3 laps",
+                             "QuitGame", "Fin d'exectution du jeu normal"}) {
+        const size_t found = trace.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
+        at = found;
+    }
+}
+
+}  // namespace
