@@ -58,8 +58,7 @@ public:
 
 private:
     static uint32_t OnTick(void* pTransport, void* pContext);
-    static uint32_t OnSocketReceive(void* pTransport, void* pContext);
-    static uint32_t OnSocketSend(void* pTransport, void* pContext);
+    static uint32_t OnSocketReady(void* pTransport, void* pContext);
     static uint32_t OnICMPReceive(void* pTransport, void* pContext);
 
     // Runs the function on the transport's thread and waits; false, with
@@ -69,7 +68,6 @@ private:
     bool IsDispatcherThread() const;
 
     void Tick();
-    void TickIfLate();
     // One packet from the socket; false when none was ready.
     bool ProcessReceived(uint8_t ucSocketIndex);
     void AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber);
@@ -85,8 +83,7 @@ private:
     uint8_t m_ucSocketCount = 0;
     std::unique_ptr<UDPSocket> m_apSocket[MAX_SOCKETS];
     InetAddress m_aoListenAddress[MAX_SOCKETS];
-    Event* m_apRecvEvent[MAX_SOCKETS] = {};
-    Event* m_apSendEvent[MAX_SOCKETS] = {};
+    Event* m_apReadyEvent[MAX_SOCKETS] = {};
     std::unique_ptr<ICMPSocket> m_pICMPSocket;
     // The ICMP socket is tried once, at the first Listen.
     bool m_bICMPTried = false;
@@ -99,7 +96,6 @@ private:
     // detaches them from their endpoints.
     std::set<Connection*> m_setConnections;
     CriticalSection m_cs;
-    Time m_tLastTick;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
 };
 

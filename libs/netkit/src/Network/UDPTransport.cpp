@@ -24,7 +24,7 @@ uint8_t SocketIndex(void* pContext) { return static_cast<uint8_t>(reinterpret_ca
 
 }  // namespace
 
-UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner), m_tLastTick(LocalClock::Now())
+UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner)
 {
     m_pDispatcher = std::make_unique<CallbackDispatcher>(this);
     NK_TRACE(kTransportTraces, "UDPTransport %x started callback dispatcher", ToTraceWord(this));
@@ -51,9 +51,7 @@ UDPTransport::~UDPTransport()
         if (bStopped && !m_apSocket[i]->Flush(FLUSH_TIMEOUT_MS))
             NK_TRACE(kTransportTraces, "Socket %d closed with %d datagrams unsent", static_cast<int>(i),
                      static_cast<int>(m_apSocket[i]->GetOutputCount()));
-        m_apSocket[i]->Close();
-        m_pDispatcher->UnregisterEvent(m_apRecvEvent[i]);
-        m_pDispatcher->UnregisterEvent(m_apSendEvent[i]);
+        m_pDispatcher->UnregisterEvent(m_apReadyEvent[i]);
         m_apSocket[i].reset();
     }
     NK_TRACE(kTransportTraces, "Deleting Endpoints in ~UDPTransport %x", ToTraceWord(this));
@@ -118,23 +116,16 @@ bool UDPTransport::Listen(uint16_t usPort, uint16_t& usActualPort)
     }
     NK_TRACE(kTransportTraces, "Listening on port %d", static_cast<int>(usBoundPort));
     void* pContext = reinterpret_cast<void*>(static_cast<uintptr_t>(bySocketNo));
-    Event* pRecvEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketReceive, pContext);
-    Event* pSendEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketSend, pContext);
-    pSocket->SetEvents(pRecvEvent, pSendEvent);
     UDPSocket* pListening = pSocket.get();
+    // The dispatcher waits on the socket itself: what arrives is handled at once.
     const bool bInstalled = Post([&] {
+        m_apReadyEvent[bySocketNo] =
+            m_pDispatcher->RegisterWaitable(pListening->GetWaitHandle(), &UDPTransport::OnSocketReady, pContext);
         m_apSocket[bySocketNo] = std::move(pSocket);
         m_aoListenAddress[bySocketNo] = pListening->GetLocalAddress();
-        m_apRecvEvent[bySocketNo] = pRecvEvent;
-        m_apSendEvent[bySocketNo] = pSendEvent;
-        m_apSocket[bySocketNo]->StartReceive();
         ++m_ucSocketCount;
     });
-    if (!bInstalled) {
-        m_pDispatcher->UnregisterEvent(pRecvEvent);
-        m_pDispatcher->UnregisterEvent(pSendEvent);
-        return false;
-    }
+    if (!bInstalled) return false;
     NK_TRACE(kTransportTraces, "Transport %x Listening on port %d (%d) socket = %x", ToTraceWord(this),
              static_cast<int>(usBoundPort), static_cast<int>(usPort), ToTraceWord(pListening));
     usActualPort = m_aoListenAddress[0].GetPort();
@@ -318,7 +309,6 @@ uint32_t UDPTransport::OnTick(void* pTransport, void*)
 
 void UDPTransport::Tick()
 {
-    m_tLastTick = LocalClock::Now();
     for (;;) {
         UDPTimeout* pTimeout;
         {
@@ -339,31 +329,13 @@ void UDPTransport::Tick()
     ExpireUnusedEndPoints();
 }
 
-void UDPTransport::TickIfLate()
-{
-    // The tick runs when a period passes without an event; a busy transport
-    // runs it between events instead, so that its timers still fire.
-    if (LocalClock::Now() - m_tLastTick >= static_cast<int64_t>(NetworkSubsystem::GetTimerPeriod())) Tick();
-}
-
-uint32_t UDPTransport::OnSocketReceive(void* pTransport, void* pContext)
+uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
     const uint8_t ucIndex = SocketIndex(pContext);
     if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
-    pThis->m_apSocket[ucIndex]->OnReceiveComplete();
-    pThis->ProcessReceived(ucIndex);
-    pThis->TickIfLate();
-    return 0;
-}
-
-uint32_t UDPTransport::OnSocketSend(void* pTransport, void* pContext)
-{
-    auto* pThis = static_cast<UDPTransport*>(pTransport);
-    const uint8_t ucIndex = SocketIndex(pContext);
-    if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
-    pThis->m_apSocket[ucIndex]->OnSendComplete();
-    pThis->TickIfLate();
+    pThis->m_apSocket[ucIndex]->OnReady();
+    while (pThis->ProcessReceived(ucIndex)) {}
     return 0;
 }
 
@@ -387,7 +359,6 @@ uint32_t UDPTransport::OnICMPReceive(void* pTransport, void*)
         pThis->m_pICMPEvent = nullptr;
         pThis->m_pICMPSocket.reset();
     }
-    pThis->TickIfLate();
     return 0;
 }
 
