@@ -30,6 +30,7 @@ UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner)
     NK_TRACE(kTransportTraces, "UDPTransport %x started callback dispatcher", ToTraceWord(this));
     m_pDispatcher->SetPeriodicCallback(&UDPTransport::OnTick, nullptr, NetworkSubsystem::GetTimerPeriod());
     m_pDispatcher->SetPriority(DISPATCHER_PRIORITY);
+    m_pSendsEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSendsQueued, nullptr);
 }
 
 UDPTransport::~UDPTransport()
@@ -38,6 +39,8 @@ UDPTransport::~UDPTransport()
     NK_TRACE(kTransportTraces, "Stopping CallbackDispatcher in ~UDPTransport %x", ToTraceWord(this));
     const bool bStopped = m_pDispatcher->Stop(STOP_TIMEOUT_MS);
     if (!bStopped) SystemError::SignalLast(0);
+    // What the owner handed over last still leaves, or meets its ended endpoint.
+    if (bStopped) TakeQueuedSends();
     if (m_pICMPSocket) {
         m_pICMPSocket->Close();
         m_pDispatcher->UnregisterEvent(m_pICMPEvent);
@@ -63,6 +66,9 @@ UDPTransport::~UDPTransport()
         ScopedCS lock(m_csTimeouts, "~UDPTransport");
         m_oTimeouts.Clear();
     }
+    m_pDispatcher->UnregisterEvent(m_pSendsEvent);
+    for (PacketOut* pPacket : m_vQueuedSends) pPacket->Release();
+    m_vQueuedSends.clear();
     NK_TRACE(kTransportTraces, "Deleting CallbackDispatcher in UDPTransport");
     m_pDispatcher.reset();
     NK_TRACE(kTransportTraces, "UDPTransport %x Deleted", ToTraceWord(this));
@@ -81,6 +87,8 @@ bool UDPTransport::Post(F&& function)
     }
     bool bRan = false;
     auto oCall = [&] {
+        // What was sent before the call is sent before it runs.
+        TakeQueuedSends();
         function();
         bRan = true;
     };
@@ -226,20 +234,49 @@ void UDPTransport::DeleteConnection(Connection* pConnection)
 
 bool UDPTransport::Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable)
 {
+    if (IsDispatcherThread()) {
+        NK_CHECK(!IsDispatcherThread());
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    auto* pUDPEndPoint = static_cast<UDPEndPoint*>(pEndPoint);
+    // An ended endpoint would drop the packet: the caller learns of it.
+    if (pUDPEndPoint->IsDisconnected()) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_NET_NOT_CONNECTED, 0);
+        return false;
+    }
     PacketOut* pPacket = PacketOut::CreateData(pPayload, bReliable);
     if (!pPacket) return false;
-    auto* pUDPEndPoint = static_cast<UDPEndPoint*>(pEndPoint);
     pPacket->SetEndPoint(pUDPEndPoint);
-    bool bSent = false;
-    const bool bPosted = Post([&] {
-        // An ended endpoint would drop the packet: the caller learns of it.
-        if (pUDPEndPoint->IsDisconnected()) return;
-        pUDPEndPoint->Send(pPacket);
-        bSent = true;
-    });
-    pPacket->Release();
-    if (bPosted && !bSent) SystemError::SetLast(0, 0, SYSTEMERROR_NET_NOT_CONNECTED, 0);
-    return bSent;
+    bool bFirst;
+    {
+        ScopedCS lock(m_csQueuedSends, "UDPTransport::Send");
+        m_vQueuedSends.push_back(pPacket);
+        bFirst = m_vQueuedSends.size() == 1;
+    }
+    if (bFirst) m_pSendsEvent->Set();
+    return true;
+}
+
+void UDPTransport::TakeQueuedSends()
+{
+    std::vector<PacketOut*> vPackets;
+    {
+        ScopedCS lock(m_csQueuedSends, "UDPTransport::TakeQueuedSends");
+        vPackets.swap(m_vQueuedSends);
+    }
+    for (PacketOut* pPacket : vPackets) {
+        UDPEndPoint* pEndPoint = pPacket->GetEndPoint();
+        // An endpoint that ended meanwhile drops the packet.
+        if (!pEndPoint->IsDisconnected()) pEndPoint->Send(pPacket);
+        pPacket->Release();
+    }
+}
+
+uint32_t UDPTransport::OnSendsQueued(void* pTransport, void*)
+{
+    static_cast<UDPTransport*>(pTransport)->TakeQueuedSends();
+    return 0;
 }
 
 bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource)
