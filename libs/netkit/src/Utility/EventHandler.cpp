@@ -54,7 +54,9 @@ void EventHandler::RemoveEvent(Event* pEvent)
     if (!pEvent) return;
     NK_CHECK(this == pEvent->GetEventHandler());
     if (this != pEvent->GetEventHandler()) return;
-    m_ahEvents[pEvent->m_usSlot] = m_ahOwnEvents[pEvent->m_usSlot];
+    // Only a waitable's slot changes back: others may be read by a waiting thread.
+    if (m_ahEvents[pEvent->m_usSlot] != m_ahOwnEvents[pEvent->m_usSlot])
+        m_ahEvents[pEvent->m_usSlot] = m_ahOwnEvents[pEvent->m_usSlot];
     ResetEvent(m_ahEvents[pEvent->m_usSlot]);
     NK_CHECK(m_apEvents[pEvent->m_usSlot] == pEvent);
     m_apEvents[pEvent->m_usSlot] = nullptr;
