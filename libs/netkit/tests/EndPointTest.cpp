@@ -240,6 +240,28 @@ TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
 
+TEST_F(EndPointTest, ThreeLaterAnswersSendTheFirstPacketAgainOnce)
+{
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 6; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    // The first packet's answer does not come; two later ones may be reordering.
+    Receive(In(DATA, ACK, packets[1]->GetSeqId()));
+    Receive(In(DATA, ACK, packets[2]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 1);
+    Receive(In(DATA, ACK, packets[3]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    // Further answers leave the rest to the time-out.
+    Receive(In(DATA, ACK, packets[4]->GetSeqId()));
+    Receive(In(DATA, ACK, packets[5]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
 TEST_F(EndPointTest, FaultsNotifyOnceUnlessTheLocalSideIsEnding)
 {
     struct Case {

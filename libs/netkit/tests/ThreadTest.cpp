@@ -175,6 +175,40 @@ TEST(CallbackDispatcherTest, PostedCallsRunInOrderOnTheDispatcherThread)
     EXPECT_EQ(record.calls[1], "b");
 }
 
+// An event whose call-back sets it again: the dispatcher is never idle.
+struct EventStream {
+    static uint32_t Again(void*, void* context)
+    {
+        auto* stream = static_cast<EventStream*>(context);
+        ++stream->calls;
+        if (stream->stop)
+            stream->stopped = true;
+        else
+            stream->event.load()->Set();
+        return 0;
+    }
+    std::atomic<Event*> event{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> calls{0};
+};
+
+TEST(CallbackDispatcherTest, PeriodicCallKeepsItsPeriodUnderAStreamOfEvents)
+{
+    DispatchRecord record;
+    CallbackDispatcher dispatcher(&record);
+    dispatcher.PostCall(NoteThread, nullptr);
+    EventStream stream;
+    stream.event = dispatcher.RegisterEvent(&EventStream::Again, &stream);
+    stream.event.load()->Set();
+    dispatcher.SetPeriodicCallback(Periodic, nullptr, 10);
+    EXPECT_TRUE(Eventually([&] { return record.periodic >= 5; }));
+    EXPECT_GT(stream.calls, 5);
+    stream.stop = true;
+    EXPECT_TRUE(Eventually([&] { return stream.stopped.load(); }));
+    dispatcher.UnregisterEvent(stream.event);
+}
+
 TEST(CallbackDispatcherTest, PeriodicCallRunsWhenAPeriodPassesQuietlyAndIoEventsCallBack)
 {
     DispatchRecord record;

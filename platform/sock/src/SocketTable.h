@@ -77,15 +77,17 @@ public:
     // Tries the operation at once; when it would block it stays pending and the
     // I/O thread finishes it. The outcome is stored in the record either way.
     std::optional<Outcome> Start(Operation operation);
+    // Tries the operation once, without a record; none when it would block.
+    std::optional<Outcome> Attempt(Operation& operation);
+    // Hands the ICMP reports queued on the socket to the report sockets.
+    void DrainErrors(int fd);
 
 private:
     SocketTable() = default;
-    std::optional<Outcome> Attempt(Operation& operation);
     std::optional<Outcome> AttemptReceive(Operation& operation);
     std::optional<Outcome> AttemptSend(Operation& operation);
     static void Complete(Operation& operation, Outcome outcome);
     void Deliver(const uint8_t* report, size_t size, uint32_t offender);
-    void DrainErrors(int fd);
     void EnsureThread();
     void Wake();
     void Run();

@@ -50,6 +50,24 @@ int Start(SOCKET s, Operation operation, DWORD* bytes)
     return 0;
 }
 
+// A plain send or receive: what the socket can do at once.
+int Now(SOCKET s, Operation operation)
+{
+    SocketTable& table = SocketTable::Get();
+    std::lock_guard lock(table.GetMutex());
+    operation.socket = table.Find(s);
+    if (!operation.socket) return Failed(WSAENOTSOCK);
+    const std::optional<detail::Outcome> outcome = table.Attempt(operation);
+    if (!outcome) {
+        // Reports left on the error queue would keep a waiter on the socket
+        // awake: nothing else reads them while no operation is pending.
+        if (!operation.send && !operation.socket->reports) table.DrainErrors(operation.socket->fd);
+        return Failed(WSAEWOULDBLOCK);
+    }
+    if (outcome->status != 0) return Failed(outcome->status);
+    return static_cast<int>(outcome->bytes);
+}
+
 }  // namespace
 
 SOCKET WSASocketA(int family, int type, int protocol, void* protocolInfo, unsigned group, DWORD)
@@ -236,6 +254,41 @@ BOOL WSAGetOverlappedResult(SOCKET, WSAOVERLAPPED* overlapped, DWORD* transferre
         return FALSE;
     }
     return TRUE;
+}
+
+int sendto(SOCKET s, const char* data, int length, int flags, const SOCKADDR* to, int toLength)
+{
+    if (flags != 0 || length < 0 || (length > 0 && !data)) return Failed(WSAEINVAL);
+    Operation operation;
+    operation.send = true;
+    operation.overlapped = nullptr;
+    if (!ReadAddress(to, toLength, &operation.address, &operation.port)) return SOCKET_ERROR;
+    operation.buffers.push_back({static_cast<ULONG>(length), const_cast<char*>(data)});
+    return Now(s, std::move(operation));
+}
+
+int recvfrom(SOCKET s, char* data, int length, int flags, SOCKADDR* from, int* fromLength)
+{
+    if (flags != 0 || length < 0 || (length > 0 && !data)) return Failed(WSAEINVAL);
+    Operation operation;
+    operation.send = false;
+    operation.overlapped = nullptr;
+    operation.buffers.push_back({static_cast<ULONG>(length), data});
+    operation.from = from;
+    operation.fromLength = fromLength;
+    return Now(s, std::move(operation));
+}
+
+HANDLE CreateSocketWaitHandle(SOCKET s)
+{
+    SocketTable& table = SocketTable::Get();
+    std::lock_guard lock(table.GetMutex());
+    const std::shared_ptr<SocketObject> object = table.Find(s);
+    if (!object) {
+        WSASetLastError(WSAENOTSOCK);
+        return nullptr;
+    }
+    return CreateDescriptorHandle(object->fd);
 }
 
 }  // namespace platsock

@@ -204,3 +204,59 @@ TEST(OverlappedSocketTest, InterfaceListHasLoopbackAndReportsTheRoomItNeeds)
     EXPECT_EQ(needed, bytes);
     closesocket(s);
 }
+
+// The plain calls never wait; the socket's wait handle shows when a datagram
+// came, and a refused port still reaches the report socket.
+TEST(PlainSocketTest, SendAndReceiveAtOnceWithTheWaitHandle)
+{
+    uint16_t portA, portB, portGone;
+    const SOCKET a = BoundDatagram(&portA);
+    const SOCKET b = BoundDatagram(&portB);
+    const SOCKET gone = BoundDatagram(&portGone);
+    closesocket(gone);
+    const SOCKET icmp = WSASocketA(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    SOCKADDR_IN any{};
+    any.sin_family = AF_INET;
+    ASSERT_EQ(bind(icmp, reinterpret_cast<SOCKADDR*>(&any), sizeof any), 0);
+    HANDLE ready = CreateSocketWaitHandle(b);
+    ASSERT_NE(ready, nullptr);
+
+    char buffer[64];
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    EXPECT_EQ(recvfrom(b, buffer, sizeof buffer, 0, reinterpret_cast<SOCKADDR*>(&from), &fromLength), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_EQ(WaitForSingleObject(ready, 0), WAIT_TIMEOUT);
+
+    const SOCKADDR_IN toB = Loopback(portB);
+    EXPECT_EQ(sendto(a, "hello", 5, 0, reinterpret_cast<const SOCKADDR*>(&toB), sizeof toB), 5);
+    EXPECT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(recvfrom(b, buffer, sizeof buffer, 0, reinterpret_cast<SOCKADDR*>(&from), &fromLength), 5);
+    EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
+    EXPECT_EQ(ntohs(from.sin_port), portA);
+    EXPECT_EQ(WaitForSingleObject(ready, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(sendto(a, "x", 1, 1, reinterpret_cast<const SOCKADDR*>(&toB), sizeof toB), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+
+    Pending report;
+    ASSERT_EQ(report.Receive(icmp, 4096), SOCKET_ERROR);
+    const SOCKADDR_IN toGone = Loopback(portGone);
+    EXPECT_EQ(sendto(a, "anyone?", 7, 0, reinterpret_cast<const SOCKADDR*>(&toGone), sizeof toGone), 7);
+    // The refusal comes back to a: reading it hands the report on.
+    HANDLE readyA = CreateSocketWaitHandle(a);
+    EXPECT_EQ(WaitForSingleObject(readyA, 5000), WAIT_OBJECT_0);
+    int result;
+    do {
+        result = recvfrom(a, buffer, sizeof buffer, 0, reinterpret_cast<SOCKADDR*>(&from), &fromLength);
+    } while (result == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK);
+    DWORD transferred = 0;
+    ASSERT_TRUE(report.Result(icmp, &transferred));
+    EXPECT_EQ(report.bytes[21], 3);  // port unreachable
+    EXPECT_EQ(WaitForSingleObject(readyA, 0), WAIT_TIMEOUT);
+
+    CloseHandle(readyA);
+    CloseHandle(ready);
+    closesocket(icmp);
+    closesocket(a);
+    closesocket(b);
+}

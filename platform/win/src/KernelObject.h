@@ -12,10 +12,15 @@ namespace plat::kernel {
 
 std::mutex& Mutex();
 
-// A thread blocked in a wait, known to every object it waits on.
+// A thread blocked in a wait, known to every object it waits on. A wait that
+// also polls descriptors is woken through its counter descriptor instead.
 struct Waiter {
     std::condition_variable changed;
+    int wakeFd = -1;
 };
+
+// Raises a counter descriptor (Waiter::wakeFd).
+void RaiseCounter(int fd);
 
 class Object {
 public:
@@ -29,6 +34,13 @@ public:
     virtual bool IsSignalled() const = 0;
     // Called when a wait is satisfied by this object.
     virtual void Consume() {}
+    // A descriptor object is signalled while its descriptor is ready for what
+    // it watches; the wait polls it instead of asking IsSignalled.
+    virtual bool GetDescriptor(int& fd, bool& read, bool& write) const
+    {
+        (void)fd, (void)read, (void)write;
+        return false;
+    }
 
     // These three run with Mutex() held.
     void AddWaiter(Waiter* waiter) { m_waiters.push_back(waiter); }
@@ -40,7 +52,11 @@ public:
     // After the object became signalled.
     void WakeWaiters()
     {
-        for (Waiter* waiter : m_waiters) waiter->changed.notify_one();
+        for (Waiter* waiter : m_waiters)
+            if (waiter->wakeFd >= 0)
+                RaiseCounter(waiter->wakeFd);
+            else
+                waiter->changed.notify_one();
     }
 
 private:

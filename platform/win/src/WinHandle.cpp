@@ -1,5 +1,10 @@
 #include "platwin/WinHandle.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -21,9 +26,159 @@ Object* FromHandle(void* handle)
     return static_cast<Object*>(handle);
 }
 
+void RaiseCounter(int fd)
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
 }  // namespace plat::kernel
 
 using namespace plat::kernel;
+
+namespace {
+
+class DescriptorObject : public Object {
+public:
+    explicit DescriptorObject(int fd) : m_fd(fd) {}
+    bool IsSignalled() const override { return false; }
+    bool GetDescriptor(int& fd, bool& read, bool& write) const override
+    {
+        fd = m_fd;
+        read = m_read;
+        write = m_write;
+        return true;
+    }
+    void SetInterest(bool read, bool write)
+    {
+        m_read = read;
+        m_write = write;
+    }
+
+private:
+    const int m_fd;
+    bool m_read = true;
+    bool m_write = false;
+};
+
+// The counter that wakes this thread's waits on descriptors, kept for the
+// thread's life.
+int ThreadWakeCounter()
+{
+    struct Counter {
+        int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~Counter()
+        {
+            if (fd >= 0) ::close(fd);
+        }
+    };
+    thread_local Counter counter;
+    return counter.fd;
+}
+
+// A wait on several objects of which some are descriptors: the descriptors and
+// the thread's wake counter are polled, and the other objects wake the poll
+// through the counter. Runs with the lock held and returns with it held.
+DWORD WaitPolling(std::unique_lock<std::mutex>& lock, const std::vector<Object*>& objects, DWORD milliseconds)
+{
+    const DWORD count = static_cast<DWORD>(objects.size());
+    const int wakeFd = ThreadWakeCounter();
+    if (wakeFd < 0) {
+        SetLastError(EMFILE);
+        return WAIT_FAILED;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::vector<pollfd> entries;
+    std::vector<DWORD> polled;  // the object of each entry after the counter
+    bool first = true;
+    for (;;) {
+        entries.assign(1, pollfd{wakeFd, POLLIN, 0});
+        polled.clear();
+        for (DWORD i = 0; i < count; ++i) {
+            int fd;
+            bool read, write;
+            if (objects[i]->GetDescriptor(fd, read, write)) {
+                if (!read && !write) continue;
+                entries.push_back({fd, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0});
+                polled.push_back(i);
+            } else if (objects[i]->IsSignalled()) {
+                objects[i]->Consume();
+                return WAIT_OBJECT_0 + i;
+            }
+        }
+        int waitMs = 0;
+        if (!first) {
+            if (milliseconds == INFINITE) {
+                waitMs = -1;
+            } else {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count();
+                if (left <= 0) return WAIT_TIMEOUT;
+                waitMs = static_cast<int>(left);
+            }
+        }
+        Waiter waiter;
+        waiter.wakeFd = wakeFd;
+        for (Object* o : objects) o->AddWaiter(&waiter);
+        lock.unlock();
+        int ready = ::poll(entries.data(), entries.size(), waitMs);
+        if (ready < 0 && errno != EINTR) {
+            const int error = errno;
+            lock.lock();
+            for (Object* o : objects) o->RemoveWaiter(&waiter);
+            SetLastError(static_cast<DWORD>(error));
+            return WAIT_FAILED;
+        }
+        if (entries[0].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &value, sizeof value);
+        }
+        lock.lock();
+        for (Object* o : objects) o->RemoveWaiter(&waiter);
+        // The lowest index that is ready wins: a signalled object or a ready descriptor.
+        DWORD best = count;
+        for (size_t e = 1; e < entries.size(); ++e)
+            if (entries[e].revents != 0) {
+                best = polled[e - 1];
+                break;
+            }
+        for (DWORD i = 0; i < best; ++i) {
+            int fd;
+            bool read, write;
+            if (!objects[i]->GetDescriptor(fd, read, write) && objects[i]->IsSignalled()) {
+                objects[i]->Consume();
+                return WAIT_OBJECT_0 + i;
+            }
+        }
+        if (best < count) return WAIT_OBJECT_0 + best;
+        if (first && milliseconds == 0) return WAIT_TIMEOUT;
+        first = false;
+    }
+}
+
+}  // namespace
+
+HANDLE CreateDescriptorHandle(int fd)
+{
+    if (fd < 0) {
+        SetLastError(EBADF);
+        return nullptr;
+    }
+    return static_cast<Object*>(new DescriptorObject(fd));
+}
+
+BOOL SetDescriptorInterest(HANDLE handle, BOOL read, BOOL write)
+{
+    auto* object = dynamic_cast<DescriptorObject*>(FromHandle(handle));
+    if (!object) {
+        SetLastError(EBADF);
+        return FALSE;
+    }
+    std::lock_guard lock(Mutex());
+    object->SetInterest(read != FALSE, write != FALSE);
+    return TRUE;
+}
 
 BOOL CloseHandle(HANDLE handle)
 {
@@ -73,6 +228,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     };
 
     std::unique_lock lock(Mutex());
+    if (!waitAll) {
+        int fd;
+        bool read, write;
+        for (Object* o : objects)
+            if (o->GetDescriptor(fd, read, write)) return WaitPolling(lock, objects, milliseconds);
+    }
     DWORD index = ready();
     if (index < count) return WAIT_OBJECT_0 + index;
     if (milliseconds == 0) return WAIT_TIMEOUT;

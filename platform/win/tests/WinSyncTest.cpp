@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 TEST(WinSyncTest, WaitOnSeveralTakesLowestSignalledAutoResetEvent)
 {
@@ -104,4 +109,45 @@ TEST(WinSyncTest, SystemErrorTexts)
     LocalFree(text);
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 999999, 0,
                              reinterpret_cast<char*>(&text), 0, nullptr), 0u);
+}
+
+// A wait over a descriptor and an event: the descriptor's readiness and the
+// event set from another thread each end it, and readiness is not consumed.
+TEST(WinSyncTest, WaitCoversDescriptorsAndEvents)
+{
+    const int fd = eventfd(0, EFD_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    HANDLE handles[2] = {CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateDescriptorHandle(fd)};
+    ASSERT_NE(handles[1], nullptr);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 20), WAIT_TIMEOUT);
+
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(handles[0]);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 5000), WAIT_OBJECT_0);
+    setter.join();
+
+    std::thread writer([&] {
+        Sleep(20);
+        const uint64_t one = 1;
+        EXPECT_EQ(write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 5000), WAIT_OBJECT_0 + 1);
+    writer.join();
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
+    // The lower index wins while both are ready.
+    SetEvent(handles[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0);
+    // Without read interest the ready descriptor no longer ends a wait.
+    EXPECT_TRUE(SetDescriptorInterest(handles[1], FALSE, FALSE));
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 10), WAIT_TIMEOUT);
+    // An eventfd can always be written to.
+    EXPECT_TRUE(SetDescriptorInterest(handles[1], FALSE, TRUE));
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_FALSE(SetDescriptorInterest(handles[0], TRUE, FALSE));
+    CloseHandle(handles[0]);
+    CloseHandle(handles[1]);
+    close(fd);
 }

@@ -44,6 +44,13 @@ public:
     bool Wait(AsyncIOContext& oContext, uint32_t ulTimeoutMs, uint32_t& ulError);
     // 0 or the OS error, without waiting.
     uint32_t GetResult(AsyncIOContext& oContext, uint32_t& ulBytes);
+    // What the socket can do at once: 0 with the bytes moved, WSAEWOULDBLOCK
+    // when it cannot, or the OS error.
+    uint32_t SendNow(const Buffer& oBuffer, const InetAddress& oDest);
+    uint32_t ReceiveNow(Buffer& oBuffer, InetAddress& oSource, uint32_t& ulBytes);
+    // A wait handle signalled while the socket has something to read; the
+    // caller closes it, before the socket.
+    HANDLE CreateWaitHandle();
 
     bool SetNonBlocking(bool bOn);
     bool SetBuffers();

@@ -37,6 +37,9 @@ public:
     static constexpr int32_t MAX_LOST_STEP = 0xFFFF;
     // The shortest retransmission time-out, in timer periods: the tick.
     static constexpr uint32_t MIN_RTO_TICKS = 1;
+    // Acknowledgements of packets after the window's first one that make it
+    // taken for lost; fewer may come from mere reordering.
+    static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
     ~UDPEndPoint() override;
@@ -77,6 +80,9 @@ private:
     // Hands out packets until the window is full or has none waiting.
     void SendFromWindow();
     void Transmit(PacketOut* pPacket);
+    // Acknowledgements of later packets came while the window's first one is
+    // still out: that one is sent again at once rather than at its time-out.
+    void RetransmitLeftEdge();
     void QueuePacket(PacketOut* pPacket);
     void StartKeepAlive();
     void StopKeepAlive();
@@ -101,6 +107,10 @@ private:
     // no packet waits less than the longest back-off since, so that a link
     // slower than the starting time-out still gets sampled.
     uint32_t m_ulBackedOffRTO = 0;
+    // The window's first id when the acknowledgements of later ones were
+    // counted, and their count.
+    uint32_t m_ulCountedLeftEdge = 0;
+    uint32_t m_ulLaterAcks = 0;
     // The random byte of the peer's CONNECT: another one means the peer began
     // anew, and this side's sequence state no longer matches it.
     int m_iPeerConnectRandom = -1;

@@ -1,7 +1,8 @@
 #pragma once
-// The transport's datagram socket: one overlapped send and one overlapped
-// receive outstanding at most, completed through the transport's dispatcher
-// events, with a queuing device between the endpoints and the system socket.
+// The transport's datagram socket, driven by readiness on the transport's
+// dispatcher thread: queued datagrams leave as fast as the system socket takes
+// them, received ones are taken as they arrive. A queuing device sits between
+// the endpoints and the system socket.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,24 +16,31 @@ namespace netkit {
 class UDPSocket : public Socket {
 public:
     static constexpr uint32_t RECEIVE_BUFFER_SIZE = 4096;
+    // Datagrams taken per readiness call at most, so that timers and posted
+    // calls still get their turn under a flood.
+    static constexpr uint32_t MAX_RECEIVES_PER_CALL = 64;
 
     UDPSocket();
     ~UDPSocket() override;
 
-    void SetEvents(Event* pRecvEvent, Event* pSendEvent);
     // Binds to the port on every interface (0 lets the system choose) and
     // reports the port bound, in host order.
     bool Bind(uint16_t usPort, uint16_t& usBoundPort);
     using Socket::Bind;
+    // Signalled while a datagram waits to be read, and while a datagram the
+    // system refused for want of room can go; made by Bind.
+    HANDLE GetWaitHandle() const { return m_hWait; }
 
     void QueuePacket(PacketOut* pPacket);
+    // Sends the due datagrams until none is left or the system socket has no
+    // room; the wait handle then signals when it has.
     void StartSend();
-    void OnSendComplete();
-    // Sends what is queued, completing each send itself, until nothing is left
-    // or the time is up; false then. Only for a socket nothing else drives.
+    // The wait handle was signalled: sends what waited for room, then files
+    // the datagrams that arrived.
+    void OnReady();
+    // Sends what is queued until nothing is left or the time is up; false
+    // then. Only for a socket nothing else drives.
     bool Flush(uint32_t ulTimeoutMs);
-    void StartReceive();
-    void OnReceiveComplete();
     // Files a datagram as received from the source.
     void DatagramReceived(Buffer* pBuffer, const InetAddress& oSource) { m_pDevice->DatagramReceived(pBuffer, oSource); }
     // The next received packet, with a reference for the caller, or null.
@@ -44,24 +52,16 @@ public:
     static bool IsCongested() { return UDPQueuingDevice::IsCongested(); }
 
 private:
-    struct IOContext {
-        explicit IOContext(UDPSocket* pOwner) : pSocket(pOwner) {}
-        UDPSocket* pSocket;
-        Buffer* pBuffer = nullptr;
-        uint32_t ulBytes = 0;
-        // The destination of a send, the source of a receive.
-        InetAddress oAddress;
-        AsyncIOContext oAsyncIOContext;
-    };
-
     bool IsUsable() const { return m_eState == OPEN || m_eState == BOUND; }
     void PublishOutput();
 
     std::unique_ptr<UDPQueuingDevice> m_pDevice;
-    std::unique_ptr<IOContext> m_pRecvIOContext;
-    std::unique_ptr<IOContext> m_pSendIOContext;
-    bool m_bSendPending = false;
-    bool m_bRecvPending = false;
+    HANDLE m_hWait = nullptr;
+    // The datagram the system socket had no room for, and its destination.
+    Buffer* m_pBlocked = nullptr;
+    InetAddress m_oBlockedAddress;
+    // Kept for the next reception when nothing came.
+    Buffer* m_pReceiveBuffer = nullptr;
     std::atomic<uint32_t> m_ulOutputCount{0};
     std::atomic<uint64_t> m_ui64FirstOutputDue{0};
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Network/ICMPSocket.h"
 #include "Network/Message.h"
@@ -35,7 +36,9 @@ public:
     explicit UDPTransport(TransportOwner* pOwner);
     ~UDPTransport() override;
 
-    // None of these may be called on the transport's own thread.
+    // None of these may be called on the transport's own thread. Send hands
+    // the payload over without waiting: the transport's thread sends it before
+    // it runs anything posted later.
     bool Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable) override;
     bool Listen(uint16_t usPort, uint16_t& usActualPort) override;
     Connection* CreateConnection(const InetAddress& oAddress) override;
@@ -58,9 +61,9 @@ public:
 
 private:
     static uint32_t OnTick(void* pTransport, void* pContext);
-    static uint32_t OnSocketReceive(void* pTransport, void* pContext);
-    static uint32_t OnSocketSend(void* pTransport, void* pContext);
+    static uint32_t OnSocketReady(void* pTransport, void* pContext);
     static uint32_t OnICMPReceive(void* pTransport, void* pContext);
+    static uint32_t OnSendsQueued(void* pTransport, void* pContext);
 
     // Runs the function on the transport's thread and waits; false, with
     // "Invalid operation", when called on that thread or after the stop.
@@ -69,7 +72,8 @@ private:
     bool IsDispatcherThread() const;
 
     void Tick();
-    void TickIfLate();
+    // Gives the packets handed over by Send to their endpoints.
+    void TakeQueuedSends();
     // One packet from the socket; false when none was ready.
     bool ProcessReceived(uint8_t ucSocketIndex);
     void AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber);
@@ -85,8 +89,7 @@ private:
     uint8_t m_ucSocketCount = 0;
     std::unique_ptr<UDPSocket> m_apSocket[MAX_SOCKETS];
     InetAddress m_aoListenAddress[MAX_SOCKETS];
-    Event* m_apRecvEvent[MAX_SOCKETS] = {};
-    Event* m_apSendEvent[MAX_SOCKETS] = {};
+    Event* m_apReadyEvent[MAX_SOCKETS] = {};
     std::unique_ptr<ICMPSocket> m_pICMPSocket;
     // The ICMP socket is tried once, at the first Listen.
     bool m_bICMPTried = false;
@@ -99,7 +102,11 @@ private:
     // detaches them from their endpoints.
     std::set<Connection*> m_setConnections;
     CriticalSection m_cs;
-    Time m_tLastTick;
+    // Packets from Send, each with its endpoint recorded, waiting for the
+    // transport's thread; the event tells it that the list filled.
+    std::vector<PacketOut*> m_vQueuedSends;
+    CriticalSection m_csQueuedSends;
+    Event* m_pSendsEvent = nullptr;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
 };
 

@@ -2,6 +2,7 @@
 // A thread that runs call-backs when events are signalled, on a period, or on
 // request from other threads. Everything it runs runs on its one thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,9 @@ public:
     void ClearPeriodicCallback();
     // The returned event's handle is signalled by I/O completions.
     Event* RegisterEvent(CallbackFunction pfCallback, void* pContext);
+    // Runs the call-back whenever the waitable (a socket's wait handle) is
+    // signalled; only on the dispatcher thread. UnregisterEvent ends it.
+    Event* RegisterWaitable(HANDLE hWaitable, CallbackFunction pfCallback, void* pContext);
     void UnregisterEvent(Event* pEvent);
     // Runs the function on the dispatcher thread and returns once it has run;
     // after Stop it returns at once. Must not be called from the dispatcher thread.
@@ -34,6 +38,7 @@ public:
 
 private:
     void Loop(uint32_t);
+    void RunPeriodic();
 
     void* m_pOwner;
     EventHandler m_oEventsA;
@@ -45,6 +50,8 @@ private:
     CriticalSection m_csPeriodic;
     std::unique_ptr<Callback> m_pPeriodic;
     uint32_t m_ulPeriod = 0;
+    // When the periodic call-back last ran (the loop's thread only).
+    std::chrono::steady_clock::time_point m_tLastPeriodic;
     std::atomic<bool> m_bStop{false};
 };
 

@@ -43,6 +43,10 @@ public:
     EventHandler& operator=(const EventHandler&) = delete;
 
     Event* AddEvent(uint32_t ulId, void* pUserData = nullptr);
+    // Puts a waitable of the caller's (a socket's wait handle, say) in a free
+    // slot in place of the slot's event, which comes back when the event is
+    // removed. Only on the waiting thread, or while nobody waits.
+    Event* AddWaitable(uint32_t ulId, HANDLE hWaitable, void* pUserData);
     void RemoveEvent(Event* pEvent);
     void Set(Event* pEvent);
     void Reset(Event* pEvent);
@@ -54,6 +58,8 @@ public:
 private:
     CriticalSection m_cs;
     std::vector<HANDLE> m_ahEvents;
+    // The events the handler made, one per slot.
+    std::vector<HANDLE> m_ahOwnEvents;
     std::vector<Event*> m_apEvents;
     uint16_t m_usMaxNbEvents;
 };

@@ -146,6 +146,34 @@ uint32_t Socket::GetResult(AsyncIOContext& oContext, uint32_t& ulBytes)
     return bDone ? 0 : LastSocketError();
 }
 
+uint32_t Socket::SendNow(const Buffer& oBuffer, const InetAddress& oDest)
+{
+    const int iSent = platsock::sendto(m_oOS.hSocket, reinterpret_cast<const char*>(oBuffer.GetData()),
+                                       static_cast<int>(oBuffer.GetContentSize()), 0,
+                                       reinterpret_cast<const SOCKADDR*>(oDest.GetSockAddr()), m_lAddressLength);
+    if (iSent >= 0) return 0;
+    const uint32_t ulError = LastSocketError();
+    if (ulError != WSAEWOULDBLOCK) NK_TRACE(kSocketTraces, "Send error %d on %x", static_cast<int>(ulError), ToTraceWord(this));
+    return ulError;
+}
+
+uint32_t Socket::ReceiveNow(Buffer& oBuffer, InetAddress& oSource, uint32_t& ulBytes)
+{
+    int iLength = m_lAddressLength;
+    const int iReceived = platsock::recvfrom(m_oOS.hSocket, reinterpret_cast<char*>(oBuffer.GetData()),
+                                             static_cast<int>(oBuffer.GetSize()), 0,
+                                             reinterpret_cast<SOCKADDR*>(oSource.GetSockAddr()), &iLength);
+    if (iReceived >= 0) {
+        ulBytes = static_cast<uint32_t>(iReceived);
+        return 0;
+    }
+    const uint32_t ulError = LastSocketError();
+    if (ulError != WSAEWOULDBLOCK) NK_TRACE(kSocketTraces, "Recv error %d on %x", static_cast<int>(ulError), ToTraceWord(this));
+    return ulError;
+}
+
+HANDLE Socket::CreateWaitHandle() { return CreateSocketWaitHandle(m_oOS.hSocket); }
+
 bool Socket::SetOption(int iLevel, int iName, int iValue, const char* szTrace)
 {
     if (setsockopt(m_oOS.hSocket, iLevel, iName, reinterpret_cast<const char*>(&iValue), sizeof iValue) == 0)

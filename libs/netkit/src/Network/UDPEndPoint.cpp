@@ -251,8 +251,26 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         m_pTransport->CancelTimeout(pTimer);
         pAcknowledged->SetTimer(nullptr);
     }
+    const uint32_t ulLeftEdge = m_pSendWindow->GetLeftEdge();
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
+    if (pPacket->GetSeqId() > ulLeftEdge) {
+        if (ulLeftEdge != m_ulCountedLeftEdge) {
+            m_ulCountedLeftEdge = ulLeftEdge;
+            m_ulLaterAcks = 0;
+        }
+        if (++m_ulLaterAcks == LATER_ACKS_FOR_RETRANSMISSION) RetransmitLeftEdge();
+    }
     SendFromWindow();
+}
+
+void UDPEndPoint::RetransmitLeftEdge()
+{
+    PacketOut* pFirst = m_pSendWindow->Find(m_pSendWindow->GetLeftEdge());
+    // Only the first retransmission comes early; later ones keep to the
+    // back-off, so that reordering cannot spend a packet's transmissions.
+    if (!pFirst || pFirst->GetSendCount() != 1) return;
+    NK_TRACE(kPacketTraces, "Retransmitting %d early", static_cast<int>(pFirst->GetSeqId()));
+    Transmit(pFirst);
 }
 
 void UDPEndPoint::Fault(uint32_t ulReason)

@@ -1,32 +1,22 @@
 #include "Network/UDPSocket.h"
 
+#include "Network/NetworkErrors.h"
 #include "Network/NetworkSubsystem.h"
 #include "Utility/LocalClock.h"
 #include "Utility/Platform.h"
 #include "Utility/Random.h"
+#include "platsock/WinSockStartup.h"
 
 namespace netkit {
 
-UDPSocket::UDPSocket()
-    : Socket(PROTOCOL_UDP),
-      m_pDevice(std::make_unique<UDPQueuingDevice>()),
-      m_pRecvIOContext(std::make_unique<IOContext>(this)),
-      m_pSendIOContext(std::make_unique<IOContext>(this))
-{
-}
+UDPSocket::UDPSocket() : Socket(PROTOCOL_UDP), m_pDevice(std::make_unique<UDPQueuingDevice>()) {}
 
 UDPSocket::~UDPSocket()
 {
+    if (m_hWait) CloseHandle(m_hWait);
     Close();
-    // Closing aborted what was in flight; the completions release its buffers.
-    OnSendComplete();
-    OnReceiveComplete();
-}
-
-void UDPSocket::SetEvents(Event* pRecvEvent, Event* pSendEvent)
-{
-    m_pRecvIOContext->oAsyncIOContext.SetEvent(pRecvEvent);
-    m_pSendIOContext->oAsyncIOContext.SetEvent(pSendEvent);
+    if (m_pBlocked) m_pBlocked->Release();
+    if (m_pReceiveBuffer) m_pReceiveBuffer->Release();
 }
 
 bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
@@ -34,6 +24,11 @@ bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
     if (!SetBuffers() || !SetNonBlocking(true)) return false;
     InetAddress oAddress(NetworkSubsystem::GetBindAddress(), usPort);
     if (!Socket::Bind(oAddress)) return false;
+    m_hWait = CreateWaitHandle();
+    if (!m_hWait) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_NET_SOCKET_CREATION, static_cast<uint32_t>(platsock::WSAGetLastError()));
+        return false;
+    }
     usBoundPort = oAddress.GetPort();
     return true;
 }
@@ -59,100 +54,58 @@ bool UDPSocket::IsOutputLate() const
 
 void UDPSocket::StartSend()
 {
-    IOContext& oContext = *m_pSendIOContext;
-    Buffer* pBuffer = nullptr;
-    if (!m_bSendPending && m_pDevice->GetDatagramToSend(&pBuffer, oContext.oAddress)) {
-        m_bSendPending = true;
-        oContext.pBuffer = pBuffer;
-        oContext.ulBytes = 0;
-        oContext.oAsyncIOContext.Reset();
-        // A send refused at once still completes through the event, which goes
-        // on with the next datagram.
-        if (SendTo(*pBuffer, oContext.oAddress, oContext.ulBytes, oContext.oAsyncIOContext) != 0)
-            oContext.oAsyncIOContext.Set();
+    const bool bWasBlocked = m_pBlocked != nullptr;
+    while (IsUsable()) {
+        if (!m_pBlocked && !m_pDevice->GetDatagramToSend(&m_pBlocked, m_oBlockedAddress)) break;
+        const uint32_t ulError = SendNow(*m_pBlocked, m_oBlockedAddress);
+        if (ulError == static_cast<uint32_t>(platsock::WSAEWOULDBLOCK)) break;
+        // A datagram the system refused for another reason is lost.
+        if (ulError == 0) {
+            if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
+                pCounters->Get(TransportCounters::BPS_SENT)->Add(8 * m_pBlocked->GetContentSize());
+                pCounters->Get(TransportCounters::PACKET_SENT)->Add(1);
+            }
+        }
+        m_pBlocked->Release();
+        m_pBlocked = nullptr;
     }
+    if (m_hWait && bWasBlocked != (m_pBlocked != nullptr)) SetDescriptorInterest(m_hWait, TRUE, m_pBlocked != nullptr);
     PublishOutput();
 }
 
-void UDPSocket::OnSendComplete()
+void UDPSocket::OnReady()
 {
-    IOContext& oContext = *m_pSendIOContext;
-    Buffer* pBuffer = oContext.pBuffer;
-    if (!pBuffer) return;
-    oContext.pBuffer = nullptr;
-    uint32_t ulTransferred = 0;
-    if (GetResult(oContext.oAsyncIOContext, ulTransferred) == 0) {
-        NK_CHECK(ulTransferred == pBuffer->GetContentSize());
-        if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
-            pCounters->Get(TransportCounters::BPS_SENT)->Add(8 * pBuffer->GetContentSize());
-            pCounters->Get(TransportCounters::PACKET_SENT)->Add(1);
-        }
+    if (m_pBlocked) StartSend();
+    for (uint32_t i = 0; i < MAX_RECEIVES_PER_CALL && IsUsable(); ++i) {
+        if (!m_pReceiveBuffer) m_pReceiveBuffer = new Buffer(RECEIVE_BUFFER_SIZE);
+        InetAddress oSource;
+        uint32_t ulBytes = 0;
+        const uint32_t ulError = ReceiveNow(*m_pReceiveBuffer, oSource, ulBytes);
+        if (ulError == static_cast<uint32_t>(platsock::WSAEWOULDBLOCK)) break;
+        // Failed receptions and empty datagrams are dropped.
+        if (ulError != 0 || ulBytes == 0) continue;
+        bool bLost = false;
+        if (NetworkSubsystem::IsEmulationEnabled())
+            if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
+                bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
+        if (bLost) continue;
+        m_pReceiveBuffer->SetContentSize(ulBytes);
+        DatagramReceived(m_pReceiveBuffer, oSource);
+        m_pReceiveBuffer->Release();
+        m_pReceiveBuffer = nullptr;
     }
-    pBuffer->Release();
-    m_bSendPending = false;
-    if (IsUsable()) StartSend();
 }
 
 bool UDPSocket::Flush(uint32_t ulTimeoutMs)
 {
     const Time tEnd = LocalClock::Now() + static_cast<int64_t>(ulTimeoutMs);
     for (;;) {
-        if (!m_bSendPending) StartSend();
-        if (m_bSendPending) {
-            constexpr auto ulIncomplete = static_cast<uint32_t>(platsock::WSA_IO_INCOMPLETE);
-            uint32_t ulBytes = 0;
-            if (GetResult(m_pSendIOContext->oAsyncIOContext, ulBytes) != ulIncomplete) {
-                OnSendComplete();
-                continue;
-            }
-        } else if (!m_pDevice->HasOutput()) {
-            return true;
-        }
+        StartSend();
+        if (!m_pBlocked && !m_pDevice->HasOutput()) return true;
         // A full system buffer, or an emulated delay, holds the next datagram.
         if (LocalClock::Now() - tEnd >= 0) return false;
         Platform::Sleep(1);
     }
-}
-
-void UDPSocket::StartReceive()
-{
-    IOContext& oContext = *m_pRecvIOContext;
-    Platform::SystemCheck(oContext.oAsyncIOContext.GetEvent() != nullptr,
-                          "m_pRecvIOContext->m_oAsyncIOContext.GetEvent()!=NULL", __FILE__, __LINE__);
-    NK_CHECK(!m_bRecvPending);
-    if (!oContext.oAsyncIOContext.GetEvent() || m_bRecvPending) return;
-    m_bRecvPending = true;
-    oContext.pBuffer = new Buffer(RECEIVE_BUFFER_SIZE);
-    oContext.ulBytes = 0;
-    oContext.oAsyncIOContext.Reset();
-    if (RecvFrom(*oContext.pBuffer, oContext.oAddress, oContext.ulBytes, oContext.oAsyncIOContext) != 0)
-        oContext.oAsyncIOContext.Set();
-}
-
-void UDPSocket::OnReceiveComplete()
-{
-    IOContext& oContext = *m_pRecvIOContext;
-    Buffer* pBuffer = oContext.pBuffer;
-    if (!pBuffer) return;
-    oContext.pBuffer = nullptr;
-    uint32_t ulTransferred = 0;
-    const uint32_t ulResult = GetResult(oContext.oAsyncIOContext, ulTransferred);
-    if (ulResult == 0) pBuffer->SetContentSize(ulTransferred);
-    m_bRecvPending = false;
-    if (!IsUsable()) {
-        pBuffer->Release();
-        return;
-    }
-    // Failed receptions and empty datagrams are dropped.
-    if (ulResult == 0 && ulTransferred > 0) {
-        bool bLost = false;
-        if (NetworkSubsystem::IsEmulationEnabled())
-            if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
-                bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
-        if (!bLost) DatagramReceived(pBuffer, oContext.oAddress);
-    }
-    StartReceive();
-    pBuffer->Release();
 }
 
 }  // namespace netkit

@@ -24,12 +24,13 @@ uint8_t SocketIndex(void* pContext) { return static_cast<uint8_t>(reinterpret_ca
 
 }  // namespace
 
-UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner), m_tLastTick(LocalClock::Now())
+UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner)
 {
     m_pDispatcher = std::make_unique<CallbackDispatcher>(this);
     NK_TRACE(kTransportTraces, "UDPTransport %x started callback dispatcher", ToTraceWord(this));
     m_pDispatcher->SetPeriodicCallback(&UDPTransport::OnTick, nullptr, NetworkSubsystem::GetTimerPeriod());
     m_pDispatcher->SetPriority(DISPATCHER_PRIORITY);
+    m_pSendsEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSendsQueued, nullptr);
 }
 
 UDPTransport::~UDPTransport()
@@ -38,6 +39,8 @@ UDPTransport::~UDPTransport()
     NK_TRACE(kTransportTraces, "Stopping CallbackDispatcher in ~UDPTransport %x", ToTraceWord(this));
     const bool bStopped = m_pDispatcher->Stop(STOP_TIMEOUT_MS);
     if (!bStopped) SystemError::SignalLast(0);
+    // What the owner handed over last still leaves, or meets its ended endpoint.
+    if (bStopped) TakeQueuedSends();
     if (m_pICMPSocket) {
         m_pICMPSocket->Close();
         m_pDispatcher->UnregisterEvent(m_pICMPEvent);
@@ -51,9 +54,7 @@ UDPTransport::~UDPTransport()
         if (bStopped && !m_apSocket[i]->Flush(FLUSH_TIMEOUT_MS))
             NK_TRACE(kTransportTraces, "Socket %d closed with %d datagrams unsent", static_cast<int>(i),
                      static_cast<int>(m_apSocket[i]->GetOutputCount()));
-        m_apSocket[i]->Close();
-        m_pDispatcher->UnregisterEvent(m_apRecvEvent[i]);
-        m_pDispatcher->UnregisterEvent(m_apSendEvent[i]);
+        m_pDispatcher->UnregisterEvent(m_apReadyEvent[i]);
         m_apSocket[i].reset();
     }
     NK_TRACE(kTransportTraces, "Deleting Endpoints in ~UDPTransport %x", ToTraceWord(this));
@@ -65,6 +66,9 @@ UDPTransport::~UDPTransport()
         ScopedCS lock(m_csTimeouts, "~UDPTransport");
         m_oTimeouts.Clear();
     }
+    m_pDispatcher->UnregisterEvent(m_pSendsEvent);
+    for (PacketOut* pPacket : m_vQueuedSends) pPacket->Release();
+    m_vQueuedSends.clear();
     NK_TRACE(kTransportTraces, "Deleting CallbackDispatcher in UDPTransport");
     m_pDispatcher.reset();
     NK_TRACE(kTransportTraces, "UDPTransport %x Deleted", ToTraceWord(this));
@@ -83,6 +87,8 @@ bool UDPTransport::Post(F&& function)
     }
     bool bRan = false;
     auto oCall = [&] {
+        // What was sent before the call is sent before it runs.
+        TakeQueuedSends();
         function();
         bRan = true;
     };
@@ -118,23 +124,16 @@ bool UDPTransport::Listen(uint16_t usPort, uint16_t& usActualPort)
     }
     NK_TRACE(kTransportTraces, "Listening on port %d", static_cast<int>(usBoundPort));
     void* pContext = reinterpret_cast<void*>(static_cast<uintptr_t>(bySocketNo));
-    Event* pRecvEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketReceive, pContext);
-    Event* pSendEvent = m_pDispatcher->RegisterEvent(&UDPTransport::OnSocketSend, pContext);
-    pSocket->SetEvents(pRecvEvent, pSendEvent);
     UDPSocket* pListening = pSocket.get();
+    // The dispatcher waits on the socket itself: what arrives is handled at once.
     const bool bInstalled = Post([&] {
+        m_apReadyEvent[bySocketNo] =
+            m_pDispatcher->RegisterWaitable(pListening->GetWaitHandle(), &UDPTransport::OnSocketReady, pContext);
         m_apSocket[bySocketNo] = std::move(pSocket);
         m_aoListenAddress[bySocketNo] = pListening->GetLocalAddress();
-        m_apRecvEvent[bySocketNo] = pRecvEvent;
-        m_apSendEvent[bySocketNo] = pSendEvent;
-        m_apSocket[bySocketNo]->StartReceive();
         ++m_ucSocketCount;
     });
-    if (!bInstalled) {
-        m_pDispatcher->UnregisterEvent(pRecvEvent);
-        m_pDispatcher->UnregisterEvent(pSendEvent);
-        return false;
-    }
+    if (!bInstalled) return false;
     NK_TRACE(kTransportTraces, "Transport %x Listening on port %d (%d) socket = %x", ToTraceWord(this),
              static_cast<int>(usBoundPort), static_cast<int>(usPort), ToTraceWord(pListening));
     usActualPort = m_aoListenAddress[0].GetPort();
@@ -235,20 +234,49 @@ void UDPTransport::DeleteConnection(Connection* pConnection)
 
 bool UDPTransport::Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable)
 {
+    if (IsDispatcherThread()) {
+        NK_CHECK(!IsDispatcherThread());
+        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+        return false;
+    }
+    auto* pUDPEndPoint = static_cast<UDPEndPoint*>(pEndPoint);
+    // An ended endpoint would drop the packet: the caller learns of it.
+    if (pUDPEndPoint->IsDisconnected()) {
+        SystemError::SetLast(0, 0, SYSTEMERROR_NET_NOT_CONNECTED, 0);
+        return false;
+    }
     PacketOut* pPacket = PacketOut::CreateData(pPayload, bReliable);
     if (!pPacket) return false;
-    auto* pUDPEndPoint = static_cast<UDPEndPoint*>(pEndPoint);
     pPacket->SetEndPoint(pUDPEndPoint);
-    bool bSent = false;
-    const bool bPosted = Post([&] {
-        // An ended endpoint would drop the packet: the caller learns of it.
-        if (pUDPEndPoint->IsDisconnected()) return;
-        pUDPEndPoint->Send(pPacket);
-        bSent = true;
-    });
-    pPacket->Release();
-    if (bPosted && !bSent) SystemError::SetLast(0, 0, SYSTEMERROR_NET_NOT_CONNECTED, 0);
-    return bSent;
+    bool bFirst;
+    {
+        ScopedCS lock(m_csQueuedSends, "UDPTransport::Send");
+        m_vQueuedSends.push_back(pPacket);
+        bFirst = m_vQueuedSends.size() == 1;
+    }
+    if (bFirst) m_pSendsEvent->Set();
+    return true;
+}
+
+void UDPTransport::TakeQueuedSends()
+{
+    std::vector<PacketOut*> vPackets;
+    {
+        ScopedCS lock(m_csQueuedSends, "UDPTransport::TakeQueuedSends");
+        vPackets.swap(m_vQueuedSends);
+    }
+    for (PacketOut* pPacket : vPackets) {
+        UDPEndPoint* pEndPoint = pPacket->GetEndPoint();
+        // An endpoint that ended meanwhile drops the packet.
+        if (!pEndPoint->IsDisconnected()) pEndPoint->Send(pPacket);
+        pPacket->Release();
+    }
+}
+
+uint32_t UDPTransport::OnSendsQueued(void* pTransport, void*)
+{
+    static_cast<UDPTransport*>(pTransport)->TakeQueuedSends();
+    return 0;
 }
 
 bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource)
@@ -318,7 +346,6 @@ uint32_t UDPTransport::OnTick(void* pTransport, void*)
 
 void UDPTransport::Tick()
 {
-    m_tLastTick = LocalClock::Now();
     for (;;) {
         UDPTimeout* pTimeout;
         {
@@ -339,31 +366,13 @@ void UDPTransport::Tick()
     ExpireUnusedEndPoints();
 }
 
-void UDPTransport::TickIfLate()
-{
-    // The tick runs when a period passes without an event; a busy transport
-    // runs it between events instead, so that its timers still fire.
-    if (LocalClock::Now() - m_tLastTick >= static_cast<int64_t>(NetworkSubsystem::GetTimerPeriod())) Tick();
-}
-
-uint32_t UDPTransport::OnSocketReceive(void* pTransport, void* pContext)
+uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
     const uint8_t ucIndex = SocketIndex(pContext);
     if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
-    pThis->m_apSocket[ucIndex]->OnReceiveComplete();
-    pThis->ProcessReceived(ucIndex);
-    pThis->TickIfLate();
-    return 0;
-}
-
-uint32_t UDPTransport::OnSocketSend(void* pTransport, void* pContext)
-{
-    auto* pThis = static_cast<UDPTransport*>(pTransport);
-    const uint8_t ucIndex = SocketIndex(pContext);
-    if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
-    pThis->m_apSocket[ucIndex]->OnSendComplete();
-    pThis->TickIfLate();
+    pThis->m_apSocket[ucIndex]->OnReady();
+    while (pThis->ProcessReceived(ucIndex)) {}
     return 0;
 }
 
@@ -387,7 +396,6 @@ uint32_t UDPTransport::OnICMPReceive(void* pTransport, void*)
         pThis->m_pICMPEvent = nullptr;
         pThis->m_pICMPSocket.reset();
     }
-    pThis->TickIfLate();
     return 0;
 }
 

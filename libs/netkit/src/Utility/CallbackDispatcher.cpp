@@ -2,6 +2,7 @@
 
 #include "Utility/Platform.h"
 #include "platwin/WinHandle.h"
+#include "platwin/WinThread.h"
 
 namespace netkit {
 
@@ -53,6 +54,12 @@ Event* CallbackDispatcher::RegisterEvent(CallbackFunction pfCallback, void* pCon
     return m_oEventsA.AddEvent(CALLBACK_EVENT_ID, new Callback(pfCallback, pContext));
 }
 
+Event* CallbackDispatcher::RegisterWaitable(HANDLE hWaitable, CallbackFunction pfCallback, void* pContext)
+{
+    NK_CHECK(GetCurrentThreadId() == GetThreadId());
+    return m_oEventsA.AddWaitable(CALLBACK_EVENT_ID, hWaitable, new Callback(pfCallback, pContext));
+}
+
 void CallbackDispatcher::UnregisterEvent(Event* pEvent)
 {
     NK_CHECK(pEvent!=NULL);
@@ -89,26 +96,42 @@ bool CallbackDispatcher::Stop(uint32_t ulMilliseconds)
     return Wait(ulMilliseconds);
 }
 
+void CallbackDispatcher::RunPeriodic()
+{
+    m_tLastPeriodic = std::chrono::steady_clock::now();
+    Callback oPeriodic;
+    {
+        ScopedCS lock(m_csPeriodic, "CallbackDispatcher::Loop");
+        if (m_pPeriodic) oPeriodic = *m_pPeriodic;
+    }
+    if (oPeriodic.GetFunction() && !m_bStop) oPeriodic.Call(m_pOwner);
+}
+
 void CallbackDispatcher::Loop(uint32_t)
 {
+    m_tLastPeriodic = std::chrono::steady_clock::now();
     while (!m_bStop) {
         uint32_t ulPeriod;
         {
             ScopedCS lock(m_csPeriodic, "CallbackDispatcher::Loop");
             ulPeriod = m_pPeriodic ? m_ulPeriod : INFINITE;
         }
-        Event* pEvent = nullptr;
-        if (!m_oEventsA.Wait(ulPeriod, &pEvent)) {
-            if (ulPeriod == INFINITE) {
-                SystemError::SignalLast(0);
+        // The period counts from the last run, so that a stream of events
+        // cannot hold the periodic call-back back.
+        uint32_t ulWait = INFINITE;
+        if (ulPeriod != INFINITE) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - m_tLastPeriodic)
+                                     .count();
+            if (elapsed >= ulPeriod) {
+                RunPeriodic();
                 continue;
             }
-            Callback oPeriodic;
-            {
-                ScopedCS lock(m_csPeriodic, "CallbackDispatcher::Loop");
-                if (m_pPeriodic) oPeriodic = *m_pPeriodic;
-            }
-            if (oPeriodic.GetFunction() && !m_bStop) oPeriodic.Call(m_pOwner);
+            ulWait = ulPeriod - static_cast<uint32_t>(elapsed);
+        }
+        Event* pEvent = nullptr;
+        if (!m_oEventsA.Wait(ulWait, &pEvent)) {
+            if (ulPeriod == INFINITE) SystemError::SignalLast(0);
             continue;
         }
         switch (pEvent->GetId()) {

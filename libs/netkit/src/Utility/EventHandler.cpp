@@ -16,12 +16,13 @@ EventHandler::EventHandler(uint16_t usMaxNbEvents)
 {
     NK_CHECK(usMaxNbEvents > 0 && usMaxNbEvents <= MAXIMUM_WAIT_OBJECTS);
     for (HANDLE& handle : m_ahEvents) handle = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_ahOwnEvents = m_ahEvents;
 }
 
 EventHandler::~EventHandler()
 {
     for (Event* pEvent : m_apEvents) delete pEvent;
-    for (HANDLE handle : m_ahEvents) CloseHandle(handle);
+    for (HANDLE handle : m_ahOwnEvents) CloseHandle(handle);
 }
 
 Event* EventHandler::AddEvent(uint32_t ulId, void* pUserData)
@@ -39,6 +40,13 @@ Event* EventHandler::AddEvent(uint32_t ulId, void* pUserData)
     return nullptr;
 }
 
+Event* EventHandler::AddWaitable(uint32_t ulId, HANDLE hWaitable, void* pUserData)
+{
+    Event* pEvent = AddEvent(ulId, pUserData);
+    if (pEvent) m_ahEvents[pEvent->m_usSlot] = hWaitable;
+    return pEvent;
+}
+
 void EventHandler::RemoveEvent(Event* pEvent)
 {
     ScopedCS lock(m_cs, "EventHandler::RemoveEvent");
@@ -46,6 +54,9 @@ void EventHandler::RemoveEvent(Event* pEvent)
     if (!pEvent) return;
     NK_CHECK(this == pEvent->GetEventHandler());
     if (this != pEvent->GetEventHandler()) return;
+    // Only a waitable's slot changes back: others may be read by a waiting thread.
+    if (m_ahEvents[pEvent->m_usSlot] != m_ahOwnEvents[pEvent->m_usSlot])
+        m_ahEvents[pEvent->m_usSlot] = m_ahOwnEvents[pEvent->m_usSlot];
     ResetEvent(m_ahEvents[pEvent->m_usSlot]);
     NK_CHECK(m_apEvents[pEvent->m_usSlot] == pEvent);
     m_apEvents[pEvent->m_usSlot] = nullptr;

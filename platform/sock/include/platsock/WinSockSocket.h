@@ -130,4 +130,15 @@ int WSARecvFrom(SOCKET s, WSABUF* buffers, DWORD bufferCount, DWORD* bytesReceiv
                 int* fromLength, WSAOVERLAPPED* overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
 BOOL WSAGetOverlappedResult(SOCKET s, WSAOVERLAPPED* overlapped, DWORD* transferred, BOOL wait, DWORD* flags);
 
+// The plain calls, which never wait: WSAEWOULDBLOCK when the datagram cannot
+// go, or none has come. flags must be 0. The bytes moved otherwise.
+int sendto(SOCKET s, const char* data, int length, int flags, const SOCKADDR* to, int toLength);
+int recvfrom(SOCKET s, char* data, int length, int flags, SOCKADDR* from, int* fromLength);
+
+// Not WinSock: a wait handle (platwin/WinHandle.h) that is signalled while the
+// socket has something to read, or, with SetDescriptorInterest, room to send;
+// for a thread that waits on its sockets and its events at once. Close it
+// before the socket.
+HANDLE CreateSocketWaitHandle(SOCKET s);
+
 }  // namespace platsock

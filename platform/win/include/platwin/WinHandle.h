@@ -18,3 +18,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // With waitAll FALSE the lowest signalled index wins and only that object is
 // consumed (an auto-reset event is reset, a semaphore count taken).
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+
+// Not Win32: a handle that is signalled while the descriptor is ready, so that
+// one wait covers events and sockets alike. It watches reading at first; a wait
+// never consumes it. Closing the handle leaves the descriptor open.
+HANDLE CreateDescriptorHandle(int fd);
+BOOL SetDescriptorInterest(HANDLE handle, BOOL read, BOOL write);
