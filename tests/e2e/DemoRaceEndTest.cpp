@@ -188,10 +188,7 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
 
 // The pods cast their shadows: under the player's pod, which the race camera
 // follows from behind, the road is darkened where it lies bright without.
-// Off until the shadow's texture is mended: in many frames the projected
-// shadow shows another picture (grass green, or the sky) instead of the
-// pod's dark silhouette.
-TEST_F(DemoRace, DISABLED_ThePlayersPodCastsAShadowOnTheRoad)
+TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
 {
     const e2e::RaceImage& image = *image_;
     ASSERT_EQ(image.width, 640);
