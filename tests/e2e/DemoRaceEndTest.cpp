@@ -197,6 +197,17 @@ TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
     EXPECT_GT(image.DarkShare(250, 400, 390, 480, 50), 0.2);
 }
 
+// Every effect the race loads for the pods (their crash and respawn effects
+// among them) has its description in the set.
+TEST_F(DemoRace, EveryEffectThePodsLoadIsInTheSet)
+{
+    const std::string& trace = run_->errors;
+    for (const char* failed : {"SFX ERROR", "loadSFX(): error"}) {
+        const size_t at = trace.find(failed);
+        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+    }
+}
+
 // The fight, as the race log tells it: the pods fire the attack module's
 // missiles, which (or the mines) hit pods; the bonuses on the track are
 // taken, and a mines bonus, used, lays its mines.
