@@ -192,9 +192,17 @@ TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
 {
     const e2e::RaceImage& image = *image_;
     ASSERT_EQ(image.width, 640);
-    // The road below the pod's tail, between its exhausts: asphalt is about
-    // 90 on every channel, its shadow below 50.
-    EXPECT_GT(image.DarkShare(250, 400, 390, 480, 50), 0.2);
+    // The road below the pod's tail, between its engines: asphalt is about
+    // 90 on every channel, its shadow below 50 (and nothing there is as dark
+    // without it). How far below the tail the shadow falls follows how far
+    // the camera lags, which the frame rate changes: the box reaches from
+    // the tail to the bottom.
+    EXPECT_GT(image.DarkShare(270, 360, 370, 480, 50), 0.15);
+    // The shadow's patch leaves the road under its white border as it is: no
+    // patch of another picture (the grass, or the sky's colour) round the pod.
+    const e2e::PixelBox round{200, 360, 440, 480};
+    const int other = image.Count(demo::kGrassColour, 40, round) + image.Count(demo::kSkyColour, 40, round);
+    EXPECT_LT(other, round.Width() * round.Height() * 3 / 100);
 }
 
 // Every effect the race loads for the pods (their crash and respawn effects
