@@ -188,16 +188,32 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
 
 // The pods cast their shadows: under the player's pod, which the race camera
 // follows from behind, the road is darkened where it lies bright without.
-// Off until the shadow's texture is mended: in many frames the projected
-// shadow shows another picture (grass green, or the sky) instead of the
-// pod's dark silhouette.
-TEST_F(DemoRace, DISABLED_ThePlayersPodCastsAShadowOnTheRoad)
+TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
 {
     const e2e::RaceImage& image = *image_;
     ASSERT_EQ(image.width, 640);
-    // The road below the pod's tail, between its exhausts: asphalt is about
-    // 90 on every channel, its shadow below 50.
-    EXPECT_GT(image.DarkShare(250, 400, 390, 480, 50), 0.2);
+    // The road below the pod's tail, between its engines: asphalt is about
+    // 90 on every channel, its shadow below 50 (and nothing there is as dark
+    // without it). How far below the tail the shadow falls follows how far
+    // the camera lags, which the frame rate changes: the box reaches from
+    // the tail to the bottom.
+    EXPECT_GT(image.DarkShare(270, 360, 370, 480, 50), 0.15);
+    // The shadow's patch leaves the road under its white border as it is: no
+    // patch of another picture (the grass, or the sky's colour) round the pod.
+    const e2e::PixelBox round{200, 360, 440, 480};
+    const int other = image.Count(demo::kGrassColour, 40, round) + image.Count(demo::kSkyColour, 40, round);
+    EXPECT_LT(other, round.Width() * round.Height() * 3 / 100);
+}
+
+// Every effect the race loads for the pods (their crash and respawn effects
+// among them) has its description in the set.
+TEST_F(DemoRace, EveryEffectThePodsLoadIsInTheSet)
+{
+    const std::string& trace = run_->errors;
+    for (const char* failed : {"SFX ERROR", "loadSFX(): error"}) {
+        const size_t at = trace.find(failed);
+        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+    }
 }
 
 // The fight, as the race log tells it: the pods fire the attack module's

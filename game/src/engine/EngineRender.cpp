@@ -163,6 +163,9 @@ int TEngine::RenderGameFrame()
                 gVisibleSectorCount = 0;
                 RpWorldRender(trackWorld);
                 SetRenderState(kFog, 0);
+                // The shadows multiply the picture under them: the whole
+                // track must be there first, and no fog colour in them.
+                if (gTSFXManager) SFXManagerRenderShadows(gTSFXManager, race);
             }
             RwCameraEndUpdate(race);
         }

@@ -18,6 +18,10 @@ void SFXManagerRender(TSFXManager* manager, RwCamera* camera)
 {
     if (camera) manager->Render(RwCameraGetFrame(camera));
 }
+void SFXManagerRenderShadows(TSFXManager* manager, RwCamera* camera)
+{
+    if (camera) manager->RenderShadows(RwCameraGetFrame(camera));
+}
 
 int SFXIsShown(const TSFX* effect)
 {

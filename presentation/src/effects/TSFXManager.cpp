@@ -22,6 +22,12 @@ TSFX* EffectOf(const TKeyListNode* node) { return static_cast<TSFX*>(node->value
 // Not beyond the clip distance: a distance equal to it is in reach.
 bool WithinReach(const TSFX* effect) { return effect->cameraDistance <= effect->clipDistance; }
 
+void DrawIfShown(TSFX* effect, RwFrame* cameraFrame)
+{
+    if (effect && effect->active && effect->visible && (!effect->clipping || WithinReach(effect)))
+        effect->Render(cameraFrame);
+}
+
 RwFrame* SceneCameraFrame()
 {
     TCamera* camera = gTrack ? EngineGetRaceCamera() : EngineGetInterfaceCamera();
@@ -115,12 +121,13 @@ void TSFXManager::Render(RwFrame* cameraFrame)
 {
     if (!cameraFrame) return;
     cameraPosition = RwFrameGetMatrix(cameraFrame)->pos;
-    auto draw = [cameraFrame](TSFX* effect) {
-        if (effect && effect->active && effect->visible && (!effect->clipping || WithinReach(effect)))
-            effect->Render(cameraFrame);
-    };
-    for (TKeyListNode* node = effects.head; node; node = node->next) draw(EffectOf(node));
-    for (uint32_t i = 0; i < shadowCount; ++i) draw(shadows[i]);
+    for (TKeyListNode* node = effects.head; node; node = node->next) DrawIfShown(EffectOf(node), cameraFrame);
+}
+
+void TSFXManager::RenderShadows(RwFrame* cameraFrame)
+{
+    if (!cameraFrame) return;
+    for (uint32_t i = 0; i < shadowCount; ++i) DrawIfShown(shadows[i], cameraFrame);
 }
 
 void TSFXManager::ForgetEntity(const TEntity* entity, const RpClump* entityClump)

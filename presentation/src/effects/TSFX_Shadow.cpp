@@ -108,7 +108,6 @@ TSFX_Shadow::~TSFX_Shadow()
         if (shadowCamera) RpWorldRemoveCamera(shadowWorld, shadowCamera);
     }
     if (ambientLight) RpLightDestroy(ambientLight);
-    if (projectedMesh && RpClumpGetWorld(projectedMesh)) RpWorldRemoveClump(RpClumpGetWorld(projectedMesh), projectedMesh);
     if (sourceMesh) RpClumpDestroy(sourceMesh);
     if (projectedMesh) RpClumpDestroy(projectedMesh);
     if (shadowCamera) {
@@ -155,8 +154,6 @@ void TSFX_Shadow::init()
         valid = 0;
         return;
     }
-    // The track world's pass draws the projected mesh with the track.
-    if (world) RpWorldAddClump(world, projectedMesh);
     ForEachAtomic(podShadowModel, HookMultiplicative);
     ForEachAtomic(projectedMesh, [this](RpAtomic* atomic) {
         receiverAtomic = atomic;
@@ -228,12 +225,6 @@ void TSFX_Shadow::Project(RpAtomic* source)
         remembered[i] = *hit;
     }
     RpGeometryUnlock(receiver);
-    // The mesh moved with its vertices, not its frame: its bounds follow, so
-    // that the track world ties it to the sectors it now lies in and the
-    // camera does not cull it where it was first.
-    RpMorphTarget& target = receiver->morphTarget[0];
-    RpMorphTargetCalcBoundingSphere(&target, &target.boundingSphere);
-    receiverAtomic->interpolator.flags |= rpINTERPOLATORDIRTYSPHERE;
 }
 
 void TSFX_Shadow::PlaceCamera()
@@ -285,9 +276,7 @@ void TSFX_Shadow::RenderOffscreen()
 
 void TSFX_Shadow::Render(RwFrame*)
 {
-    // Drawing needs a camera in its update; the race frame calls the effects'
-    // renders between its passes, and there the track world's pass, which
-    // holds the projected mesh, draws it instead.
+    // Drawing needs a camera in its update: the race frame's track pass.
     if (shown && projectedMesh && RWSRCGLOBAL(curCamera)) RpClumpRender(projectedMesh);
 }
 

@@ -231,7 +231,7 @@ TEST_F(EffectRenderTest, AShadowDarkensTheGroundUnderAPodAndHidesOffTheEdge)
             EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 1);
             EngineSetRenderState(rwRENDERSTATEZWRITEENABLE, 1);
             RpClumpRender(ground);
-            gTSFXManager->Render(frame);
+            gTSFXManager->RenderShadows(frame);
         });
     };
     const DWORD grey = 0xA0A0A0;

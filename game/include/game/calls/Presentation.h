@@ -129,6 +129,8 @@ void SFXManagerDestroy(TSFXManager* manager);
 void SFXManagerDeleteAll(TSFXManager* manager);
 void SFXManagerUpdate(TSFXManager* manager);
 void SFXManagerRender(TSFXManager* manager, RwCamera* camera);
+// The shadows, in the race camera's update once the track is drawn.
+void SFXManagerRenderShadows(TSFXManager* manager, RwCamera* camera);
 // The owner's drawing-state byte.
 void SFXSetDrawingState(TSFX* effect, uint8_t state);
 // Active and visible, and, when it clips by distance, not beyond its clip distance.

@@ -30,7 +30,12 @@ public:
     int RegisterShadow(const char* name, TSFX* shadow);
     // 1 when at least one effect is registered.
     int Update();
+    // Draws the registered effects; the shadows are drawn apart (below).
     void Render(RwFrame* cameraFrame);
+    // Draws the shadows' projected meshes. They multiply what lies under
+    // them, so the race frame draws them once the track is drawn, in the
+    // same camera update.
+    void RenderShadows(RwFrame* cameraFrame);
     void DeleteAll();
     // An entity about to be deleted: every effect placed on it or following
     // it takes its frames off the entity's and stops for good.
