@@ -1,11 +1,14 @@
 // A player's own race on the demo set, played the way a person plays it: key
-// events pushed into SDL's queue lead from the main menu to an Arcade race on
-// DEMO1. In the race each key of the player's keyboard is pressed in turn and
-// demorun traces the player's pod and the race view before and after it;
-// then the race driver (demorun --drive) holds Up, Left, Right and Left Ctrl
-// by the player's pose in the race log for the three laps. The result page,
-// the saved game and the log show the race. One program run serves both
-// suites: the first test to ask for it runs it.
+// events pushed into SDL's queue lead from the main menu to the controls page,
+// where a pad (SDL's virtual gamepad, which demorun plugs in) takes its
+// controls, and on to an Arcade race on DEMO1. In the race each key of the
+// player's keyboard and each part of the pad is pressed in turn and demorun
+// traces the player's pod and the race view before and after it; then the
+// race driver (demorun --drive) holds Up, Left, Right and Left Ctrl by the
+// player's pose in the race log for the three laps, and takes the pod through
+// a bonus for each bonus key. The result page, the saved game and the log
+// show the race. One program run serves both suites: the first test to ask
+// for it runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,37 +68,101 @@ float Slowing(const RaceState& a, const RaceState& b)
     return b.t > a.t && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.t - a.t) : 0;
 }
 
-using Step = std::pair<RaceState, RaceState>;
+// A race step's states before and after it, and the game's traces between.
+struct Step {
+    RaceState before, after;
+    std::string traces;
+};
+
+// A step's effect, from the states of that step and of the step before it.
+using Effect = std::function<bool(const Step& step, const Step& previous)>;
 
 struct KeyCase {
-    const char* step;  // a step of demorun --keys: "race:KEY+MS", or "ready:KEY" once the module is ready
+    // A step of demorun --keys: "race:KEY+MS", "ready:KEY" once the module is
+    // ready or "bonus:KEY" once the pod holds a bonus (the driver takes it to
+    // one); the pad's parts as demorun names them.
+    const char* step;
     const char* what;
-    // Its effect, from the states before and after it and those of the step before it.
-    std::function<bool(const Step& step, const Step& previous)> shows;
+    Effect shows;
+    const char* then = "";  // further steps, off the race (a popup's keys)
 };
 
-// In that order from the grid, all on the straight ahead of it: steering is
-// strongest at low speeds, and a coast is the air brakes' measure.
-const KeyCase kCases[] = {
-    {"race:UP+500", "Up accelerates", [](auto& s, auto&) { return s.second.kmh > s.first.kmh + 30; }},
-    {"race:LEFT+500", "Left steers left", [](auto& s, auto&) { return Turn(s.first, s.second) < -0.05f; }},
-    {"race:RIGHT+500", "Right steers right", [](auto& s, auto& left) {
-         return Turn(s.first, s.second) > Turn(left.first, left.second) + 0.05f;
-     }},
-    {"race:UP+450", "Up again", [](auto& s, auto&) { return s.second.kmh > s.first.kmh; }},
-    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts",
-     [](auto& s, auto&) { return s.second.bonuses == 0 && s.second.kmh < s.first.kmh; }},
-    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast",
-     [](auto& s, auto& coast) { return Slowing(s.first, s.second) > 1.5f * Slowing(coast.first, coast.second); }},
-    {"race:F1", "F1 changes the camera",
-     [](auto& s, auto&) { return s.second.camera == (s.first.camera + 1) % 3; }},
-    {"ready:D", "d picks the defence module", [](auto& s, auto&) { return s.second.module == 1; }},
-    {"ready:S", "s picks the speed module", [](auto& s, auto&) { return s.second.module == 2; }},
-    {"ready:Q", "q picks the attack module", [](auto& s, auto&) { return s.second.module == 0; }},
-    {"ready:SPACE", "Space picks the next module", [](auto& s, auto&) { return s.second.module == 1; }},
-    {"ready:LSHIFT", "Left Shift activates it", [](auto& s, auto&) { return s.second.mstate != s.first.mstate; }},
-    {"race:ESCAPE", "Esc pauses", [](auto& s, auto&) { return s.second.popup == "PopupInGame"; }},
+const Effect kSpeedsUp = [](const Step& s, const Step&) { return s.after.kmh > s.before.kmh + 30; };
+const Effect kGoesOn = [](const Step& s, const Step&) { return s.after.kmh > s.before.kmh; };
+const Effect kTurnsLeft = [](const Step& s, const Step&) { return Turn(s.before, s.after) < -0.05f; };
+const Effect kTurnsRight = [](const Step& s, const Step& left) {
+    return Turn(s.before, s.after) > Turn(left.before, left.after) + 0.05f;
 };
+const Effect kCoasts = [](const Step& s, const Step&) { return s.after.bonuses == 0 && s.after.kmh < s.before.kmh; };
+const Effect kBrakes = [](const Step& s, const Step& coast) {
+    return Slowing(s.before, s.after) > 1.5f * Slowing(coast.before, coast.after);
+};
+const Effect kNextCamera = [](const Step& s, const Step&) { return s.after.camera == (s.before.camera + 1) % 3; };
+Effect PicksModule(int module)
+{
+    return [module](const Step& s, const Step&) { return s.after.module == module; };
+}
+const Effect kActivates = [](const Step& s, const Step&) { return s.after.mstate != s.before.mstate; };
+// The pod may drive through a further bonus meanwhile: the bonus's own trace
+// tells that one was used.
+const Effect kFiresBonus = [](const Step& s, const Step&) {
+    return s.before.bonuses >= 1 && s.traces.find("bonus: Player1 used mines_") != std::string::npos;
+};
+const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == "PopupInGame"; };
+
+// In that order from the grid, all on the straight ahead of it: steering is
+// strongest at low speeds, and a coast is the air brakes' measure. The
+// keyboard's keys, then the pad's parts the controls page gave the same
+// controls; the driver then takes the pod through the mines for the bonus
+// keys (the pad cannot open the pause: only its Continue is the pad's).
+const KeyCase kCases[] = {
+    {"race:UP+500", "Up accelerates", kSpeedsUp},
+    {"race:LEFT+500", "Left steers left", kTurnsLeft},
+    {"race:RIGHT+500", "Right steers right", kTurnsRight},
+    {"race:UP+450", "Up again", kGoesOn},
+    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts", kCoasts},
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes},
+    {"race:F1", "F1 changes the camera", kNextCamera},
+    {"ready:D", "d picks the defence module", PicksModule(1)},
+    {"ready:S", "s picks the speed module", PicksModule(2)},
+    {"ready:Q", "q picks the attack module", PicksModule(0)},
+    {"ready:SPACE", "Space picks the next module", PicksModule(1)},
+    {"ready:LSHIFT", "Left Shift activates it", kActivates},
+    {"race:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
+    {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
+    {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
+    {"race:PAD_A+450", "A again", kGoesOn},
+    {"race:PAD_Y+300", "Y with no bonus in store fires none: the pod coasts", kCoasts},
+    {"race:PAD_X+300", "X air-brakes", kBrakes},
+    {"race:PAD_START", "Start changes the camera", kNextCamera},
+    {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
+    {"ready:PAD_RSTICK", "the right stick's click picks the speed module", PicksModule(2)},
+    {"ready:PAD_LB", "the left shoulder picks the attack module", PicksModule(0)},
+    {"ready:PAD_BACK", "Back picks the next module", PicksModule(1)},
+    {"ready:PAD_RB", "the right shoulder activates it", kActivates},
+    {"race:ESCAPE", "Esc pauses; Enter on CONTINUE goes on", kPauses, " PopupInGame:RETURN"},
+    {"bonus:DOWN", "Down fires the bonus the pod took", kFiresBonus},
+    {"bonus:PAD_Y", "the pad's Y fires the bonus the pod took", kFiresBonus},
+    {"race:ESCAPE", "Esc pauses; the pad's A on CONTINUE goes on", kPauses, " PopupInGame:PAD_A"},
+};
+
+// The controls page, on the pad's configuration: each control in turn takes
+// the pad's part pressed for it, and the page traces what it holds then. The
+// D-pad is a hat, which no control takes: the last one keeps its button.
+struct PadControl {
+    const char* part;
+    const char* control;
+    const char* shown;
+};
+const PadControl kPadControls[] = {
+    {"PAD_A", "ACCELERATE", "JB0"},         {"STICK_LEFT", "LEFT", "JLF"},
+    {"STICK_RIGHT", "RIGHT", "JRG"},        {"PAD_X", "AIR BRAKE", "JB2"},
+    {"PAD_Y", "USE BONUS", "JB3"},          {"PAD_RB", "ACTIVATE MODULE", "JB5"},
+    {"PAD_LB", "ATTACK MODULE", "JB4"},     {"PAD_LSTICK", "DEFENCE MODULE", "JB8"},
+    {"PAD_RSTICK", "SPEED MODULE", "JB9"},  {"PAD_BACK", "NEXT MODULE", "JB6"},
+    {"PAD_START", "CAMERA", "JB7"},         {"DPAD_UP", "CAMERA", "JB7"},
+};
+const char kPadName[] = "demorun pad";
 
 // ---- the run
 
@@ -117,11 +184,15 @@ PlayerRace Play()
     race.made = RunProgram({DEMODATA_PROGRAM, "."});
     if (race.made.exitCode != 0) return race;
 
-    // The menus to the race, each key, Continue from the pause; the driver
-    // takes over once no race key waits, and after the result the game ends.
-    std::string keys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN";
-    for (const KeyCase& c : kCases) keys += std::string(" ") + c.step;
-    keys += " PopupInGame:RETURN menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+    // The controls page gives the pad its controls (Enter is let go before
+    // the page looks for the pad's part); then the menus to the race, each
+    // key, Continue from the pauses; the driver takes over once no race key
+    // waits, and after the result the game ends.
+    std::string keys = "menu_main:DOWN menu_main:DOWN menu_main:RETURN menu_controls:RIGHT menu_controls:DOWN";
+    for (const PadControl& c : kPadControls) keys += std::string(" menu_controls:RETURN*2 menu_controls:") + c.part;
+    keys += " menu_controls:ESCAPE menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN";
+    for (const KeyCase& c : kCases) keys += std::string(" ") + c.step + c.then;
+    keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     setenv("KV_RACE_LOG", "race.log", 1);
     setenv("KV_RACE_LOG_MS", "50", 1);
     race.run = RunProgram({DEMORUN_PROGRAM, "--drive", "--keys", keys, "--screenshot", "result.png",
@@ -226,7 +297,15 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     }
     ASSERT_NE(player, nullptr);
     ASSERT_GT(player->bestLapMs, 0);
-    EXPECT_LT(player->raceMs, 2 * computers) << "the player against the computer pilots' mean race time";
+    // The key steps held the pod until the driver took it: that time is
+    // theirs, not the driver's.
+    const size_t driving = trace.find("[demorun] driving on DEMO1");
+    const size_t lastStep = trace.rfind("[demorun] after ", driving);
+    RaceState held;
+    ASSERT_NE(lastStep, std::string::npos);
+    ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", lastStep) + 2), &held));
+    EXPECT_LT(player->raceMs - 1000 * held.t, 2 * computers)
+        << "the driven player against the computer pilots' mean race time (" << held.t << " s of key steps)";
     ASSERT_EQ(race.resultPage.width, 640);
     EXPECT_GT(race.resultPage.Share({255, 200, 40, 255}, 40), 0.001) << "the player's row in gold";
 
@@ -235,6 +314,25 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     ASSERT_TRUE(race.arcadeBest) << "an Arcade best for DEMO1";
     EXPECT_EQ(race.bestLapMs, player->bestLapMs);
     EXPECT_EQ(race.bestHolder, "PLAYER");
+}
+
+TEST(DemoRaceKeys, TheControlsPageGivesThePadItsControls)
+{
+    const PlayerRace& race = ThePlayerRace();
+    ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
+    const std::string& trace = race.run.errors;
+    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    size_t at = trace.find("[demorun] at ", 0);
+    for (const PadControl& c : kPadControls) {
+        const std::string line = std::string("controls: ") + kPadName + ": " + c.control + " = ";
+        const size_t found = trace.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "no '" << line << "' for " << c.part << "\n" << Tail(trace);
+        const size_t end = trace.find('\n', found);
+        EXPECT_EQ(trace.substr(found + line.size(), end - found - line.size()), c.shown) << c.part;
+        at = end;
+    }
+    EXPECT_NE(trace.find(std::string("controls: player 1 races with ") + kPadName, at), std::string::npos)
+        << "leaving the page gives player 1 the pad";
 }
 
 TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
@@ -252,26 +350,33 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
         if (before == std::string::npos) break;
         const size_t after = trace.find("[demorun] after ", before);
         ASSERT_NE(after, std::string::npos);
-        RaceState a, b;
-        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &a)) << trace.substr(before, 200);
-        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", after) + 2), &b)) << trace.substr(after, 200);
-        states.push_back({a, b});
+        Step step;
+        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &step.before)) << trace.substr(before, 200);
+        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", after) + 2), &step.after)) << trace.substr(after, 200);
+        step.traces = trace.substr(before, after - before);
+        states.push_back(step);
         at = after + 1;
     }
     ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
     for (size_t i = 0; i < std::size(kCases); ++i) {
-        const auto& [before, after] = states[i];
+        const auto& [before, after, traces] = states[i];
         EXPECT_TRUE(kCases[i].shows(states[i], states[i > 0 ? i - 1 : 0]))
             << kCases[i].what << ": " << before.t << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
             << after.t << " s, nose (" << before.hx << ", " << before.hz << ") -> (" << after.hx << ", "
             << after.hz << "), module " << before.module << " -> " << after.module << ", state " << before.mstate
-            << " -> " << after.mstate << ", camera " << before.camera << " -> " << after.camera << ", popup "
-            << after.popup;
+            << " -> " << after.mstate << ", bonuses " << before.bonuses << " -> " << after.bonuses << ", camera "
+            << before.camera << " -> " << after.camera << ", popup " << after.popup;
     }
-    // Continue closed the pause: the driver took the race on from there.
-    const size_t paused = trace.find("[demorun] after ESCAPE");
-    ASSERT_NE(paused, std::string::npos);
-    EXPECT_NE(trace.find("[demorun] driving on DEMO1", paused), std::string::npos) << "Continue resumes the race";
+    // Continue closed each pause: the race went on.
+    int pauses = 0;
+    for (size_t paused = trace.find("): popup PopupInGame"); paused != std::string::npos;
+         paused = trace.find("): popup PopupInGame", paused + 1)) {
+        ++pauses;
+        const size_t next = trace.find("[demorun] at ", paused);
+        ASSERT_NE(next, std::string::npos);
+        EXPECT_EQ(trace.substr(trace.find("): ", next), 7), "): race") << "Continue resumes the race";
+    }
+    EXPECT_EQ(pauses, 2);
 }
 
 }  // namespace

@@ -31,11 +31,14 @@ namespace {
 // Passes a page shows before its key is pressed (its scripts have started),
 // and passes a key stays down (a menu tick or two read it as one press).
 constexpr int kSettlePasses = 30;
+// A further key on the same page follows once the game has seen the one
+// before let go.
+constexpr int kNextKeyPasses = 6;
 // A race step follows the one before at once: the pod's state is what it
 // looks at, and it changes while the program waits.
 constexpr int kRaceSettlePasses = 2;
 
-bool InRace(const std::string& when) { return when == "race" || when == "ready"; }
+bool InRace(const std::string& when) { return when == "race" || when == "ready" || when == "bonus"; }
 
 struct KeyName {
     const char* name;
@@ -49,6 +52,26 @@ constexpr KeyName kKeys[] = {{"RETURN", DIK_RETURN}, {"ESCAPE", DIK_ESCAPE},    
                              {"LCONTROL", DIK_LCONTROL}, {"LSHIFT", DIK_LSHIFT}, {"SPACE", DIK_SPACE},
                              {"F1", DIK_F1},         {"Q", DIK_Q},               {"D", DIK_D},
                              {"S", DIK_S},           {"WAIT", kWait}};
+
+// The parts of SDL's virtual gamepad (its standard mapping: buttons A, B,
+// X, Y, back, guide, start, the stick clicks, the shoulders, the D-pad's
+// up, down, left and right; axes left X and Y first), each with the raw
+// value it takes when pressed.
+struct PadPart {
+    const char* name;
+    bool axis;
+    int index;
+    int value;
+};
+constexpr PadPart kPadParts[] = {
+    {"PAD_A", false, 0, 1},       {"PAD_B", false, 1, 1},         {"PAD_X", false, 2, 1},
+    {"PAD_Y", false, 3, 1},       {"PAD_BACK", false, 4, 1},      {"PAD_START", false, 6, 1},
+    {"PAD_LSTICK", false, 7, 1},  {"PAD_RSTICK", false, 8, 1},    {"PAD_LB", false, 9, 1},
+    {"PAD_RB", false, 10, 1},     {"DPAD_UP", false, 11, 1},      {"DPAD_DOWN", false, 12, 1},
+    {"DPAD_LEFT", false, 13, 1},  {"DPAD_RIGHT", false, 14, 1},   {"STICK_LEFT", true, 0, -32768},
+    {"STICK_RIGHT", true, 0, 32767}, {"STICK_UP", true, 1, -32768}, {"STICK_DOWN", true, 1, 32767},
+};
+constexpr int kPadAxes = 6, kPadButtons = 15;
 
 uint64_t NowMs()
 {
@@ -95,16 +118,39 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
         const KeyName* found = nullptr;
         for (const KeyName& k : kKeys)
             if (key == k.name) found = &k;
-        if (!found) {
+        int pad = -1;
+        for (size_t p = 0; p < std::size(kPadParts); ++p)
+            if (key == kPadParts[p].name) pad = int(p);
+        if (!found && pad < 0) {
             *error = "unknown key '" + key + "'";
             return false;
         }
-        steps->push_back({word.substr(0, colon), found->code, hold, holdMs, key});
+        steps->push_back({word.substr(0, colon), found ? found->code : uint8_t(0xFF), hold, holdMs, key, pad});
     }
     return true;
 }
 
-RaceWatch::RaceWatch(WatchOptions options) : options_(std::move(options)), started_(NowMs()) {}
+RaceWatch::RaceWatch(WatchOptions options) : options_(std::move(options)), started_(NowMs())
+{
+    for (const KeyStep& step : options_.keys)
+        if (step.pad >= 0 && !pad_) {
+            pad_ = std::make_unique<dinputtest::VirtualJoystick>(kPadAxes, kPadButtons, 0, true, "demorun pad");
+            if (!pad_->attached()) std::fprintf(stderr, "demorun: SDL's virtual pad could not be attached\n");
+        }
+}
+
+void RaceWatch::Press(const KeyStep& step, bool down)
+{
+    if (step.pad < 0) {
+        dinputtest::PushKey(step.key, down);
+        return;
+    }
+    const PadPart& part = kPadParts[step.pad];
+    if (part.axis)
+        pad_->SetAxis(part.index, down ? part.value : 0);
+    else
+        pad_->SetButton(part.index, down);
+}
 
 std::string RaceWatch::Scene() const
 {
@@ -252,10 +298,10 @@ void RaceWatch::CheckLoadingFrame()
 bool RaceWatch::Showing(const std::string& when) const
 {
     if (when == "race") return RacingSeconds() >= 0;
-    if (when == "ready") {
+    if (when == "ready" || when == "bonus") {
         const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
-        return RacingSeconds() >= 0 && pod && pod->moduleState == kModuleReady &&
-               !(gTInterfaceMenu && gTInterfaceMenu->popup);
+        return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
+               (when == "ready" ? pod->moduleState == kModuleReady : pod->bonusTop >= 0);
     }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
@@ -277,9 +323,12 @@ void RaceWatch::Drive()
 {
     // The driver follows the player's own pod through the lines the race
     // adds to the log; between races, under a popup and while a race step of
-    // the key script waits, it holds nothing.
+    // the key script waits, it holds nothing, but it drives the pod to a
+    // bonus for a step that waits for one.
     const bool racing = Showing("race") && gTInterfaceMenu && !gTInterfaceMenu->popup;
-    const bool keysWaiting = step_ < options_.keys.size() && InRace(options_.keys[step_].when);
+    const KeyStep* next = step_ < options_.keys.size() ? &options_.keys[step_] : nullptr;
+    const bool keysWaiting =
+        next && InRace(next->when) && (next->when != "bonus" || held_ > 0 || Showing(next->when));
     if (!racing || keysWaiting) {
         HoldKeys({});
         return;
@@ -332,8 +381,8 @@ void RaceWatch::AfterPass()
             const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
                                               : held_ > step.hold;
             if (done) {
-                dinputtest::PushKey(step.key, false);
-                std::fprintf(stderr, "[demorun] key %s:%u pressed\n", step.when.c_str(), unsigned(step.key));
+                Press(step, false);
+                std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
                 if (InRace(step.when))
                     std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
@@ -342,10 +391,12 @@ void RaceWatch::AfterPass()
             }
         } else if (!Showing(step.when)) {
             settle_ = 0;
-        } else if (++settle_ >= (InRace(step.when) ? kRaceSettlePasses : kSettlePasses)) {
+        } else if (++settle_ >= (InRace(step.when)                                          ? kRaceSettlePasses
+                                 : step_ > 0 && options_.keys[step_ - 1].when == step.when ? kNextKeyPasses
+                                                                                           : kSettlePasses)) {
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
-            dinputtest::PushKey(step.key, true);
+            Press(step, true);
             held_ = 1;
             pressedAt_ = RacingSeconds();
         }

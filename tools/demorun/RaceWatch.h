@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dinput/DInputTesting.h"
 #include "racedriver/LogTail.h"
 #include "racedriver/PathDriver.h"
 #include "rwcore.h"
@@ -15,21 +16,26 @@
 namespace demorun {
 
 // A key press waiting for its moment: `when` is a menu page's name, a
-// popup's name, "race" (a race runs and its countdown is over) or "ready"
+// popup's name, "race" (a race runs and its countdown is over), "ready"
 // (the race runs, no popup shows and the player's module is ready to change
-// or activate).
+// or activate) or "bonus" (the same, and the player's pod holds a bonus).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
     int hold = 3;       // passes the key stays down
     int holdMs = 0;     // or milliseconds of racing, when not 0
     std::string name;   // as written
+    int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
 // "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
-// S, and WAIT: 3 s on the page without a key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a race
-// +MS for MS milliseconds of racing, 1 to 100000); false with a message on a
-// word it does not know.
+// S; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
+// PAD_LSTICK, PAD_RSTICK, PAD_LB, PAD_RB, its D-pad DPAD_UP, DPAD_DOWN,
+// DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
+// STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
+// key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a
+// race +MS for MS milliseconds of racing, 1 to 100000); false with a message
+// on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 // A screenshot of a moment: `when` names a menu page or popup, or
@@ -45,7 +51,7 @@ struct Shot {
 bool ParseShot(const std::string& text, Shot* shot, std::string* error);
 
 struct WatchOptions {
-    std::vector<KeyStep> keys;
+    std::vector<KeyStep> keys;  // a step of the pad's attaches a virtual pad before the game starts
     std::string screenshot;    // PNG path; empty: none
     double screenshotAt = 8;   // seconds of racing (after the countdown)
     std::string shotWhen;      // a page or popup to take the screenshot on instead of the race
@@ -81,6 +87,8 @@ private:
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
+    // A step's key or part of the pad goes down or up.
+    void Press(const KeyStep& step, bool down);
     // Seconds since the end of the race's loading; below 0 without a race.
     double LoadSeconds() const;
     void Screenshot(const std::string& path);
@@ -107,6 +115,8 @@ private:
     uint64_t measureStart_ = 0;
     uint32_t lastTickStart_ = 0;
     bool measured_ = false;
+    // SDL's virtual gamepad, seen by the game as the pads a player plugs in.
+    std::unique_ptr<dinputtest::VirtualJoystick> pad_;
     std::unique_ptr<racedriver::LogTail> log_;
     std::unique_ptr<racedriver::PathDriver> driver_;
     const void* drivenTrack_ = nullptr;  // the race the driver's path is of

@@ -54,9 +54,11 @@ const char gDefaultKeyNames[kControlCount][32] = {
     "4 NUMPAD", "6 NUMPAD", "2 NUMPAD", "2 NUMPAD", "2 NUMPAD", "8 NUMPAD", "", "", "7 NUMPAD", "",
     "SUP", "END", "PAGE DOWN", "9 NUMPAD",
 };
+// A joystick's Y axis grows as the stick is pulled back: its positive half
+// is down, for the menus and in the names of the stick's directions.
 const int16_t gDefaultJoyCodes[kControlCount] = {
     -1, -1, -2, -3, 1,  1,  -4, -1, -1, 7,  -1, -1, -1, -1, -1, -1, -1, -1,
-    -1, -1, -4, -5, -2, -3, 1,  0,  -1, -1, 1,  3,  5,  4,  -1, 6,  -5, -4,
+    -1, -1, -5, -4, -2, -3, 1,  0,  -1, -1, 1,  3,  5,  4,  -1, 6,  -4, -5,
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 };
 
@@ -486,8 +488,8 @@ const char* TInputPC::GetConfigControl(int configIndex, int slot)
     switch (code) {
     case kKeyAxisXNegative: return "JLF";
     case kKeyAxisXPositive: return "JRG";
-    case kKeyAxisYPositive: return "JUP";
-    case kKeyAxisYNegative: return "JDN";
+    case kKeyAxisYPositive: return "JDN";
+    case kKeyAxisYNegative: return "JUP";
     default: break;
     }
     if (code < 0) return nullptr;

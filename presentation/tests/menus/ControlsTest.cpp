@@ -122,7 +122,7 @@ TEST_F(ControlsTest, AJoystickAxisBoundAsSecondaryReadsTwiceItsDeflection)
     ASSERT_GE(input->mainJoystick, 0);
     const int pad = input->mainJoystick;
     ASSERT_NE(controlsOf(20).secondary, nullptr);
-    EXPECT_EQ(controlsOf(20).secondary->key, kKeyAxisYPositive);
+    EXPECT_EQ(controlsOf(20).secondary->key, kKeyAxisYNegative) << "the stick pushed forward";
     EXPECT_EQ(controlsOf(20).secondary->analog, 1);
 
     // Each deflection after a centred frame, so that the repeat pulses.
@@ -132,13 +132,13 @@ TEST_F(ControlsTest, AJoystickAxisBoundAsSecondaryReadsTwiceItsDeflection)
         joystick->SetAxis(1, raw);
         Frame();
         const LONG y = input->input->GetAxisY(pad);
-        EXPECT_EQ(input->GetControlValue(kControlMenuUp, 0, 1), y > 0 ? 2 * y : 0) << raw;
-        EXPECT_EQ(input->GetControlValue(kControlMenuDown, 0, 1), y < 0 ? -2 * y : 0) << raw;
-        EXPECT_EQ(input->GetState(raw > 0 ? kControlMenuUp : kControlMenuDown), std::min(255, 2 * std::abs(int(y))))
+        EXPECT_EQ(input->GetControlValue(kControlMenuDown, 0, 1), y > 0 ? 2 * y : 0) << raw;
+        EXPECT_EQ(input->GetControlValue(kControlMenuUp, 0, 1), y < 0 ? -2 * y : 0) << raw;
+        EXPECT_EQ(input->GetState(raw > 0 ? kControlMenuDown : kControlMenuUp), std::min(255, 2 * std::abs(int(y))))
             << raw;
     }
     EXPECT_EQ(input->input->GetAxisY(pad), -128);
-    EXPECT_EQ(input->GetState(kControlMenuDown), 255) << "256 held to 255";
+    EXPECT_EQ(input->GetState(kControlMenuUp), 255) << "256 held to 255";
     joystick->SetAxis(1, 0);
     Frame();
     joystick->SetAxis(1, 0);

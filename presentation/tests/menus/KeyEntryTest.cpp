@@ -45,6 +45,13 @@ TEST_F(ControlsTest, AnAcquiredKeyMovesOutOfTheSlotThatHeldIt)
     joystick->SetAxis(0, 0);
     EXPECT_EQ(input->configs.At(pad)->keys[3], kKeyAxisXPositive);
     EXPECT_STREQ(input->GetConfigControl(pad, 3), "JRG");
+    // The Y axis grows as the stick is pulled back: that half is down.
+    ASSERT_EQ(input->SetConfigControl(pad, 7, 2000), 1);
+    joystick->SetAxis(1, 32767);
+    Frame();
+    joystick->SetAxis(1, 0);
+    EXPECT_EQ(input->configs.At(pad)->keys[7], kKeyAxisYPositive);
+    EXPECT_STREQ(input->GetConfigControl(pad, 7), "JDN");
     ASSERT_EQ(input->SetConfigControl(pad, 4, 30), 1);
     Frame(40);
     EXPECT_EQ(input->acquiring, 0);

@@ -33,6 +33,8 @@ std::vector<MenuPage> MenuPages(const Options& options)
         {"menu_arcade", {"menu_arcade"}},
         // The network games; a dropped network race comes back to it.
         {"Menu_Multi", {"menu_multi"}},
+        // Which key, pad button or stick direction does what in a race.
+        {"menu_controls", {"menu_controls"}},
         {"menu_result", {"menu_result"}},
         {"PopupInGame", {"popup_ingame"}},
         {"PopupQuit", {"popup_quit"}},

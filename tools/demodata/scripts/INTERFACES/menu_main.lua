@@ -1,4 +1,4 @@
--- The main menu: Arcade, network games or quit.
+-- The main menu: Arcade, network games, the controls or quit.
 menu_main = {}
 
 function menu_main.Init(o)
@@ -10,7 +10,7 @@ function menu_main.Init(o)
 		SetGlobalVariable("RaceAbandoned", 0)
 	end
 	PlayMenuMusic()
-	o.list = MenuList.New(250, 220, 40, { "ARCADE", "NETWORK", "QUIT" })
+	o.list = MenuList.New(250, 220, 40, { "ARCADE", "NETWORK", "CONTROLS", "QUIT" })
 end
 
 function menu_main.Update(o)
@@ -22,6 +22,8 @@ function menu_main.Update(o)
 			LoadInterface("menu_arcade")
 		elseif o.list.chosen == 2 then
 			LoadInterface("Menu_Multi")
+		elseif o.list.chosen == 3 then
+			LoadInterface("menu_controls")
 		else
 			StartPopup("PopupQuit", 0)
 		end
