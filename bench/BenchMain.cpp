@@ -1,6 +1,7 @@
-// Entry point of the benchmark programs: the headless drivers the tests use
-// and llvmpipe drawing on the calling thread, as the programs have it, unless
-// the environment chooses others; each setting is printed with the figures.
+// Entry point of the benchmark programs: the headless drivers the tests use,
+// unless the environment chooses others, and llvmpipe with the threads the
+// environment gives it (its own default when LP_NUM_THREADS is unset); each
+// setting is printed with the figures.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,12 +12,13 @@ int main(int argc, char** argv)
         {"SDL_VIDEODRIVER", "offscreen"},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ALSOFT_DRIVERS", "null"},
-        {"LP_NUM_THREADS", "0"},
     };
     for (const auto& [name, value] : defaults) {
         setenv(name, value, 0);
         benchmark::AddCustomContext(name, std::getenv(name));
     }
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the driver's default)");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# LP_NUM_THREADS=0 has llvmpipe rasterise on the drawing thread, as the programs
-# themselves have it (WinPrepareDisplay), whatever the machine's core count.
+# LP_NUM_THREADS=0 has llvmpipe rasterise on the drawing thread, whatever the
+# machine's core count, so that the tests share the machine evenly (the
+# programs use the driver's threads unless the environment says otherwise).
 # The sanitizers' tracking of dynamic TLS misreads the blocks glibc 2.36
 # allocates for dlopen'ed libraries (the GL driver's), and the leak checker then
 # crashes scanning a made-up range: it is turned off; the leak checker itself

@@ -38,7 +38,6 @@ bool ApplyOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    WinPrepareDisplay();
     if (!ApplyOptions(argc, argv)) return 2;
     // Whole lines reach a log that the standard output goes to, even when
     // the program dies before its exit.

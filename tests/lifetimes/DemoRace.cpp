@@ -80,7 +80,6 @@ bool StartGame()
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("LP_NUM_THREADS", "0", 0);
-    WinPrepareDisplay();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     if (StartUp(instance) != 1) return false;

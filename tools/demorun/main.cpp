@@ -64,7 +64,6 @@ int KeepLoaded(dl_phdr_info* info, size_t, void*)
 
 int main(int argc, char** argv)
 {
-    WinPrepareDisplay();
     demorun::WatchOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -10,3 +10,17 @@ inline RwBool RwStreamCanSupply(const RwStream *stream, uint64_t bytes)
     const RwStreamMemory &m = stream->Type.memory;
     return bytes <= (uint64_t)(m.nSize - m.position);
 }
+
+// The next `bytes` of a memory stream where they lie, the stream moved past
+// them: a reader that converts what it reads takes it from there instead of
+// copying it first. Null for other streams and when fewer bytes are left
+// (the stream then stays where it was).
+inline const RwUInt8 *RwStreamTakeInPlace(RwStream *stream, RwUInt32 bytes)
+{
+    if (stream->type != rwSTREAMMEMORY) return nullptr;
+    RwStreamMemory &m = stream->Type.memory;
+    if (m.memBlock == nullptr || bytes > m.nSize - m.position) return nullptr;
+    const RwUInt8 *at = m.memBlock + m.position;
+    m.position += bytes;
+    return at;
+}

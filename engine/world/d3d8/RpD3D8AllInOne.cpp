@@ -2,6 +2,7 @@
 // in index buffers and vertex space of the shared pools (or buffers of their
 // own for morphing geometry), refreshed from the lock word, lit by the
 // hardware light table and drawn as indexed primitives.
+#include <cmath>
 #include <cstring>
 
 #include "RpD3D8World.h"
@@ -121,6 +122,39 @@ void ReleaseVertices(RpD3D8MeshInstance *inst)
     else
         RwD3D8DestroyVertexBuffer(inst->vertexBuffer);
     inst->vertexBuffer = nullptr;
+}
+
+// Linear fog begins at the fog start, in view depth: an object that lies
+// wholly nearer (by its bounding box or sphere) is left as it is by the fog,
+// so it is drawn without, sparing each of its pixels the fog's blend.
+bool BeforeFog(const RwCamera *camera, const void *object, RwUInt8 type)
+{
+    RwUInt32 on = 0, table = 0, vertex = 0, startBits = 0;
+    RwD3D8GetRenderState(D3DRS_FOGENABLE, &on);
+    RwD3D8GetRenderState(D3DRS_FOGTABLEMODE, &table);
+    RwD3D8GetRenderState(D3DRS_FOGVERTEXMODE, &vertex);
+    if (!on || (table != D3DFOG_NONE ? table : vertex) != D3DFOG_LINEAR || camera == nullptr) return false;
+    RwD3D8GetRenderState(D3DRS_FOGSTART, &startBits);
+    RwReal start;
+    std::memcpy(&start, &startBits, sizeof start);
+    // A point's view depth is dot(p, z) + view.pos.z.
+    RwMatrix view;
+    RwMatrixInvert(&view, RwFrameGetWorldMatrix(RwCameraGetFrame(camera)));
+    const RwVector3 z{view.right.z, view.up.z, view.at.z};
+    RwVector3 centre, reach;
+    if (type == rpD3D8OBJECTATOMIC) {
+        const RwSphere *s = RpAtomicGetWorldBoundingSphere((RpAtomic *)object);
+        centre = s->center;
+        const RwReal r = s->radius * std::sqrt(z.x * z.x + z.y * z.y + z.z * z.z);
+        reach = RwVector3{r, 0, 0};
+    } else {
+        const RwBBox &b = ((const RpWorldSector *)object)->boundingBox;
+        centre = RwVector3{(b.sup.x + b.inf.x) * 0.5f, (b.sup.y + b.inf.y) * 0.5f, (b.sup.z + b.inf.z) * 0.5f};
+        reach = RwVector3{std::fabs(z.x) * (b.sup.x - b.inf.x) * 0.5f, std::fabs(z.y) * (b.sup.y - b.inf.y) * 0.5f,
+                          std::fabs(z.z) * (b.sup.z - b.inf.z) * 0.5f};
+    }
+    const RwReal farthest = centre.x * z.x + centre.y * z.y + centre.z * z.z + view.pos.z + reach.x + reach.y + reach.z;
+    return farthest <= start;
 }
 
 RpD3D8AllInOneCallBacks *CallBacksOf(RxPipelineNode *node) { return (RpD3D8AllInOneCallBacks *)node->privateData; }
@@ -534,6 +568,8 @@ void RpD3D8DefaultRenderCallBack(RpD3D8InstanceData *data, void *object, RwUInt8
                             ? RwD3D8CameraIsSphereFullyInsideFrustum(camera, RpAtomicGetWorldBoundingSphere((RpAtomic *)object))
                             : RwD3D8CameraIsBBoxFullyInsideFrustum(camera, &((RpWorldSector *)object)->boundingBox);
     RwD3D8SetRenderState(D3DRS_CLIPPING, inside ? 0 : 1);
+    const bool beforeFog = BeforeFog(camera, object, type);
+    if (beforeFog) RwD3D8SetRenderState(D3DRS_FOGENABLE, 0);
     const bool textured = flags & (rpGEOMETRYTEXTURED | rpGEOMETRYTEXTURED2);
     if (!textured) {
         RwD3D8SetTexture(nullptr, 0);
@@ -577,6 +613,7 @@ void RpD3D8DefaultRenderCallBack(RpD3D8InstanceData *data, void *object, RwUInt8
         RwD3D8SetIndices(mesh.indexBuffer, mesh.baseIndex);
         RwD3D8DrawIndexedPrimitive(mesh.primType, 0, mesh.numVertices, 0, mesh.numIndices);
     }
+    if (beforeFog) RwD3D8SetRenderState(D3DRS_FOGENABLE, 1);
     if (plain) {
         RwD3D8SetRenderState(D3DRS_DITHERENABLE, dither);
         RwD3D8SetRenderState(D3DRS_SHADEMODE, shade);

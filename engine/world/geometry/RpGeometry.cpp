@@ -84,11 +84,16 @@ void *RpGeometryModuleClose(void *instance, RwInt32, RwInt32)
 
 RwInt32 RpGeometryModuleGetOpenCount(void) { return gGeometryOpens; }
 
-RpGeometry *RpGeometryCreate(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format)
+namespace {
+
+// A geometry with `targets` morph targets. Unless `clear`, the vertex arrays,
+// triangles and target arrays hold whatever the allocator left (a reader
+// fills them); the target records are cleared either way.
+RpGeometry *Create(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format, RwInt32 targets, bool clear)
 {
     const RwInt32 sets = RpFormatNumTexCoordSets(format);
     // The record keeps two sets: a format asking for more is refused.
-    if (numVertices < 0 || numTriangles < 0 || sets > rpMAXTEXCOORDSETS) {
+    if (numVertices < 0 || numTriangles < 0 || sets > rpMAXTEXCOORDSETS || targets < 1) {
         rpWorldReport(E_RW_INVALIDPARAM);
         return nullptr;
     }
@@ -106,7 +111,7 @@ RpGeometry *RpGeometryCreate(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32
         return nullptr;
     }
     auto *arrays = (RwUInt8 *)g + record;
-    std::memset(arrays, 0, prelit + texCoords + triangles);
+    if (clear) std::memset(arrays, 0, prelit + texCoords + triangles);
     RpMaterialListInitialize(&g->matList);
     g->object = RwObject{rpGEOMETRY, 0, flags, 0, nullptr};
     g->repEntry = nullptr;
@@ -114,7 +119,6 @@ RpGeometry *RpGeometryCreate(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32
     g->refCount = 1;
     g->numTriangles = numTriangles;
     g->numVertices = numVertices;
-    g->numMorphTargets = 0;
     g->numTexCoordSets = sets;
     g->preLitLum = prelit ? (RwRGBA *)(void *)arrays : nullptr;
     arrays += prelit;
@@ -123,18 +127,36 @@ RpGeometry *RpGeometryCreate(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32
         if (g->texCoords[s]) arrays += sizeof(RwTexCoords) * v;
     }
     g->triangles = numTriangles > 0 ? (RpGeometryTriangle *)(void *)arrays : nullptr;
-    for (RwInt32 t = 0; t < numTriangles; ++t) g->triangles[t].matIndex = -1;
+    if (clear)
+        for (RwInt32 t = 0; t < numTriangles; ++t) g->triangles[t].matIndex = -1;
     g->mesh = nullptr;
-    g->morphTarget = nullptr;
     g->nativeFlags = 0;
-    if (RpGeometryAddMorphTarget(g) < 0) {
+    const size_t block = (sizeof(RpMorphTarget) + TargetArrayBytes(g)) * (size_t)targets;
+    g->morphTarget = (RpMorphTarget *)RwMalloc(block);
+    if (g->morphTarget == nullptr) {
+        rpWorldReport(E_RW_NOMEM);
         RpMaterialListDeinitialize(&g->matList);
         RwFree(g);
         return nullptr;
     }
+    std::memset(g->morphTarget, 0, clear ? block : sizeof(RpMorphTarget) * (size_t)targets);
+    PointTargets(g, g->morphTarget, targets);
+    g->numMorphTargets = targets;
     g->surfaceProps = RwSurfaceProperties{1.0f, 1.0f, 1.0f};
     RwPluginRegistryInitObject(&gGeometryRegistry, g);
     return g;
+}
+
+}  // namespace
+
+RpGeometry *RpGeometryCreate(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format)
+{
+    return Create(numVertices, numTriangles, format, 1, true);
+}
+
+RpGeometry *rpGeometryCreateUncleared(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format, RwInt32 targets)
+{
+    return Create(numVertices, numTriangles, format, targets, false);
 }
 
 void RpGeometryAddRef(RpGeometry *geometry) { ++geometry->refCount; }

@@ -1,9 +1,11 @@
 // The geometry chunk (0xF): the struct with the per-vertex arrays, triangles
 // and morph targets, then the material list and the plugin data.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "GeometryInternal.h"
+#include "RecordLanes.h"
 #include "WorldInternal.h"
 
 namespace {
@@ -41,12 +43,9 @@ RwUInt32 StructSize(const RpGeometry *g)
     return (RwUInt32)size;
 }
 
-// The lowest and highest material index of the triangles, found as they are read.
-struct MaterialSpan {
-    RwInt16 lowest = 0, highest = -1;
-};
-
-bool ReadArrays(RwStream *stream, RpGeometry *g, MaterialSpan &materials)
+// Reads the vertex arrays and triangles; `materials` is then one above the
+// highest material index the triangles name (0 when they name none).
+bool ReadArrays(RwStream *stream, RpGeometry *g, RwUInt32 &materials)
 {
     const RwUInt32 v = (RwUInt32)g->numVertices;
     if (g->preLitLum != nullptr && RwStreamRead(stream, g->preLitLum, 4 * v) != 4 * v) {
@@ -55,32 +54,38 @@ bool ReadArrays(RwStream *stream, RpGeometry *g, MaterialSpan &materials)
     }
     for (RwInt32 s = 0; s < g->numTexCoordSets; ++s)
         if (!RwStreamReadReal(stream, (RwReal *)g->texCoords[s], 8 * v)) return false;
-    // Triangles come in runs of two stored words each, unpacked per run.
-    constexpr RwInt32 kRun = 256;
-    RwUInt32 words[2 * kRun];
-    // Everything stays in 16-bit lanes, so that the loop runs over whole vectors.
-    RwUInt16 highest = 0;
-    RwInt16 lowestMaterial = 0, highestMaterial = -1;
-    for (RwInt32 first = 0; first < g->numTriangles; first += kRun) {
-        const RwInt32 n = std::min(kRun, g->numTriangles - first);
-        if (!RwStreamReadInt32(stream, (RwInt32 *)words, 8 * (RwUInt32)n)) return false;
-        RpGeometryTriangle *tri = g->triangles + first;
-        for (RwInt32 t = 0; t < n; ++t) {
-            const RwUInt32 w0 = words[2 * t], w1 = words[2 * t + 1];
-            const auto a = (RwUInt16)(w0 >> 16), b = (RwUInt16)w0, c = (RwUInt16)(w1 >> 16);
-            const auto m = (RwInt16)(RwUInt16)w1;
-            tri[t].vertIndex[0] = a;
-            tri[t].vertIndex[1] = b;
-            tri[t].vertIndex[2] = c;
-            tri[t].matIndex = m;
-            highest = std::max(highest, std::max(a, std::max(b, c)));
-            lowestMaterial = std::min(lowestMaterial, m);
-            highestMaterial = std::max(highestMaterial, m);
+    // A triangle is stored as two words, a << 16 | b and c << 16 | material:
+    // in machine order on a little-endian machine each word turned by 16
+    // bits is the record itself. Triangles are taken in runs, from where they
+    // lie in a memory stream or read into the records, and each run is
+    // checked while it is in cache: every corner must name a vertex, every
+    // material lie in -1 ... 32767 (the material lane is checked plus one, so
+    // that -1 is its least value).
+    constexpr RwUInt32 kRun = 512;
+    static constexpr RwUInt16 kMaterialPlusOne[4] = {0, 0, 0, 1};
+    RwUInt16 highest[4] = {0, 0, 0, 0};
+    const auto total = (RwUInt32)g->numTriangles;
+    for (RwUInt32 first = 0; first < total; first += kRun) {
+        const RwUInt32 n = std::min(kRun, total - first);
+        auto *run = (RwUInt8 *)(void *)(g->triangles + first);
+        const RwUInt8 *words = nullptr;
+        if constexpr (std::endian::native == std::endian::little) words = RwStreamTakeInPlace(stream, 8 * n);
+        if (words == nullptr) {
+            if (RwStreamRead(stream, run, 8 * n) != 8 * n) {
+                rpWorldReport(E_RW_READ);
+                return false;
+            }
+            RwMemNative32(run, 8 * n);
+            words = run;
         }
+        RwUInt16 top[4];
+        rpCopyRecords(words, run, n, std::endian::native == std::endian::little, kMaterialPlusOne, top);
+        for (int k = 0; k < 4; ++k) highest[k] = std::max(highest[k], top[k]);
     }
-    materials = MaterialSpan{lowestMaterial, highestMaterial};
-    // Every corner must name a vertex of the geometry.
-    if (g->numTriangles > 0 && (RwUInt32)highest >= v) {
+    // The highest material plus one, so that no triangle names a material
+    // beyond it; above 32768 it wrapped from a value below -1.
+    materials = highest[3];
+    if (total > 0 && (std::max({highest[0], highest[1], highest[2]}) >= v || highest[3] > 0x8000)) {
         rpWorldReport(E_RW_READ);
         return false;
     }
@@ -106,6 +111,9 @@ bool ReadTargets(RwStream *stream, RpGeometry *g, uint64_t &left)
             rpWorldReport(E_RW_READ);
             return false;
         }
+        // A target's arrays the stream does not hold are zero.
+        if (!positions && t.verts != nullptr) std::memset(t.verts, 0, (size_t)array);
+        if (!normals && t.normals != nullptr) std::memset(t.normals, 0, (size_t)array);
         if (positions && t.verts != nullptr) {
             if (left < array || !RwStreamReadReal(stream, &t.verts[0].x, (RwUInt32)array)) {
                 rpWorldReport(E_RW_READ);
@@ -158,12 +166,12 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
     // Without vertices no triangle data follows, whatever the count says: the
     // geometry has no triangles.
     const RwInt32 triangles = info.numVertices > 0 ? info.numTriangles : 0;
-    RpGeometry *g = RpGeometryCreate(info.numVertices, triangles, (RwUInt32)info.format);
+    RpGeometry *g = rpGeometryCreateUncleared(info.numVertices, triangles, (RwUInt32)info.format, targets);
     if (g == nullptr) return nullptr;
     g->surfaceProps = info.surfaceProps;
-    bool ok = targets == 1 || RpGeometryAddMorphTargets(g, targets - 1) >= 0;
+    bool ok = true;
     uint64_t left = length - kHeaderSize;
-    MaterialSpan materials;
+    RwUInt32 materials = 0;
     if (ok && g->numVertices > 0) {
         ok = ReadArrays(stream, g, materials);
         left -= ArrayBytes(g);
@@ -181,7 +189,7 @@ RpGeometry *RpGeometryReadFromStream(RwStream *stream)
     }
     // A triangle names no material (-1) or an entry of the list.
     if (ok && g->numTriangles > 0) {
-        if (materials.lowest < -1 || materials.highest >= g->matList.numMaterials) {
+        if (materials > (RwUInt32)g->matList.numMaterials) {
             rpWorldReport(E_RW_READ);
             ok = false;
         }

@@ -1,6 +1,7 @@
 // The bin-mesh stream (plugin 0x50E): a geometry's or world sector's meshes as
 // 32-bit words, materials named by their index in the owner's material table.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "RpGeometry.h"
@@ -18,6 +19,17 @@ RwInt32 OwnerVertexCount(const void *object)
     const auto *o = (const RwObject *)object;
     if (o->type == rpGEOMETRY) return ((const RpGeometry *)object)->numVertices;
     return ((const RpWorldSector *)object)->numVertices;
+}
+
+// The next `n` stored words in machine order: where they lie in a memory
+// stream on a little-endian machine, else read into `block`. Null on a short read.
+const RwUInt8 *NextWords(RwStream *stream, RwUInt32 n, RwUInt8 *block)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        if (const RwUInt8 *words = RwStreamTakeInPlace(stream, 4 * n)) return words;
+    if (RwStreamRead(stream, block, 4 * n) != 4 * n) return nullptr;
+    RwMemNative32(block, 4 * n);
+    return block;
 }
 
 }  // namespace
@@ -71,7 +83,7 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
     auto *next = (RxVertexIndex *)(void *)(meshes + numMeshes);
     const RwUInt32 vertices = (RwUInt32)OwnerVertexCount(object);
     RwUInt32 used = 0;
-    RwInt32 block[kBlock];
+    RwUInt8 block[4 * kBlock];
     bool ok = true;
     for (RwUInt32 m = 0; ok && m < numMeshes; ++m) {
         RwInt32 record[2];
@@ -89,25 +101,27 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
         meshes[m] = RpMeshEntry{next, count, none ? nullptr : RpMaterialListGetMaterial(matList, record[1])};
         for (RwUInt32 i = 0; ok && i < count; i += kBlock) {
             const RwUInt32 n = count - i < kBlock ? count - i : kBlock;
-            ok = RwStreamReadInt32(stream, block, 4 * n) != nullptr;
-            if (!ok) break;
-            // Indices are kept in 16 bits: the block is narrowed and its
-            // highest index found in 16-bit lanes, while the high halves are
-            // merged to see whether any index lies above them.
-            RwUInt32 above = 0;
-            RxVertexIndex low16 = 0;
+            const RwUInt8 *words = NextWords(stream, n, block);
+            if (words == nullptr) {
+                rpWorldReport(E_RW_READ);
+                ok = false;
+                break;
+            }
+            // Indices are kept in 16 bits: an index above them, or one that
+            // names no vertex of the owner, refuses the mesh. The words are
+            // merged to see the high halves, and narrowed and their highest
+            // found in whole vectors.
+            RwUInt32 merged = 0;
+            RxVertexIndex highest = 0;
             RxVertexIndex *out = next + i;
             for (size_t k = 0; k < n; ++k) {
-                const RwUInt32 x = (RwUInt32)block[k];
-                above |= x >> 16;
+                RwUInt32 x;
+                std::memcpy(&x, words + 4 * k, 4);
+                merged |= x;
                 out[k] = (RxVertexIndex)x;
-                low16 = std::max(low16, (RxVertexIndex)x);
+                highest = std::max(highest, (RxVertexIndex)x);
             }
-            RwUInt32 highest = low16;
-            if (above != 0)
-                for (size_t k = 0; k < n; ++k) highest = std::max(highest, (RwUInt32)block[k]);
-            // Every index must name a vertex of the owner.
-            if (highest >= vertices) {
+            if (merged >> 16 != 0 || highest >= vertices) {
                 rpWorldReport(E_RW_READ);
                 ok = false;
             }

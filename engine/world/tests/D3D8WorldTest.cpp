@@ -275,6 +275,36 @@ TEST_F(D3D8World, NormalsAreRenormalisedOnlyBeyondATenthOfUnitLength)
     RpGeometryDestroy(g);
 }
 
+TEST_F(D3D8World, ObjectsWhollyNearerThanTheLinearFogStartAreDrawnWithoutFog)
+{
+    // The grid lies about 20 ahead of the camera, within a unit.
+    RpGeometry *g = MakeGrid(1, rpGEOMETRYPRELIT, material);
+    RpAtomic *a = Place(g);
+    RpGeometryDestroy(g);
+    const struct {
+        RwReal fogPlane;
+        RwInt32 type; // 1 linear, 2 exponential
+        uint64_t fogged;
+    } cases[] = {{50, 1, 0}, {20, 1, 1}, {10, 1, 1}, {50, 2, 1}};
+    for (const auto &c : cases) {
+        camera->fogPlane = c.fogPlane;
+        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+        RwRenderStateSet(rwRENDERSTATEFOGTYPE, (void *)(uintptr_t)c.type);
+        RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void *)1);
+        a->renderCallBack(a);
+        RwRenderStateSet(rwRENDERSTATEFOGENABLE, (void *)0);
+        RwCameraEndUpdate(camera);
+        // The fog switch as the device saw it at the last draw (the log holds
+        // every call since the engine started).
+        uint64_t fog = 99, atDraw = 99;
+        for (const D3D8Call &call : d3d8rec::calls()) {
+            if (call.method == "SetRenderState" && call.args[0] == D3DRS_FOGENABLE) fog = call.args[1];
+            if (call.method == "DrawIndexedPrimitive") atDraw = fog;
+        }
+        EXPECT_EQ(atDraw, c.fogged) << c.fogPlane << " " << c.type;
+    }
+}
+
 TEST_F(D3D8World, MaterialColourModulatesPreLightColoursAndSetsVertexAlpha)
 {
     RpGeometry *g = MakeGrid(1, rpGEOMETRYPRELIT | rpGEOMETRYMODULATEMATERIALCOLOR, material);

@@ -121,16 +121,18 @@ TEST_F(Geometries, ChunkRewritesByteForByte)
     const Bytes bytes = Written([&](RwStream *s) { RpGeometryStreamWrite(g, s); });
     EXPECT_EQ(bytes.size(), 12 + RpGeometryStreamGetSize(g));
     RpGeometryDestroy(g);
-    Reader r(bytes, rwID_GEOMETRY);
-    RpGeometry *read = RpGeometryReadFromStream(*r);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->numMorphTargets, 2);
-    EXPECT_EQ(read->numTexCoordSets, 2);
-    EXPECT_EQ(read->matList.numMaterials, 2);
-    EXPECT_EQ(read->morphTarget[1].normals[5].y, 1.0f);
-    EXPECT_EQ(read->mesh->numMeshes, 2);
-    EXPECT_EQ(Written([&](RwStream *s) { RpGeometryStreamWrite(read, s); }), bytes);
-    RpGeometryDestroy(read);
+    for (bool copied : {false, true}) {
+        Reader r(bytes, rwID_GEOMETRY, copied);
+        RpGeometry *read = RpGeometryReadFromStream(*r);
+        ASSERT_NE(read, nullptr) << copied;
+        EXPECT_EQ(read->numMorphTargets, 2);
+        EXPECT_EQ(read->numTexCoordSets, 2);
+        EXPECT_EQ(read->matList.numMaterials, 2);
+        EXPECT_EQ(read->morphTarget[1].normals[5].y, 1.0f);
+        EXPECT_EQ(read->mesh->numMeshes, 2);
+        EXPECT_EQ(Written([&](RwStream *s) { RpGeometryStreamWrite(read, s); }), bytes) << copied;
+        RpGeometryDestroy(read);
+    }
 }
 
 TEST_F(Geometries, TrianglesPackTheirIndicesAndMaterialInTwoWords)
@@ -175,6 +177,8 @@ TEST_F(Geometries, BadChunksAreRefusedWithoutLeaks)
         {"more vertices than the struct holds", verts, 5},
         {"a corner past the vertices", tri0, 4u << 16 | 1},
         {"a material past the list", tri0 + 4, 2u << 16 | 1},
+        {"a material below -1", tri0 + 4, 2u << 16 | 0xFFFE},
+        {"material -32768", tri0 + 4, 2u << 16 | 0x8000},
         {"negative triangle count", tris, 0xFFFFFFFFu},
         {"more triangles than the struct holds", tris, 1000},
         {"more targets than the struct holds", targets, 5000},
@@ -188,6 +192,26 @@ TEST_F(Geometries, BadChunksAreRefusedWithoutLeaks)
     whole.resize(whole.size() - 10);
     Reader r(whole, rwID_GEOMETRY);
     EXPECT_EQ(RpGeometryReadFromStream(*r), nullptr);
+}
+
+TEST_F(Geometries, WhatATriangleOrTargetLeavesOutReadsAsNone)
+{
+    // The second triangle names no material; the target says no positions follow.
+    const size_t tri1 = 24 + 28 + 32 + 8, record = tri1 + 8;
+    Bytes bytes = Patched(tri1 + 4, 2u << 16 | 0xFFFF);
+    Set32(bytes, record + 16, 0);
+    for (bool copied : {false, true}) {
+        Reader r(bytes, rwID_GEOMETRY, copied);
+        RpGeometry *g = RpGeometryReadFromStream(*r);
+        ASSERT_NE(g, nullptr) << copied;
+        EXPECT_EQ(g->triangles[1].matIndex, -1);
+        EXPECT_EQ(g->triangles[1].vertIndex[2], 2);
+        for (RwInt32 i = 0; i < g->numVertices; ++i) {
+            const RwVector3 &v = g->morphTarget[0].verts[i];
+            EXPECT_TRUE(v.x == 0 && v.y == 0 && v.z == 0) << i;
+        }
+        RpGeometryDestroy(g);
+    }
 }
 
 // The engine's allocations while it is in scope: the largest request, and

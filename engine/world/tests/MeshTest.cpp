@@ -197,8 +197,8 @@ TEST_F(Meshes, BinMeshStreamRoundTripsAndChecksWhatItReads)
     const Bytes bytes = Written([&](RwStream *s) { RpBinMeshStreamWrite(&block.h, g, s, &g->matList); });
     ASSERT_EQ(bytes.size(), 56u);
     EXPECT_EQ(Get32(bytes, 12 + 8 + 12 + 4), 0u); // the material missing from the list is written as 0
-    {
-        Reader r(bytes);
+    for (bool copied : {false, true}) {
+        Reader r(bytes, 0, copied);
         RpMeshHeader *read = RpBinMeshReadFromStream(*r, g, &g->matList);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->numMeshes, 2);
@@ -222,6 +222,15 @@ TEST_F(Meshes, BinMeshStreamRoundTripsAndChecksWhatItReads)
         EXPECT_EQ(RpBinMeshReadFromStream(*r, g, &g->matList), nullptr) << c.what;
         TakeError();
     }
+    // Indices are kept in 16 bits: one above them is refused even where the
+    // owner has that many vertices.
+    RpGeometry *big = RpGeometryCreate(70000, 0, 0);
+    Bytes b = bytes;
+    Set32(b, 20 + 4, 65537);
+    Reader r(b);
+    EXPECT_EQ(RpBinMeshReadFromStream(*r, big, &g->matList), nullptr);
+    TakeError();
+    RpGeometryDestroy(big);
     RpGeometryDestroy(g);
 }
 

@@ -4,6 +4,7 @@
 // small objects built in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,13 +19,36 @@ using ::Written;
 
 using Bytes = std::vector<RwUInt8>;
 
-// A memory stream over bytes, positioned after the first chunk header of `type`.
+// A memory stream over bytes, positioned after the first chunk header of
+// `type`; or, with `copied`, a stream that only copies the bytes out as a
+// file stream does (a memory stream lets the readers take arrays in place).
 class Reader {
 public:
-    explicit Reader(const Bytes &bytes, RwUInt32 type = 0) : data_(bytes)
+    explicit Reader(const Bytes &bytes, RwUInt32 type = 0, bool copied = false) : data_(bytes)
     {
         memory_ = RwMemory{data_.data(), (RwUInt32)data_.size()};
-        stream_ = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &memory_);
+        if (copied) {
+            RwStreamCustom custom{};
+            custom.sfnread = [](void *data, void *buffer, RwUInt32 length) {
+                auto *m = (RwMemory *)data;
+                length = std::min(length, m->length);
+                std::memcpy(buffer, m->start, length);
+                m->start += length;
+                m->length -= length;
+                return length;
+            };
+            custom.sfnskip = [](void *data, RwUInt32 offset) -> RwBool {
+                auto *m = (RwMemory *)data;
+                if (offset > m->length) return FALSE;
+                m->start += offset;
+                m->length -= offset;
+                return TRUE;
+            };
+            custom.data = &memory_;
+            stream_ = RwStreamOpen(rwSTREAMCUSTOM, rwSTREAMREAD, &custom);
+        } else {
+            stream_ = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &memory_);
+        }
         if (type != 0) found_ = RwStreamFindChunk(stream_, type, nullptr, nullptr);
     }
     ~Reader() { RwStreamClose(stream_, nullptr); }

@@ -62,9 +62,9 @@ protected:
         return WorldBuildCreate(in);
     }
     static Bytes Write(const RpWorld *w) { return Written([&](RwStream *s) { RpWorldStreamWrite(w, s); }); }
-    static RpWorld *Read(const Bytes &b)
+    static RpWorld *Read(const Bytes &b, bool copied = false)
     {
-        Reader r(b, rwID_WORLD);
+        Reader r(b, rwID_WORLD, copied);
         return r.found() ? RpWorldReadFromStream(*r) : nullptr;
     }
     RpMaterial *materials[3] = {};
@@ -150,6 +150,11 @@ TEST_F(Worlds, WorldChunkWithASectorTreeRewritesByteForByte)
         ASSERT_NE(s->mesh, nullptr);
         EXPECT_EQ(s->mesh->flags, rpMESHHEADERTRISTRIP);
     }
+    EXPECT_EQ(Write(w), bytes);
+    RpWorldDestroy(w);
+    // Read as a file stream gives them, in copies.
+    w = Read(bytes, true);
+    ASSERT_NE(w, nullptr);
     EXPECT_EQ(Write(w), bytes);
     RpWorldDestroy(w);
 }

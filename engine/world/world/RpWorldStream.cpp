@@ -2,8 +2,10 @@
 // tree of plane-sector (0xA) and atomic-sector (0x9) chunks. A world read from
 // a stream is one block: the world, its sectors and every array they hold.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "RecordLanes.h"
 #include "RpWorldObject.h"
 #include "WorldInternal.h"
 #include "WorldTree.h"
@@ -319,27 +321,36 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
     if (ok && P > 0) {
         sector->polygons = (RpSectorPolygon *)(void *)Take(cursor, 8 * (size_t)P);
         ok = sector->polygons != nullptr;
-        if (ok && wide) {
-            ok = RwStreamReadInt16(stream, (RwInt16 *)(void *)sector->polygons, 8 * P) != nullptr;
-        } else if (ok) {
-            for (RwUInt32 i = 0; ok && i < P; ++i) {
-                RwUInt8 q[4];
-                ok = RwStreamRead(stream, q, 4) == 4;
-                sector->polygons[i] = RpSectorPolygon{q[0], {q[1], q[2], q[3]}};
-            }
-        }
         // Every corner must name a vertex of the sector and every material an
-        // entry of the world's table.
-        // (Kept in 16-bit lanes, so that the loop runs over whole vectors.)
-        RwUInt16 material = 0, corner[3] = {0, 0, 0};
-        const RwUInt32 checked = ok ? P : 0;
-        for (RwUInt32 i = 0; i < checked; ++i) {
-            const RpSectorPolygon &poly = sector->polygons[i];
-            material = std::max(material, poly.matIndex);
-            for (int c = 0; c < 3; ++c) corner[c] = std::max(corner[c], poly.vertIndex[c]);
+        // entry of the world's table: each run is checked as soon as it is read.
+        constexpr RwUInt32 kRun = 512;
+        static constexpr RwUInt16 kNoBias[4] = {0, 0, 0, 0};
+        RwUInt16 highest[4] = {0, 0, 0, 0};
+        for (RwUInt32 first = 0; ok && first < P; first += kRun) {
+            const RwUInt32 n = std::min(kRun, P - first);
+            auto *run = (RwUInt8 *)(void *)(sector->polygons + first);
+            RwUInt16 top[4];
+            if (wide) {
+                const RwUInt8 *from = nullptr;
+                if constexpr (std::endian::native == std::endian::little) from = RwStreamTakeInPlace(stream, 8 * n);
+                if (from == nullptr) {
+                    ok = RwStreamRead(stream, run, 8 * n) == 8 * n;
+                    if (ok) RwMemNative16(run, 8 * n);
+                    from = run;
+                }
+                rpCopyRecords(from, run, ok ? n : 0, false, kNoBias, top);
+            } else {
+                RwUInt8 q[4 * kRun];
+                ok = RwStreamRead(stream, q, 4 * n) == 4 * n;
+                auto *polygons = (RpSectorPolygon *)(void *)run;
+                for (RwUInt32 i = 0; ok && i < n; ++i)
+                    polygons[i] = RpSectorPolygon{q[4 * i], {q[4 * i + 1], q[4 * i + 2], q[4 * i + 3]}};
+                rpCopyRecords(run, run, ok ? n : 0, false, kNoBias, top);
+            }
+            for (int k = 0; k < 4; ++k) highest[k] = std::max(highest[k], top[k]);
         }
-        const RwUInt32 highest = std::max({corner[0], corner[1], corner[2]});
-        ok = ok && highest < V && sector->matListWindowBase + material < (RwUInt32)gRead->world->matList.numMaterials;
+        ok = ok && std::max({highest[1], highest[2], highest[3]}) < V &&
+             sector->matListWindowBase + highest[0] < (RwUInt32)gRead->world->matList.numMaterials;
     }
     if (ok && info.collSectorPresent) {
         RwUInt8 block[rpWORLDSECTORCOLLISIONBLOCKSIZE];

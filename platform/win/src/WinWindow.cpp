@@ -203,8 +203,6 @@ BOOL ShowWindow(HWND window, int command) {
     return was;
 }
 
-void WinPrepareDisplay() { setenv("LP_NUM_THREADS", "0", 0); }
-
 void WinCloseDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     {

@@ -22,7 +22,6 @@ int pinLibrary(dl_phdr_info* info, size_t, void*)
 
 int main(int argc, char** argv)
 {
-    WinPrepareDisplay();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     dl_iterate_phdr(pinLibrary, nullptr);

@@ -112,13 +112,6 @@ void* WinGetWindowData(HWND window);
 // The window procedure's answer for a surfaceless window or a window of a
 // registered class; 0 for windows without a procedure.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Settings the display's drivers read once, as they load: call at the start of
-// the program, before any other thread runs (it sets environment variables).
-// Mesa's software rasteriser (llvmpipe, as Debian 12 ships it) can free a
-// frame's fence while its last rasteriser thread is still signalling it,
-// writing into freed memory; so unless LP_NUM_THREADS is set, it rasterises on
-// the drawing thread. Other drivers ignore the setting.
-void WinPrepareDisplay();
 // Closes the display connection once every window is destroyed: the GL driver's
 // worker threads end here rather than at process exit. A later window opens it again.
 void WinCloseDisplay();
