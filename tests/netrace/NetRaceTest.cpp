@@ -5,6 +5,9 @@
 // goes through the game's network page, keys pressed on it from outside. Each
 // race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RaceLogCheck.h"
@@ -343,6 +347,85 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
     EXPECT_EQ(disagreements, 0);
     EXPECT_EQ(strayPositions, 0);
     EXPECT_EQ(departures, 0);
+}
+
+// A busy loop on every core, in processes of its own, for as long as it lives.
+class LoadGenerator {
+public:
+    LoadGenerator()
+    {
+        for (unsigned k = std::max(1u, std::thread::hardware_concurrency()); k > 0; --k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (volatile uint64_t n = 0;; n = n + 1) {
+                }
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~LoadGenerator()
+    {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    size_t Size() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Under load: four stations at 5 % loss race KV_NETRACE_LOADED_RACES times in
+// a row (50 by default) on 127.0.<KV_NETRACE_LOADED_SUBNET>.x (20), a busy
+// loop on every core stretching their frames past 50 ms. In every race every
+// station agrees on the ranking and the winner; the remote pods keep within
+// reach of their owners' in all but a twenty-fifth of the races. Prints a line
+// per race, the stations' frame times and the tallies; the folders of races
+// that went wrong are kept.
+TEST(NetRaceLoaded, FourStationsAgreeUnderLoadAtFivePercentLoss)
+{
+    const int races = EnvOr("KV_NETRACE_LOADED_RACES", 50);
+    const int subnet = EnvOr("KV_NETRACE_LOADED_SUBNET", 20);
+    const LoadGenerator load;
+    std::printf("load: %zu busy loops\n", load.Size());
+    int agreed = 0, placed = 0, timeouts = 0;
+    std::vector<int64_t> frames;  // every station's own frames, all races
+    for (int race = 1; race <= races; ++race) {
+        std::vector<Station> stations = Prepare("loaded-" + std::to_string(race), 4);
+        ASSERT_FALSE(HasFailure());
+        const bool done = netrace::RunLoopback(stations, {subnet, 5, 0, RaceLimit()});
+        const RaceFaults found = done ? CheckStations(stations, 5) : RaceFaults{};
+        const bool agree = done && found.results.empty() && found.stations.empty();
+        const bool near = done && found.positions.empty();
+        agreed += agree ? 1 : 0;
+        placed += near ? 1 : 0;
+        timeouts += done ? 0 : 1;
+        std::vector<int64_t> own;
+        for (const Station& s : stations)
+            for (const netrace::PodSample& p : netrace::ParseRaceLog(ReadFile(s.folder / "race.log")))
+                if (p.owner && p.frameMs > 0) own.push_back(p.frameMs);
+        std::sort(own.begin(), own.end());
+        const auto over50 = std::count_if(own.begin(), own.end(), [](int64_t f) { return f > 50; });
+        frames.insert(frames.end(), own.begin(), own.end());
+        std::printf("race %d: %s, results %s, positions %s (%zu faults), frames median %lld ms, %lld%% over 50 ms%s%s\n",
+                    race, done ? "ended" : "TIMED OUT", agree ? "agree" : "DISAGREE", near ? "near" : "BEYOND REACH",
+                    found.positions.size(), own.empty() ? 0LL : static_cast<long long>(own[own.size() / 2]),
+                    own.empty() ? 0LL : static_cast<long long>(over50 * 100 / static_cast<long>(own.size())),
+                    found.All().empty() ? "" : ", first: ", found.All().empty() ? "" : found.All()[0].c_str());
+        for (const std::string& fault : found.results) std::printf("  results: %s\n", fault.c_str());
+        for (const std::string& fault : found.stations) std::printf("  stations: %s\n", fault.c_str());
+        std::fflush(stdout);
+        if (agree && near) fs::remove_all(stations[0].folder.parent_path());
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto over50 = std::count_if(frames.begin(), frames.end(), [](int64_t f) { return f > 50; });
+    std::printf("loaded: %d races, %d time-outs; rankings and winners agreed in %d, positions within reach in %d; "
+                "station frames median %lld ms, 90th percentile %lld ms, %lld%% over 50 ms\n",
+                races, timeouts, agreed, placed, frames.empty() ? 0LL : static_cast<long long>(frames[frames.size() / 2]),
+                frames.empty() ? 0LL : static_cast<long long>(frames[frames.size() * 9 / 10]),
+                frames.empty() ? 0LL : static_cast<long long>(over50 * 100 / static_cast<long>(frames.size())));
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(agreed, races);
+    EXPECT_GE(placed * 25, races * 24) << "positions within reach in fewer than 48 of 50 races";
 }
 
 }  // namespace
