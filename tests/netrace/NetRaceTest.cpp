@@ -6,6 +6,7 @@
 // race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,8 +358,10 @@ public:
         for (unsigned k = std::max(1u, std::thread::hardware_concurrency()); k > 0; --k) {
             const pid_t pid = fork();
             if (pid == 0) {
-                for (volatile uint64_t n = 0;; n = n + 1) {
-                }
+                // It goes with the test, however the test ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                [[maybe_unused]] volatile uint64_t sink = 0;
+                for (uint64_t n = 0;; ++n) sink = n;
             }
             if (pid > 0) pids_.push_back(pid);
         }
