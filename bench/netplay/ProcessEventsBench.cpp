@@ -50,7 +50,8 @@ public:
     bool MissileExploded(Entity) override { return false; }
     bool GetNetState(Entity, uint32_t*) override { return false; }
     void ApplyNetState(Entity e, const uint32_t*, float, float) override { ++static_cast<Thing*>(e)->applied; }
-    void HoldPod(Entity) override {}
+    void TakeOutPod(Entity) override {}
+    void BringBackPod(Entity) override {}
     void KillPod(Entity) override {}
     void ChangeModule(Entity, int32_t) override {}
     int32_t ModuleState(Entity) override { return 6; }

@@ -2,7 +2,10 @@
 // states and events received from the other stations, and the per-frame step
 // that applies theirs and sends ours.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "DC/ClusterClock.h"
 #include "game/core/NameKey.h"
@@ -106,6 +109,8 @@ void FlagTaken(const NetGameEvent& e)
 
 }  // namespace
 
+static_assert(sizeof TNetRaceState::remotePods / sizeof(TNetRaceState::RemotePod) == kMaxPlayers);
+
 // One event of another station. Events that need an entity this station lacks
 // are skipped.
 void ApplyGameEvent(const NetGameEvent& e)
@@ -116,12 +121,14 @@ void ApplyGameEvent(const NetGameEvent& e)
     switch (e.type) {
     case kEventDeath: {
         TraceInfo("NetPlayer %d is dead.", e.player);
+        // A resurrection that came first has already answered this death.
+        if (--Race().remotePods[e.player - 1].lives >= 0) break;
         {
             std::lock_guard lock(NetLock());
             gStationTable.players[e.player - 1].out = 1;
         }
         if (pod) {
-            game.HoldPod(pod);
+            game.TakeOutPod(pod);
             game.KillPod(pod);
         }
         break;
@@ -211,6 +218,18 @@ void ReceivePodState(NetPodDO& object, const uint32_t words[kNetStateWords])
 
 namespace {
 
+// A state sent this much before the newest one applied (s) was sent on a
+// clock started again since.
+constexpr float kClockRestart = 5;
+
+// The time word of a state, on its sender's physics clock.
+float StateTime(const uint32_t words[kNetStateWords])
+{
+    float t;
+    std::memcpy(&t, &words[kNetStateWords - 1], sizeof t);
+    return t;
+}
+
 // Applies the latest state of each pod and missile received since the last
 // frame; in the menus they are dropped.
 void ApplyPendingStates(TNetRaceGame& game)
@@ -229,6 +248,12 @@ void ApplyPendingStates(TNetRaceGame& game)
             if (entity && game.MissileExploded(entity)) continue;
         } else {
             entity = RemotePod(game, s.player);
+            // A state older than the copy's newest comes too late to apply; one
+            // far older is the sender's clock started again.
+            float& newest = Race().remotePods[s.player - 1].newestState;
+            const float sent = StateTime(kept[i].words);
+            if (sent < newest && sent > newest - kClockRestart) continue;
+            if (std::isfinite(sent)) newest = sent;
         }
         if (entity && !game.IsDead(entity)) {
             const float age = float(double(int64_t(now - kept[i].received)) * 0.001);

@@ -20,6 +20,8 @@
 #include "script/functions/TScriptFncGeneral.h"
 #include "script/functions/TScriptFncInterface.h"
 #include "script/functions/TScriptFncMissile.h"
+#include "script/functions/TScriptFncEntity.h"
+#include "script/calls/Pods.h"
 #include "game/calls/Scripting.h"
 
 extern TInputPC* gTInput;
@@ -113,10 +115,17 @@ public:
         E(e)->phys->ApplyNetworkState(&s);
     }
 
-    void HoldPod(Entity pod) override
+    void TakeOutPod(Entity pod) override
     {
-        TPhyObject* phys = E(pod)->phys;
-        if (phys && phys->IsPod()) static_cast<TPhyPod*>(phys)->HoldNetworkPose();
+        TEntity* e = E(pod);
+        if (e->phys && e->phys->IsPod()) static_cast<TPhyPod*>(e->phys)->HoldNetworkPose();
+        if (e->phys) e->phys->SetSimulationActive(0);
+        e->dead = 1;
+    }
+    void BringBackPod(Entity pod) override
+    {
+        ScriptFnc::ResurectEntity(E(pod)->name, 1, 1);
+        PodRaceOn(E(pod));
     }
     void KillPod(Entity pod) override
     {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -107,6 +108,7 @@ void endGame()
     r.fragCount = 0;
     r.totalRankingDone = 0;
     r.trackStarting = 0;
+    std::fill(std::begin(r.remotePods), std::end(r.remotePods), TNetRaceState::RemotePod{});
     TNetGameController* c = TNetworkManager::controller;
     if (c) c->resetRaceCounters();
     TNetworkManager::localStationState = isGameMaster() ? kStationHosting : kStationJoined;

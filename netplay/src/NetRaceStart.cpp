@@ -1,9 +1,11 @@
 // The start of a network race: the host hands out player numbers, start
 // positions, pod designs and names, and every station waits for the others to
 // be ready to start and then to play.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -183,6 +185,7 @@ void TNetworkManager::gameInit()
     }
     race.won = 0;
     race.totalRankingDone = 0;
+    std::fill(std::begin(race.remotePods), std::end(race.remotePods), TNetRaceState::RemotePod{});
     ++raceCounter;
     if (controller) controller->resultsCount = 0;
     TraceInfo("Network game initialization...");

@@ -1,19 +1,18 @@
 // The stations' text messages: what each received one does, and the pod
 // designs the stations send to the host.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "game/core/Trace.h"
-#include "game/entity/TEntityManager.h"
 #include "game/main/RaceLog.h"
 #include "game/track/TTrack.h"
+#include "netplay/NetRaceGame.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
 #include "script/calls/NetGame.h"
-#include "script/calls/Pods.h"
-#include "script/functions/TScriptFncEntity.h"
 
 namespace netplay {
 
@@ -323,14 +322,14 @@ void TNetGameController::runDeferredCalls()
             continue;
         }
         char name[16];
-        std::snprintf(name, sizeof name,
-                      call.player == TNetworkManager::localPlayerNumber.load() ? "Player%d" : "POD_NET%d",
-                      static_cast<int>(call.player));
+        const bool local = call.player == TNetworkManager::localPlayerNumber.load();
+        std::snprintf(name, sizeof name, local ? "Player%d" : "POD_NET%d", static_cast<int>(call.player));
         TraceInfo("Player %s hidden before respawn", name);
-        if (TEntity* pod = gTEntityManager ? gTEntityManager->GetEntity(name) : nullptr) {
-            ScriptFnc::ResurectEntity(name, 1, 1);
-            PodRaceOn(pod);
-        }
+        // The death this answers may still be on its way: it will find the
+        // pod back already. A resurrection answers one death only.
+        int32_t& lives = TNetworkManager::race.remotePods[call.player - 1].lives;
+        if (!local && (lives = std::min(lives + 1, 1)) < 0) continue;
+        if (TNetRaceGame::Entity pod = NetRaceGame()->FindPod(name)) NetRaceGame()->BringBackPod(pod);
         // Its death put the player out; brought back, it races on and ranks
         // among the finishers when it finishes, its race time counted from
         // the race's start.

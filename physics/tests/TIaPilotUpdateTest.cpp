@@ -332,6 +332,41 @@ TEST_F(PilotUpdateTest, ALongStepPassesEveryCheckpointItWentThroughAndThenTheLin
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);
 }
 
+// A copy of another station's pod jumps when it catches up with its owner's
+// state: in one step it can go round a bend, over the start line and through
+// checkpoint 1 behind it. The nodes three links around its current one lie
+// back on the straight before the bend, nearer than any after it; its laps
+// still count as its owner's did, in short steps.
+TEST_F(PilotUpdateTest, ACopysJumpRoundABendOverTheLineAndThroughCheckpointOneCountsBoth)
+{
+    // Up along x = 0, a bend at z = 60, back down along x = 20; the start
+    // line over nodes 10 to 12 (z = 30 to 10), checkpoint 1 at z = 5 on the
+    // way down, checkpoint 2 on the way up.
+    Chain(1, 6, 0, 0);
+    Graph().AddNodeAfter(7, Point(10, 0, 60, 100), 6);
+    for (uint32_t id = 8; id <= 16; ++id) Graph().AddNodeAfter(id, Point(20, 0, 50 - 10 * float(id - 8), 100), id - 1);
+    seams::startNode = N(10);
+    seams::lapCount = 3;
+    TEntity cp[2];
+    Box(cp[0], {20, 0, 5}, 6);
+    Box(cp[1], {0, 0, 20}, 6);
+    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+
+    TEntity pod;
+    Pod(pod, kEntityFlagNetwork, {0, 0, 35});
+    Update(&pod);
+    StepTo(pod, {0, 0, 45});
+    Update(&pod);
+    pod.pilot.checkpointCounter = 3;  // both checkpoints passed
+    StepTo(pod, {20, 0, -5});
+    Update(&pod);
+    StepTo(pod, {20, 0, -6});
+    Update(&pod);
+    EXPECT_EQ(pod.laps, 1);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 2);
+    EXPECT_GE(pod.pathNode->id, 13u);
+}
+
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)
 {
     Chain(1, 5, 0, 0);

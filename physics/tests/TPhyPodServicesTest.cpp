@@ -306,6 +306,47 @@ TEST_F(ServiceTest, TheWallProbeFindsAWallAndItsAngleToTheHeading)
     EXPECT_EQ(distance, 0);
 }
 
+// Only local pods collide with a pod the network drives, so nothing but its
+// pose stops it. When its owner's states stop coming, it runs on along the
+// last state's velocity for half a second, never through a wall; and a copy
+// that has got behind a wall is put back at its owner's last state.
+TEST_F(ServiceTest, ACopyWhoseOwnerGoesSilentStaysOnTheRoad)
+{
+    MakeTrack({Part("road", 1, kFlatRoad, {col::Box({0, -1, 0}, {50, 1, 200})}),
+               Part("wall", 0, 7, {col::Box({0, 10, 20}, {50, 10, 0.5f})})});
+    ASSERT_EQ(pod_->StartNetworkControl(0), 1u);
+    auto moveTo = [&](Vec3 at) {
+        RwMatrix m;
+        LevelPose(&m, at);
+        pod_->SetMatrix(&m);
+    };
+    auto silentOwner = [&](Vec3 at, Vec3 velocity) {
+        moveTo(at);
+        TPhyNetState s;
+        ASSERT_EQ(pod_->GetNetState(&s), 1u);
+        for (int i = 0; i < 3; ++i) s.position[i] = (&at.x)[i], s.velocity[i] = (&velocity.x)[i];
+        s.time = gTPhyManager->GetTime();
+        ASSERT_EQ(pod_->ApplyNetworkState(&s), 1u);
+        Frames(pod_, 1);
+    };
+
+    // Towards the wall at 25 m/s: it stops short of it.
+    silentOwner({0, 10, 0}, {0, 0, 25});
+    EXPECT_LT(Position(pod_).z, 19.5f);
+    EXPECT_GT(Position(pod_).z, 10);
+    EXPECT_NEAR(Position(pod_).x, 0, 1);
+
+    // On an open road: half a second's way, not a second's.
+    silentOwner({0, 10, -150}, {0, 0, 25});
+    EXPECT_NEAR(Position(pod_).z, -150 + 25 * TPhyPod::kNetExtrapolation, 2);
+
+    // Behind the wall, its owner's last state before it: back at that state.
+    silentOwner({0, 10, 10}, {});
+    moveTo({0, 10, 30});
+    Frames(pod_, 0.1f);
+    EXPECT_NEAR(Position(pod_).z, 10, 1);
+}
+
 TEST_F(ServiceTest, RollingTowardsADirectionTurnsAtMostTheAngle)
 {
     struct Case {

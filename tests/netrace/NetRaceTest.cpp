@@ -5,6 +5,10 @@
 // goes through the game's network page, keys pressed on it from outside. Each
 // race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RaceLogCheck.h"
@@ -343,6 +348,102 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
     EXPECT_EQ(disagreements, 0);
     EXPECT_EQ(strayPositions, 0);
     EXPECT_EQ(departures, 0);
+}
+
+// A busy loop on every core, in processes of its own, for as long as it lives.
+class LoadGenerator {
+public:
+    LoadGenerator()
+    {
+        for (unsigned k = std::max(1u, std::thread::hardware_concurrency()); k > 0; --k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // It goes with the test, however the test ends.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                [[maybe_unused]] volatile uint64_t sink = 0;
+                for (uint64_t n = 0;; ++n) sink = n;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~LoadGenerator()
+    {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    size_t Size() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Under load: four stations at 5 % loss race KV_NETRACE_LOADED_RACES times in
+// a row (50 by default) on 127.0.<KV_NETRACE_LOADED_SUBNET>.x (20), a busy
+// loop on every core stretching their frames past 50 ms. In every race every
+// station agrees on the ranking and the winner; the remote pods keep within
+// reach of their owners' in all but a twenty-fifth of the races. Prints a line
+// per race, the stations' frame times and the tallies; the folders of races
+// that went wrong are kept.
+TEST(NetRaceLoaded, FourStationsAgreeUnderLoadAtFivePercentLoss)
+{
+    const int races = EnvOr("KV_NETRACE_LOADED_RACES", 50);
+    const int subnet = EnvOr("KV_NETRACE_LOADED_SUBNET", 20);
+    const LoadGenerator load;
+    std::printf("load: %zu busy loops\n", load.Size());
+    int raced = 0, agreed = 0, placed = 0, timeouts = 0, unstarted = 0;
+    std::vector<int64_t> frames;  // every station's own frames, all races
+    // A game the host could not create or a station could not join is no
+    // race: it is counted apart and another is run, up to as many again.
+    for (int race = 1, attempt = 1; race <= races && attempt <= 2 * races; ++attempt) {
+        std::vector<Station> stations = Prepare("loaded-" + std::to_string(attempt), 4);
+        ASSERT_FALSE(HasFailure());
+        const bool done = netrace::RunLoopback(stations, {subnet, 5, 0, RaceLimit()});
+        const bool started = std::none_of(stations.begin(), stations.end(), [](const Station& s) {
+            return ReadFile(s.folder / "out.txt").find("NETRACE failed") != std::string::npos;
+        });
+        if (!started) {
+            ++unstarted;
+            std::printf("attempt %d: the game was not created or not joined\n", attempt);
+            continue;
+        }
+        const RaceFaults found = done ? CheckStations(stations, 5) : RaceFaults{};
+        const bool agree = done && found.results.empty() && found.stations.empty();
+        const bool near = done && found.positions.empty();
+        agreed += agree ? 1 : 0;
+        placed += near ? 1 : 0;
+        timeouts += done ? 0 : 1;
+        std::vector<int64_t> own;
+        for (const Station& s : stations)
+            for (const netrace::PodSample& p : netrace::ParseRaceLog(ReadFile(s.folder / "race.log")))
+                if (p.owner && p.frameMs > 0) own.push_back(p.frameMs);
+        std::sort(own.begin(), own.end());
+        const auto over50 = std::count_if(own.begin(), own.end(), [](int64_t f) { return f > 50; });
+        frames.insert(frames.end(), own.begin(), own.end());
+        std::printf("race %d (attempt %d): %s, results %s, positions %s (%zu faults), frames median %lld ms, %lld%% over 50 ms%s%s\n",
+                    race, attempt, done ? "ended" : "TIMED OUT", agree ? "agree" : "DISAGREE",
+                    near ? "near" : "BEYOND REACH",
+                    found.positions.size(), own.empty() ? 0LL : static_cast<long long>(own[own.size() / 2]),
+                    own.empty() ? 0LL : static_cast<long long>(over50 * 100 / static_cast<long>(own.size())),
+                    found.All().empty() ? "" : ", first: ", found.All().empty() ? "" : found.All()[0].c_str());
+        for (const std::string& fault : found.results) std::printf("  results: %s\n", fault.c_str());
+        for (const std::string& fault : found.stations) std::printf("  stations: %s\n", fault.c_str());
+        std::fflush(stdout);
+        if (agree && near) fs::remove_all(stations[0].folder.parent_path());
+        ++raced;
+        ++race;
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto over50 = std::count_if(frames.begin(), frames.end(), [](int64_t f) { return f > 50; });
+    std::printf("loaded: %d races (%d games not started), %d time-outs; rankings and winners agreed in %d, "
+                "positions within reach in %d; station frames median %lld ms, 90th percentile %lld ms, %lld%% over "
+                "50 ms\n",
+                raced, unstarted, timeouts, agreed, placed, frames.empty() ? 0LL : static_cast<long long>(frames[frames.size() / 2]),
+                frames.empty() ? 0LL : static_cast<long long>(frames[frames.size() * 9 / 10]),
+                frames.empty() ? 0LL : static_cast<long long>(over50 * 100 / static_cast<long>(frames.size())));
+    EXPECT_EQ(raced, races);
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(agreed, raced);
+    EXPECT_GE(placed * 25, raced * 24) << "positions within reach in fewer than 48 of 50 races";
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ public:
                                float age) = 0;
 
     // What the other stations' events do.
-    // The copy of a pod its station says died stands where its last state has
-    // carried it: its physics no longer carry it along that state's velocity.
-    // The owner's next state moves it again.
-    virtual void HoldPod(Entity pod) = 0;
+    // The copy of a pod its station says died is dead as its owner is: it
+    // stands where its last state has carried it, out of the simulation (no
+    // pod pushes it, no state moves it) until it is brought back.
+    virtual void TakeOutPod(Entity pod) = 0;
+    // A pod its station brought back: back in the simulation, alive, racing.
+    virtual void BringBackPod(Entity pod) = 0;
     virtual void KillPod(Entity pod) = 0;  // notify 0, then track event 1 with its name
     virtual void ChangeModule(Entity pod, int32_t module) = 0;
     virtual int32_t ModuleState(Entity pod) = 0;

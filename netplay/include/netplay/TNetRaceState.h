@@ -4,6 +4,7 @@
 // race clock, and the results and rankings of the race and of the game.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "game/core/TClock.h"
 #include "netplay/NetRaceBuffers.h"
@@ -34,6 +35,18 @@ struct TNetRaceState {
     // Set when a network race's track starts, cleared by its first rendered
     // frame and by endGame: that frame is not presented.
     uint32_t trackStarting = 0;
+
+    // What each other player's pod copy has had, by player number - 1; main
+    // thread only.
+    struct RemotePod {
+        // The resurrections ("+") received less the deaths. The two travel on
+        // different channels and either may arrive first: the copy is out of
+        // the race while this is below 0.
+        int32_t lives = 0;
+        // The time word of the newest state applied, on its sender's clock.
+        float newestState = -std::numeric_limits<float>::infinity();
+    };
+    RemotePod remotePods[8];
 
     std::atomic<uint32_t> localHasFlag{0};
     std::atomic<uint32_t> flagHolder{0};  // player number, 0 on the ground

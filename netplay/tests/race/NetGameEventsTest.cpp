@@ -37,6 +37,7 @@ protected:
         TNetworkManager::initialised = 1;
         TNetworkManager::localPlayerNumber = 1;
         TNetworkManager::race.buffers.Reset();
+        for (TNetRaceState::RemotePod& pod : TNetworkManager::race.remotePods) pod = {};
         TNetworkManager::race.localHasFlag = 0;
         TNetworkManager::race.flagHolder = 0;
         TNetworkManager::race.flagGraceTime = 0;
@@ -109,7 +110,7 @@ TEST_F(NetGameEvents, EventsOfEveryTypeApplyOnceInArrivalOrder)
         "ExplodeMissile missile8",
         "SetNextMissileKey " + std::to_string(Remote(4, mine)),
         "LayMine POD_NET4 1500",
-        "HoldPod POD_NET2",
+        "TakeOutPod POD_NET2",
         "KillPod POD_NET2",
     };
     EXPECT_EQ(Frame(), expected);
@@ -197,6 +198,27 @@ TEST_F(NetGameEvents, EachPodGetsItsNewestStateOnceAFrame)
     EXPECT_EQ(Frame(), Log{});
     game.gameState = 2;
     EXPECT_EQ(Frame(), Log{});
+}
+
+// States may arrive out of order: one sent before the newest the copy has had
+// comes too late and is not applied. One sent seconds before it was sent on
+// the sender's clock started again (its next race), and is.
+TEST_F(NetGameEvents, AStateSentBeforeTheCopysNewestIsNotApplied)
+{
+    TNetRaceBuffers& buffers = TNetworkManager::race.buffers;
+    FakeEntity& two = *static_cast<FakeEntity*>(game.FindPod("POD_NET2"));
+    std::vector<uint32_t> tags;
+    const float sents[] = {10.0f, 9.9f, 10.0f, 10.2f, 1.0f, 1.05f};
+    for (uint32_t k = 0; k < 6; ++k) {
+        const float sent = sents[k];
+        std::vector<uint32_t> words(kNetStateWords, 0);
+        words[0] = k;
+        std::memcpy(&words[kNetStateWords - 1], &sent, sizeof sent);
+        buffers.ReceiveState({2, 0}, words.data(), 1000);
+        Frame();
+    }
+    for (const std::vector<uint32_t>& words : two.applied) tags.push_back(words[0]);
+    EXPECT_EQ(tags, (std::vector<uint32_t>{0, 2, 3, 4, 5}));
 }
 
 // A state's age runs from its arrival on the cluster clock: the physics

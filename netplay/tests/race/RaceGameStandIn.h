@@ -90,7 +90,16 @@ public:
         F(e).ages.push_back(age);
         Log("ApplyNetState " + F(e).name);
     }
-    void HoldPod(Entity pod) override { Log("HoldPod " + F(pod).name); }
+    void TakeOutPod(Entity pod) override
+    {
+        F(pod).dead = true;
+        Log("TakeOutPod " + F(pod).name);
+    }
+    void BringBackPod(Entity pod) override
+    {
+        F(pod).dead = false;
+        Log("BringBackPod " + F(pod).name);
+    }
     void KillPod(Entity pod) override { Log("KillPod " + F(pod).name); }
     void ChangeModule(Entity pod, int32_t module) override
     {

@@ -78,6 +78,39 @@ bool IsStartLineNode(const TIaPathNode* node)
     return node && start && (node == start || node == second || node == FirstNext(second));
 }
 
+float DistanceSquared(const float a[3], const float b[3])
+{
+    const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
+
+// A pod that moved far since its last frame may be nearer a node further
+// along its way than any node three links around its current one, which can
+// lie on the wrong side of a bend: the nearest node of the way is taken then.
+TIaPathNode* NearerOnTheWay(const TPtrList& way, TIaPathNode* found, const float p[3])
+{
+    float best = found ? DistanceSquared(p, Position(found)) : 0;
+    for (const TPtrListNode* l = way.head; l; l = l->next)
+        if (const float d = DistanceSquared(p, Position(Node(l))); !found || d < best) {
+            found = Node(l);
+            best = d;
+        }
+    return found;
+}
+
+// The search put the pod on `found`: when that lies ahead on the way the pod
+// was going, it went past every node of the way before it, the start line's
+// among them, whatever the search skipped.
+bool PassedLineOnTheWay(const TPtrList& way, const TIaPathNode* found, const float p[3])
+{
+    bool line = false;
+    for (const TPtrListNode* l = way.head; l; l = l->next) {
+        if (Node(l) == found) return line;
+        line = line || (IsStartLineNode(Node(l)) && TIaPilot::IsPastNode(Node(l), p));
+    }
+    return false;
+}
+
 // Sets the pod's side from the lateral coordinate: 2 on the positive side.
 void UpdateSide(TEntity* pod, float x, float d)
 {
@@ -138,22 +171,23 @@ void Update(TEntity* pod)
     TIaPathNode* current = EntityGetPathNode(pod);
     const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
     const float distance = std::fabs(EntityGetPathDistance(pod));
+    // A pod that moves far in one frame (a long frame, or a network pod
+    // catching up with its owner) can pass the start line's nodes without
+    // stopping on one: the lap test hears of it.
+    bool passedLine = false;
     if (!current || !computer || std::fabs(EntityGetPathAngle(pod)) > 90 || distance > 50) {
         if (!current || distance > 50)
             current = FindNearestPathNode(p);
         else
-            current = FindReachablePathNode(p, current, 3, 0);
+            current = NearerOnTheWay(s->lookahead, FindReachablePathNode(p, current, 3, 0), p);
         if (!current) return;
         if (!IsPastNode(current, p) && current->previous.head) current = Node(current->previous.head);
+        passedLine = PassedLineOnTheWay(s->lookahead, current, p);
         EntitySetPathNode(pod, current);
         RefillLookahead(pod);
     }
 
-    // The last look-ahead node the pod has passed becomes the current one. A
-    // pod that moves far in one frame (a long frame, or a network pod catching
-    // up with its owner) can pass the start line's nodes without stopping on
-    // one: the lap test hears of it.
-    bool passedLine = false;
+    // The last look-ahead node the pod has passed becomes the current one.
     for (TPtrListNode *l = s->lookahead.head, *before = nullptr; l; before = l, l = l->next) {
         if (IsPastNode(Node(l), p)) {
             passedLine = passedLine || IsStartLineNode(Node(l));

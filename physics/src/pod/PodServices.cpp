@@ -38,6 +38,21 @@ bool Finite(const float* f, int n)
     return std::all_of(f, f + n, [](float x) { return std::isfinite(x); });
 }
 
+// A copy's pull stops this far short of a wall (units).
+constexpr float kNetWallClearance = 2;
+
+// The nearest wall of the track a ray meets: an immobile part of code 0.
+struct TrackWall : physkit::RayHitListener {
+    float distance = kNoHit;
+    void OnHit(const physkit::RayHit& h) override
+    {
+        const auto* info = h.body ? static_cast<const TPhyPartInfo*>(h.body->GetClientData()) : nullptr;
+        const physkit::Core* core = h.body ? h.body->GetCore() : nullptr;
+        if (!info || info->code != 0 || !core || !core->IsImmobile() || h.body->IsPhantom()) return;
+        distance = std::min(distance, h.distance);
+    }
+};
+
 struct NearestHit : physkit::RayHitListener {
     physkit::RayHit best;
     NearestHit() { best.distance = kNoHit; }
@@ -92,6 +107,8 @@ uint32_t TPhyPod::StartNetworkControl(float)
     netPose->SetTargetPosition(p, core->GetLinearVelocity(), {});
     netPose->SetTargetOrientation(q, {});
     netPose->enabled = 1;
+    netStateApplied = 0;
+    netHeld = 0;
     return 1;
 }
 
@@ -107,14 +124,77 @@ uint32_t TPhyPod::ApplyNetworkState(const TPhyNetState* s)
     netPose->SetTargetPosition(V(s->position), V(s->velocity), age);
     netPose->SetTargetOrientation(Quat{o[0], o[1], o[2], o[3]}, age);
     netState = *s;
+    netStateApplied = 1;
+    netHeld = 0;
+    FollowNetworkState();
     return 1;
 }
 
 uint32_t TPhyPod::HoldNetworkPose()
 {
     if (!netPose || !netPose->enabled) return 0;
-    netPose->HoldTargetPosition();
+    Vec3 carried;
+    netHeldTarget = netStateApplied ? NetworkTarget(&carried) : netPose->GetTargetPosition();
+    netHeld = 1;
+    FollowNetworkState();
     return 1;
+}
+
+bool TPhyPod::WallOnSegment(Vec3 from, Vec3 to, float* distance)
+{
+    const Vec3 d = to - from;
+    const float length = physkit::Length(d);
+    if (!hull || !(length > kMinProbeDistance)) return false;
+    TrackWall wall;
+    hull->GetEnvironment()->CastRay(from, d * (1 / length), length, &wall);
+    if (wall.distance >= length) return false;
+    *distance = wall.distance;
+    return true;
+}
+
+Vec3 TPhyPod::NetworkTarget(Vec3* carried)
+{
+    // Carried on along the state's velocity for a bounded time only: the
+    // owner may have turned, braked or hit something since.
+    const Vec3 from = V(netState.position), velocity = V(netState.velocity);
+    const float age = (manager ? manager->GetTime() : 0) - netState.time;
+    const float ahead = std::clamp(age, 0.0f, kNetExtrapolation);
+    Vec3 target = from + velocity * ahead;
+    *carried = age < kNetExtrapolation ? velocity : Vec3{};
+    // The owner cannot have gone through a wall: it stopped or turned before it.
+    float wall = 0;
+    if (WallOnSegment(from, target, &wall)) {
+        const float length = physkit::Length(target - from);
+        target = from + (target - from) * (std::max(wall - kNetWallClearance, 0.0f) / length);
+        *carried = {};
+    }
+    return target;
+}
+
+void TPhyPod::FollowNetworkState()
+{
+    physkit::Body* main = MainBody();
+    if (!netPose || !netPose->enabled || !netStateApplied || !main) return;
+    Vec3 carried;
+    const Vec3 target = netHeld ? netHeldTarget : NetworkTarget(&carried);
+    if (netHeld) carried = {};
+    // The copy moves through walls (only local pods collide with it): one
+    // that a wall parts from its owner's state, or from the pose it is pulled
+    // to, has left the track, and is put back at that state.
+    Quat q;
+    Vec3 p;
+    main->GetPose(&q, &p);
+    const Vec3 state = V(netState.position);
+    float wall = 0;
+    if (WallOnSegment(p, state, &wall) || WallOnSegment(p, target, &wall)) {
+        const float* o = netState.orientation;
+        const Quat turn = physkit::Normalized(Quat{o[0], o[1], o[2], o[3]});
+        for (physkit::Body* b : {main, hull, ball})
+            if (b) b->MoveTo(turn, state);
+        for (physkit::Body* b : {main, hull, ball})
+            if (b && b->GetCore()) b->GetCore()->SetLinearVelocity(netHeld ? Vec3{} : V(netState.velocity));
+    }
+    netPose->SetTargetPosition(target, carried, {});
 }
 
 uint32_t TPhyPod::StopNetworkControl()

@@ -64,7 +64,10 @@ uint32_t TPhyPod::RunUpdate(bool pilot)
     }
     if (entity) EntityClearTouching(entity);
     // A pod the network drives takes no controls.
-    if (netPose && netPose->enabled) return 0;
+    if (netPose && netPose->enabled) {
+        FollowNetworkState();
+        return 0;
+    }
     const uint16_t flags = entity ? EntityGetFlags(entity) : 0;
     const bool player1 = flags & kEntityFlagPlayer1;
 

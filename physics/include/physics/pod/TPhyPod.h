@@ -90,6 +90,14 @@ public:
     // state has carried it by now, until the next state. 0 without an enabled
     // pose controller.
     uint32_t HoldNetworkPose();
+    // Each frame of a pod the network drives: the pose it follows is the last
+    // state carried along that state's velocity for at most
+    // kNetExtrapolation s, and stopped short of a wall of the track on the
+    // way. A copy that a wall parts from that pose or from its owner's last
+    // state has left the track: it is put back at the last state at once.
+    void FollowNetworkState();
+    // Longest time a copy runs on along its owner's last velocity (s).
+    static constexpr float kNetExtrapolation = 0.5f;
     // Mode 0 the main body's part, 1 the hull's, else every part by its body.
     virtual void DrawCollisionBodies(uint32_t colour, uint32_t mode);
     virtual void BeginAnimatedMove(uint32_t unused, const float record[7]);
@@ -272,6 +280,11 @@ public:
     uint32_t shockActive = 0, shockPending = 0;
     float shockStart = 0, lastShockSignal = 0;
     TPhyNetState netState{};
+    // A state was applied since network control started; the followed pose
+    // is held at netHeldTarget.
+    uint32_t netStateApplied = 0;
+    uint32_t netHeld = 0;
+    physkit::Vec3 netHeldTarget;
     float rampSlope = 0;
     float invSideBrakeTime = 0;
     float invStopTurnSpeed = 0;
@@ -298,6 +311,12 @@ private:
     uint32_t Pitch(float i, bool high);
     // The shared body of Update and UpdateIa.
     uint32_t RunUpdate(bool pilot);
+    // The last state carried on to now, stopped short of a wall; `carried` the
+    // velocity it still moves at.
+    physkit::Vec3 NetworkTarget(physkit::Vec3* carried);
+    // The distance along the segment to the first wall of the track on it;
+    // false when none lies on it.
+    bool WallOnSegment(physkit::Vec3 from, physkit::Vec3 to, float* distance);
     // The base a "set" or "add" tuning row scales and clamps against.
     static float TuningTerm(float v, uint32_t relative, float base);
 };

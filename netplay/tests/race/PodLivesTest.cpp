@@ -1,0 +1,113 @@
+// A remote pod's death (an event of its player object) and its resurrection
+// (the station message "+") travel on different channels: under loss either
+// may arrive first, or both in one frame. Whatever the order, the copy is out
+// of the simulation exactly while its owner is dead, and its player is out of
+// the ranking's finishers exactly then.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../ControllerFixture.h"
+#include "RaceGameStandIn.h"
+#include "netplay/NetRaceEvents.h"
+#include "netplay/TNetworkManager.h"
+
+using namespace netplay;
+using Log = std::vector<std::string>;
+
+namespace {
+
+class PodLives : public netplaytest::ControllerTest {
+protected:
+    PodLives()
+    {
+        TNetworkManager::initialised = 1;
+        TNetworkManager::localPlayerNumber = 1;
+        TNetworkManager::race.buffers.Reset();
+        std::fill(std::begin(TNetworkManager::race.remotePods), std::end(TNetworkManager::race.remotePods),
+                  TNetRaceState::RemotePod{});
+        std::snprintf(TNetworkManager::race.localEntityName, 16, "Player1");
+        game.AddPod("Player1");
+        copy = &game.AddPod("POD_NET2");
+    }
+    ~PodLives() override
+    {
+        TNetworkManager::initialised = 0;
+        TNetworkManager::localPlayerNumber = 0;
+    }
+
+    void Death() { ReceiveGameEvent(2, kEventDeath, 2, 0); }
+    void Resurrection() { Receive(3, std::string{'+', 2}); }
+    // One race frame: the deferred messages, then the events.
+    Log Frame()
+    {
+        TNetworkManager::processEvents();
+        Log log;
+        for (const std::string& line : game.TakeLog())
+            if (line.rfind("ApplyNetState", 0) != 0) log.push_back(line);
+        return log;
+    }
+    bool Out() const { return gStationTable.players[1].out != 0; }
+
+    test::RaceGameStandIn game;
+    test::FakeEntity* copy = nullptr;
+};
+
+TEST_F(PodLives, DeathThenResurrectionTakesTheCopyOutThenBringsItBack)
+{
+    Death();
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+    EXPECT_TRUE(copy->dead);
+    EXPECT_TRUE(Out());
+    Resurrection();
+    EXPECT_EQ(Frame(), Log{"BringBackPod POD_NET2"});
+    EXPECT_FALSE(copy->dead);
+    EXPECT_FALSE(Out());
+}
+
+// The death arrives after the resurrection that answers it: the copy, back
+// already, stays in the race, and so does its player.
+TEST_F(PodLives, AResurrectionThatOvertookItsDeathKeepsTheCopyIn)
+{
+    Resurrection();
+    Frame();
+    Death();
+    EXPECT_EQ(Frame(), Log{});
+    EXPECT_FALSE(copy->dead);
+    EXPECT_FALSE(Out());
+
+    // Both in one frame, either way round.
+    for (bool deathFirst : {true, false}) {
+        if (deathFirst) Death();
+        Resurrection();
+        if (!deathFirst) Death();
+        Frame();
+        EXPECT_FALSE(copy->dead) << deathFirst;
+        EXPECT_FALSE(Out()) << deathFirst;
+    }
+
+    // The next death is a death again: a resurrection answers one only.
+    Resurrection();
+    Frame();
+    Resurrection();
+    Frame();
+    Death();
+    Frame();
+    Death();
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+    EXPECT_TRUE(copy->dead);
+    EXPECT_TRUE(Out());
+}
+
+// A new race starts with every copy alive and no resurrection owed.
+TEST_F(PodLives, EndGameForgetsTheBalance)
+{
+    Resurrection();
+    Frame();
+    endGame();
+    Death();
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+}
+
+}  // namespace
