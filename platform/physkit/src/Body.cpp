@@ -45,6 +45,7 @@ void BodyImpl::ApplyMode()
         rb->setLinearVelocity(btVector3(0, 0, 0));
         rb->setAngularVelocity(btVector3(0, 0, 0));
     }
+    rb->setCollisionShape(ModeShape());
     rb->setCollisionFlags(Dynamic() ? flags : flags | btCollisionObject::CF_STATIC_OBJECT);
     rb->updateInertiaTensor();
     env->world.addRigidBody(rb.get());

@@ -292,15 +292,23 @@ void EnvironmentImpl::ProcessContacts(double time)
             reports.push_back(r);
         };
 
-        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
-        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
-        if (!wasTouching) {
+        // A pair may hold several manifolds (one per ledge of a moving compound):
+        // the first of a step settles whether the pair touched before it, and
+        // the pair gets one report a step at most.
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{});
+        PairState& state = entry->second;
+        if (state.seen != stepCount) {
+            state.wasTouching = !fresh && state.seen + 1 == stepCount;
+            state.reported = false;
+        }
+        if (!state.wasTouching) {
             if (m->getContactPoint(deepest).getDistance() > 0) {
-                touching.erase(entry);
+                if (state.seen != stepCount) touching.erase(entry);
                 continue;
             }
-            report(m->getContactPoint(deepest));
-        } else {
+            if (!state.reported) report(m->getContactPoint(deepest));
+            state.reported = true;
+        } else if (!state.reported) {
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 if (pt.getLifeTime() > 1) continue;
@@ -308,11 +316,12 @@ void EnvironmentImpl::ProcessContacts(double time)
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {
                     report(pt);
+                    state.reported = true;
                     break;
                 }
             }
         }
-        entry->second.seen = stepCount;
+        state.seen = stepCount;
     }
     std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
 
@@ -359,8 +368,9 @@ void EnvironmentImpl::ProcessPhantoms(double time)
     gone.clear();
 }
 
-BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
-                                   Quat orientation, Vec3 position)
+BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, std::shared_ptr<SurfaceShape> surface,
+                                   std::unique_ptr<btSphereShape> sphere, Vec3 massCentre, Vec3 unitInertia, Quat orientation,
+                                   Vec3 position)
 {
     if (!rigid.material || !std::isfinite(rigid.mass) || rigid.mass < 0 || (!rigid.immobile && rigid.mass == 0)) return nullptr;
     auto* b = new BodyImpl;
@@ -376,7 +386,9 @@ BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape*
     b->unitInertia = unitInertia;
     b->material = rigid.material;
     rigid.material->bodies_.push_back(b);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    b->surface = std::move(surface);
+    b->sphere = std::move(sphere);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->ModeShape());
     b->rb = std::make_unique<btRigidBody>(info);
     b->rb->setUserPointer(b);
     b->UpdateMaterial();
@@ -393,22 +405,16 @@ Body* Environment::CreatePolygonBody(SurfaceManager* surface, const RigidTemplat
 {
     if (!surface) return nullptr;
     const SurfaceShape& shape = *surface->shape_;
-    BodyImpl* b = Impl(this)->NewBody(rigid, shape.Shape(), shape.massCentre, shape.unitInertia, orientation, position);
-    if (!b) return nullptr;
-    b->manager = surface;
-    b->surface = surface->shape_;
+    BodyImpl* b = Impl(this)->NewBody(rigid, surface->shape_, nullptr, shape.massCentre, shape.unitInertia, orientation, position);
+    if (b) b->manager = surface;
     return b;
 }
 
 Body* Environment::CreateSphereBody(float radius, const RigidTemplate& rigid, Quat orientation, Vec3 position)
 {
     if (!(radius > 0) || !std::isfinite(radius)) return nullptr;
-    auto sphere = std::make_unique<btSphereShape>(radius);
     float i = 0.4f * radius * radius;
-    BodyImpl* b = Impl(this)->NewBody(rigid, sphere.get(), {}, {i, i, i}, orientation, position);
-    if (!b) return nullptr;
-    b->sphere = std::move(sphere);
-    return b;
+    return Impl(this)->NewBody(rigid, nullptr, std::make_unique<btSphereShape>(radius), {}, {i, i, i}, orientation, position);
 }
 
 void EnvironmentImpl::RemoveBody(BodyImpl* b)

@@ -2,7 +2,9 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "Internal.h"
 #include "physkit/CompactSurface.h"
@@ -25,10 +27,11 @@ Vec3 LoadPoint(const uint8_t* s, uint32_t pointArray, uint32_t index)
     return {Load<float>(p), Load<float>(p + 4), Load<float>(p + 8)};
 }
 
-// One ledge's points (each once) and triangles, relative to the mass centre.
+// One ledge's points, each once, relative to the mass centre; the start point
+// of each triangle's edges as indices into them.
 struct LedgeGeometry {
     std::vector<Vec3> points;
-    LedgeTriangles triangles;
+    std::vector<std::array<int, 3>> triangles;
 };
 
 LedgeGeometry ReadLedgeGeometry(const uint8_t* s, uint32_t ledge, Vec3 centre)
@@ -37,19 +40,52 @@ LedgeGeometry ReadLedgeGeometry(const uint8_t* s, uint32_t ledge, Vec3 centre)
     LedgeHeader h = ReadLedge(s + ledge);
     const uint32_t pointArray = uint32_t(int64_t{ledge} + h.pointOffset);
     std::unordered_map<uint32_t, int> seen;
-    g.triangles.data.reserve(size_t(h.triangleCount) * 9);
+    g.triangles.reserve(size_t(h.triangleCount));
     for (int i = 0; i < h.triangleCount; ++i) {
         const uint8_t* tri = s + ledge + kLedgeHeaderSize + size_t(i) * kTriangleSize;
-        Vec3 p[3];
+        std::array<int, 3> t;
         for (int e = 0; e < 3; ++e) {
             uint32_t index = EdgeStartPoint(Load<uint32_t>(tri + 4 + 4 * e));
-            p[e] = LoadPoint(s, pointArray, index) - centre;
-            if (seen.emplace(index, 0).second) g.points.push_back(p[e]);
+            auto [at, fresh] = seen.emplace(index, int(g.points.size()));
+            if (fresh) g.points.push_back(LoadPoint(s, pointArray, index) - centre);
+            t[e] = at->second;
         }
-        Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
-        g.triangles.data.insert(g.triangles.data.end(), {p[0].x, p[0].y, p[0].z, e1.x, e1.y, e1.z, e2.x, e2.y, e2.z});
+        g.triangles.push_back(t);
     }
     return g;
+}
+
+// Whether b holds a's points in the opposite turn.
+bool Reversed(const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    for (int r = 0; r < 3; ++r)
+        if (a[0] == b[r] && a[1] == b[(r + 2) % 3] && a[2] == b[(r + 1) % 3]) return true;
+    return false;
+}
+
+// Adds a ledge's triangles to the mesh; a face whose other side came before
+// joins that mesh triangle.
+void AddToMesh(SurfaceShape& shape, const LedgeGeometry& g, int ledge)
+{
+    const int base = int(shape.vertices.size() / 3);
+    for (Vec3 p : g.points) shape.vertices.insert(shape.vertices.end(), {p.x, p.y, p.z});
+    std::map<std::array<int, 3>, size_t> faces;  // sorted points -> mesh triangle
+    for (size_t i = 0; i < g.triangles.size(); ++i) {
+        const std::array<int, 3>& t = g.triangles[i];
+        std::array<int, 3> key = t;
+        std::sort(key.begin(), key.end());
+        auto [at, fresh] = faces.emplace(key, shape.triangles.size());
+        if (!fresh) {
+            MeshTriangle& other = shape.triangles[at->second];
+            if (other.back < 0 && Reversed(g.triangles[size_t(other.front)], t)) {
+                other.back = int16_t(i);
+                continue;
+            }
+        }
+        Vec3 p0 = g.points[size_t(t[0])], e1 = g.points[size_t(t[1])] - p0, e2 = g.points[size_t(t[2])] - p0;
+        shape.triangles.push_back({{p0.x, p0.y, p0.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, ledge, int16_t(i), -1});
+        shape.indices.insert(shape.indices.end(), {base + t[0], base + t[1], base + t[2]});
+    }
 }
 
 bool IsFlat(const std::vector<Vec3>& points)
@@ -99,30 +135,151 @@ std::unique_ptr<btConvexHullShape> BuildHull(const std::vector<Vec3>& points)
     return hull;
 }
 
+// A piece of a triangle: a convex polygon in its plane.
+struct Piece {
+    Vec3 points[12];
+    int count = 0;
+};
+
+float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+void Bounds(const Piece& p, Vec3* lo, Vec3* hi)
+{
+    *lo = *hi = p.points[0];
+    for (int i = 1; i < p.count; ++i) {
+        Vec3 q = p.points[i];
+        *lo = {std::min(lo->x, q.x), std::min(lo->y, q.y), std::min(lo->z, q.z)};
+        *hi = {std::max(hi->x, q.x), std::max(hi->y, q.y), std::max(hi->z, q.z)};
+    }
+}
+
+float Area(const Piece& p)
+{
+    Vec3 sum;
+    for (int i = 2; i < p.count; ++i) sum = sum + Cross(p.points[i - 1] - p.points[0], p.points[i] - p.points[0]);
+    return 0.5f * Length(sum);
+}
+
+// The part of the piece on one side of the plane where the axis is `at`.
+Piece Clip(const Piece& p, int axis, float at, bool below)
+{
+    Piece out;
+    for (int i = 0; i < p.count; ++i) {
+        Vec3 a = p.points[i], b = p.points[(i + 1) % p.count];
+        float da = Component(a, axis) - at, db = Component(b, axis) - at;
+        if (below) da = -da, db = -db;
+        if (da >= 0) out.points[out.count++] = a;
+        if ((da >= 0) != (db >= 0)) out.points[out.count++] = a + (b - a) * (da / (da - db));
+    }
+    return out;
+}
+
+// Leaves for the triangle's pieces: a piece whose box's surface is more than
+// twice what a box round a piece lying in the box's faces needs (twice the
+// piece's area) is halved across the box's longest side, down to a 64th of the
+// triangle or a 1024th of the whole surface's size.
+void AddPieces(const Piece& p, int depth, float smallest, int triangle, std::vector<std::pair<btVector3, btVector3>>& boxes,
+               std::vector<int>& triangles)
+{
+    Vec3 lo, hi;
+    Bounds(p, &lo, &hi);
+    Vec3 size = hi - lo;
+    const float box = 2 * (size.x * size.y + size.y * size.z + size.z * size.x);
+    const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+    if (depth < 6 && Component(size, axis) > smallest && box > 4 * Area(p)) {
+        const float middle = 0.5f * (Component(lo, axis) + Component(hi, axis));
+        for (bool below : {true, false}) {
+            Piece half = Clip(p, axis, middle, below);
+            if (half.count >= 3) AddPieces(half, depth + 1, smallest, triangle, boxes, triangles);
+        }
+        return;
+    }
+    boxes.push_back({ToBt(lo), ToBt(hi)});
+    triangles.push_back(triangle);
+}
+
+std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& mesh)
+{
+    std::vector<std::pair<btVector3, btVector3>> boxes;
+    std::vector<int> triangles;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (const MeshTriangle& t : mesh) {
+        Vec3 p0{t.p0[0], t.p0[1], t.p0[2]};
+        for (Vec3 q : {p0, p0 + Vec3{t.e1[0], t.e1[1], t.e1[2]}, p0 + Vec3{t.e2[0], t.e2[1], t.e2[2]}}) {
+            lo.setMin(ToBt(q));
+            hi.setMax(ToBt(q));
+        }
+    }
+    const float smallest = mesh.empty() ? 0 : (hi - lo).length() / 1024;
+    for (size_t i = 0; i < mesh.size(); ++i) {
+        const MeshTriangle& t = mesh[i];
+        Piece p;
+        p.points[0] = {t.p0[0], t.p0[1], t.p0[2]};
+        p.points[1] = p.points[0] + Vec3{t.e1[0], t.e1[1], t.e1[2]};
+        p.points[2] = p.points[0] + Vec3{t.e2[0], t.e2[1], t.e2[2]};
+        p.count = 3;
+        AddPieces(p, 0, smallest, int(i), boxes, triangles);
+    }
+    auto tree = std::make_unique<btQuantizedBvh>();
+    if (boxes.empty()) return tree;
+    tree->setQuantizationValues(lo, hi);
+    QuantizedNodeArray& leaves = tree->getLeafNodeArray();
+    leaves.resize(int(boxes.size()));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        btQuantizedBvhNode& leaf = leaves[int(i)];
+        tree->quantizeWithClamp(leaf.m_quantizedAabbMin, boxes[i].first, 0);
+        tree->quantizeWithClamp(leaf.m_quantizedAabbMax, boxes[i].second, 1);
+        leaf.m_escapeIndexOrTriangleIndex = triangles[i];
+    }
+    tree->buildInternal();
+    return tree;
+}
+
 }  // namespace
+
+btCollisionShape* SurfaceShape::MovingShape()
+{
+    if (hulls.empty()) {
+        const auto* s = static_cast<const uint8_t*>(source);
+        for (uint32_t ledge : CollectLedges(source)) hulls.push_back(BuildHull(ReadLedgeGeometry(s, ledge, massCentre).points));
+        if (hulls.size() > 1) {
+            compound = std::make_unique<btCompoundShape>(true, int(hulls.size()));
+            btTransform identity = btTransform::getIdentity();
+            for (auto& hull : hulls) compound->addChildShape(identity, hull.get());
+        }
+    }
+    return compound ? static_cast<btCollisionShape*>(compound.get()) : hulls.front().get();
+}
 
 std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
 {
     const auto* s = static_cast<const uint8_t*>(surfaceData);
     Header h = ReadHeader(s);
     auto shape = std::make_shared<SurfaceShape>();
+    shape->source = surfaceData;
     shape->massCentre = {h.massCentre[0], h.massCentre[1], h.massCentre[2]};
     std::vector<uint32_t> ledges = CollectLedges(surfaceData);
-    for (uint32_t ledge : ledges) {
-        LedgeGeometry g = ReadLedgeGeometry(s, ledge, shape->massCentre);
-        shape->hulls.push_back(BuildHull(g.points));
-        shape->ledges.push_back(std::move(g.triangles));
-    }
-    if (shape->hulls.size() > 1) {
-        shape->compound = std::make_unique<btCompoundShape>(true, int(shape->hulls.size()));
-        btTransform identity = btTransform::getIdentity();
-        for (auto& hull : shape->hulls) shape->compound->addChildShape(identity, hull.get());
-    }
-    // Inertia per kilogram as stored; a surface without one gets its bounding box's.
+    shape->ledgeCount = int(ledges.size());
+    for (int i = 0; i < shape->ledgeCount; ++i) AddToMesh(*shape, ReadLedgeGeometry(s, ledges[size_t(i)], shape->massCentre), i);
+
+    btIndexedMesh part;
+    part.m_numTriangles = int(shape->triangles.size());
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(shape->indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = int(shape->vertices.size() / 3);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(shape->vertices.data());
+    part.m_vertexStride = 3 * sizeof(float);
+    shape->mesh = std::make_unique<btTriangleIndexVertexArray>();
+    shape->mesh->addIndexedMesh(part, PHY_INTEGER);
+    shape->meshShape = std::make_unique<btBvhTriangleMeshShape>(shape->mesh.get(), true);
+    shape->rayTree = BuildRayTree(shape->triangles);
+
+    // Inertia per kilogram as stored; a surface without one gets the bounding
+    // box's of its hulls.
     Vec3 inertia{h.rotationInertia[0], h.rotationInertia[1], h.rotationInertia[2]};
     if (!(inertia.x > 0 && inertia.y > 0 && inertia.z > 0)) {
         btVector3 boxInertia;
-        shape->Shape()->calculateLocalInertia(1, boxInertia);
+        shape->MovingShape()->calculateLocalInertia(1, boxInertia);
         inertia = {std::max(boxInertia.x(), 1e-6f), std::max(boxInertia.y(), 1e-6f), std::max(boxInertia.z(), 1e-6f)};
     }
     shape->unitInertia = inertia;
@@ -140,6 +297,6 @@ SurfaceManager* SurfaceManager::Create(const void* surface, size_t size)
 
 SurfaceManager::~SurfaceManager() = default;
 
-int SurfaceManager::GetLedgeCount() const { return int(shape_->ledges.size()); }
+int SurfaceManager::GetLedgeCount() const { return shape_->ledgeCount; }
 
 }  // namespace physkit

@@ -60,6 +60,31 @@ TEST_F(KitDynamicsTest, ADroppedCubeTouchesInFreeFallTimeAndRestsOnTheRoad)
     EXPECT_NEAR(Length(cube->GetCore()->GetLinearVelocity()), 0, 0.01);
 }
 
+TEST_F(KitDynamicsTest, ABodyOfTwoLedgesLetGoLandsOnceAndRests)
+{
+    env_->SetGravity({0, 0, -kG});
+    std::vector<col::Ledge> road;
+    for (int k = -5; k < 5; ++k) road.push_back(col::Box({2.0f * float(k) + 1, 0, -0.5f}, {1, 10, 0.5f}));
+    Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+    // Two cubes side by side, held still in the air, then let go.
+    Body* pair = Polygon({col::Box({-0.6f, 0, 0}, {0.5f, 0.5f, 0.5f}), col::Box({0.6f, 0, 0}, {0.5f, 0.5f, 0.5f})},
+                         Rigid("pair", 10, true), {0.3f, 0, 1.5f});
+    ASSERT_TRUE(ground && pair);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    pair->AddCollisionListener(&reports);
+    Run(0.5);
+    EXPECT_NEAR(Position(pair).z, 1.5f, 1e-6);
+    pair->GetCore()->SetImmobile(false);
+
+    Run(3.0);
+    ASSERT_EQ(reports.entries.size(), 1u) << "one report for one landing on two ledges";
+    EXPECT_NEAR(reports.entries[0].time, 0.5 + std::sqrt(2 * 1.0 / kG), 2 * env_->GetStep());
+    EXPECT_NEAR(reports.entries[0].report.normal.z, 1, 1e-3);
+    EXPECT_NEAR(Position(pair).z, 0.5f, 0.01);
+    EXPECT_NEAR(Length(pair->GetCore()->GetLinearVelocity()), 0, 0.01);
+}
+
 TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
 {
     env_->SetGravity({0, 0, -kG});
