@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "Internal.h"
 
 namespace physkit {
@@ -74,8 +76,25 @@ Environment* CreateEnvironment(const EnvironmentTemplate& t)
     return new EnvironmentImpl(t);
 }
 
+namespace {
+
+// Bullet's hook for each new contact of a body that asks for it (a still
+// surface's triangle mesh, always the second body of its manifold). A body
+// sliding over a seam between triangles of a smooth surface meets the seam's
+// edge too; that contact's normal is turned to the face's so that the seam
+// does not throw the body up.
+bool AdjustEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
+                       const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
+{
+    btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
+    return false;
+}
+
+}  // namespace
+
 EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter), step(t.step)
 {
+    gContactAddedCallback = AdjustEdgeContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
     pairFilter.env = this;

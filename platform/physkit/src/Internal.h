@@ -1,5 +1,6 @@
 #pragma once
 // The kit's objects as they are built over Bullet. Nothing outside src/ sees this.
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -44,9 +45,11 @@ struct SurfaceShape {
     int ledgeCount = 0;
     std::vector<MeshTriangle> triangles;
     std::vector<float> vertices;  // 3 a point
-    std::vector<int> indices;     // 3 a mesh triangle
+    std::vector<int> indices;     // 3 a collision triangle: the mesh's outer ones
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    // Which mesh edges are inner (a smooth road's seams), for the contacts on them.
+    std::unique_ptr<btTriangleInfoMap> edges;
     // The rays' tree: its leaves are pieces of the triangles, a long thin
     // triangle across the axes cut into pieces with boxes that fit them.
     std::unique_ptr<btQuantizedBvh> rayTree;

@@ -1,4 +1,5 @@
 // Compact surfaces turned into Bullet shapes, and the surface manager.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -86,6 +87,37 @@ void AddToMesh(SurfaceShape& shape, const LedgeGeometry& g, int ledge)
         shape.triangles.push_back({{p0.x, p0.y, p0.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, ledge, int16_t(i), -1});
         shape.indices.insert(shape.indices.end(), {base + t[0], base + t[1], base + t[2]});
     }
+}
+
+// The collision mesh's point indices without the faces two solid ledges press
+// together (the same points, wound against each other): those lie inside the
+// surface, and a body sliding over the seam would meet their edges.
+std::vector<int> OuterIndices(const SurfaceShape& shape)
+{
+    auto point = [&](int triangle, int k) {
+        const float* v = &shape.vertices[3 * size_t(shape.indices[3 * size_t(triangle) + size_t(k)])];
+        return std::array<float, 3>{v[0], v[1], v[2]};
+    };
+    std::map<std::array<std::array<float, 3>, 3>, int> faces;  // sorted points -> triangle
+    std::vector<bool> inner(shape.triangles.size());
+    for (int i = 0; i < int(shape.triangles.size()); ++i) {
+        if (shape.triangles[size_t(i)].back >= 0) continue;
+        std::array<std::array<float, 3>, 3> key{point(i, 0), point(i, 1), point(i, 2)};
+        std::sort(key.begin(), key.end());
+        auto [at, fresh] = faces.emplace(key, i);
+        if (fresh) continue;
+        const int j = at->second;
+        const MeshTriangle &a = shape.triangles[size_t(i)], &b = shape.triangles[size_t(j)];
+        Vec3 na = Cross({a.e1[0], a.e1[1], a.e1[2]}, {a.e2[0], a.e2[1], a.e2[2]});
+        Vec3 nb = Cross({b.e1[0], b.e1[1], b.e1[2]}, {b.e2[0], b.e2[1], b.e2[2]});
+        if (a.ledge == b.ledge || Dot(na, nb) >= 0) continue;
+        inner[size_t(i)] = inner[size_t(j)] = true;
+        faces.erase(at);
+    }
+    std::vector<int> outer;
+    for (size_t i = 0; i < inner.size(); ++i)
+        if (!inner[i]) outer.insert(outer.end(), shape.indices.begin() + 3 * long(i), shape.indices.begin() + 3 * long(i) + 3);
+    return outer.empty() ? shape.indices : outer;
 }
 
 bool IsFlat(const std::vector<Vec3>& points)
@@ -262,8 +294,9 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     shape->ledgeCount = int(ledges.size());
     for (int i = 0; i < shape->ledgeCount; ++i) AddToMesh(*shape, ReadLedgeGeometry(s, ledges[size_t(i)], shape->massCentre), i);
 
+    shape->indices = OuterIndices(*shape);
     btIndexedMesh part;
-    part.m_numTriangles = int(shape->triangles.size());
+    part.m_numTriangles = int(shape->indices.size() / 3);
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(shape->indices.data());
     part.m_triangleIndexStride = 3 * sizeof(int);
     part.m_numVertices = int(shape->vertices.size() / 3);
@@ -272,6 +305,8 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     shape->mesh = std::make_unique<btTriangleIndexVertexArray>();
     shape->mesh->addIndexedMesh(part, PHY_INTEGER);
     shape->meshShape = std::make_unique<btBvhTriangleMeshShape>(shape->mesh.get(), true);
+    shape->edges = std::make_unique<btTriangleInfoMap>();
+    if (!shape->triangles.empty()) btGenerateInternalEdgeInfo(shape->meshShape.get(), shape->edges.get());
     shape->rayTree = BuildRayTree(shape->triangles);
 
     // Inertia per kilogram as stored; a surface without one gets the bounding

@@ -85,6 +85,52 @@ TEST_F(KitDynamicsTest, ABodyOfTwoLedgesLetGoLandsOnceAndRests)
     EXPECT_NEAR(Length(pair->GetCore()->GetLinearVelocity()), 0, 0.01);
 }
 
+TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
+{
+    // Roads whose top is the plane z = 0, seamed every metre: two-sided flat
+    // triangles, and solid slabs side by side (their touching ends inside).
+    env_->SetGravity({0, 0, -kG});
+    auto grid = [] {
+        std::vector<col::Ledge> road;
+        auto p = [](int i, int k) { return Vec3{float(i), float(k), 0}; };
+        for (int i = -5; i < 60; ++i)
+            for (int k = -12; k < 12; ++k) {
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k), p(i + 1, k + 1)));
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k + 1), p(i, k + 1)));
+            }
+        return road;
+    };
+    auto slabs = [] {
+        std::vector<col::Ledge> road;
+        for (int i = -5; i < 60; ++i) road.push_back(col::Box({float(i) + 0.5f, 0, -0.5f}, {0.5f, 12, 0.5f}));
+        return road;
+    };
+    Material ice{0, 0};
+    const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
+    for (const auto& [name, road] : {std::pair{"flat triangles", grid()}, std::pair{"slabs", slabs()}})
+        for (Vec3 velocity : {Vec3{25, 0, 0}, Vec3{20, 4, 0}}) {
+            SCOPED_TRACE(testing::Message() << name << ", sliding at " << velocity.x << ", " << velocity.y);
+            Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+            RigidTemplate r = Rigid("pod", 500);
+            r.material = &ice;
+            Body* pod = Polygon({col::Box({}, half)}, r, {0, 0, half.z});
+            ASSERT_TRUE(ground && pod);
+            pod->GetCore()->SetLinearVelocity(velocity);
+            float low = half.z, high = half.z, rise = 0;
+            Run(2.0, [&](double) {
+                low = std::min(low, Position(pod).z);
+                high = std::max(high, Position(pod).z);
+                rise = std::max(rise, pod->GetCore()->GetLinearVelocity().z);
+            });
+            EXPECT_GT(Position(pod).x, 35) << "kept its speed";
+            EXPECT_LT(high - half.z, 0.01f) << "thrown up by a seam";
+            EXPECT_GT(low - half.z, -0.05f);
+            EXPECT_LT(rise, 0.3f);
+            delete pod;
+            delete ground;
+        }
+}
+
 TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
 {
     env_->SetGravity({0, 0, -kG});
