@@ -89,34 +89,100 @@ void AddToMesh(SurfaceShape& shape, const LedgeGeometry& g, int ledge)
     }
 }
 
-// The collision mesh's point indices without the faces two solid ledges press
-// together (the same points, wound against each other): those lie inside the
-// surface, and a body sliding over the seam would meet their edges.
+// A convex polygon in a plane (a piece of a triangle).
+using Polygon = std::vector<Vec3>;
+
+// The part of a convex polygon where Dot(p - at, side) >= 0.
+Polygon ClipPolygon(const Polygon& polygon, Vec3 at, Vec3 side)
+{
+    Polygon out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        Vec3 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        float da = Dot(a - at, side), db = Dot(b - at, side);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) out.push_back(a + (b - a) * (da / (da - db)));
+    }
+    return out;
+}
+
+float Area(const Polygon& p)
+{
+    Vec3 sum;
+    for (size_t i = 2; i < p.size(); ++i) sum = sum + Cross(p[i - 1] - p[0], p[i] - p[0]);
+    return 0.5f * Length(sum);
+}
+
+// Faces of two solid ledges pressed together (in one plane, facing each other)
+// lie inside the surface, and a body sliding over the seam would meet their
+// edges: a face wholly covered by faces of other ledges turned against it is
+// inner.
+constexpr float kSeamTolerance = 1e-3f;  // metres off the plane, and of area left
+
+Vec3 Corner(const MeshTriangle& t, int k)
+{
+    Vec3 p{t.p0[0], t.p0[1], t.p0[2]};
+    if (k == 1) return p + Vec3{t.e1[0], t.e1[1], t.e1[2]};
+    if (k == 2) return p + Vec3{t.e2[0], t.e2[1], t.e2[2]};
+    return p;
+}
+
+Vec3 Normal(const MeshTriangle& t) { return Cross({t.e1[0], t.e1[1], t.e1[2]}, {t.e2[0], t.e2[1], t.e2[2]}); }
+
+struct Overlaps final : btNodeOverlapCallback {
+    std::vector<int> found;
+    void processNode(int, int triangle) override { found.push_back(triangle); }
+};
+
+bool Covered(const std::vector<MeshTriangle>& mesh, int index, const btQuantizedBvh& tree)
+{
+    const MeshTriangle& t = mesh[size_t(index)];
+    const Vec3 n = Normalized(Normal(t));
+    btVector3 lo = ToBt(Corner(t, 0)), hi = lo;
+    for (int k = 1; k < 3; ++k) lo.setMin(ToBt(Corner(t, k))), hi.setMax(ToBt(Corner(t, k)));
+    const btVector3 pad(kSeamTolerance, kSeamTolerance, kSeamTolerance);
+    Overlaps near;
+    tree.reportAabbOverlappingNodex(&near, lo - pad, hi + pad);
+    std::sort(near.found.begin(), near.found.end());
+    near.found.erase(std::unique(near.found.begin(), near.found.end()), near.found.end());
+
+    std::vector<Polygon> left{{Corner(t, 0), Corner(t, 1), Corner(t, 2)}};
+    bool pressed = false;
+    for (int j : near.found) {
+        const MeshTriangle& o = mesh[size_t(j)];
+        if (o.ledge == t.ledge || o.back >= 0 || !(Dot(Normalized(Normal(o)), n) < -0.9999f)) continue;
+        bool inPlane = true;
+        for (int k = 0; k < 3; ++k) inPlane = inPlane && std::fabs(Dot(Corner(o, k) - Corner(t, 0), n)) < kSeamTolerance;
+        if (!inPlane) continue;
+        pressed = true;
+        // What is left of each piece outside the other face: outside its first
+        // edge, inside the first and outside the second, and so on.
+        std::vector<Polygon> next;
+        for (const Polygon& piece : left) {
+            Polygon inside = piece;
+            for (int k = 0; k < 3 && inside.size() >= 3; ++k) {
+                Vec3 a = Corner(o, k), b = Corner(o, (k + 1) % 3);
+                Vec3 in = Cross(n * -1.0f, b - a);  // towards the other face's inside
+                Polygon out = ClipPolygon(inside, a, in * -1.0f);
+                if (out.size() >= 3 && Area(out) > kSeamTolerance * kSeamTolerance) next.push_back(out);
+                inside = ClipPolygon(inside, a, in);
+            }
+        }
+        left = std::move(next);
+        if (left.empty()) return true;
+    }
+    if (!pressed) return false;
+    float area = 0;
+    for (const auto& piece : left) area += Area(piece);
+    return area <= kSeamTolerance * Area({Corner(t, 0), Corner(t, 1), Corner(t, 2)});
+}
+
+// The collision mesh's point indices without its inner faces.
 std::vector<int> OuterIndices(const SurfaceShape& shape)
 {
-    auto point = [&](int triangle, int k) {
-        const float* v = &shape.vertices[3 * size_t(shape.indices[3 * size_t(triangle) + size_t(k)])];
-        return std::array<float, 3>{v[0], v[1], v[2]};
-    };
-    std::map<std::array<std::array<float, 3>, 3>, int> faces;  // sorted points -> triangle
-    std::vector<bool> inner(shape.triangles.size());
-    for (int i = 0; i < int(shape.triangles.size()); ++i) {
-        if (shape.triangles[size_t(i)].back >= 0) continue;
-        std::array<std::array<float, 3>, 3> key{point(i, 0), point(i, 1), point(i, 2)};
-        std::sort(key.begin(), key.end());
-        auto [at, fresh] = faces.emplace(key, i);
-        if (fresh) continue;
-        const int j = at->second;
-        const MeshTriangle &a = shape.triangles[size_t(i)], &b = shape.triangles[size_t(j)];
-        Vec3 na = Cross({a.e1[0], a.e1[1], a.e1[2]}, {a.e2[0], a.e2[1], a.e2[2]});
-        Vec3 nb = Cross({b.e1[0], b.e1[1], b.e1[2]}, {b.e2[0], b.e2[1], b.e2[2]});
-        if (a.ledge == b.ledge || Dot(na, nb) >= 0) continue;
-        inner[size_t(i)] = inner[size_t(j)] = true;
-        faces.erase(at);
-    }
     std::vector<int> outer;
-    for (size_t i = 0; i < inner.size(); ++i)
-        if (!inner[i]) outer.insert(outer.end(), shape.indices.begin() + 3 * long(i), shape.indices.begin() + 3 * long(i) + 3);
+    for (int i = 0; i < int(shape.triangles.size()); ++i)
+        if (shape.triangles[size_t(i)].back >= 0 || !Covered(shape.triangles, i, *shape.rayTree))
+            outer.insert(outer.end(), shape.indices.begin() + 3 * long(i), shape.indices.begin() + 3 * long(i) + 3);
     return outer.empty() ? shape.indices : outer;
 }
 
@@ -167,50 +233,22 @@ std::unique_ptr<btConvexHullShape> BuildHull(const std::vector<Vec3>& points)
     return hull;
 }
 
-// A piece of a triangle: a convex polygon in its plane.
-struct Piece {
-    Vec3 points[12];
-    int count = 0;
-};
-
 float Component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-void Bounds(const Piece& p, Vec3* lo, Vec3* hi)
+void Bounds(const Polygon& p, Vec3* lo, Vec3* hi)
 {
-    *lo = *hi = p.points[0];
-    for (int i = 1; i < p.count; ++i) {
-        Vec3 q = p.points[i];
+    *lo = *hi = p[0];
+    for (Vec3 q : p) {
         *lo = {std::min(lo->x, q.x), std::min(lo->y, q.y), std::min(lo->z, q.z)};
         *hi = {std::max(hi->x, q.x), std::max(hi->y, q.y), std::max(hi->z, q.z)};
     }
-}
-
-float Area(const Piece& p)
-{
-    Vec3 sum;
-    for (int i = 2; i < p.count; ++i) sum = sum + Cross(p.points[i - 1] - p.points[0], p.points[i] - p.points[0]);
-    return 0.5f * Length(sum);
-}
-
-// The part of the piece on one side of the plane where the axis is `at`.
-Piece Clip(const Piece& p, int axis, float at, bool below)
-{
-    Piece out;
-    for (int i = 0; i < p.count; ++i) {
-        Vec3 a = p.points[i], b = p.points[(i + 1) % p.count];
-        float da = Component(a, axis) - at, db = Component(b, axis) - at;
-        if (below) da = -da, db = -db;
-        if (da >= 0) out.points[out.count++] = a;
-        if ((da >= 0) != (db >= 0)) out.points[out.count++] = a + (b - a) * (da / (da - db));
-    }
-    return out;
 }
 
 // Leaves for the triangle's pieces: a piece whose box's surface is more than
 // twice what a box round a piece lying in the box's faces needs (twice the
 // piece's area) is halved across the box's longest side, down to a 64th of the
 // triangle or a 1024th of the whole surface's size.
-void AddPieces(const Piece& p, int depth, float smallest, int triangle, std::vector<std::pair<btVector3, btVector3>>& boxes,
+void AddPieces(const Polygon& p, int depth, float smallest, int triangle, std::vector<std::pair<btVector3, btVector3>>& boxes,
                std::vector<int>& triangles)
 {
     Vec3 lo, hi;
@@ -220,9 +258,12 @@ void AddPieces(const Piece& p, int depth, float smallest, int triangle, std::vec
     const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
     if (depth < 6 && Component(size, axis) > smallest && box > 4 * Area(p)) {
         const float middle = 0.5f * (Component(lo, axis) + Component(hi, axis));
-        for (bool below : {true, false}) {
-            Piece half = Clip(p, axis, middle, below);
-            if (half.count >= 3) AddPieces(half, depth + 1, smallest, triangle, boxes, triangles);
+        Vec3 at, side;
+        (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = middle;
+        (axis == 0 ? side.x : axis == 1 ? side.y : side.z) = 1;
+        for (float sign : {-1.0f, 1.0f}) {
+            Polygon half = ClipPolygon(p, at, side * sign);
+            if (half.size() >= 3) AddPieces(half, depth + 1, smallest, triangle, boxes, triangles);
         }
         return;
     }
@@ -235,23 +276,14 @@ std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& me
     std::vector<std::pair<btVector3, btVector3>> boxes;
     std::vector<int> triangles;
     btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (const MeshTriangle& t : mesh) {
-        Vec3 p0{t.p0[0], t.p0[1], t.p0[2]};
-        for (Vec3 q : {p0, p0 + Vec3{t.e1[0], t.e1[1], t.e1[2]}, p0 + Vec3{t.e2[0], t.e2[1], t.e2[2]}}) {
-            lo.setMin(ToBt(q));
-            hi.setMax(ToBt(q));
+    for (const MeshTriangle& t : mesh)
+        for (int k = 0; k < 3; ++k) {
+            lo.setMin(ToBt(Corner(t, k)));
+            hi.setMax(ToBt(Corner(t, k)));
         }
-    }
     const float smallest = mesh.empty() ? 0 : (hi - lo).length() / 1024;
-    for (size_t i = 0; i < mesh.size(); ++i) {
-        const MeshTriangle& t = mesh[i];
-        Piece p;
-        p.points[0] = {t.p0[0], t.p0[1], t.p0[2]};
-        p.points[1] = p.points[0] + Vec3{t.e1[0], t.e1[1], t.e1[2]};
-        p.points[2] = p.points[0] + Vec3{t.e2[0], t.e2[1], t.e2[2]};
-        p.count = 3;
-        AddPieces(p, 0, smallest, int(i), boxes, triangles);
-    }
+    for (size_t i = 0; i < mesh.size(); ++i)
+        AddPieces({Corner(mesh[i], 0), Corner(mesh[i], 1), Corner(mesh[i], 2)}, 0, smallest, int(i), boxes, triangles);
     auto tree = std::make_unique<btQuantizedBvh>();
     if (boxes.empty()) return tree;
     tree->setQuantizationValues(lo, hi);
@@ -294,6 +326,7 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     shape->ledgeCount = int(ledges.size());
     for (int i = 0; i < shape->ledgeCount; ++i) AddToMesh(*shape, ReadLedgeGeometry(s, ledges[size_t(i)], shape->massCentre), i);
 
+    shape->rayTree = BuildRayTree(shape->triangles);
     shape->indices = OuterIndices(*shape);
     btIndexedMesh part;
     part.m_numTriangles = int(shape->indices.size() / 3);
@@ -307,7 +340,6 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     shape->meshShape = std::make_unique<btBvhTriangleMeshShape>(shape->mesh.get(), true);
     shape->edges = std::make_unique<btTriangleInfoMap>();
     if (!shape->triangles.empty()) btGenerateInternalEdgeInfo(shape->meshShape.get(), shape->edges.get());
-    shape->rayTree = BuildRayTree(shape->triangles);
 
     // Inertia per kilogram as stored; a surface without one gets the bounding
     // box's of its hulls.

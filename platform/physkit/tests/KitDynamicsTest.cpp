@@ -88,7 +88,7 @@ TEST_F(KitDynamicsTest, ABodyOfTwoLedgesLetGoLandsOnceAndRests)
 TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
 {
     // Roads whose top is the plane z = 0, seamed every metre: two-sided flat
-    // triangles, and solid slabs side by side (their touching ends inside).
+    // triangles, and solid slabs end to end (the ends pressed together inside).
     env_->SetGravity({0, 0, -kG});
     auto grid = [] {
         std::vector<col::Ledge> road;
@@ -102,12 +102,24 @@ TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
     };
     auto slabs = [] {
         std::vector<col::Ledge> road;
-        for (int i = -5; i < 60; ++i) road.push_back(col::Box({float(i) + 0.5f, 0, -0.5f}, {0.5f, 12, 0.5f}));
+        for (int i = -5; i < 60; ++i) {
+            road.push_back(col::Box({float(i) + 0.5f, 0, -0.5f}, {0.5f, 12, 0.5f}));
+            if (i % 2 == 0) continue;
+            // Every other slab mirrored, so that the ends pressed together are
+            // split along crossing diagonals.
+            for (Vec3& p : road.back().points) p.y = -p.y;
+            for (auto& t : road.back().triangles) std::swap(t[1], t[2]);
+        }
         return road;
+    };
+    // One slab whose top is partly covered by a block standing on it: the top
+    // stays where it is open.
+    auto block = [] {
+        return std::vector<col::Ledge>{col::Box({27.5f, 0, -0.5f}, {32.5f, 12, 0.5f}), col::Box({27.5f, 11, 0.5f}, {1, 1, 0.5f})};
     };
     Material ice{0, 0};
     const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
-    for (const auto& [name, road] : {std::pair{"flat triangles", grid()}, std::pair{"slabs", slabs()}})
+    for (const auto& [name, road] : {std::pair{"flat triangles", grid()}, std::pair{"slabs", slabs()}, std::pair{"a block on a slab", block()}})
         for (Vec3 velocity : {Vec3{25, 0, 0}, Vec3{20, 4, 0}}) {
             SCOPED_TRACE(testing::Message() << name << ", sliding at " << velocity.x << ", " << velocity.y);
             Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
