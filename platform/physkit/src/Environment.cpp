@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "Internal.h"
 
@@ -78,15 +79,55 @@ Environment* CreateEnvironment(const EnvironmentTemplate& t)
 
 namespace {
 
+// A body meeting a solid ledge's face from behind lies inside the ledge: the
+// ledge pushes it out through the face it lies least deep behind, as deep as
+// its deepest point lies behind that face; the other faces' contacts are
+// dropped (moved out of reach, which the manifold's refresh removes). False
+// for any other contact.
+bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* other, const btCollisionObjectWrapper* mesh,
+                        int meshTriangle)
+{
+    const BodyImpl* body = BodyOf(mesh->getCollisionObject());
+    if (!body || !body->surface || !other->getCollisionShape()->isConvex()) return false;
+    const SurfaceShape& surface = *body->surface;
+    if (meshTriangle < 0 || size_t(meshTriangle) >= surface.collisionTriangles.size() ||
+        surface.triangles[size_t(surface.collisionTriangles[size_t(meshTriangle)])].back >= 0)
+        return false;
+    const auto* face = static_cast<const btTriangleShape*>(mesh->getCollisionShape());
+    const btTransform& meshAt = mesh->getWorldTransform();
+    btVector3 normal;
+    face->calcNormal(normal);
+    normal = meshAt.getBasis() * normal;
+    if (!(point.m_normalWorldOnB.dot(normal) < 0)) return false;
+
+    const btTransform& at = other->getWorldTransform();
+    const auto& convex = *static_cast<const btConvexShape*>(other->getCollisionShape());
+    float depth = 0;
+    if (surface.PushesOutThrough(meshTriangle, convex, meshAt.inverseTimes(at), &depth)) {
+        point.m_positionWorldOnA = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
+        point.m_distance1 = -depth;
+    } else {
+        point.m_distance1 = 1;  // metres: far beyond any contact's reach
+    }
+    point.m_normalWorldOnB = normal;
+    point.m_positionWorldOnB = point.m_positionWorldOnA - normal * point.m_distance1;
+    point.m_localPointA = at.invXform(point.m_positionWorldOnA);
+    point.m_localPointB = meshAt.invXform(point.m_positionWorldOnB);
+    return true;
+}
+
 // Bullet's hook for each new contact of a body that asks for it (a still
-// surface's triangle mesh, always the second body of its manifold). A body
-// sliding over a seam between triangles of a smooth surface meets the seam's
-// edge too; that contact's normal is turned to the face's so that the seam
-// does not throw the body up.
-bool AdjustEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
+// surface's triangle mesh, always the second body of its manifold), which
+// makes the mesh of solid ledges behave as the solid: a body inside is pushed
+// out, and one sliding over a seam between triangles of a smooth surface,
+// which meets the seam's edge too, gets that contact's normal turned to the
+// face's so that the seam does not throw it up.
+bool AdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
                        const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
 {
-    btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
+    if (mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+    if (!ResolveInsideSolid(point, other, mesh, meshTriangle))
+        btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
     return false;
 }
 
@@ -94,7 +135,7 @@ bool AdjustEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* o
 
 EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter), step(t.step)
 {
-    gContactAddedCallback = AdjustEdgeContact;
+    gContactAddedCallback = AdjustMeshContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
     pairFilter.env = this;

@@ -46,6 +46,8 @@ struct SurfaceShape {
     std::vector<MeshTriangle> triangles;
     std::vector<float> vertices;  // 3 a point
     std::vector<int> indices;     // 3 a collision triangle: the mesh's outer ones
+    std::vector<int> collisionTriangles;  // the mesh triangle of each
+    std::vector<int> ledgeStart;          // each ledge's first collision triangle, and the end
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btBvhTriangleMeshShape> meshShape;
     // Which mesh edges are inner (a smooth road's seams), for the contacts on them.
@@ -61,6 +63,10 @@ struct SurfaceShape {
     std::unique_ptr<btCompoundShape> compound;
 
     btCollisionShape* StaticShape() const { return meshShape.get(); }
+    // For a body reaching through a collision triangle of a solid ledge: whether
+    // the ledge pushes it out through that face, the ledge's face it lies least
+    // deep behind, and how deep.
+    bool PushesOutThrough(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh, float* depth) const;
     btCollisionShape* MovingShape();
 };
 

@@ -176,14 +176,28 @@ bool Covered(const std::vector<MeshTriangle>& mesh, int index, const btQuantized
     return area <= kSeamTolerance * Area({Corner(t, 0), Corner(t, 1), Corner(t, 2)});
 }
 
-// The collision mesh's point indices without its inner faces.
-std::vector<int> OuterIndices(const SurfaceShape& shape)
+// The collision mesh: the mesh's triangles without its inner faces.
+void KeepOuterFaces(SurfaceShape& shape)
 {
-    std::vector<int> outer;
+    std::vector<int> outer, kept;
     for (int i = 0; i < int(shape.triangles.size()); ++i)
-        if (shape.triangles[size_t(i)].back >= 0 || !Covered(shape.triangles, i, *shape.rayTree))
+        if (shape.triangles[size_t(i)].back >= 0 || !Covered(shape.triangles, i, *shape.rayTree)) {
             outer.insert(outer.end(), shape.indices.begin() + 3 * long(i), shape.indices.begin() + 3 * long(i) + 3);
-    return outer.empty() ? shape.indices : outer;
+            kept.push_back(i);
+        }
+    if (outer.empty()) {
+        kept.resize(shape.triangles.size());
+        for (size_t i = 0; i < kept.size(); ++i) kept[i] = int(i);
+    } else {
+        shape.indices = std::move(outer);
+    }
+    shape.collisionTriangles = std::move(kept);
+    // Mesh triangles come ledge by ledge.
+    shape.ledgeStart.assign(size_t(shape.ledgeCount) + 1, int(shape.collisionTriangles.size()));
+    for (int k = int(shape.collisionTriangles.size()) - 1; k >= 0; --k)
+        shape.ledgeStart[size_t(shape.triangles[size_t(shape.collisionTriangles[size_t(k)])].ledge)] = k;
+    for (int l = shape.ledgeCount - 1; l >= 0; --l)
+        shape.ledgeStart[size_t(l)] = std::min(shape.ledgeStart[size_t(l)], shape.ledgeStart[size_t(l) + 1]);
 }
 
 bool IsFlat(const std::vector<Vec3>& points)
@@ -301,6 +315,24 @@ std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& me
 
 }  // namespace
 
+bool SurfaceShape::PushesOutThrough(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh,
+                                    float* depth) const
+{
+    const MeshTriangle& face = triangles[size_t(collisionTriangles[size_t(collisionTriangle)])];
+    const Vec3 normal = Normalized(Normal(face));
+    float least = INFINITY;
+    Vec3 leastNormal;
+    for (int k = ledgeStart[size_t(face.ledge)]; k < ledgeStart[size_t(face.ledge) + 1]; ++k) {
+        const MeshTriangle& t = triangles[size_t(collisionTriangles[size_t(k)])];
+        const Vec3 n = Normalized(Normal(t));
+        const btVector3 deepest = bodyInMesh * body.localGetSupportingVertex(-(ToBt(n) * bodyInMesh.getBasis()));
+        const float d = Dot(Corner(t, 0) - FromBt(deepest), n);
+        if (d < least) least = d, leastNormal = n;
+    }
+    *depth = least;
+    return Dot(leastNormal, normal) > 0.9999f;
+}
+
 btCollisionShape* SurfaceShape::MovingShape()
 {
     if (hulls.empty()) {
@@ -327,7 +359,7 @@ std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surfaceData)
     for (int i = 0; i < shape->ledgeCount; ++i) AddToMesh(*shape, ReadLedgeGeometry(s, ledges[size_t(i)], shape->massCentre), i);
 
     shape->rayTree = BuildRayTree(shape->triangles);
-    shape->indices = OuterIndices(*shape);
+    KeepOuterFaces(*shape);
     btIndexedMesh part;
     part.m_numTriangles = int(shape->indices.size() / 3);
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(shape->indices.data());

@@ -143,6 +143,23 @@ TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
         }
 }
 
+TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
+{
+    env_->SetGravity({0, 0, -kG});
+    Body* road = Polygon({col::Box({0, 0, -0.5f}, {50, 50, 0.5f})}, Rigid("road_Object", 1, true), {});
+    ASSERT_TRUE(road);
+    // Flat boxes with their centres just over, on and under the top, and a tall
+    // one through the whole road, its centre on the top.
+    for (auto [half, z] : {std::pair{Vec3{1, 2, 0.5f}, 0.1f}, {Vec3{1, 2, 0.5f}, 0.0f}, {Vec3{1, 2, 0.5f}, -0.2f},
+                           {Vec3{1, 0.5f, 2}, 0.0f}}) {
+        Body* box = Polygon({col::Box({}, half)}, Rigid("pod", 500), {6, -0.5f, z});
+        ASSERT_TRUE(box);
+        Run(2.0);
+        EXPECT_NEAR(Position(box).z, half.z, 0.02f) << "let go at " << z << ", " << half.z << " high";
+        delete box;
+    }
+}
+
 TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
 {
     env_->SetGravity({0, 0, -kG});
