@@ -80,10 +80,11 @@ Environment* CreateEnvironment(const EnvironmentTemplate& t)
 namespace {
 
 // A body meeting a solid ledge's face from behind lies inside the ledge: the
-// ledge pushes it out through the face it lies least deep behind, as deep as
-// its deepest point lies behind that face; the other faces' contacts are
-// dropped (moved out of reach, which the manifold's refresh removes). False
-// for any other contact.
+// contact, like every such contact with the ledge, pushes it out through the
+// ledge's face it lies least deep behind, as deep as its deepest point lies
+// behind that face. (Contacts of one touch replace each other in the manifold
+// before they get here, so each must push the same way.) False for any other
+// contact.
 bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* other, const btCollisionObjectWrapper* mesh,
                         int meshTriangle)
 {
@@ -95,22 +96,19 @@ bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* 
         return false;
     const auto* face = static_cast<const btTriangleShape*>(mesh->getCollisionShape());
     const btTransform& meshAt = mesh->getWorldTransform();
-    btVector3 normal;
-    face->calcNormal(normal);
-    normal = meshAt.getBasis() * normal;
-    if (!(point.m_normalWorldOnB.dot(normal) < 0)) return false;
+    btVector3 faceNormal;
+    face->calcNormal(faceNormal);
+    if (!(point.m_normalWorldOnB.dot(meshAt.getBasis() * faceNormal) < 0)) return false;
 
     const btTransform& at = other->getWorldTransform();
     const auto& convex = *static_cast<const btConvexShape*>(other->getCollisionShape());
-    float depth = 0;
-    if (surface.PushesOutThrough(meshTriangle, convex, meshAt.inverseTimes(at), &depth)) {
-        point.m_positionWorldOnA = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
-        point.m_distance1 = -depth;
-    } else {
-        point.m_distance1 = 1;  // metres: far beyond any contact's reach
-    }
+    Vec3 out;
+    const float depth = surface.PushOut(meshTriangle, convex, meshAt.inverseTimes(at), &out);
+    const btVector3 normal = meshAt.getBasis() * ToBt(out);
     point.m_normalWorldOnB = normal;
-    point.m_positionWorldOnB = point.m_positionWorldOnA - normal * point.m_distance1;
+    point.m_distance1 = -depth;
+    point.m_positionWorldOnA = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
+    point.m_positionWorldOnB = point.m_positionWorldOnA + normal * depth;
     point.m_localPointA = at.invXform(point.m_positionWorldOnA);
     point.m_localPointB = meshAt.invXform(point.m_positionWorldOnB);
     return true;

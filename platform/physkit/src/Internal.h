@@ -63,10 +63,10 @@ struct SurfaceShape {
     std::unique_ptr<btCompoundShape> compound;
 
     btCollisionShape* StaticShape() const { return meshShape.get(); }
-    // For a body reaching through a collision triangle of a solid ledge: whether
-    // the ledge pushes it out through that face, the ledge's face it lies least
-    // deep behind, and how deep.
-    bool PushesOutThrough(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh, float* depth) const;
+    // For a body inside the solid ledge of a collision triangle: how deep it
+    // lies behind the ledge's face it lies least deep behind, and that face's
+    // normal, in the surface's axes.
+    float PushOut(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh, Vec3* normal) const;
     btCollisionShape* MovingShape();
 };
 

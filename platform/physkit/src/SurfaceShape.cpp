@@ -315,22 +315,18 @@ std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& me
 
 }  // namespace
 
-bool SurfaceShape::PushesOutThrough(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh,
-                                    float* depth) const
+float SurfaceShape::PushOut(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh, Vec3* normal) const
 {
-    const MeshTriangle& face = triangles[size_t(collisionTriangles[size_t(collisionTriangle)])];
-    const Vec3 normal = Normalized(Normal(face));
+    const int ledge = triangles[size_t(collisionTriangles[size_t(collisionTriangle)])].ledge;
     float least = INFINITY;
-    Vec3 leastNormal;
-    for (int k = ledgeStart[size_t(face.ledge)]; k < ledgeStart[size_t(face.ledge) + 1]; ++k) {
+    for (int k = ledgeStart[size_t(ledge)]; k < ledgeStart[size_t(ledge) + 1]; ++k) {
         const MeshTriangle& t = triangles[size_t(collisionTriangles[size_t(k)])];
         const Vec3 n = Normalized(Normal(t));
         const btVector3 deepest = bodyInMesh * body.localGetSupportingVertex(-(ToBt(n) * bodyInMesh.getBasis()));
         const float d = Dot(Corner(t, 0) - FromBt(deepest), n);
-        if (d < least) least = d, leastNormal = n;
+        if (d < least) least = d, *normal = n;
     }
-    *depth = least;
-    return Dot(leastNormal, normal) > 0.9999f;
+    return least;
 }
 
 btCollisionShape* SurfaceShape::MovingShape()
