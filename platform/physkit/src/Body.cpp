@@ -40,7 +40,7 @@ void BodyImpl::ApplyMode()
                                             btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (phantom) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     // Contacts on a still surface's triangles go through the environment's
-    // hook, which turns those on inner edges to the face's normal.
+    // hook, which makes the triangles act as the solid ledges they bound.
     if (ModeShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (Dynamic()) {
         rb->setMassProps(mass, ToBt(unitInertia * mass));
