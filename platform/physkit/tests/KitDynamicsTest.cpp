@@ -408,21 +408,3 @@ TEST_F(KitDynamicsTest, EachConstraintHoldsWhatItsSettingsFix)
         delete body;
     }
 }
-TEST_F(KitDynamicsTest, DbgWall)
-{
-    env_->SetGravity({0, 0, -kG});
-    std::vector<col::Ledge> road, walls;
-    for (int i = -5; i < 80; ++i) {
-        road.push_back(col::Box({float(i) * 2 + 1, 0, -0.5f}, {1, 6, 0.5f}));
-        walls.push_back(col::Box({float(i) * 2 + 1, 7, 0.5f}, {1, 1, 1.5f}));
-    }
-    Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
-    Body* wall = Polygon(walls, Rigid("wall_Object", 1, true), {});
-    for (float angle : {0.1f, 0.3f, 0.6f}) {
-        Body* pod = Polygon({col::Box({}, {2, 1, 0.5f})}, Rigid("pod", 100), {0, 3, 1.5f});
-        pod->GetCore()->SetLinearVelocity({38 * std::cos(angle), 38 * std::sin(angle), 0});
-        Run(1.5, [&](double t) { if (int(t * 60 + 0.5) % 6 == 0) { Vec3 p = Position(pod), v = pod->GetCore()->GetLinearVelocity(); printf("DBG a=%g t=%.2f p=%.2f %.2f %.2f v=%.2f %.2f %.2f\n", angle, t, p.x, p.y, p.z, v.x, v.y, v.z); } });
-        delete pod;
-    }
-    (void)ground; (void)wall;
-}
