@@ -105,9 +105,12 @@ bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* 
     Vec3 out;
     const float depth = surface.PushOut(meshTriangle, convex, meshAt.inverseTimes(at), &out);
     const btVector3 normal = meshAt.getBasis() * ToBt(out);
+    // The point on the body keeps its place across the face, so that the points
+    // of one touch keep their spread, and goes as deep as the deepest point.
+    const btVector3 deepest = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
     point.m_normalWorldOnB = normal;
     point.m_distance1 = -depth;
-    point.m_positionWorldOnA = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
+    point.m_positionWorldOnA += normal * (deepest - point.m_positionWorldOnA).dot(normal);
     point.m_positionWorldOnB = point.m_positionWorldOnA + normal * depth;
     point.m_localPointA = at.invXform(point.m_positionWorldOnA);
     point.m_localPointB = meshAt.invXform(point.m_positionWorldOnB);
@@ -119,11 +122,14 @@ bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* 
 // makes the mesh of solid ledges behave as the solid: a body inside is pushed
 // out, and one sliding over a seam between triangles of a smooth surface,
 // which meets the seam's edge too, gets that contact's normal turned to the
-// face's so that the seam does not throw it up.
+// face's so that the seam does not throw it up. Spheres keep Bullet's own
+// contacts: its sphere test pushes a sphere out on the side of its centre and
+// meets a flat seam along the face's normal already.
 bool AdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
                        const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
 {
     if (mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+    if (other->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) return false;
     if (!ResolveInsideSolid(point, other, mesh, meshTriangle))
         btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
     return false;

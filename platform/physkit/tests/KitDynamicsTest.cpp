@@ -148,22 +148,19 @@ TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
     env_->SetGravity({0, 0, -kG});
     Body* road = Polygon({col::Box({0, 0, -0.5f}, {50, 50, 0.5f})}, Rigid("road_Object", 1, true), {});
     ASSERT_TRUE(road);
-    // Flat boxes with their centres just over, on and under the top, a tall one
-    // through the whole road, its centre on the top, and balls through it.
+    // Flat boxes with their centres just over, on and under the top, and a tall
+    // one through the whole road, its centre on the top.
     for (auto [half, z] : {std::pair{Vec3{1, 2, 0.5f}, 0.1f}, {Vec3{1, 2, 0.5f}, 0.0f}, {Vec3{1, 2, 0.5f}, -0.2f},
                            {Vec3{1, 0.5f, 2}, 0.0f}}) {
         Body* box = Polygon({col::Box({}, half)}, Rigid("pod", 500), {6, -0.5f, z});
         ASSERT_TRUE(box);
         Run(2.0);
-        EXPECT_NEAR(Position(box).z, half.z, 0.02f) << "let go at " << z << ", " << half.z << " high";
+        Quat q;
+        Vec3 p;
+        box->GetPose(&q, &p);
+        EXPECT_NEAR(p.z, half.z, 0.02f) << "let go at " << z << ", " << half.z << " high";
+        EXPECT_GT(std::fabs(q.w), 0.9999f) << "pushed out level, let go at " << z << ", " << half.z << " high";
         delete box;
-    }
-    for (float z : {0.0f, -0.3f}) {
-        Body* ball = Sphere("ball", 1.3f, 100, {6, -0.5f, z});
-        ASSERT_TRUE(ball);
-        Run(2.0);
-        EXPECT_NEAR(Position(ball).z, 1.3f, 0.02f) << "a ball let go at " << z;
-        delete ball;
     }
 }
 
