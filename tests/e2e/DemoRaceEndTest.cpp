@@ -60,12 +60,12 @@ protected:
             return;
         }
         // A race takes about a minute of game time whatever the frame rate;
-        // the limit only catches a game that never ends. The shot is taken 3 s
+        // the limit only catches a game that never ends. The shot is taken 1 s
         // in, while the field is still bunched up: later, how far the pods have
-        // spread depends on the frame times of the machine, and a slow one has
-        // shown only the player's pod at 8 s.
+        // spread depends on the frame times of the machine, and busy ones have
+        // shown only the player's pod at 8 s and at 3 s.
         std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
-        run_ = new ProgramRun(RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "3"},
+        run_ = new ProgramRun(RunProgram({DEMORUN_PROGRAM, "--screenshot", "race.png", "--screenshot-at", "1"},
                                          std::chrono::milliseconds(0), "", std::chrono::seconds(540)));
         wave.reset();
         image_ = new e2e::RaceImage(e2e::ReadPng("race.png"));
