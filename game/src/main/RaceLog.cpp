@@ -128,6 +128,9 @@ struct RaceLog {
     uint64_t sampleMs = kDefaultSampleMs;
     uint64_t lastSample = 0;  // the clock's last sample, in sample spans
     uint64_t lastClockMs = 0;
+    bool network = false;     // the last frame was on the session's clock
+    bool networkOver = false; // the session closed under a race still running
+    uint64_t lastModeMs = 0;  // the mode's clock once the session closed
     int64_t lastFrameMs = 0;
     FrameMarks frames;
     double gameMs = 0;  // the frame times added up
@@ -191,6 +194,20 @@ void RaceLogFrame()
     if (!gTEntityManager) return;
     std::lock_guard hold(gRaceLogLock);
     if (!LogFile()) return;
+    // A network race ends on the session's clock: the frames that run on
+    // once the session has closed belong to it, not to a race of their own,
+    // and the mode's clock, seconds behind, would date them in the past.
+    const bool network = NetworkIsInitialized();
+    if (gRaceLog.network && !network) gRaceLog.networkOver = true, gRaceLog.lastModeMs = 0;
+    gRaceLog.network = network;
+    if (gRaceLog.networkOver && !network) {
+        const uint64_t modeMs = LogClockMs();
+        if (modeMs >= gRaceLog.lastModeMs) {
+            gRaceLog.lastModeMs = modeMs;
+            return;
+        }
+    }
+    gRaceLog.networkOver = false;
     const uint64_t clusterMs = LogClockMs();
     // A new race restarts the mode's clock: every pod is met afresh.
     if (clusterMs < gRaceLog.lastClockMs) {
