@@ -247,6 +247,7 @@ void ApplyPendingStates(TNetRaceGame& game)
             entity = local ? game.FindMissile(local) : nullptr;
             if (entity && game.MissileExploded(entity)) continue;
         } else {
+            if (!ValidPlayer(s.player)) continue;
             entity = RemotePod(game, s.player);
             // A state older than the copy's newest comes too late to apply; one
             // far older is the sender's clock started again.

@@ -320,6 +320,9 @@ RwStream *SectorRead(RwStream *stream, RwInt32 length, void *object, RwInt32, Rw
         rpWorldReport(E_RW_READ);
         return nullptr;
     }
+    // The chunk's length is the file's word: nothing is set aside for more
+    // than the stream still holds.
+    if (!rpCanSupply(stream, (uint64_t)length)) return nullptr;
     auto *block = (RwUInt8 *)RwMalloc((size_t)length);
     if (block == nullptr) {
         rpWorldReport(E_RW_NOMEM);
