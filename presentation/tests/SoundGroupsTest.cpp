@@ -113,9 +113,10 @@ TEST_F(SoundGroups, ARandomGroupNeverPlaysTheSameEntryTwiceInARow)
     for (size_t i = 1; i < picks.size(); ++i) EXPECT_NE(picks[i], picks[i - 1]) << "pick " << i;
     EXPECT_EQ(r->playing, 1);
 
-    // One entry: that entry every cycle.
+    // One entry: that entry every cycle. The pause lasts 50 ms so that every
+    // one is seen; a pause of 0 ms may end within the update that starts it.
     ASSERT_EQ(sm->AddSoundToGroup("one", "X", nullptr, "j", 1), 1);
-    ASSERT_NE(sm->PlaySoundGroup("one", 3, 0, 1), nullptr);
+    ASSERT_NE(sm->PlaySoundGroup("one", 3, 5, 1), nullptr);
     EXPECT_EQ(Follow("one"), (Seen{"X", "pause", "X", "pause", "X", "pause"}));
 }
 
