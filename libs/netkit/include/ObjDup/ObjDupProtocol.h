@@ -4,19 +4,25 @@
 // sends the store's messages to one peer, every peer or a set of stations.
 // Every received message is checked whole: a short or inconsistent one, or one
 // that names what the store does not know, is refused with a trace and leaves
-// the store unchanged.
+// the store unchanged. A message that the failure of the object's master
+// would make right (the new primary's, once it took over) waits, bounded,
+// until that failure is processed here.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
 #include "Utility/CriticalSection.h"
+#include "Utility/Time.h"
 #include "Utility/TraceCounter.h"
 
 namespace netkit {
 
 class DuplicatedObject;
 class DuplicatedObjectStore;
+class InetAddress;
 
 class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
 public:
@@ -49,6 +55,9 @@ public:
     uint32_t SendToAllPeers(Message* pMsg, PerfCounterSample* pTally = nullptr);
     void SendToStations(Message* pMsg, DOIterator& oStations, PerfCounterSample* pTally) override;
     void DispatchEndOfStream(DOHandle hStation);
+    // The store removed a station: what waited for it is read again, on the
+    // receiving thread, after what is queued there.
+    void StationRemoved(DOHandle hStation);
 
     TraceCounter& GetActionCounter() { return m_oActionMsgReceived; }
     TraceCounter& GetDiscoveryCounter() { return m_oDiscoveryMsgReceived; }
@@ -58,10 +67,24 @@ public:
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
+    // Messages waiting for the failure of their object's master.
+    uint32_t GetAwaiting() const { return m_ulAwaiting; }
+
+    // Bounds of the wait: past them a message is read as it stands.
+    static constexpr uint32_t MAX_AWAITING = 256;
+    static constexpr uint32_t MAX_AWAIT_MS = 10000;
 
 private:
     // Waits until the cluster is ready; false when the store leaves first.
     bool WaitUntilReady();
+    // Dispatches a message, or keeps it waiting when its handler asks to or
+    // when earlier ones of its sender wait; then reads again those that
+    // waited past their time.
+    void Receive(Message& oMsg);
+    void Await(const Message& oMsg);
+    bool AwaitsFrom(const InetAddress& oSource);
+    // Reads again the waiting messages, all of them or those past their time.
+    void ReleaseAwaiting(bool bAll);
     // Reads the type and runs its handler, containing what a handler throws.
     void Dispatch(Message& oMsg);
     // Each answers false for a message it refuses.
@@ -77,9 +100,15 @@ private:
     // The sender may change who masters the object: its master, or the
     // primary, which recovers the objects of failed stations.
     bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);
+    // Refuses a message not from the object's master, unless the master's
+    // failure is on its way here: the sender may then be the station that
+    // recovers the object, and the message waits for the verdict.
+    bool RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat);
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
     bool Ignore(const char* szWhat, uint32_t ulError);
+    // Hands a locally built message to the receiving thread.
+    void DispatchLocally(Message* pMsg);
 
     TraceCounter m_oActionMsgReceived;
     TraceCounter m_oDiscoveryMsgReceived;
@@ -89,6 +118,13 @@ private:
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
+    struct Awaiting {
+        std::unique_ptr<Message> pMsg;
+        Time tReceived;
+    };
+    CriticalSection m_csAwaiting;
+    std::deque<Awaiting> m_qAwaiting;
+    std::atomic<uint32_t> m_ulAwaiting{0};
 };
 
 }  // namespace netkit

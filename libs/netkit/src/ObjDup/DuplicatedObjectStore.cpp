@@ -277,6 +277,9 @@ bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
         ReleasePeer(pPeer);
     }
     ReleasePeer(pPeer);
+    // A failed station's objects are recovered or followed by now: what its
+    // successor sent about them may be read.
+    if (bDetached) m_poProtocol->StationRemoved(hStation);
     return bDetached;
 }
 

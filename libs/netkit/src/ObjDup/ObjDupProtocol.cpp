@@ -17,6 +17,7 @@
 #include "ObjDup/PeerDOS.h"
 #include "ObjDup/ScopedDORef.h"
 #include "ObjDup/ScopedPeerDOS.h"
+#include "Utility/LocalClock.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/SpinTest.h"
@@ -46,6 +47,11 @@ private:
     std::atomic<uint32_t>& m_avCount;
     CriticalSection& m_cs;
 };
+
+// Set by a handler that would have the message wait; off while messages
+// past their time are read as they stand.
+thread_local bool tAwait = false;
+thread_local bool tNoWait = false;
 
 bool ReadHandle(Message& oMsg, DOHandle& hValue) { return hValue.Read(oMsg); }
 
@@ -104,7 +110,7 @@ bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
 {
     if (!pMessage || !WaitUntilReady()) return true;
     DispatchScope oScope(m_avDispatchInProgress, m_cs);
-    Dispatch(*pMessage);
+    Receive(*pMessage);
     return true;
 }
 
@@ -133,7 +139,118 @@ void ObjDupProtocol::EndDeferredDispatch(Message* pMessage, DeferredHandler pfHa
 
 void ObjDupProtocol::DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage)
 {
-    if (pProtocol && pMessage) pProtocol->Dispatch(*pMessage);
+    if (pProtocol && pMessage) pProtocol->Receive(*pMessage);
+}
+
+void ObjDupProtocol::Receive(Message& oMsg)
+{
+    // A sender's messages are read in the order it sent them.
+    const InetAddress* pSource = oMsg.GetSourceAddress();
+    if (pSource && AwaitsFrom(*pSource)) {
+        Await(oMsg);
+    } else {
+        tAwait = false;
+        Dispatch(oMsg);
+        if (tAwait) Await(oMsg);
+        tAwait = false;
+    }
+    ReleaseAwaiting(false);
+}
+
+void ObjDupProtocol::Await(const Message& oMsg)
+{
+    {
+        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::Await");
+        if (m_qAwaiting.size() < MAX_AWAITING) {
+            auto pCopy = std::make_unique<Message>(*oMsg.GetBuffer());
+            pCopy->SetSourceAddress(oMsg.GetSourceAddress());
+            pCopy->SetReceptionTime(oMsg.GetReceptionTime());
+            m_qAwaiting.push_back({std::move(pCopy), LocalClock::Now()});
+            ++m_ulAwaiting;
+            return;
+        }
+    }
+    Refuse("message awaiting a failure, with the wait full", SYSTEMERROR_GEN_INVALID_OPERATION);
+}
+
+bool ObjDupProtocol::AwaitsFrom(const InetAddress& oSource)
+{
+    if (m_ulAwaiting.load() == 0) return false;
+    ScopedCS lock(m_csAwaiting, "ObjDupProtocol::AwaitsFrom");
+    for (const Awaiting& oAwaiting : m_qAwaiting)
+        if (oAwaiting.pMsg->GetSourceAddress()->GetKey() == oSource.GetKey()) return true;
+    return false;
+}
+
+void ObjDupProtocol::ReleaseAwaiting(bool bAll)
+{
+    if (m_ulAwaiting.load() == 0) return;
+    std::deque<Awaiting> qTaken;
+    {
+        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+        // Once the oldest waited past its time, all are read as they stand.
+        const Time tNow = LocalClock::Now();
+        const bool bExpired = tNow - m_qAwaiting.front().tReceived > static_cast<int64_t>(MAX_AWAIT_MS);
+        if (!bAll && !bExpired) return;
+        qTaken.swap(m_qAwaiting);
+        m_ulAwaiting = 0;
+        tNoWait = !bAll;
+    }
+    NK_TRACE(0x20, "ObjDupProtocol reads again %d messages that awaited a failure", static_cast<int>(qTaken.size()));
+    for (Awaiting& oAwaiting : qTaken) {
+        Message& oMsg = *oAwaiting.pMsg;
+        oMsg.ResetRead();
+        // Those still waiting keep their turn, and their senders' later ones
+        // wait behind them.
+        if (AwaitsFrom(*oMsg.GetSourceAddress())) {
+            ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+            ++m_ulAwaiting;
+            m_qAwaiting.push_back(std::move(oAwaiting));
+            continue;
+        }
+        tAwait = false;
+        Dispatch(oMsg);
+        if (tAwait) {
+            ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+            ++m_ulAwaiting;
+            m_qAwaiting.push_back(std::move(oAwaiting));
+        }
+        tAwait = false;
+    }
+    tNoWait = false;
+}
+
+void ObjDupProtocol::StationRemoved(DOHandle hStation)
+{
+    if (m_ulAwaiting.load() == 0) return;
+    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_REMOVED, hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+bool ObjDupProtocol::RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat)
+{
+    const DOHandle hMaster = pDO->GetMasterStation();
+    if (tNoWait || hSender == INVALID_DOHANDLE || hMaster == hSender || hMaster == m_pStore->GetLocalStationID())
+        return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
+    // Still in the store, but no longer a sound member of the cluster: its
+    // failure is being decided or processed.
+    bool bFailing = false;
+    {
+        ScopedPeerDOS oPeer(m_pStore, hMaster);
+        Node* pNode = m_pStore->GetNode();
+        Cluster* pCluster = pNode ? pNode->GetCluster() : nullptr;
+        if (oPeer.Get() && pCluster) {
+            PeerNode* pPeer = nullptr;
+            ScopedPeerNode oNode(pCluster, hMaster.GetObjectID(), &pPeer);
+            bFailing = !pPeer || pPeer->HasFault() || pPeer->HasCommunicationProblem();
+        }
+    }
+    if (!bFailing) return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
+    NK_TRACE(0x20, "ObjDupProtocol: a message awaits the failure of station %d: %s",
+             static_cast<int>(hMaster.GetObjectID()), szWhat);
+    tAwait = true;
+    return false;
 }
 
 void ObjDupProtocol::Dispatch(Message& oMsg)
@@ -163,6 +280,14 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         case OBJDUP_MSG_MASTER_CHANGE: HandleMasterChange(oMsg, hSender); break;
         case OBJDUP_MSG_OBSERVER_REGISTRATION: HandleObserver(oMsg, hSender); break;
         case OBJDUP_MSG_OBSERVER_REMOVAL: HandleObserverRemoval(oMsg, hSender); break;
+        case OBJDUP_MSG_STATION_REMOVED:
+            // Only a wake-up: the awaiting messages are read after it.
+            if (!bLocal) {
+                Refuse("station removal from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
+                break;
+            }
+            ReleaseAwaiting(true);
+            break;
         case OBJDUP_MSG_END_OF_STREAM:
             // Only ever dispatched by the store itself.
             if (!bLocal) {
@@ -196,7 +321,7 @@ bool ObjDupProtocol::HandleUpdate(Message& oMsg, DOHandle hSender)
     if (pDO->IsADuplicationMaster()) return Refuse("update of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
     // Only the master's data sets are authoritative.
     if (hSender == INVALID_DOHANDLE || hSender != pDO->GetMasterStation())
-        return Refuse("update not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        return RefuseOrAwait(pDO, hSender, "update not from the master");
     if (!pDO->ApplyUpdateMessage(&oMsg)) return Refuse("malformed update", SYSTEMERROR_GEN_INVALID_PARAMETER);
     return true;
 }
@@ -265,7 +390,7 @@ bool ObjDupProtocol::HandleDelete(Message& oMsg, DOHandle hSender)
         ScopedDORef oRef(m_pStore, hDO);
         if (!oRef.GetDOPtr()) return Ignore("delete of an unknown object", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
         if (oRef->IsADuplicationMaster()) return Refuse("delete of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
-        if (!MayDirect(oRef.GetDOPtr(), hSender)) return Refuse("delete not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        if (!MayDirect(oRef.GetDOPtr(), hSender)) return RefuseOrAwait(oRef.GetDOPtr(), hSender, "delete not from the master");
     }
     return m_pStore->Remove(hDO);
 }
@@ -281,7 +406,7 @@ bool ObjDupProtocol::HandleCall(Message& oMsg, DOHandle hSender)
     if (!oRef.GetDOPtr()) return Ignore("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     // A duplica runs only calls to the duplicas, which only their master makes.
     if (!oRef->IsADuplicationMaster() && hSender != oRef->GetMasterStation())
-        return Refuse("call to a duplica not from its master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        return RefuseOrAwait(oRef.GetDOPtr(), hSender, "call to a duplica not from its master");
     DOClass* pClass = oRef->GetDOClass();
     SystemError::ClearLast();
     if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg)) {
@@ -301,8 +426,8 @@ bool ObjDupProtocol::HandleImmigration(Message& oMsg, DOHandle hSender)
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
     if (!pDO) return Ignore("immigration of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
-    if (hRequester != hSender || !MayDirect(pDO, hSender))
-        return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (hRequester != hSender) return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (!MayDirect(pDO, hSender)) return RefuseOrAwait(pDO, hSender, "immigration not from the master");
     NK_TRACE(0x1000, "Processing an immigration request <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (!pDO->ChangeMasterStation(hRequester, hLocal)) return false;
@@ -333,7 +458,8 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
     const bool bFromNewMaster = hSender == hNew && (hOld == hMaster || MayDirect(pDO, hSender));
-    if (!bFromNewMaster || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (hSender != hNew || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (!bFromNewMaster) return RefuseOrAwait(pDO, hSender, "master change not from the new master");
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (hOld == hLocal && !m_pStore->TakeEmigration(hDO, hNew)) {
         // Never asked for: this station stays the master and tells every
@@ -467,8 +593,14 @@ void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCo
 
 void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
 {
-    Channel* pChannel = m_pStore->GetUpdateChannel();
     Message* pMsg = CreateEndOfStreamMessage(hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+void ObjDupProtocol::DispatchLocally(Message* pMsg)
+{
+    Channel* pChannel = m_pStore->GetUpdateChannel();
     pMsg->WriteLength();
     if (pChannel) {
         pChannel->DispatchMessage(pMsg);
@@ -476,7 +608,6 @@ void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
         pMsg->ResetRead();
         ReceiveMessage(pMsg);
     }
-    delete pMsg;
 }
 
 void ObjDupProtocol::WaitForDispatchEnd()
