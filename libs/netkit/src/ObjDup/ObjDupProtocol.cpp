@@ -233,18 +233,13 @@ bool ObjDupProtocol::RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, cons
     const DOHandle hMaster = pDO->GetMasterStation();
     if (tNoWait || hSender == INVALID_DOHANDLE || hMaster == hSender || hMaster == m_pStore->GetLocalStationID())
         return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
-    // Still in the store, but no longer a sound member of the cluster: its
+    // Still in the store, but its node has a fault or cannot be reached: its
     // failure is being decided or processed.
     bool bFailing = false;
     {
         ScopedPeerDOS oPeer(m_pStore, hMaster);
-        Node* pNode = m_pStore->GetNode();
-        Cluster* pCluster = pNode ? pNode->GetCluster() : nullptr;
-        if (oPeer.Get() && pCluster) {
-            PeerNode* pPeer = nullptr;
-            ScopedPeerNode oNode(pCluster, hMaster.GetObjectID(), &pPeer);
-            bFailing = !pPeer || pPeer->HasFault() || pPeer->HasCommunicationProblem();
-        }
+        PeerNode* pNode = oPeer.Get() ? oPeer->GetPeerNode() : nullptr;
+        bFailing = pNode && (pNode->HasFault() || pNode->HasCommunicationProblem());
     }
     if (!bFailing) return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
     NK_TRACE(0x20, "ObjDupProtocol: a message awaits the failure of station %d: %s",

@@ -93,6 +93,46 @@ TEST_F(Protocol, UpdatesReachDuplicasButNotLocalMasters)
     EXPECT_TRUE(pMaster->IsADuplicationMaster());
 }
 
+// When a master fails, the station that recovers its objects may speak of
+// them before this store has processed the failure: what it sends meanwhile
+// waits, in order, and is read once the failure is processed here. From a
+// sound master's objects the same messages are refused at once.
+TEST_F(Protocol, MessagesWaitForTheFailureOfTheirMaster)
+{
+    Discover();
+    const DOHandle kSuccessor = StationHandle(7);
+    const InetAddress* pFromSuccessor = m_pLive->AddPeerStation(kSuccessor);
+    ASSERT_NE(pFromSuccessor, nullptr);
+    const auto update = [&](double dSpeed) {
+        std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
+        *pUpdate << 4.0f << 5.0f << dSpeed << int16_t{7} << uint16_t{8} << uint8_t{0};
+        m_pLive->Receive(*pUpdate, pFromSuccessor);
+    };
+    const auto speed = [&] { return TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed; };
+    ObjDupProtocol& oProtocol = m_pLive->Protocol();
+
+    update(3.0);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+
+    // The master can no longer be reached: the failure is on its way.
+    m_pLive->Store().FindPeer(kRemote)->GetPeerNode()->TestAndSetCommunicationProblem();
+    update(6.0);
+    update(8.0);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 2u);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+    EXPECT_NE(speed(), 8.0);
+
+    // Processed as a follower does: the successor masters the object, and
+    // the failed station leaves the store.
+    m_pLive->Store().Lookup(kPod)->SetMasterStation(kSuccessor);
+    ASSERT_TRUE(m_pLive->Store().RemovePeer(kRemote, false));
+    for (int i = 0; i < 500 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+    EXPECT_EQ(speed(), 8.0);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+}
+
 // Each malformed or unentitled message is refused, traced, and changes
 // nothing in the store.
 TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
