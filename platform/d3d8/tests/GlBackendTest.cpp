@@ -175,6 +175,55 @@ TEST_F(GlBackend, TransformsFollowDirect3DConventions) {
     expectNear(pixel(W / 2, H - 2), 0xFF000000);
 }
 
+// Each draw takes the transforms, viewport and vertex kind in force, however
+// little changed since the draw before.
+TEST_F(GlBackend, EachDrawTakesTheTransformsAndViewportInForce) {
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+    };
+    auto matrix = [](float sx, float sy, float x, float y) {
+        return D3DMATRIX{{{sx, 0, 0, 0}, {0, sy, 0, 0}, {0, 0, 1, 0}, {x, y, 0, 1}}};
+    };
+    const D3DVIEWPORT8 whole{0, 0, W, H, 0, 1}, leftHalf{0, 0, W / 2, H, 0, 1};
+    struct Case {
+        D3DMATRIX world, view, projection;
+        D3DVIEWPORT8 viewport;
+        UINT x, y; // where the square's centre lands
+    } cases[] = {
+        {matrix(1, 1, -0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 16, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 48, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0.5f), matrix(1, 1, 0, 0), whole, 48, 12},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(0.5f, 0.5f, 0, 0), whole, 40, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), leftHalf, 24, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 48, 24},
+    };
+    const V square[4] = {{-0.1f, -0.1f, 0.5f, 0xFFFFFFFF},
+                         {0.1f, -0.1f, 0.5f, 0xFFFFFFFF},
+                         {-0.1f, 0.1f, 0.5f, 0xFFFFFFFF},
+                         {0.1f, 0.1f, 0.5f, 0xFFFFFFFF}};
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    UINT lastX = 0, lastY = 0;
+    for (const Case& c : cases) {
+        device->SetViewport(&whole);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        // A screen-space draw between two others loads matrices of its own.
+        quad(0, 0, 2, 2, 0xFF000000);
+        device->SetTransform(D3DTS_WORLD, &c.world);
+        device->SetTransform(D3DTS_VIEW, &c.view);
+        device->SetTransform(D3DTS_PROJECTION, &c.projection);
+        device->SetViewport(&c.viewport);
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(V)), D3D_OK);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(V));
+        SCOPED_TRACE(testing::Message() << "square expected at " << c.x << ", " << c.y);
+        expectNear(pixel(c.x, c.y), 0xFFFFFFFF);
+        if (lastX && (lastX != c.x || lastY != c.y)) expectNear(pixel(lastX, lastY), 0xFF000000);
+        lastX = c.x, lastY = c.y;
+    }
+    device->SetViewport(&whole);
+}
+
 TEST_F(GlBackend, RenderTargetTexturesKeepTopRowsFirst) {
     IDirect3DTexture8* target = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),
