@@ -521,6 +521,9 @@ void GlDevice::applyTextureStages() {
             // Two coordinates go in as (u, v, 1): the translation sits in the
             // third row here, in the fourth for GL.
             if (!mode) std::swap(matrix.m.m[2], matrix.m.m[3]);
+            // GL divides by the fourth output; Direct3D only when told to.
+            if (!(s[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED))
+                for (int row = 0; row < 4; ++row) matrix.m.m[row][3] = row == 3 ? 1.0f : 0.0f;
         }
         auto& loaded = loadedTextureMatrices_[stage];
         if (!loaded || !(*loaded == matrix)) {
