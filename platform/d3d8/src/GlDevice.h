@@ -87,7 +87,7 @@ private:
     // Whether the stages' output alpha is 1 for every pixel of the draw.
     bool alphaIsOne(DWORD fvf, bool lit, bool vertexAlphaOne) const;
     void applyTextureStages();
-    // Ends the frame's commands and waits for the frame before it (see finishFrame).
+    // Waits for the frame's drawing before its swap (see Present).
     void finishFrame();
     // Vertex lighting by Direct3D's equations for a lit draw of this vertex
     // format: binds its shader and sets the lights and material; false when
@@ -127,12 +127,9 @@ private:
     GLuint whiteTexture_ = 0;
     GLuint samplers_[D3D8_TEXTURE_STAGES] = {};
     bool modulateAdd_ = false;
-    // The fences of the last two frames (see finishFrame): each frame's held
-    // until the frame after it is drawn; the newest frame's also to wait on.
     std::optional<Matrices> loadedMatrices_;
     std::optional<TextureMatrix> loadedTextureMatrices_[D3D8_TEXTURE_STAGES];
-    GLsync heldFrame_[2] = {};
-    GLsync waitFrame_ = nullptr;
+    GLsync heldFrame_ = nullptr; // the last frame's fence, kept until the next frame is done
     struct LightingProgram {
         static constexpr int kUniforms = 12; // seven light arrays of eight, five material vectors
         static constexpr int kFloats = 7 * 32 + 5 * 4;
