@@ -71,7 +71,8 @@ public:
     uint32_t GetAwaiting() const { return m_ulAwaiting; }
 
     // Bounds of the wait: past them a message is read as it stands.
-    static constexpr uint32_t MAX_AWAITING = 256;
+    static constexpr uint32_t MAX_AWAITING = 2048;
+    static constexpr uint32_t MAX_AWAITING_BYTES = 1 << 20;
     static constexpr uint32_t MAX_AWAIT_MS = 10000;
 
 private:
@@ -121,9 +122,11 @@ private:
     struct Awaiting {
         std::unique_ptr<Message> pMsg;
         Time tReceived;
+        uint32_t ulBytes;
     };
     CriticalSection m_csAwaiting;
     std::deque<Awaiting> m_qAwaiting;
+    uint32_t m_ulAwaitingBytes = 0;
     std::atomic<uint32_t> m_ulAwaiting{0};
 };
 

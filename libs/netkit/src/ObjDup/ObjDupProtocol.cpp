@@ -160,12 +160,14 @@ void ObjDupProtocol::Receive(Message& oMsg)
 void ObjDupProtocol::Await(const Message& oMsg)
 {
     {
+        const uint32_t ulBytes = oMsg.GetBuffer()->GetContentSize();
         ScopedCS lock(m_csAwaiting, "ObjDupProtocol::Await");
-        if (m_qAwaiting.size() < MAX_AWAITING) {
+        if (m_qAwaiting.size() < MAX_AWAITING && ulBytes <= MAX_AWAITING_BYTES - m_ulAwaitingBytes) {
             auto pCopy = std::make_unique<Message>(*oMsg.GetBuffer());
             pCopy->SetSourceAddress(oMsg.GetSourceAddress());
             pCopy->SetReceptionTime(oMsg.GetReceptionTime());
-            m_qAwaiting.push_back({std::move(pCopy), LocalClock::Now()});
+            m_qAwaiting.push_back({std::move(pCopy), LocalClock::Now(), ulBytes});
+            m_ulAwaitingBytes += ulBytes;
             ++m_ulAwaiting;
             return;
         }
@@ -189,11 +191,13 @@ void ObjDupProtocol::ReleaseAwaiting(bool bAll)
     {
         ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
         // Once the oldest waited past its time, all are read as they stand.
+        if (m_qAwaiting.empty()) return;
         const Time tNow = LocalClock::Now();
         const bool bExpired = tNow - m_qAwaiting.front().tReceived > static_cast<int64_t>(MAX_AWAIT_MS);
         if (!bAll && !bExpired) return;
         qTaken.swap(m_qAwaiting);
         m_ulAwaiting = 0;
+        m_ulAwaitingBytes = 0;
         tNoWait = !bAll;
     }
     NK_TRACE(0x20, "ObjDupProtocol reads again %d messages that awaited a failure", static_cast<int>(qTaken.size()));
@@ -202,20 +206,19 @@ void ObjDupProtocol::ReleaseAwaiting(bool bAll)
         oMsg.ResetRead();
         // Those still waiting keep their turn, and their senders' later ones
         // wait behind them.
-        if (AwaitsFrom(*oMsg.GetSourceAddress())) {
+        bool bWaits = AwaitsFrom(*oMsg.GetSourceAddress());
+        if (!bWaits) {
+            tAwait = false;
+            Dispatch(oMsg);
+            bWaits = tAwait;
+            tAwait = false;
+        }
+        if (bWaits) {
             ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+            m_ulAwaitingBytes += oAwaiting.ulBytes;
             ++m_ulAwaiting;
             m_qAwaiting.push_back(std::move(oAwaiting));
-            continue;
         }
-        tAwait = false;
-        Dispatch(oMsg);
-        if (tAwait) {
-            ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
-            ++m_ulAwaiting;
-            m_qAwaiting.push_back(std::move(oAwaiting));
-        }
-        tAwait = false;
     }
     tNoWait = false;
 }
