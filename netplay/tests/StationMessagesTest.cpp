@@ -248,11 +248,20 @@ TEST_F(ControllerTest, ChatLinesWaitForTheMainThreadAndAFloodIsBounded)
 }
 
 // A player's death puts it out of the ranking of finishers; its resurrection,
-// run on the main thread, brings it back.
+// run on the main thread, brings it back. Only the player's own station may
+// bring it back.
 TEST_F(ControllerTest, AResurrectedPlayerIsNoLongerOut)
 {
+    SeatPlayers(3);
     gStationTable.players[1].out = 1;
+    TNetworkManager::race.remotePods[1].lives = 0;
     Receive(3, Bytes({'+', 2}));
+    Receive(9, Bytes({'+', 2}));
+    controller.runDeferredCalls();
+    EXPECT_EQ(gStationTable.players[1].out, 1) << "brought back by a station that does not own it";
+    EXPECT_EQ(TNetworkManager::race.remotePods[1].lives, 0) << "a later death would not count";
+
+    Receive(2, Bytes({'+', 2}));
     EXPECT_EQ(gStationTable.players[1].out, 1) << "before the main thread runs it";
     controller.runDeferredCalls();
     EXPECT_EQ(gStationTable.players[1].out, 0);
