@@ -96,6 +96,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
             results[kResultTotalNetTime] = values[4];
             results[kResultTotalFrags] = values[5];
         }
+        resultsFrom |= 1u << (player - 1);
         ++resultsCount;
         break;
     }

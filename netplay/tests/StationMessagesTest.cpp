@@ -106,6 +106,29 @@ TEST_F(ControllerTest, ResultsAndReadinessLandInTheSendersRecord)
     Receive(8, "?");
 }
 
+// The winner ranks the race once every other player's results are in, or
+// its station has gone: one that sent its results and quit at once does not
+// stand for the last player's, still on their way.
+TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
+{
+    SeatPlayers(4);
+    controller.resultsFrom = 0;
+    controller.stations = {1, 2, 3, 4};
+    Receive(3, "#49950 60000 0 49950 60000 0");
+    Receive(4, "#51010 60000 0 51010 60000 0");
+    EXPECT_TRUE(controller.awaitsResults(4, 2));
+    controller.stations = {1, 2, 4};  // player 3 quit after sending its results
+    EXPECT_TRUE(controller.awaitsResults(4, 2)) << "player 1's results are still to come";
+    Receive(1, "#58110 60000 0 58110 60000 0");
+    EXPECT_FALSE(controller.awaitsResults(4, 2));
+
+    // A player that left without results is not waited for.
+    controller.resultsFrom = 0;
+    Receive(3, "#49950 60000 0 49950 60000 0");
+    controller.stations = {2, 3};
+    EXPECT_FALSE(controller.awaitsResults(4, 2));
+}
+
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)
 {
     Receive(5, "&\x02");

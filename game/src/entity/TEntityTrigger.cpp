@@ -94,7 +94,9 @@ bool TEntityTrigger::HasEntityPassed(TEntity* entity, const RwVector3* via, int 
     // it went by to its current one, leg by leg, against the volume grown by
     // the entity's half size.
     const int legs = (via && viaCount > 0 ? viaCount : 0) + 1;
-    const auto point = [&](int k) { return k == 0 ? entity->position[1] : k == legs ? entity->position[0] : via[k - 1]; };
+    const auto point = [&](int k) {
+        return k == 0 ? entity->position[1] : k == legs ? entity->position[0] : via[k - 1];
+    };
     for (int k = 0; k < legs; ++k)
         if (IsLegThrough(point(k), point(k + 1), entity->HalfSize())) return true;
     return false;
