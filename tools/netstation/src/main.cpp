@@ -313,7 +313,7 @@ public:
         const Buffer* pBuffer = pMessage->GetBuffer();
         const uint8_t* pucBody = pBuffer->GetData() + Message::HEADER_SIZE;
         const uint32_t ulSize = pMessage->GetBodyLength();
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         const uint32_t ulExpected = m_ulEchoed + 1;
         uint32_t ulNumber = 0;
         if (!ReadBody(pucBody, ulSize, ulNumber)) ++m_ulCrcErrors;
@@ -323,6 +323,9 @@ public:
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
+        // Woken outside the lock, so that the sending thread does not wake
+        // only to wait for it.
+        lock.unlock();
         m_changed.notify_all();
         return true;
     }

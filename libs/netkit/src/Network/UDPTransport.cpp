@@ -286,6 +286,7 @@ bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, cons
         if (ucSocketIndex >= m_ucSocketCount) return;
         m_apSocket[ucSocketIndex]->DatagramReceived(pDatagram, oSource);
         ProcessReceived(ucSocketIndex);
+        m_pOwner->OnDispatchesEnded();
         bHandled = true;
     });
     return bHandled;
@@ -362,6 +363,7 @@ void UDPTransport::Tick()
             m_apSocket[i]->StartSend();
             while (ProcessReceived(i)) {}
         }
+        m_pOwner->OnDispatchesEnded();
     }
     ExpireUnusedEndPoints();
 }
@@ -373,6 +375,7 @@ uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
     if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
     pThis->m_apSocket[ucIndex]->OnReady();
     while (pThis->ProcessReceived(ucIndex)) {}
+    pThis->m_pOwner->OnDispatchesEnded();
     return 0;
 }
 
