@@ -188,7 +188,7 @@ void DrainErrors(int fd, const ReportSink& sink)
 {
     uint32_t localAddress = 0;
     uint16_t localPort = 0;
-    LocalName(fd, &localAddress, &localPort);
+    bool named = false;
     for (;;) {
         uint8_t payload[64];
         sockaddr_in destination{};
@@ -203,6 +203,11 @@ void DrainErrors(int fd, const ReportSink& sink)
         message.msg_controllen = sizeof control;
         const ssize_t received = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (received < 0) return;
+        // Looked up once there is a report: most drains find none.
+        if (!named) {
+            LocalName(fd, &localAddress, &localPort);
+            named = true;
+        }
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
             if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR) continue;
             sock_extended_err error;

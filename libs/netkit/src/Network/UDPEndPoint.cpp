@@ -18,6 +18,9 @@ constexpr uint32_t kEndPointTraces = 0x400;
 constexpr uint32_t kPacketTraces = 0x1000000;
 constexpr uint32_t kCounterCategories = 2;
 
+static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPDispatchQueue::MIN_HOLD_AHEAD,
+              "a peer refuses packets beyond what it holds ahead");
+
 unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pObject)); }
 
 }  // namespace
@@ -138,6 +141,7 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
     }
     UDPTimeout* pTimer = pPacket->GetTimer();
     if (static_cast<int64_t>(m_ulBackedOffRTO) > pTimer->GetDelay()) pTimer->SetDelay(static_cast<int32_t>(m_ulBackedOffRTO));
+    if (pPacket->GetSendCount() == 2) NarrowWindow();
     if (pPacket->GetSendCount() > 1) {
         m_oRetransmissions.Add(1);
         m_pTransport->CountRetransmission();
@@ -252,7 +256,9 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         pAcknowledged->SetTimer(nullptr);
     }
     const uint32_t ulLeftEdge = m_pSendWindow->GetLeftEdge();
+    const bool bClean = pAcknowledged->GetSendCount() == 1;
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
+    if (bClean && pPacket->GetSeqId() == ulLeftEdge) WidenWindow();
     if (pPacket->GetSeqId() > ulLeftEdge) {
         if (ulLeftEdge != m_ulCountedLeftEdge) {
             m_ulCountedLeftEdge = ulLeftEdge;
@@ -261,6 +267,17 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         if (++m_ulLaterAcks == LATER_ACKS_FOR_RETRANSMISSION) RetransmitLeftEdge();
     }
     SendFromWindow();
+}
+
+void UDPEndPoint::WidenWindow()
+{
+    const uint16_t usSize = m_pSendWindow->GetSize();
+    if (usSize < std::max(MAX_GROWN_WINDOW, NetworkSubsystem::GetWindowSize())) m_pSendWindow->SetSize(usSize + 1);
+}
+
+void UDPEndPoint::NarrowWindow()
+{
+    m_pSendWindow->SetSize(std::max<uint16_t>(m_pSendWindow->GetSize() / 2, NetworkSubsystem::GetWindowSize()));
 }
 
 void UDPEndPoint::RetransmitLeftEdge()
