@@ -41,10 +41,11 @@ public:
     // taken for lost; fewer may come from mere reordering.
     static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
     // The send window starts at the network setting and widens by a packet
-    // for each acknowledgement that moves its left edge, up to this size (a
-    // peer holds at least UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the
-    // one it waits for, so nothing sent within the window is refused); a
-    // retransmission halves it, never below the setting.
+    // for each acknowledgement that moves its left edge while the windows of
+    // the transport's endpoints add up to less than this size (a peer holds at
+    // least UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits
+    // for, so nothing sent within the window is refused); a retransmission
+    // halves it, never below the setting.
     static constexpr uint16_t MAX_GROWN_WINDOW = 128;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
@@ -88,6 +89,7 @@ private:
     void Transmit(PacketOut* pPacket);
     void WidenWindow();
     void NarrowWindow();
+    void ResizeWindow(uint32_t ulSize);
     // Acknowledgements of later packets came while the window's first one is
     // still out: that one is sent again at once rather than at its time-out.
     void RetransmitLeftEdge();

@@ -53,6 +53,11 @@ public:
     void CancelTimeout(UDPTimeout* pTimeout);
     void SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket);
     void CountRetransmission() { m_ui64Retransmissions.fetch_add(1, std::memory_order_relaxed); }
+    // The sizes of the endpoints' send windows, added up: a window widens
+    // only while they stay within UDPEndPoint::MAX_GROWN_WINDOW, so that the
+    // acknowledgements of everything in flight fit the socket's buffer.
+    void AddWindowSize(int32_t lPackets) { m_lWindowSizes.fetch_add(lPackets, std::memory_order_relaxed); }
+    int32_t GetWindowSizes() const { return m_lWindowSizes.load(std::memory_order_relaxed); }
 
     // Any thread.
     uint32_t GetOutputCount(uint8_t ucSocketIndex) const;
@@ -108,6 +113,7 @@ private:
     CriticalSection m_csQueuedSends;
     Event* m_pSendsEvent = nullptr;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
+    std::atomic<int32_t> m_lWindowSizes{0};
 };
 
 }  // namespace netkit

@@ -35,6 +35,7 @@ UDPEndPoint::UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const 
       m_oRetransmissions("Retransmission", kCounterCategories)
 {
     m_pPingPacket->SetFlags(ACK_REQUESTED);
+    m_pTransport->AddWindowSize(m_pSendWindow->GetSize());
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Register(&m_oRetransmissions);
 }
 
@@ -43,6 +44,7 @@ UDPEndPoint::~UDPEndPoint()
     NK_TRACE(kEndPointTraces, "Deleting EndPoint %x %d", ToTraceWord(this), static_cast<int>(GetPeerAddress().GetPort()));
     if (!IsDisconnected()) Disconnect();
     m_pDispatchQueue.reset();
+    m_pTransport->AddWindowSize(-static_cast<int32_t>(m_pSendWindow->GetSize()));
     m_pSendWindow.reset();
     m_pPingPacket->Release();
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Unregister(&m_oRetransmissions);
@@ -256,7 +258,7 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         pAcknowledged->SetTimer(nullptr);
     }
     const uint32_t ulLeftEdge = m_pSendWindow->GetLeftEdge();
-    const bool bClean = pAcknowledged->GetSendCount() == 1;
+    const bool bClean = pAcknowledged->GetSendCount() == 1 && pAcknowledged->GetType() == DATA;
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
     if (bClean && pPacket->GetSeqId() == ulLeftEdge) WidenWindow();
     if (pPacket->GetSeqId() > ulLeftEdge) {
@@ -271,13 +273,20 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
 
 void UDPEndPoint::WidenWindow()
 {
-    const uint16_t usSize = m_pSendWindow->GetSize();
-    if (usSize < std::max(MAX_GROWN_WINDOW, NetworkSubsystem::GetWindowSize())) m_pSendWindow->SetSize(usSize + 1);
+    if (m_pTransport->GetWindowSizes() >= static_cast<int32_t>(MAX_GROWN_WINDOW)) return;
+    ResizeWindow(m_pSendWindow->GetSize() + 1);
 }
 
 void UDPEndPoint::NarrowWindow()
 {
-    m_pSendWindow->SetSize(std::max<uint16_t>(m_pSendWindow->GetSize() / 2, NetworkSubsystem::GetWindowSize()));
+    ResizeWindow(std::max<uint16_t>(m_pSendWindow->GetSize() / 2, NetworkSubsystem::GetWindowSize()));
+}
+
+void UDPEndPoint::ResizeWindow(uint32_t ulSize)
+{
+    const uint16_t usOld = m_pSendWindow->GetSize();
+    m_pSendWindow->SetSize(static_cast<uint16_t>(std::min<uint32_t>(ulSize, 0xFFFF)));
+    m_pTransport->AddWindowSize(static_cast<int32_t>(m_pSendWindow->GetSize()) - usOld);
 }
 
 void UDPEndPoint::RetransmitLeftEdge()
