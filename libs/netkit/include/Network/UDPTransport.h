@@ -78,6 +78,9 @@ private:
 
     void Tick();
     // Gives the packets handed over by Send to their endpoints.
+    // Sends what the endpoints queued while the dispatcher's call ran: the
+    // datagrams of one call leave together.
+    void SendQueued();
     void TakeQueuedSends();
     // One packet from the socket; false when none was ready.
     bool ProcessReceived(uint8_t ucSocketIndex);
