@@ -323,10 +323,11 @@ public:
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
-        // Woken outside the lock, so that the sending thread does not wake
-        // only to wait for it.
+        // Only a sending thread that waits for room is woken, and outside the
+        // lock, so that it does not wake only to wait for it.
+        const bool bWake = m_bSenderWaits;
         lock.unlock();
-        m_changed.notify_all();
+        if (bWake) m_changed.notify_all();
         return true;
     }
 
@@ -346,8 +347,11 @@ public:
         while ((m_oOptions.ulSend ? ulSent < m_oOptions.ulSend : NowUs() < i64End) && !gStop) {
             {
                 std::unique_lock lock(m_mutex);
-                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop)
+                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop) {
+                    m_bSenderWaits = true;
                     m_changed.wait_for(lock, std::chrono::milliseconds(100));
+                    m_bSenderWaits = false;
+                }
                 if (m_bFailed || gStop) break;
                 m_vSendTimes[(ulSent + 1) % m_vSendTimes.size()] = NowUs();
             }
@@ -362,8 +366,10 @@ public:
         }
         {
             std::unique_lock lock(m_mutex);
+            m_bSenderWaits = true;
             m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout),
                                [&] { return m_ulEchoed >= ulSent || m_bFailed; });
+            m_bSenderWaits = false;
         }
         const double dSeconds = static_cast<double>(NowUs() - i64Start) / 1e6;
         for (uint32_t i = 1; i <= m_oOptions.ulUnreliable && !bSendFailed; ++i) {
@@ -424,6 +430,8 @@ private:
     std::condition_variable m_changed;
     std::vector<int64_t> m_vSendTimes;
     uint32_t m_ulEchoed = 0;
+    // The sending thread waits for an echo (guarded by the mutex).
+    bool m_bSenderWaits = false;
     bool m_bFailed = false;
     uint32_t m_ulCrcErrors = 0;
     uint32_t m_ulOrderErrors = 0;

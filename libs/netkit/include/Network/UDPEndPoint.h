@@ -41,12 +41,14 @@ public:
     // taken for lost; fewer may come from mere reordering.
     static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
     // The send window starts at the network setting and widens by a packet
-    // for each acknowledgement that moves its left edge while the windows of
-    // the transport's endpoints add up to less than this size (a peer holds at
-    // least UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits
-    // for, so nothing sent within the window is refused); a retransmission
-    // halves it, never below the setting.
-    static constexpr uint16_t MAX_GROWN_WINDOW = 128;
+    // for each acknowledgement of data that moves its left edge, while the
+    // windows of the transport's endpoints add up to less than this size; a
+    // retransmission halves it, never below the setting. A peer holds at least
+    // UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits for,
+    // so nothing sent within the window is refused, and a socket's default
+    // receive buffer still holds a full window of data and one of
+    // acknowledgements when its thread is held up.
+    static constexpr uint16_t MAX_GROWN_WINDOW = 64;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
     ~UDPEndPoint() override;
