@@ -77,6 +77,7 @@ const char kHelp[] =
     "\n"
     "Output lines (key=value):\n"
     "  listening port=P                      the listening station is ready\n"
+    "  connected port=P                      the connecting station's connection is made\n"
     "  peer port=P answered=A received=N ... a peer of the listening station has gone\n"
     "  result role=R ...                     the station's totals, last\n";
 
@@ -339,6 +340,8 @@ public:
         Connection* pConnection = oStation.GetChannel().Connect(oPeer);
         if (!pConnection) return Fail("could not connect");
         pConnection->SetDisconnectCallback(&Sender::OnDisconnect, this);
+        std::printf("connected port=%u\n", oStation.GetChannel().GetPort());
+        std::fflush(stdout);
         const auto [lRssStart, lPeakStart] = Memory();
         const int64_t i64Start = NowUs();
         const int64_t i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
