@@ -48,7 +48,7 @@ public:
     // so nothing sent within the window is refused, and a socket's default
     // receive buffer still holds a full window of data and one of
     // acknowledgements when its thread is held up.
-    static constexpr uint16_t MAX_GROWN_WINDOW = 64;
+    static constexpr uint16_t MAX_GROWN_WINDOW = 16;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
     ~UDPEndPoint() override;
