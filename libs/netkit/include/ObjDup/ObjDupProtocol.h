@@ -19,6 +19,8 @@ namespace netkit {
 
 class DuplicatedObject;
 class DuplicatedObjectStore;
+class Task;
+class TaskScheduler;
 
 class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
 public:
@@ -76,6 +78,11 @@ private:
     // what joined stations sent before they joined.
     void Receive(Message& oMsg);
     void ReleaseHeld();
+    // Drops what waited too long for its station, also when nothing else
+    // comes: a task of the kit's scheduler does so from the first hold on.
+    void DropExpired();
+    void StartExpiry();
+    static uint32_t ExpiryTask(void* pTask, void* pContext);
     // Hands a locally built message to the receiving thread.
     void DispatchLocally(Message* pMsg);
     // Reads the type and runs its handler, containing what a handler throws.
@@ -106,6 +113,10 @@ private:
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
     HeldMessages m_oHeld;
+    CriticalSection m_csExpiry;
+    TaskScheduler* m_pScheduler = nullptr;
+    Task* m_pExpiryTask = nullptr;
+    bool m_bExpiryTried = false;
 };
 
 }  // namespace netkit

@@ -21,7 +21,9 @@
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/SpinTest.h"
+#include "Utility/TaskScheduler.h"
 #include "Utility/Trace.h"
+#include "Utility/UtilitySubsystem.h"
 
 namespace netkit {
 
@@ -66,7 +68,18 @@ ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
 {
 }
 
-ObjDupProtocol::~ObjDupProtocol() { NK_CHECK(m_avDispatchInProgress.load()==0); }
+ObjDupProtocol::~ObjDupProtocol()
+{
+    NK_CHECK(m_avDispatchInProgress.load()==0);
+    // Once cancelled the task is not running: the scheduler's thread both
+    // runs and cancels it. A scheduler already gone took its tasks with it.
+    if (m_pExpiryTask) {
+        try {
+            if (UtilitySubsystem::GetTaskScheduler() == m_pScheduler) m_pScheduler->Cancel(m_pExpiryTask);
+        } catch (const SystemError&) {
+        }
+    }
+}
 
 bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
 {
@@ -141,7 +154,9 @@ void ObjDupProtocol::Receive(Message& oMsg)
 {
     const InetAddress* pSource = oMsg.GetSourceAddress();
     if (pSource && (m_oHeld.HoldsFrom(*pSource) || SenderOf(oMsg) == INVALID_DOHANDLE)) {
-        if (!m_oHeld.Hold(oMsg, LocalClock::Now()))
+        if (m_oHeld.Hold(oMsg, LocalClock::Now()))
+            StartExpiry();
+        else
             Refuse("message from outside the session, with the hold full", SYSTEMERROR_GEN_INVALID_OPERATION);
     } else {
         Dispatch(oMsg);
@@ -152,16 +167,41 @@ void ObjDupProtocol::Receive(Message& oMsg)
 void ObjDupProtocol::ReleaseHeld()
 {
     if (m_oHeld.GetCount() == 0) return;
-    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
-        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
-                 ulDropped, HeldMessages::MAX_AGE_MS);
-        SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
-        m_ulRefused += ulDropped;
-    }
+    DropExpired();
     const auto isMember = [this](const InetAddress& oSource) {
         return m_pStore->FindStationByAddress(&oSource) != INVALID_DOHANDLE;
     };
     for (const std::unique_ptr<Message>& pMsg : m_oHeld.TakeKnown(isMember)) Dispatch(*pMsg);
+}
+
+void ObjDupProtocol::DropExpired()
+{
+    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
+        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
+                 ulDropped, HeldMessages::MAX_AGE_MS);
+        m_ulRefused += ulDropped;
+    }
+}
+
+void ObjDupProtocol::StartExpiry()
+{
+    ScopedCS lock(m_csExpiry, "ObjDupProtocol::StartExpiry");
+    if (m_bExpiryTried) return;
+    m_bExpiryTried = true;
+    try {
+        m_pScheduler = UtilitySubsystem::GetTaskScheduler();
+        m_pExpiryTask = m_pScheduler->ScheduleRepeating(&ObjDupProtocol::ExpiryTask, this,
+                                                        HeldMessages::MAX_AGE_MS / 5, Task::UNLIMITED_RUNS, nullptr);
+    } catch (const SystemError&) {
+        // A store without the kit's subsystems drops them on its next receipt.
+        NK_TRACE(0x20, "ObjDupProtocol: no scheduler for the held messages' time limit");
+    }
+}
+
+uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
+{
+    static_cast<ObjDupProtocol*>(pContext)->DropExpired();
+    return 0;
 }
 
 void ObjDupProtocol::StationJoined(DOHandle hStation)
