@@ -4,12 +4,14 @@
 // sends the store's messages to one peer, every peer or a set of stations.
 // Every received message is checked whole: a short or inconsistent one, or one
 // that names what the store does not know, is refused with a trace and leaves
-// the store unchanged.
+// the store unchanged. A message from an address no member sends from waits
+// for that station to join, in a bounded hold.
 #include <atomic>
 #include <cstdint>
 
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
+#include "ObjDup/HeldMessages.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/TraceCounter.h"
 
@@ -17,6 +19,8 @@ namespace netkit {
 
 class DuplicatedObject;
 class DuplicatedObjectStore;
+class Task;
+class TaskScheduler;
 
 class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
 public:
@@ -37,6 +41,11 @@ public:
     bool BeginDeferredDispatch();
     void EndDeferredDispatch(Message* pMessage, DeferredHandler pfHandler);
     static void DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage);
+    // The store added a station: the messages that came from its address
+    // before are read, on the receiving thread, after what is queued there.
+    void StationJoined(DOHandle hStation);
+    // The store removed the station: what it sent that still waits goes.
+    void StationLeft(const InetAddress& oUpdateAddress);
     uint32_t GetDispatchInProgress() const { return m_avDispatchInProgress.load(); }
 
     static Message* CreateDeleteMessage(DOHandle hDO);
@@ -58,10 +67,24 @@ public:
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
+    // Messages waiting for their station to join.
+    uint32_t GetHeld() const { return m_oHeld.GetCount(); }
 
 private:
     // Waits until the cluster is ready; false when the store leaves first.
     bool WaitUntilReady();
+    // Holds a message from an address no member sends from, or one from an
+    // address whose earlier messages are held; dispatches the others, then
+    // what joined stations sent before they joined.
+    void Receive(Message& oMsg);
+    void ReleaseHeld();
+    // Drops what waited too long for its station, also when nothing else
+    // comes: a task of the kit's scheduler does so from the first hold on.
+    void DropExpired();
+    void StartExpiry();
+    static uint32_t ExpiryTask(void* pTask, void* pContext);
+    // Hands a locally built message to the receiving thread.
+    void DispatchLocally(Message* pMsg);
     // Reads the type and runs its handler, containing what a handler throws.
     void Dispatch(Message& oMsg);
     // Each answers false for a message it refuses.
@@ -89,6 +112,11 @@ private:
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
+    HeldMessages m_oHeld;
+    CriticalSection m_csExpiry;
+    TaskScheduler* m_pScheduler = nullptr;
+    Task* m_pExpiryTask = nullptr;
+    bool m_bExpiryTried = false;
 };
 
 }  // namespace netkit
