@@ -4,9 +4,10 @@
 // sends the store's messages to one peer, every peer or a set of stations.
 // Every received message is checked whole: a short or inconsistent one, or one
 // that names what the store does not know, is refused with a trace and leaves
-// the store unchanged. A message that the failure of the object's master
-// would make right (the new primary's, once it took over) waits, bounded,
-// until that failure is processed here.
+// the store unchanged. A message from an address no member sends from waits
+// for that station to join, in a bounded hold. A message that the failure
+// of the object's master would make right (the new primary's, once it took
+// over) waits, bounded, until that failure is processed here.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
+#include "ObjDup/HeldMessages.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/Time.h"
 #include "Utility/TraceCounter.h"
@@ -23,6 +25,8 @@ namespace netkit {
 class DuplicatedObject;
 class DuplicatedObjectStore;
 class InetAddress;
+class Task;
+class TaskScheduler;
 
 class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
 public:
@@ -43,6 +47,11 @@ public:
     bool BeginDeferredDispatch();
     void EndDeferredDispatch(Message* pMessage, DeferredHandler pfHandler);
     static void DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage);
+    // The store added a station: the messages that came from its address
+    // before are read, on the receiving thread, after what is queued there.
+    void StationJoined(DOHandle hStation);
+    // The store removed the station: what it sent that still waits goes.
+    void StationLeft(const InetAddress& oUpdateAddress);
     uint32_t GetDispatchInProgress() const { return m_avDispatchInProgress.load(); }
 
     static Message* CreateDeleteMessage(DOHandle hDO);
@@ -67,6 +76,8 @@ public:
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
+    // Messages waiting for their station to join.
+    uint32_t GetHeld() const { return m_oHeld.GetCount(); }
     // Messages waiting for the failure of their object's master.
     uint32_t GetAwaiting() const { return m_ulAwaiting; }
 
@@ -78,10 +89,21 @@ public:
 private:
     // Waits until the cluster is ready; false when the store leaves first.
     bool WaitUntilReady();
-    // Dispatches a message, or keeps it waiting when its handler asks to or
-    // when earlier ones of its sender wait; then reads again those that
-    // waited past their time.
+    // Holds a message from an address no member sends from, or one from an
+    // address whose earlier messages are held; dispatches the others, then
+    // what joined stations sent before they joined.
     void Receive(Message& oMsg);
+    void ReleaseHeld();
+    // Drops what waited too long for its station, also when nothing else
+    // comes: a task of the kit's scheduler does so from the first hold on.
+    void DropExpired();
+    void StartExpiry();
+    static uint32_t ExpiryTask(void* pTask, void* pContext);
+    // Hands a locally built message to the receiving thread.
+    void DispatchLocally(Message* pMsg);
+    // Dispatches a message, or keeps it waiting when its handler asks to or
+    // when earlier ones of its sender wait.
+    void DispatchOrAwait(Message& oMsg);
     void Await(const Message& oMsg);
     bool AwaitsFrom(const InetAddress& oSource);
     // Reads again the waiting messages, all of them or those past their time.
@@ -108,8 +130,6 @@ private:
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
     bool Ignore(const char* szWhat, uint32_t ulError);
-    // Hands a locally built message to the receiving thread.
-    void DispatchLocally(Message* pMsg);
 
     TraceCounter m_oActionMsgReceived;
     TraceCounter m_oDiscoveryMsgReceived;
@@ -119,6 +139,11 @@ private:
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
+    HeldMessages m_oHeld;
+    CriticalSection m_csExpiry;
+    TaskScheduler* m_pScheduler = nullptr;
+    Task* m_pExpiryTask = nullptr;
+    bool m_bExpiryTried = false;
     struct Awaiting {
         std::unique_ptr<Message> pMsg;
         Time tReceived;

@@ -21,7 +21,9 @@
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/SpinTest.h"
+#include "Utility/TaskScheduler.h"
 #include "Utility/Trace.h"
+#include "Utility/UtilitySubsystem.h"
 
 namespace netkit {
 
@@ -71,7 +73,18 @@ ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
 {
 }
 
-ObjDupProtocol::~ObjDupProtocol() { NK_CHECK(m_avDispatchInProgress.load()==0); }
+ObjDupProtocol::~ObjDupProtocol()
+{
+    NK_CHECK(m_avDispatchInProgress.load()==0);
+    // Once cancelled the task is not running: the scheduler's thread both
+    // runs and cancels it. A scheduler already gone took its tasks with it.
+    if (m_pExpiryTask) {
+        try {
+            if (UtilitySubsystem::GetTaskScheduler() == m_pScheduler) m_pScheduler->Cancel(m_pExpiryTask);
+        } catch (const SystemError&) {
+        }
+    }
+}
 
 bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
 {
@@ -144,17 +157,85 @@ void ObjDupProtocol::DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessag
 
 void ObjDupProtocol::Receive(Message& oMsg)
 {
+    const InetAddress* pSource = oMsg.GetSourceAddress();
+    if (pSource && (m_oHeld.HoldsFrom(*pSource) || SenderOf(oMsg) == INVALID_DOHANDLE)) {
+        if (m_oHeld.Hold(oMsg, LocalClock::Now()))
+            StartExpiry();
+        else
+            Refuse("message from outside the session, with the hold full", SYSTEMERROR_GEN_INVALID_OPERATION);
+    } else {
+        DispatchOrAwait(oMsg);
+    }
+    ReleaseHeld();
+    ReleaseAwaiting(false);
+}
+
+void ObjDupProtocol::ReleaseHeld()
+{
+    if (m_oHeld.GetCount() == 0) return;
+    DropExpired();
+    const auto isMember = [this](const InetAddress& oSource) {
+        return m_pStore->FindStationByAddress(&oSource) != INVALID_DOHANDLE;
+    };
+    for (const std::unique_ptr<Message>& pMsg : m_oHeld.TakeKnown(isMember)) DispatchOrAwait(*pMsg);
+}
+
+void ObjDupProtocol::DropExpired()
+{
+    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
+        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
+                 ulDropped, HeldMessages::MAX_AGE_MS);
+        m_ulRefused += ulDropped;
+    }
+}
+
+void ObjDupProtocol::StartExpiry()
+{
+    ScopedCS lock(m_csExpiry, "ObjDupProtocol::StartExpiry");
+    if (m_bExpiryTried) return;
+    m_bExpiryTried = true;
+    try {
+        m_pScheduler = UtilitySubsystem::GetTaskScheduler();
+        m_pExpiryTask = m_pScheduler->ScheduleRepeating(&ObjDupProtocol::ExpiryTask, this,
+                                                        HeldMessages::MAX_AGE_MS / 5, Task::UNLIMITED_RUNS, nullptr);
+    } catch (const SystemError&) {
+        // A store without the kit's subsystems drops them on its next receipt.
+        NK_TRACE(0x20, "ObjDupProtocol: no scheduler for the held messages' time limit");
+    }
+}
+
+uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
+{
+    static_cast<ObjDupProtocol*>(pContext)->DropExpired();
+    return 0;
+}
+
+void ObjDupProtocol::StationJoined(DOHandle hStation)
+{
+    // Always sent: a message may be on its way into the hold right now.
+    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_JOINED, hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+void ObjDupProtocol::StationLeft(const InetAddress& oUpdateAddress)
+{
+    if (const uint32_t ulDropped = m_oHeld.DropFrom(oUpdateAddress))
+        NK_TRACE(0x20, "ObjDupProtocol dropped %d held messages of a station that left", ulDropped);
+}
+
+void ObjDupProtocol::DispatchOrAwait(Message& oMsg)
+{
     // A sender's messages are read in the order it sent them.
     const InetAddress* pSource = oMsg.GetSourceAddress();
     if (pSource && AwaitsFrom(*pSource)) {
         Await(oMsg);
-    } else {
-        tAwait = false;
-        Dispatch(oMsg);
-        if (tAwait) Await(oMsg);
-        tAwait = false;
+        return;
     }
-    ReleaseAwaiting(false);
+    tAwait = false;
+    Dispatch(oMsg);
+    if (tAwait) Await(oMsg);
+    tAwait = false;
 }
 
 void ObjDupProtocol::Await(const Message& oMsg)
@@ -285,6 +366,10 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
                 break;
             }
             ReleaseAwaiting(true);
+            break;
+        case OBJDUP_MSG_STATION_JOINED:
+            // Only a wake-up: the held messages are read after each dispatch.
+            if (!bLocal) Refuse("station joined from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
             break;
         case OBJDUP_MSG_END_OF_STREAM:
             // Only ever dispatched by the store itself.
@@ -429,6 +514,7 @@ bool ObjDupProtocol::HandleImmigration(Message& oMsg, DOHandle hSender)
     NK_TRACE(0x1000, "Processing an immigration request <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (!pDO->ChangeMasterStation(hRequester, hLocal)) return false;
+    m_pStore->ForgetRefusedClaims(hDO);
     Message* pChange = CreateMasterChangeMessage(hDO, hRequester, hLocal);
     SendToAllPeers(pChange);
     delete pChange;
@@ -445,13 +531,14 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     // A master that refused a claim to its object announces itself again, as
     // a new master does. Where it still is the master, the claim itself may
-    // be on its way: it is refused when it comes.
+    // be on its way: it is refused when it comes (the claimant's messages
+    // come in order, so the first of its claims to come is that one).
     const DOHandle hMaster = pDO->GetMasterStation();
     if (hSender == hNew && hNew == hMaster) {
-        m_pStore->NoteRefusedClaim(hDO, hOld);
+        m_pStore->NoteRefusedClaim(hDO, hOld, LocalClock::Now());
         return true;
     }
-    if (hSender == hNew && m_pStore->IsRefusedClaim(hDO, hNew))
+    if (hSender == hNew && m_pStore->TakeRefusedClaim(hDO, hNew, LocalClock::Now()))
         return Refuse("master change its master refused", SYSTEMERROR_GEN_INVALID_OPERATION);
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
@@ -468,7 +555,9 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
         delete pClaim;
         return Refuse("master change this station did not ask for", SYSTEMERROR_GEN_INVALID_OPERATION);
     }
-    return pDO->ChangeMasterStation(hOld, hNew);
+    if (!pDO->ChangeMasterStation(hOld, hNew)) return false;
+    m_pStore->ForgetRefusedClaims(hDO);
+    return true;
 }
 
 bool ObjDupProtocol::HandleObserver(Message& oMsg, DOHandle hSender)
