@@ -4,7 +4,6 @@
 
 #include "RwEngine.h"
 #include "RwStream.h"
-#include "RwStreamBounds.h"
 
 namespace {
 
@@ -204,9 +203,8 @@ const RwPluginRegistry *RwPluginRegistryReadDataChunks(const RwPluginRegistry *r
         if (!RwStreamReadChunkHeader(stream, &id, &length, nullptr)) return nullptr;
         remaining -= rwCHUNKHEADERSIZE;
         // A sub-chunk may not run past its extension chunk, nor past what a
-        // plugin's signed length can say, nor past what the stream still
-        // holds: a plugin sizes what it allocates by it.
-        if (length > remaining || length > (RwUInt32)INT32_MAX || !RwStreamCanSupply(stream, length)) {
+        // plugin's signed length can say.
+        if (length > remaining || length > (RwUInt32)INT32_MAX) {
             RwErrorReport(E_RW_READ);
             return nullptr;
         }
