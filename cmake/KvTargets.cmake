@@ -34,37 +34,36 @@ endfunction()
 # precompiled header of GoogleTest and the standard headers most suites use,
 # made by kv_test_main (kv_test_pch). It holds system headers only, so that a
 # test file compiles to the same object in every checkout, which ccache sees
-# through the header's digest (cmake/pch-launcher.sh).
-option(KV_PCH "Precompile the headers the test programs share" ON)
+# through the header's digest (cmake/pch-launcher.sh). Only clang builds use
+# it: GCC 12 warns (-Warray-bounds) about the standard library's code inlined
+# from a precompiled header as if it were the suite's own.
+option(KV_PCH "Precompile the headers the test programs share (clang)" ON)
+set(KV_TEST_PCH OFF)
+if(KV_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KV_TEST_PCH ON)
+  # The header is handed to clang as a plain path, which ccache rewrites
+  # relative to its base_dir like every other (CMake wraps it in -Xclang,
+  # hidden from ccache).
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
+endif()
 set(KV_TEST_PCH_HEADERS
   <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio>
   <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
   <set> <sstream> <string> <thread> <vector>)
-# clang is handed the header as a plain path, which ccache rewrites relative to
-# its base_dir like every other (CMake wraps it in -Xclang, hidden from ccache).
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
-endif()
 
-# Options of the header's compile and of every compile that uses it: ccache
-# needs clang's header free of its build time and GCC's named in the
-# preprocessed source.
+# The header and every compile that uses it leave out its build time, which
+# ccache would otherwise have to hash.
 function(kv_test_pch_options name)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  else()
-    target_compile_options(${name} PRIVATE -fpch-preprocess)
-  endif()
+  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
 
 # Makes NAME's precompiled header of KV_TEST_PCH_HEADERS, with its digest.
 function(kv_test_pch name)
-  if(KV_PCH)
+  if(KV_TEST_PCH)
     target_precompile_headers(${name} PRIVATE ${KV_TEST_PCH_HEADERS})
     kv_test_pch_options(${name})
-    # Some suites get -pthread from pkg-config (GTK's), and the compilers
-    # refuse a header made without it (clang) or without the _REENTRANT it
-    # defines (GCC): every suite is compiled with it.
+    # Some suites get -pthread from pkg-config (GTK's), and clang refuses a
+    # header made without it: every suite is compiled with it.
     target_compile_options(${name} PUBLIC -pthread)
     if(KV_CCACHE_LAUNCHER)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
@@ -74,7 +73,7 @@ function(kv_test_pch name)
 endfunction()
 
 function(kv_reuse_test_pch name)
-  if(KV_PCH)
+  if(KV_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM kv_test_main)
     kv_test_pch_options(${name})
   endif()
