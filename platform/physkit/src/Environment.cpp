@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
 #include "Internal.h"
 
 namespace physkit {
@@ -74,8 +77,69 @@ Environment* CreateEnvironment(const EnvironmentTemplate& t)
     return new EnvironmentImpl(t);
 }
 
+namespace {
+
+// A body meeting a solid ledge's face from behind lies inside the ledge: the
+// contact, like every such contact with the ledge, pushes it out through the
+// ledge's face it lies least deep behind, as deep as its deepest point lies
+// behind that face. (Contacts of one touch replace each other in the manifold
+// before they get here, so each must push the same way.) False for any other
+// contact.
+bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* other, const btCollisionObjectWrapper* mesh,
+                        int meshTriangle)
+{
+    const BodyImpl* body = BodyOf(mesh->getCollisionObject());
+    if (!body || !body->surface || !other->getCollisionShape()->isConvex()) return false;
+    const SurfaceShape& surface = *body->surface;
+    if (meshTriangle < 0 || size_t(meshTriangle) >= surface.collisionTriangles.size() ||
+        surface.triangles[size_t(surface.collisionTriangles[size_t(meshTriangle)])].back >= 0)
+        return false;
+    const auto* face = static_cast<const btTriangleShape*>(mesh->getCollisionShape());
+    const btTransform& meshAt = mesh->getWorldTransform();
+    btVector3 faceNormal;
+    face->calcNormal(faceNormal);
+    if (!(point.m_normalWorldOnB.dot(meshAt.getBasis() * faceNormal) < 0)) return false;
+
+    const btTransform& at = other->getWorldTransform();
+    const auto& convex = *static_cast<const btConvexShape*>(other->getCollisionShape());
+    Vec3 out;
+    const float depth = surface.PushOut(meshTriangle, convex, meshAt.inverseTimes(at), &out);
+    const btVector3 normal = meshAt.getBasis() * ToBt(out);
+    // The point on the body keeps its place across the face, so that the points
+    // of one touch keep their spread, and goes as deep as the deepest point.
+    const btVector3 deepest = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
+    point.m_normalWorldOnB = normal;
+    point.m_distance1 = -depth;
+    point.m_positionWorldOnA += normal * (deepest - point.m_positionWorldOnA).dot(normal);
+    point.m_positionWorldOnB = point.m_positionWorldOnA + normal * depth;
+    point.m_localPointA = at.invXform(point.m_positionWorldOnA);
+    point.m_localPointB = meshAt.invXform(point.m_positionWorldOnB);
+    return true;
+}
+
+// Bullet's hook for each new contact of a body that asks for it (a still
+// surface's triangle mesh, always the second body of its manifold), which
+// makes the mesh of solid ledges behave as the solid: a body inside is pushed
+// out, and one sliding over a seam between triangles of a smooth surface,
+// which meets the seam's edge too, gets that contact's normal turned to the
+// face's so that the seam does not throw it up. Spheres keep Bullet's own
+// contacts: its sphere test pushes a sphere out on the side of its centre and
+// meets a flat seam along the face's normal already.
+bool AdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
+                       const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
+{
+    if (mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+    if (other->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) return false;
+    if (!ResolveInsideSolid(point, other, mesh, meshTriangle))
+        btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
+    return false;
+}
+
+}  // namespace
+
 EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter), step(t.step)
 {
+    gContactAddedCallback = AdjustMeshContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
     pairFilter.env = this;
@@ -292,15 +356,23 @@ void EnvironmentImpl::ProcessContacts(double time)
             reports.push_back(r);
         };
 
-        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
-        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
-        if (!wasTouching) {
+        // A pair may hold several manifolds (one per ledge of a moving compound):
+        // the first of a step settles whether the pair touched before it, and
+        // the pair gets one report a step at most.
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{});
+        PairState& state = entry->second;
+        if (state.seen != stepCount) {
+            state.wasTouching = !fresh && state.seen + 1 == stepCount;
+            state.reported = false;
+        }
+        if (!state.wasTouching) {
             if (m->getContactPoint(deepest).getDistance() > 0) {
-                touching.erase(entry);
+                if (state.seen != stepCount) touching.erase(entry);
                 continue;
             }
-            report(m->getContactPoint(deepest));
-        } else {
+            if (!state.reported) report(m->getContactPoint(deepest));
+            state.reported = true;
+        } else if (!state.reported) {
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 if (pt.getLifeTime() > 1) continue;
@@ -308,11 +380,12 @@ void EnvironmentImpl::ProcessContacts(double time)
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {
                     report(pt);
+                    state.reported = true;
                     break;
                 }
             }
         }
-        entry->second.seen = stepCount;
+        state.seen = stepCount;
     }
     std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
 
@@ -359,8 +432,9 @@ void EnvironmentImpl::ProcessPhantoms(double time)
     gone.clear();
 }
 
-BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
-                                   Quat orientation, Vec3 position)
+BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, std::shared_ptr<SurfaceShape> surface,
+                                   std::unique_ptr<btSphereShape> sphere, Vec3 massCentre, Vec3 unitInertia, Quat orientation,
+                                   Vec3 position)
 {
     if (!rigid.material || !std::isfinite(rigid.mass) || rigid.mass < 0 || (!rigid.immobile && rigid.mass == 0)) return nullptr;
     auto* b = new BodyImpl;
@@ -376,7 +450,9 @@ BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape*
     b->unitInertia = unitInertia;
     b->material = rigid.material;
     rigid.material->bodies_.push_back(b);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    b->surface = std::move(surface);
+    b->sphere = std::move(sphere);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->ModeShape());
     b->rb = std::make_unique<btRigidBody>(info);
     b->rb->setUserPointer(b);
     b->UpdateMaterial();
@@ -393,22 +469,16 @@ Body* Environment::CreatePolygonBody(SurfaceManager* surface, const RigidTemplat
 {
     if (!surface) return nullptr;
     const SurfaceShape& shape = *surface->shape_;
-    BodyImpl* b = Impl(this)->NewBody(rigid, shape.Shape(), shape.massCentre, shape.unitInertia, orientation, position);
-    if (!b) return nullptr;
-    b->manager = surface;
-    b->surface = surface->shape_;
+    BodyImpl* b = Impl(this)->NewBody(rigid, surface->shape_, nullptr, shape.massCentre, shape.unitInertia, orientation, position);
+    if (b) b->manager = surface;
     return b;
 }
 
 Body* Environment::CreateSphereBody(float radius, const RigidTemplate& rigid, Quat orientation, Vec3 position)
 {
     if (!(radius > 0) || !std::isfinite(radius)) return nullptr;
-    auto sphere = std::make_unique<btSphereShape>(radius);
     float i = 0.4f * radius * radius;
-    BodyImpl* b = Impl(this)->NewBody(rigid, sphere.get(), {}, {i, i, i}, orientation, position);
-    if (!b) return nullptr;
-    b->sphere = std::move(sphere);
-    return b;
+    return Impl(this)->NewBody(rigid, nullptr, std::make_unique<btSphereShape>(radius), {}, {i, i, i}, orientation, position);
 }
 
 void EnvironmentImpl::RemoveBody(BodyImpl* b)

@@ -60,6 +60,110 @@ TEST_F(KitDynamicsTest, ADroppedCubeTouchesInFreeFallTimeAndRestsOnTheRoad)
     EXPECT_NEAR(Length(cube->GetCore()->GetLinearVelocity()), 0, 0.01);
 }
 
+TEST_F(KitDynamicsTest, ABodyOfTwoLedgesLetGoLandsOnceAndRests)
+{
+    env_->SetGravity({0, 0, -kG});
+    std::vector<col::Ledge> road;
+    for (int k = -5; k < 5; ++k) road.push_back(col::Box({2.0f * float(k) + 1, 0, -0.5f}, {1, 10, 0.5f}));
+    Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+    // Two cubes side by side, held still in the air, then let go.
+    Body* pair = Polygon({col::Box({-0.6f, 0, 0}, {0.5f, 0.5f, 0.5f}), col::Box({0.6f, 0, 0}, {0.5f, 0.5f, 0.5f})},
+                         Rigid("pair", 10, true), {0.3f, 0, 1.5f});
+    ASSERT_TRUE(ground && pair);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    pair->AddCollisionListener(&reports);
+    Run(0.5);
+    EXPECT_NEAR(Position(pair).z, 1.5f, 1e-6);
+    pair->GetCore()->SetImmobile(false);
+
+    Run(3.0);
+    ASSERT_EQ(reports.entries.size(), 1u) << "one report for one landing on two ledges";
+    EXPECT_NEAR(reports.entries[0].time, 0.5 + std::sqrt(2 * 1.0 / kG), 2 * env_->GetStep());
+    EXPECT_NEAR(reports.entries[0].report.normal.z, 1, 1e-3);
+    EXPECT_NEAR(Position(pair).z, 0.5f, 0.01);
+    EXPECT_NEAR(Length(pair->GetCore()->GetLinearVelocity()), 0, 0.01);
+}
+
+TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
+{
+    // Roads whose top is the plane z = 0, seamed every metre: two-sided flat
+    // triangles, and solid slabs end to end (the ends pressed together inside).
+    env_->SetGravity({0, 0, -kG});
+    auto grid = [] {
+        std::vector<col::Ledge> road;
+        auto p = [](int i, int k) { return Vec3{float(i), float(k), 0}; };
+        for (int i = -5; i < 60; ++i)
+            for (int k = -12; k < 12; ++k) {
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k), p(i + 1, k + 1)));
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k + 1), p(i, k + 1)));
+            }
+        return road;
+    };
+    auto slabs = [] {
+        std::vector<col::Ledge> road;
+        for (int i = -5; i < 60; ++i) {
+            road.push_back(col::Box({float(i) + 0.5f, 0, -0.5f}, {0.5f, 12, 0.5f}));
+            if (i % 2 == 0) continue;
+            // Every other slab mirrored, so that the ends pressed together are
+            // split along crossing diagonals.
+            for (Vec3& p : road.back().points) p.y = -p.y;
+            for (auto& t : road.back().triangles) std::swap(t[1], t[2]);
+        }
+        return road;
+    };
+    // One slab whose top is partly covered by a block standing on it: the top
+    // stays where it is open.
+    auto block = [] {
+        return std::vector<col::Ledge>{col::Box({27.5f, 0, -0.5f}, {32.5f, 12, 0.5f}), col::Box({27.5f, 11, 0.5f}, {1, 1, 0.5f})};
+    };
+    Material ice{0, 0};
+    const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
+    for (const auto& [name, road] : {std::pair{"flat triangles", grid()}, std::pair{"slabs", slabs()}, std::pair{"a block on a slab", block()}})
+        for (Vec3 velocity : {Vec3{25, 0, 0}, Vec3{20, 4, 0}}) {
+            SCOPED_TRACE(testing::Message() << name << ", sliding at " << velocity.x << ", " << velocity.y);
+            Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+            RigidTemplate r = Rigid("pod", 500);
+            r.material = &ice;
+            Body* pod = Polygon({col::Box({}, half)}, r, {0, 0, half.z});
+            ASSERT_TRUE(ground && pod);
+            pod->GetCore()->SetLinearVelocity(velocity);
+            float low = half.z, high = half.z, rise = 0;
+            Run(2.0, [&](double) {
+                low = std::min(low, Position(pod).z);
+                high = std::max(high, Position(pod).z);
+                rise = std::max(rise, pod->GetCore()->GetLinearVelocity().z);
+            });
+            EXPECT_GT(Position(pod).x, 35) << "kept its speed";
+            EXPECT_LT(high - half.z, 0.01f) << "thrown up by a seam";
+            EXPECT_GT(low - half.z, -0.05f);
+            EXPECT_LT(rise, 0.3f);
+            delete pod;
+            delete ground;
+        }
+}
+
+TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
+{
+    env_->SetGravity({0, 0, -kG});
+    Body* road = Polygon({col::Box({0, 0, -0.5f}, {50, 50, 0.5f})}, Rigid("road_Object", 1, true), {});
+    ASSERT_TRUE(road);
+    // Flat boxes with their centres just over, on and under the top, and a tall
+    // one through the whole road, its centre on the top.
+    for (auto [half, z] : {std::pair{Vec3{1, 2, 0.5f}, 0.1f}, {Vec3{1, 2, 0.5f}, 0.0f}, {Vec3{1, 2, 0.5f}, -0.2f},
+                           {Vec3{1, 0.5f, 2}, 0.0f}}) {
+        Body* box = Polygon({col::Box({}, half)}, Rigid("pod", 500), {6, -0.5f, z});
+        ASSERT_TRUE(box);
+        Run(2.0);
+        Quat q;
+        Vec3 p;
+        box->GetPose(&q, &p);
+        EXPECT_NEAR(p.z, half.z, 0.02f) << "let go at " << z << ", " << half.z << " high";
+        EXPECT_GT(std::fabs(q.w), 0.9999f) << "pushed out level, let go at " << z << ", " << half.z << " high";
+        delete box;
+    }
+}
+
 TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
 {
     env_->SetGravity({0, 0, -kG});
