@@ -122,15 +122,16 @@ bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* 
 // makes the mesh of solid ledges behave as the solid: a body inside is pushed
 // out, and one sliding over a seam between triangles of a smooth surface,
 // which meets the seam's edge too, gets that contact's normal turned to the
-// face's so that the seam does not throw it up. Spheres keep Bullet's own
-// contacts: its sphere test pushes a sphere out on the side of its centre and
-// meets a flat seam along the face's normal already.
+// face's so that the seam neither throws it up nor holds it back. A sphere is
+// not pushed out (Bullet's sphere test already pushes it out on the side of its
+// centre), but its seams are smoothed like any body's: a ball rolling or
+// sliding along a wall of blocks meets each block's edge ahead of it.
 bool AdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
                        const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
 {
     if (mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
-    if (other->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) return false;
-    if (!ResolveInsideSolid(point, other, mesh, meshTriangle))
+    const bool sphere = other->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (sphere || !ResolveInsideSolid(point, other, mesh, meshTriangle))
         btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
     return false;
 }
@@ -375,7 +376,10 @@ void EnvironmentImpl::ProcessContacts(double time)
         } else if (!state.reported) {
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
-                if (pt.getLifeTime() > 1) continue;
+                // A new point of the touch, if it touches: Bullet also keeps points
+                // a little apart, which a body sliding along a wall meets
+                // step after step without striking anything.
+                if (pt.getLifeTime() > 1 || pt.getDistance() > 0) continue;
                 Vec3 point = FromBt(pt.getPositionWorldOnB());
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {

@@ -143,6 +143,42 @@ TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
         }
 }
 
+TEST_F(KitDynamicsTest, ABallPressedAlongAWallOfBlocksSlidesOnAndTouchesItOnce)
+{
+    // A wall of blocks a metre long, end to end, and a frictionless ball
+    // sliding along it at 10 m/s, pushed against it lightly or hard: the
+    // blocks' edges ahead of it neither hold it back nor throw it off, and the
+    // touch is one collision however long it slides.
+    std::vector<col::Ledge> blocks;
+    for (int i = -2; i < 40; ++i) blocks.push_back(col::Box({1.3f, float(i) + 0.5f, 0}, {0.3f, 0.5f, 2}));
+    Material ice{0, 0};
+    for (float push : {3.0f, 36.0f}) {
+        SCOPED_TRACE(testing::Message() << "pushed at " << push << " m/s2");
+        Body* wall = Polygon(blocks, Rigid("wall_Object", 1, true), {});
+        RigidTemplate r = Rigid("pod_Ball", 100);
+        r.material = &ice;
+        Body* ball = env_->CreateSphereBody(1, r, {}, {0, 0, 0});
+        ASSERT_TRUE(wall && ball);
+        Reports& reports = Keep<Reports>();
+        reports.env = env_;
+        ball->AddCollisionListener(&reports);
+        ball->GetCore()->SetLinearVelocity({0, 10, 0});
+        float slowest = 10, across = 0;
+        Run(2.0, [&](double) {
+            ball->GetCore()->AddPendingVelocityChange({push * float(env_->GetStep()), 0, 0});
+            const Vec3 v = ball->GetCore()->GetLinearVelocity();
+            slowest = std::min(slowest, v.y);
+            across = std::max(across, std::fabs(v.x));
+        });
+        EXPECT_GT(slowest, 9.95f) << "held back by an edge";
+        EXPECT_LT(across, 0.05f) << "thrown off by an edge";
+        EXPECT_NEAR(Position(ball).x, 0, 0.01f);
+        EXPECT_EQ(reports.entries.size(), 1u);
+        delete ball;
+        delete wall;
+    }
+}
+
 TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
 {
     env_->SetGravity({0, 0, -kG});
