@@ -374,12 +374,14 @@ void EnvironmentImpl::ProcessContacts(double time)
             if (!state.reported) report(m->getContactPoint(deepest));
             state.reported = true;
         } else if (!state.reported) {
+            const bool still = !a->Dynamic() || !b->Dynamic();
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
-                // A new point of the touch, if it touches: Bullet also keeps points
-                // a little apart, which a body sliding along a wall meets
-                // step after step without striking anything.
-                if (pt.getLifeTime() > 1 || pt.getDistance() > 0) continue;
+                // A new point of the touch; on a still body's triangles, only if it
+                // touches: Bullet keeps points a little apart from them too, which
+                // a body sliding along a wall meets step after step without
+                // striking anything.
+                if (pt.getLifeTime() > 1 || (still && pt.getDistance() > 0)) continue;
                 Vec3 point = FromBt(pt.getPositionWorldOnB());
                 float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
                 if (approach > kImpactSpeed) {
