@@ -94,13 +94,34 @@ done < <(cd "$src" && grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<
 # functions are not programs. In: FILE <tab> TEXT lines; out: FILE <tab> WORD.
 commands() {
   awk -F'\t' '
+    # The line without its comment and without what single quotes hold (an
+    # awk program, a pattern: arguments, never commands), except the script
+    # handed to "sh -c" or to trap; quotes may span lines, so the state is
+    # kept per file.
+    function unquoted(file, text,    out, j, c, q) {
+      q = quote[file]; out = ""
+      for (j = 1; j <= length(text); j++) {
+        c = substr(text, j, 1)
+        if (q == "\047") { if (c == "\047") { q = ""; out = out " " }; continue }
+        if (q == "c") { if (c == "\047") q = ""; out = out c; continue }
+        if (c == "\\") { out = out substr(text, j, 2); j++; continue }
+        if (q == "\"") { if (c == "\"") q = ""; out = out c; continue }
+        if (c == "#" && (j == 1 || substr(text, j - 1, 1) ~ /[ \t]/)) break
+        if (c == "\"") q = c
+        else if (c == "\047" && out ~ /(-c|trap) $/) q = "c"
+        else if (c == "\047") { q = c; continue }
+        out = out c
+      }
+      quote[file] = q
+      return out
+    }
     FNR == 1 { split("", functions) }
     {
       file = $1; text = substr($0, length(file) + 2)
       if (match(text, /^[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\(\)[ \t]*\{/)) {
         name = substr(text, RSTART, RLENGTH); gsub(/[ \t(){]/, "", name); functions[file, name] = 1
       }
-      sub(/^[ \t]*#.*/, "", text); sub(/[ \t]#.*/, "", text)
+      text = unquoted(file, text)
       gsub(/\|\||&&|[|;(]|\$\(|sh -c '\''/, "\n", text)
       n = split(text, parts, "\n")
       for (i = 1; i <= n; i++) {

@@ -4,7 +4,8 @@
 // both of the track's events, which the track script writes to the race log
 // as each pod comes into the force field's and the jump's zones; the pods run
 // their lap over the ramp's jump and through the tube; the pods fight with
-// the modules' missiles and the bonuses on the track, as on DEMO1; and the
+// the modules' missiles and the bonuses on the track, as on DEMO1: missiles
+// fired, mines laid, and a pod hit by one or the other; and the
 // race ends with a best time saved for DEMO2. A player picks the track on
 // the Arcade page.
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
     EXPECT_GE(finished, 2);
     EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)\n)"), 1);
     EXPECT_GE(count(R"(bonus: \S+ took (mines|energy)_\d\n)"), 1);
+    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by (Player1|kra|zil)\n)"), 1);
+    EXPECT_GE(count(R"((missile|mine): MISSILE\d+_\d+ hit (Player1|kra|zil)\n)"), 1);
     // Every model the race names opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
     EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);

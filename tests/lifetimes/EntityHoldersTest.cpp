@@ -254,6 +254,29 @@ TEST_F(RaceHolders, StartingARaceDuringARaceEndsItFirst)
     Ticks(3);
 }
 
+// Track events a race script never deleted go with the race: the next race's
+// script creates its own under the same names, and nothing of the old ones
+// is left (the sanitizers' leak check at the end sees to that).
+TEST_F(RaceHolders, TrackEventsStillRegisteredGoWithTheRace)
+{
+    const std::string events =
+        "assert(ForceFieldCreateEvent('field', 'check_1', 1, 10, 0, 0, 0, 1, 1) == 1) "
+        "assert(ForceFieldInsertEntity('field', 'kra') == 1) StartEvent('field') "
+        "assert(JumpCreateEvent('jump', 'check_2', 0, 1, 5, 0, 0, -1, 1) == 1) JumpInsertEntity('jump', 'zil') "
+        "assert(CreateEventAlternateCollision('copy', 'check_1', 2) == 1) StartEvent('copy') "
+        "assert(AlternateCollisionAttachEntity('copy', 'Player1') == 1)";
+    ASSERT_EQ(Lua(events), "");
+    Ticks(2);
+    ASSERT_EQ(Lua("StartRace('DEMO1')"), "");
+    Tick();
+    ASSERT_TRUE(demorace::EnsureRace(kRaceTicks));
+    for (const char* name : {"field", "jump", "copy"})
+        EXPECT_EQ(Lua(std::string("assert(IsEventActivated('") + name + "') == 0)"), "") << name;
+    EXPECT_EQ(Lua(events), "");
+    Ticks(2);
+    EXPECT_EQ(Lua("DeleteEvent('field') DeleteEvent('jump') DeleteEvent('copy')"), "");
+}
+
 // A track that cannot load: the race that was running ends, the game goes
 // back to the menus' page instead of trying again every frame.
 TEST_F(RaceHolders, ATrackThatCannotLoadReturnsToTheMenus)

@@ -546,6 +546,18 @@ void RpD3D8WorldSectorDefaultLightingCallBack(void *object)
     RpD3D8LightTableApply(count, l.lighting);
 }
 
+RwBool RpD3D8MeshWantsVertexAlpha(const RpD3D8MeshInstance *mesh, RwBool vertexAlphaOn)
+{
+    if (mesh->vertexAlpha || (mesh->material != nullptr && mesh->material->color.alpha < 255)) return TRUE;
+    if (!vertexAlphaOn) return FALSE;
+    RwInt32 source = 0, destination = 0;
+    RwRenderStateGet(rwRENDERSTATESRCBLEND, &source);
+    RwRenderStateGet(rwRENDERSTATEDESTBLEND, &destination);
+    const bool opaqueIsNoBlend = (source == rwBLENDSRCALPHA && destination == rwBLENDINVSRCALPHA) ||
+                                 (source == rwBLENDONE && destination == rwBLENDZERO);
+    return opaqueIsNoBlend ? FALSE : TRUE;
+}
+
 void RpD3D8DefaultRenderCallBack(RpD3D8InstanceData *data, void *object, RwUInt8 type, RwUInt32 flags)
 {
     RwUInt32 lighting = 0;
@@ -591,7 +603,7 @@ void RpD3D8DefaultRenderCallBack(RpD3D8InstanceData *data, void *object, RwUInt8
         if (mesh.numIndices == 0 || mesh.indexBuffer == nullptr || mesh.vertexBuffer == nullptr) continue;
         const RpMaterial *material = mesh.material;
         const RwRGBA colour = material != nullptr ? material->color : RwRGBA{255, 255, 255, 255};
-        const RwInt32 want = (mesh.vertexAlpha || colour.alpha < 255) ? 1 : 0;
+        const RwInt32 want = RpD3D8MeshWantsVertexAlpha(&mesh, vertexAlpha) ? 1 : 0;
         if (want != vertexAlpha) {
             RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void *)(uintptr_t)want);
             vertexAlpha = want;

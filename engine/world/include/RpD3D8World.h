@@ -65,6 +65,12 @@ void RpD3D8AtomicDefaultLightingCallBack(void *object);
 void RpD3D8WorldSectorDefaultLightingCallBack(void *object);
 void RpD3D8DefaultRenderCallBack(RpD3D8InstanceData *data, void *object, RwUInt8 type, RwUInt32 flags);
 
+// Whether a mesh is drawn with vertex alpha: when its vertices or its material
+// colour carry alpha; and an opaque mesh keeps it on while the blend in force
+// is neither source alpha over its inverse nor one over zero (an added glow, a
+// multiplied shadow): turning it off would turn that blend off with it.
+RwBool RpD3D8MeshWantsVertexAlpha(const RpD3D8MeshInstance *mesh, RwBool vertexAlphaOn);
+
 RpD3D8InstanceData *RpD3D8InstanceDataCreate(void *object, void *owner, RwResEntry **ownerSlot,
                                              const RpMeshHeader *header, const RpD3D8AllInOneCallBacks *callBacks);
 RwBool RpD3D8InstanceDataReinstance(void *object, const RpMeshHeader *header, RpD3D8MeshInstance *instances,

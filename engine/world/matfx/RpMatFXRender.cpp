@@ -45,7 +45,9 @@ RwUInt32 Repeated(RwUInt32 b) { return b | b << 8 | b << 16 | b << 24; }
 
 void VertexAlphaRule(const RpD3D8MeshInstance *mesh)
 {
-    const bool on = mesh->vertexAlpha || (mesh->material != nullptr && mesh->material->color.alpha != 255);
+    RwInt32 current = 0;
+    RwRenderStateGet(rwRENDERSTATEVERTEXALPHAENABLE, &current);
+    const bool on = RpD3D8MeshWantsVertexAlpha(mesh, current ? TRUE : FALSE);
     RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void *)(uintptr_t)(on ? 1 : 0));
 }
 

@@ -335,6 +335,45 @@ TEST_F(D3D8World, MaterialColourModulatesPreLightColoursAndSetsVertexAlpha)
     EXPECT_EQ(Meshes(g->repEntry)[0].vertexAlpha, 1u);
 }
 
+// An opaque mesh turns vertex alpha off, and with it blending, only where the
+// blend in force would draw it unchanged: an added or multiplied one stays.
+TEST_F(D3D8World, AnOpaqueMeshKeepsABlendThatIsNotBySourceAlpha)
+{
+    RpGeometry *g = MakeGrid(1, rpGEOMETRYPRELIT, material);
+    RpAtomic *a = Place(g);
+    RpGeometryDestroy(g);
+    const struct {
+        RwUInt32 source, destination;
+        RwInt32 vertexAlpha; // set before the draw
+        DWORD blended;       // at the draw
+    } cases[] = {
+        {rwBLENDONE, rwBLENDONE, 1, 1},
+        {rwBLENDZERO, rwBLENDSRCCOLOR, 1, 1},
+        {rwBLENDSRCALPHA, rwBLENDONE, 1, 1},
+        {rwBLENDSRCALPHA, rwBLENDINVSRCALPHA, 1, 0},
+        {rwBLENDONE, rwBLENDZERO, 1, 0},
+        {rwBLENDONE, rwBLENDONE, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << "/" << c.destination << " vertex alpha " << c.vertexAlpha);
+        ASSERT_EQ(RwCameraBeginUpdate(camera), camera);
+        RwRenderStateSet(rwRENDERSTATEVERTEXALPHAENABLE, (void *)(uintptr_t)c.vertexAlpha);
+        RwRenderStateSet(rwRENDERSTATESRCBLEND, (void *)(uintptr_t)c.source);
+        RwRenderStateSet(rwRENDERSTATEDESTBLEND, (void *)(uintptr_t)c.destination);
+        a->renderCallBack(a);
+        DWORD blended = 99, source = 99, destination = 99;
+        RwD3D8GetRenderState(D3DRS_ALPHABLENDENABLE, &blended);
+        RwD3D8GetRenderState(D3DRS_SRCBLEND, &source);
+        RwD3D8GetRenderState(D3DRS_DESTBLEND, &destination);
+        RwCameraEndUpdate(camera);
+        EXPECT_EQ(blended, c.blended);
+        if (c.blended) {
+            EXPECT_EQ(source, c.source);
+            EXPECT_EQ(destination, c.destination);
+        }
+    }
+}
+
 TEST_F(D3D8World, NativeDataStoresInstancedGeometryAndDrawsItBack)
 {
     RpGeometry *g = MakeGrid(2, rpGEOMETRYNORMALS | rpGEOMETRYTEXTURED, material);

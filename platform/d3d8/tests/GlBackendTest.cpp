@@ -413,6 +413,37 @@ TEST_F(GlBackend, SourceAlphaBlendsWhereverAnyAlphaIsBelowOne) {
     tex->Release();
 }
 
+// Only a source-alpha blend is left out for opaque pixels: blends that read
+// the destination whatever the alpha (adding glows, multiplying shadows) apply
+// to opaque pixels as to any others, with the alpha test on as well.
+TEST_F(GlBackend, BlendsThatDoNotWeighBySourceAlphaApplyToOpaquePixels) {
+    struct Case {
+        const char* name;
+        DWORD source, dest;
+        DWORD expect; // the quad's 0xFF806040 over 0xFF204080
+    };
+    const Case cases[] = {
+        {"adding", D3DBLEND_ONE, D3DBLEND_ONE, 0xFFA0A0C0},
+        {"multiplying", D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, 0xFF101820},
+        {"adding by source alpha", D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xFFA0A0C0},
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SetRenderState(D3DRS_SRCBLEND, c.source);
+        device->SetRenderState(D3DRS_DESTBLEND, c.dest);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204080, 1.0f, 0);
+        quad(0, 0, 8, 8, 0xFF806040);
+        expectNear(pixel(4, 4), c.expect, 4);
+    }
+}
+
 // A first stage that hands the diffuse colour on unchanged, and a second that
 // modulates it with the texture: the second stage still applies.
 TEST_F(GlBackend, AStagePassingItsInputOnKeepsTheNextStage) {

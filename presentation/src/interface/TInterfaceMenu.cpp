@@ -194,6 +194,8 @@ void TInterfaceMenu::TearDownRace()
     }
     if (gTSFXManager) gTSFXManager->DeleteAll();
     ScriptFnc::initSFXScriptFnc();
+    // The race's track events go with it, while the entities they hold exist.
+    DropEventRegistry();
     if (gTEntityManager) {
         EntityManagerClear(gTEntityManager);
         EntityManagerDestroy(gTEntityManager);

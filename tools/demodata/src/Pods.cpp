@@ -129,9 +129,14 @@ RwRGBA Shade(RwVector3 normal)
 {
     const RwVector3 light = Normalized(RwVector3{0.3f, -0.4f, 1});
     const float d = std::max(0.0f, Dot(Normalized(normal), light));
-    const auto c = RwUInt8(std::lround(255 * (0.55f + 0.45f * d)));
+    const auto c = RwUInt8(std::lround(255 * (0.45f + 0.25f * d)));
     return {c, c, c, 255};
 }
+
+// The share of the pod's light its faces take: that light, from above, is
+// the road's pre-lit colour five times over, and tops under it come out
+// close to full brightness.
+constexpr RwSurfaceProperties kPodSurface = {1.0f, 0.0f, 0.08f};
 
 // A block with its faces pre-lit by a light from above and ahead.
 Mesh LitBlock(std::array<RwVector3, 4> bottom, std::array<RwVector3, 4> top, float texels)
@@ -174,6 +179,7 @@ std::vector<uint8_t> PodClumpFile(const PodSpec& pod)
     NameMaterial(glass, "glass");
     glass->color = RwRGBA{30, 44, 80, 255};
 
+    for (RpMaterial* m : {hull, metal, glass}) m->surfaceProps = kPodSurface;
     RpClump* clump = RpClumpCreate();
     RwFrame* root = RwFrameCreate();
     RpClumpSetFrame(clump, root);
@@ -183,7 +189,7 @@ std::vector<uint8_t> PodClumpFile(const PodSpec& pod)
         RpGeometry* geometry =
             MeshGeometry(part.mesh, {material},
                          rpGEOMETRYPOSITIONS | rpGEOMETRYTEXTURED | rpGEOMETRYPRELIT | rpGEOMETRYNORMALS |
-                             rpGEOMETRYMODULATEMATERIALCOLOR);
+                             rpGEOMETRYLIGHT | rpGEOMETRYMODULATEMATERIALCOLOR);
         AddClumpPart(clump, root, geometry, part.name);
     }
     for (const PodMarker& marker : kPodMarkers) {

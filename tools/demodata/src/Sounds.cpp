@@ -10,6 +10,7 @@
 
 #include "Synth.h"
 #include "adpcm/ApcCodec.h"
+#include "demodata/SecondTrack.h"
 #include "demodata/Track.h"
 
 namespace demo {
@@ -142,7 +143,9 @@ std::vector<SoundSpec> DemoSounds()
                       {{"Volume", 70}}});
     sounds.push_back({std::string("MUSIQUES\\") + kRaceMusic + ".apc",
                       Music(-5, {12, 12, 7, 7, 9, 9, 7, 4, 5, 5, 4, 4, 2, 2, 0, 7}, 1),
-                      {{"Volume", 80}, {std::string("Volume_") + kTrackName, 65}}});
+                      {{"Volume", 80},
+                       {std::string("Volume_") + kTrackName, 65},
+                       {std::string("Volume_") + kSecondTrackName, 65}}});
     for (SoundSpec& comment : HostComments()) sounds.push_back(std::move(comment));
     return sounds;
 }

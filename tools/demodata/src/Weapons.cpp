@@ -248,7 +248,9 @@ void AddWeapons(DataSet& data, DemoEngine& engine)
         data.Add(std::string("INTERFACES\\GAME\\TEXTURES\\bonus_") + bonus.name + ".png",
                  PaintPng(engine, kTextureSize, Icon(bonus.colour)));
     }
-    data.Add("SFX\\blast.dff", PlainClumpFile({{"blast", Ball(1, {255, 170, 50, 255})}}));
+    // Added to the picture under it; the effect dims its material to fade it.
+    data.Add("SFX\\blast.dff",
+             PlainClumpFile({{"blast", Ball(1, {220, 120, 40, 255})}}, rpGEOMETRYMODULATEMATERIALCOLOR));
     data.Add("SFX\\glow.dff", PlainClumpFile({{"glow", Ball(0.35f, {255, 140, 40, 255}, 8, 4)}}));
     data.Add(std::string("SFX\\") + kShadowMesh, ShadowMeshFile());
     for (const PodSpec& pod : kPods) data.Add(PodShadowPath(pod), ShadowModelFile());

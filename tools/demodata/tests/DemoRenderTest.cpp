@@ -1,6 +1,7 @@
 // The track and a pod drawn over OpenGL as read from the archives: the road
 // and the pod's hull show in the colours the builders painted them, so their
-// faces turn toward the camera that looks at them.
+// faces turn toward the camera that looks at them, and the hull takes a light
+// from above as the pod's own light gives it in a race.
 #include <cmath>
 
 #include "BackBufferReadback.h"
@@ -97,6 +98,33 @@ TEST_F(DemoRender, TheRoadAndAPodShowInTheirBuildersColours)
     EXPECT_GT(r, 100) << std::hex << hull;
     EXPECT_LT(g, r / 2) << std::hex << hull;
     EXPECT_LT(b, r / 2) << std::hex << hull;
+    // A light from above, as the race's pod light shines on its pod (the
+    // white of the road five times over): the hull's top takes it.
+    RpLight* light = RpLightCreate(rpLIGHTDIRECTIONAL);
+    ASSERT_NE(light, nullptr);
+    const RwRGBAReal fiveWhites{5, 5, 5, 1};
+    RpLightSetColor(light, &fiveWhites);
+    RwFrame* lightFrame = RwFrameCreate();
+    RwMatrix down{};
+    down.right = {1, 0, 0}, down.up = {0, 0, 1}, down.at = {0, -1, 0};
+    down.flags = rwMATRIXTYPEORTHONORMAL;
+    RwFrameTransform(lightFrame, &down, rwCOMBINEREPLACE);
+    RwObjectSetFrame(&light->object, lightFrame);
+    light->object.object.flags = rpLIGHTLIGHTATOMICS;
+    RpWorldAddLight(world_, light);
+    DrawFrame([&] {
+        RwRenderStateSet(rwRENDERSTATEFOGENABLE, reinterpret_cast<void*>(FALSE));
+        RpWorldRender(world_);
+        RpClumpRender(pod_);
+    });
+    const DWORD lit = BackBufferPixel(hx, hy);
+    RpWorldRemoveLight(world_, light);
+    RwObjectSetFrame(&light->object, nullptr);
+    RwFrameDestroy(lightFrame);
+    RpLightDestroy(light);
+    EXPECT_GT(int(lit >> 16 & 0xFF), r + 40) << std::hex << hull << " unlit, " << lit << " lit";
+    EXPECT_LT(int(lit >> 8 & 0xFF), int(lit >> 16 & 0xFF) / 2) << std::hex << lit;
+
     // The road between the camera and the pod, off its centre line: asphalt.
     const auto [rx, ry] = Pixel({s.centre.x + 10, 0, s.centre.z + 2});
     const DWORD road = BackBufferPixel(rx, ry);

@@ -94,8 +94,8 @@ TEST_F(DemoFiles, TheSecondTracksListHoldsTheZonesOfItsEventsClearOfTheCheckpoin
 
 // The track script against stubs of the game's functions: it creates and
 // starts both events on their triggers, inserts each pod once when it comes
-// into a trigger and removes it when it leaves, and deletes both events when
-// the race ends.
+// into a trigger and removes it when it leaves, and moves no pod once the
+// race has ended.
 TEST(DemoSecondTrack, TheScriptMovesThePodsInAndOutOfItsEventsAsTheyEnterAndLeaveTheirZones)
 {
     const std::string stubs =
@@ -108,7 +108,6 @@ TEST(DemoSecondTrack, TheScriptMovesThePodsInAndOutOfItsEventsAsTheyEnterAndLeav
         "function ForceFieldCreateEvent(e, t) record('field ' .. e .. ' on ' .. t) return 1 end\n"
         "function JumpCreateEvent(e, t) record('jump ' .. e .. ' on ' .. t) return 1 end\n"
         "function StartEvent(e) record('start ' .. e) return 1 end\n"
-        "function DeleteEvent(e) record('delete ' .. e) return 0 end\n"
         "function ForceFieldInsertEntity(e, n) record('in ' .. e .. ' ' .. n) return 1 end\n"
         "function ForceFieldRemoveEntity(e, n) record('out ' .. e .. ' ' .. n) return 1 end\n"
         "function JumpInsertEntity(e, n) record('in ' .. e .. ' ' .. n) return 0 end\n"
@@ -124,8 +123,8 @@ TEST(DemoSecondTrack, TheScriptMovesThePodsInAndOutOfItsEventsAsTheyEnterAndLeav
         "DEMO2lua.End(o) inTrigger.jump_zone = { 'kra' } DEMO2lua.Update(o)\n"
         "return table.concat(calls, ',')";
     EXPECT_EQ(RunLuaChunks({stubs, Text(DemoSet(), "CIRCUITS\\DEMO2\\DEMO2lua.lua"), steps}),
-              "delete boost,delete jump,field boost on boost_zone,start boost,jump jump on jump_zone,start jump,"
-              "in boost kra,in boost zil,in jump Player1,out boost kra,out jump Player1,delete boost,delete jump");
+              "field boost on boost_zone,start boost,jump jump on jump_zone,start jump,"
+              "in boost kra,in boost zil,in jump Player1,out boost kra,out jump Player1");
 }
 
 // Both tracks are offered; the unattended race runs on DEMO1 with its three

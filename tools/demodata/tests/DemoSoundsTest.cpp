@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DemoFixture.h"
+#include "demodata/SecondTrack.h"
 #include "demodata/Sounds.h"
 #include "presentation/sound/ApcReader.h"
 
@@ -48,6 +49,13 @@ TEST_F(DemoSounds, TheRaceHasTheSamplesTheSoundManagerLoadsAndTheMusicsTheirSett
         EXPECT_FALSE(ReadGameFile(path).empty()) << path;
     for (const demo::SoundSpec& sound : demo::DemoSounds())
         if (!sound.settings.empty()) ExpectIni(sound.path.substr(0, sound.path.size() - 4) + ".ini", sound.settings);
+    // The race music has a level of its own on every track.
+    TIniFile race;
+    ASSERT_EQ(race.Load("MUSIQUES\\race01.ini"), 1);
+    for (const char* track : {demo::kTrackName, demo::kSecondTrackName}) {
+        float level = 0;
+        EXPECT_EQ(race.GetValue((std::string("Volume_") + track).c_str(), &level, nullptr), 1) << track;
+    }
     ExpectIni("SONS\\default.ini", demo::SampleDefaults());
     ExpectIni("MUSIQUES\\default.ini", demo::MusicDefaults());
     // The engine sample loops: its last sample leads back into its first.

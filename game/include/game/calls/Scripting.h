@@ -57,7 +57,8 @@ void ClearSelection();
 void ForgetSelectedEntity(TEntity* entity);
 
 // Deletes every track event the scripts registered (links cleared first) and
-// empties the registry; at shutdown, while the entities still exist.
+// empties the registry; at race teardown and shutdown, while the entities
+// still exist.
 void DropEventRegistry();
 // The entity manager is about to delete the entity: every registered track
 // event lets go of it (records, lists, rigs, owner and reference triggers).

@@ -29,16 +29,8 @@ function menu_arcade.Update(o)
 	MenuText(350, 240, "< " .. GetUsedPodName() .. " >", 24, WHITE)
 	MenuText(350, 280, "against " .. (#DEMO_PODS - 1) .. " computer pilots", 16, GREY)
 	MenuText(30, 440, "LEFT/RIGHT: change   ENTER: race   ESC: back", 16, GREY)
-	local step = 0
-	if PushLeft() == 1 then
-		StopLeft()
-		step = -1
-	elseif PushRight() == 1 then
-		StopRight()
-		step = 1
-	end
+	local step = TakeLeftRight()
 	if step ~= 0 then
-		JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1)
 		if o.list.chosen == 1 then
 			if step > 0 then NextTrack() else PreviousTrack() end
 		elseif o.list.chosen == 2 then

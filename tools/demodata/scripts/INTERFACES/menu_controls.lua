@@ -43,18 +43,7 @@ function menu_controls.Update(o)
 	MenuText(30, 440, "LEFT/RIGHT: configuration   ENTER: set   ESC: done", 16, GREY)
 	local count = GetConfigNum()
 	if o.list.chosen == 1 and count > 0 then
-		local step = 0
-		if PushLeft() == 1 then
-			StopLeft()
-			step = count - 1
-		elseif PushRight() == 1 then
-			StopRight()
-			step = 1
-		end
-		if step ~= 0 then
-			JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1)
-			o.config = math.fmod(o.config + step, count)
-		end
+		o.config = math.fmod(o.config + TakeLeftRight() + count, count)
 	end
 	if TakeEnter() == 1 and o.list.chosen > 1 then
 		local row = o.list.chosen - 1

@@ -101,6 +101,21 @@ function TakeEnter()
 	return 0
 end
 
+-- Left or Right was pressed this frame: -1 or 1 (taken, with the menus'
+-- move sound), else 0.
+function TakeLeftRight()
+	local step = 0
+	if PushLeft() == 1 then
+		StopLeft()
+		step = -1
+	elseif PushRight() == 1 then
+		StopRight()
+		step = 1
+	end
+	if step ~= 0 then JoueSon2DNoInst(MENU_MOVE_SOUND, 0, -1) end
+	return step
+end
+
 function TakeEsc()
 	if PushEsc() == 1 then
 		StopEsc()

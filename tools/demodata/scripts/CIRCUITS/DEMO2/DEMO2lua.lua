@@ -4,7 +4,7 @@
 -- own gravity until they have landed (the trigger jump_zone). Every frame the
 -- pods in each trigger are compared with those the event holds: a pod that
 -- came in is inserted, one that left is removed, and each entry is written to
--- the race log. The race's end deletes both events.
+-- the race log. The events go with the race.
 DEMO2lua = {}
 
 DEMO2lua.kLaps = 3
@@ -23,9 +23,6 @@ function DEMO2lua.Init(o)
     RaceNetwork = nil
     SetNbLap(DEMO2lua.kLaps)
     JoueFluxMusique(DEMO2lua.kMusic, 2, 1)
-    -- A race before this one may have left its events registered.
-    DeleteEvent(DEMO2lua.kBoost)
-    DeleteEvent(DEMO2lua.kJump)
     ForceFieldCreateEvent(DEMO2lua.kBoost, "boost_zone", DEMO2lua.kBoostForce, 0, 0, 1, 0, 0, 1)
     StartEvent(DEMO2lua.kBoost)
     JumpCreateEvent(DEMO2lua.kJump, "jump_zone", 0, 1, DEMO2lua.kJumpGravity, 0, -1, 0, 1)
@@ -72,11 +69,7 @@ end
 function DEMO2lua.Notify(o, event, param)
 end
 
--- The events go with the race: the game forgets the events still registered
--- when it tears a race down, without destroying them.
 function DEMO2lua.End(o)
     StoppeFluxMusique(DEMO2lua.kMusic, 1)
     o.zones = nil
-    DeleteEvent(DEMO2lua.kBoost)
-    DeleteEvent(DEMO2lua.kJump)
 end
