@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rwcore.h"
+#include "RwStreamBounds.h"
 
 namespace fuzzengine {
 
@@ -33,12 +34,14 @@ inline RwStream *WriteValue(RwStream *stream, RwInt32, const void *object, RwInt
 inline RwInt32 ValueSize(const void *, RwInt32, RwInt32) { return 4; }
 
 // The count read from the stream is checked against the sub-chunk's length
-// before anything is allocated for it.
+// and against what the stream still holds before anything is allocated for
+// it: the sub-chunk's length is only bounded by its extension chunk's claim.
 inline RwStream *ReadList(RwStream *stream, RwInt32 length, void *object, RwInt32, RwInt32)
 {
     RwInt32 count = 0;
     if (length < 4 || !RwStreamReadInt32(stream, &count, 4)) return nullptr;
     if (count < 0 || count > (length - 4) / 4 || count * 4 != length - 4) return nullptr;
+    if (!RwStreamCanSupply(stream, (uint64_t)count * 4)) return nullptr;
     std::vector<RwInt32> *list = List(object);
     list->resize((size_t)count);
     if (count && !RwStreamReadInt32(stream, list->data(), (RwUInt32)count * 4)) return nullptr;

@@ -1,6 +1,7 @@
 // The update channel's protocol on a live store: each record of the input is
 // one message body, handed to the protocol as received from a peer (flag bit
-// 0: from an address no peer sends from; bit 1: from station 5, a member
+// 0: from an address no peer sends from, where it waits in the bounded hold
+// for a station that never joins; bit 1: from station 5, a member
 // that masters the seeds' objects; neither: as dispatched locally, from this
 // station, a member that masters none of them).
 #include <cstdint>

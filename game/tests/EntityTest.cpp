@@ -336,6 +336,16 @@ TEST_F(Entities, ContainmentFollowsTheOtherEntitysStep)
     EXPECT_EQ(box->TestIsEntityIn(pod, 2, 1), 0);
     EXPECT_EQ(box->TestIsEntityIn(nullptr, 0, 1), 0);
 
+    // A step round a bend, taken by the points it went by: through the box
+    // that its straight line misses, or round the box on the other side.
+    Move(pod, {-10, 0, 10});
+    Move(pod, {10, 0, 10});
+    const RwVector3 throughTheBox[] = {{-2, 0, 0}, {2, 0, 0}}, roundTheBox[] = {{-10, 0, 20}, {10, 0, 20}};
+    EXPECT_FALSE(box->HasEntityPassed(pod));
+    EXPECT_TRUE(box->HasEntityPassed(pod, throughTheBox, 2));
+    EXPECT_TRUE(box->HasEntityPassed(pod, throughTheBox + 1, 1)) << "the leg from the previous position";
+    EXPECT_FALSE(box->HasEntityPassed(pod, roundTheBox, 2));
+
     // An entity with the segment test asks for the other's path node only
     // once it knows there is another.
     TEntity* bonus = Create(kEntityBonus, "b");

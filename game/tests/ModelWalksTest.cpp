@@ -8,6 +8,7 @@
 #include "PresentationDouble.h"
 #include "RtPNG.h"
 #include "RwD3D8.h"
+#include "WorldBuild.h"
 #include "d3d8/D3D8Backend.h"
 #include "game/engine/ModelWalks.h"
 
@@ -289,6 +290,54 @@ TEST_F(ModelWalks, MaterialsAreTransparentByAlphaOrByAMask)
     RpMaterialDestroy(m);
     RwTextureDestroy(plain);
     RwTextureDestroy(masked);
+}
+
+// A world is opaque only when no material, texture format or prelit colour
+// lets anything behind show through.
+TEST_F(ModelWalks, AWorldIsOpaqueOnlyWithNothingToSeeThrough)
+{
+    struct Case {
+        RwUInt8 materialAlpha;
+        RwInt32 textureFormat; // 0: no texture
+        RwUInt8 preLitAlpha;
+        RwBool want;
+    } cases[] = {
+        {255, 0, 255, 1},
+        {255, rwRASTERFORMAT888, 255, 1},
+        {255, rwRASTERFORMAT565, 255, 1},
+        {254, 0, 255, 0},
+        {255, rwRASTERFORMAT8888, 255, 0},
+        {255, rwRASTERFORMAT1555, 255, 0},
+        {255, rwRASTERFORMAT888 | rwRASTERFORMATPAL8, 255, 0},
+        {255, 0, 128, 0},
+    };
+    for (const Case &c : cases) {
+        RpMaterial *m = RpMaterialCreate();
+        SetRGBA(&m->color, 255, 255, 255, c.materialAlpha);
+        if (c.textureFormat) {
+            RwTexture *t = RwTextureCreate(RwRasterCreate(4, 4, 0, rwRASTERTYPETEXTURE | c.textureFormat));
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ((RwInt32)t->raster->cFormat << 8, c.textureFormat);
+            RpMaterialSetTexture(m, t);
+            RwTextureDestroy(t);
+        }
+        WorldBuildInput in;
+        for (int i = 0; i < 3; ++i) {
+            in.positions.push_back(RwVector3{(RwReal)i, (RwReal)(i % 2), 0});
+            in.normals.push_back(RwVector3{0, 0, 1});
+            in.preLit.push_back(RwRGBA{255, 255, 255, i == 2 ? c.preLitAlpha : (RwUInt8)255});
+            in.texCoords[0].push_back(RwTexCoords{0, 0});
+        }
+        in.triangles.push_back({{0, 1, 2}, 0});
+        in.materials = {m};
+        RpWorld *world = WorldBuildCreate(in);
+        ASSERT_NE(world, nullptr);
+        EXPECT_EQ(IsWorldOpaque(world), c.want) << (int)c.materialAlpha << " " << c.textureFormat << " "
+                                                << (int)c.preLitAlpha;
+        RpWorldDestroy(world);
+        RpMaterialDestroy(m);
+    }
+    EXPECT_EQ(IsWorldOpaque(nullptr), 0);
 }
 
 }  // namespace

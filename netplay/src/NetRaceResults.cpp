@@ -76,9 +76,12 @@ void TNetworkManager::sendRaceResults()
     Broadcast(text, size_t(length));
     TraceInfo("local player results: %s", text + 1);
     if (!r.won || !controller) return;
-    const uint32_t others = Stations() - 1;
+    // The others' results, or their leaving: a station that sent its results
+    // may have left before this one ranks, and the last one's may still be on
+    // its way.
+    const uint32_t localPlayer = uint32_t(local + 1);
     const auto start = GetTimeMs();
-    while (controller->resultsCount < others && GetTimeMs() - start < kResultsWaitMs)
+    while (controller->awaitsResults(StationsAtStart(), localPlayer) && GetTimeMs() - start < kResultsWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

@@ -187,7 +187,10 @@ void TNetworkManager::gameInit()
     race.totalRankingDone = 0;
     std::fill(std::begin(race.remotePods), std::end(race.remotePods), TNetRaceState::RemotePod{});
     ++raceCounter;
-    if (controller) controller->resultsCount = 0;
+    if (controller) {
+        controller->resultsCount = 0;
+        controller->resultsFrom = 0;
+    }
     TraceInfo("Network game initialization...");
 
     const bool primary = isGameMaster() != 0;

@@ -96,6 +96,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
             results[kResultTotalNetTime] = values[4];
             results[kResultTotalFrags] = values[5];
         }
+        resultsFrom |= 1u << (player - 1);
         ++resultsCount;
         break;
     }
@@ -136,8 +137,14 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         break;
     }
     case '+': {
+        // A station brings back its own player only.
         const uint32_t player = byteAt(0);
         if (!IsPlayer(player)) return;
+        if (getStationPlayer(sender) != player) {
+            TraceError("resurrection of player %d from station %d ignored: not its player", static_cast<int>(player),
+                       station);
+            return;
+        }
         deferCall(type, static_cast<uint8_t>(player), "");
         break;
     }

@@ -1,5 +1,6 @@
 #include "netplay/TNetGameController.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -394,6 +395,20 @@ void TNetGameController::resetRaceStops()
 {
     std::lock_guard lock(raceStopLock);
     raceStops.reset();
+}
+
+bool TNetGameController::awaitsResults(uint32_t players, uint32_t localPlayer)
+{
+    const std::vector<uint32_t> stations = sessionStations();
+    const uint32_t received = resultsFrom;
+    std::lock_guard lock(NetLock());
+    for (uint32_t player = 1; player <= std::min<uint32_t>(players, kMaxPlayers); ++player) {
+        if (player == localPlayer || received & 1u << (player - 1)) continue;
+        const uint32_t station = gStationTable.stationIDs[player - 1];
+        if (std::any_of(stations.begin(), stations.end(), [&](uint32_t s) { return LowByte(s) == station; }))
+            return true;
+    }
+    return false;
 }
 
 void TNetGameController::resetRaceCounters()

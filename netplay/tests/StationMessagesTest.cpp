@@ -106,6 +106,29 @@ TEST_F(ControllerTest, ResultsAndReadinessLandInTheSendersRecord)
     Receive(8, "?");
 }
 
+// The winner ranks the race once every other player's results are in, or
+// its station has gone: one that sent its results and quit at once does not
+// stand for the last player's, still on their way.
+TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
+{
+    SeatPlayers(4);
+    controller.resultsFrom = 0;
+    controller.stations = {1, 2, 3, 4};
+    Receive(3, "#49950 60000 0 49950 60000 0");
+    Receive(4, "#51010 60000 0 51010 60000 0");
+    EXPECT_TRUE(controller.awaitsResults(4, 2));
+    controller.stations = {1, 2, 4};  // player 3 quit after sending its results
+    EXPECT_TRUE(controller.awaitsResults(4, 2)) << "player 1's results are still to come";
+    Receive(1, "#58110 60000 0 58110 60000 0");
+    EXPECT_FALSE(controller.awaitsResults(4, 2));
+
+    // A player that left without results is not waited for.
+    controller.resultsFrom = 0;
+    Receive(3, "#49950 60000 0 49950 60000 0");
+    controller.stations = {2, 3};
+    EXPECT_FALSE(controller.awaitsResults(4, 2));
+}
+
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)
 {
     Receive(5, "&\x02");
@@ -248,11 +271,20 @@ TEST_F(ControllerTest, ChatLinesWaitForTheMainThreadAndAFloodIsBounded)
 }
 
 // A player's death puts it out of the ranking of finishers; its resurrection,
-// run on the main thread, brings it back.
+// run on the main thread, brings it back. Only the player's own station may
+// bring it back.
 TEST_F(ControllerTest, AResurrectedPlayerIsNoLongerOut)
 {
+    SeatPlayers(3);
     gStationTable.players[1].out = 1;
+    TNetworkManager::race.remotePods[1].lives = 0;
     Receive(3, Bytes({'+', 2}));
+    Receive(9, Bytes({'+', 2}));
+    controller.runDeferredCalls();
+    EXPECT_EQ(gStationTable.players[1].out, 1) << "brought back by a station that does not own it";
+    EXPECT_EQ(TNetworkManager::race.remotePods[1].lives, 0) << "a later death would not count";
+
+    Receive(2, Bytes({'+', 2}));
     EXPECT_EQ(gStationTable.players[1].out, 1) << "before the main thread runs it";
     controller.runDeferredCalls();
     EXPECT_EQ(gStationTable.players[1].out, 0);

@@ -350,26 +350,37 @@ int TriggerIsEntityInside(TEntity* trigger, TEntity* e, int)
         if (p[k] < trigger->boxMin[k] || p[k] > trigger->boxMax[k]) return 0;
     return 1;
 }
-int TriggerHasEntityPassed(TEntity* trigger, TEntity* e)
+namespace {
+// Whether the segment meets the box: clipped by the box's slabs.
+bool LegThroughBox(const TEntity* trigger, const float start[3], const float end[3])
 {
-    if (TriggerIsEntityInside(trigger, e, 0)) return 1;
-    if (!e->hasPrevious) return 0;
-    // The segment from the previous position clipped by the box's slabs.
-    float to[3], from = 0, until = 1;
-    seams::EntityPosition(e, to);
+    float from = 0, until = 1;
     for (int k = 0; k < 3; ++k) {
-        const float start = e->previous[k], d = to[k] - start;
+        const float d = end[k] - start[k];
         if (d == 0) {
-            if (start < trigger->boxMin[k] || start > trigger->boxMax[k]) return 0;
+            if (start[k] < trigger->boxMin[k] || start[k] > trigger->boxMax[k]) return false;
             continue;
         }
-        float a = (trigger->boxMin[k] - start) / d, b = (trigger->boxMax[k] - start) / d;
+        float a = (trigger->boxMin[k] - start[k]) / d, b = (trigger->boxMax[k] - start[k]) / d;
         if (a > b) std::swap(a, b);
         from = std::max(from, a);
         until = std::min(until, b);
-        if (from > until) return 0;
+        if (from > until) return false;
     }
-    return 1;
+    return true;
+}
+}  // namespace
+int TriggerHasEntityPassed(TEntity* trigger, TEntity* e, const float (*via)[3], uint32_t viaCount)
+{
+    if (TriggerIsEntityInside(trigger, e, 0)) return 1;
+    if (!e->hasPrevious) return 0;
+    // From the previous position through the points to the current one.
+    float to[3];
+    seams::EntityPosition(e, to);
+    const float* leg = e->previous;
+    for (uint32_t k = 0; via && k < viaCount; leg = via[k++])
+        if (LegThroughBox(trigger, leg, via[k])) return 1;
+    return LegThroughBox(trigger, leg, to) ? 1 : 0;
 }
 
 TIaPodState* PodGetPilotState(TEntity* pod) { return pod->flags & kEntityFlagPod ? &pod->pilot : nullptr; }

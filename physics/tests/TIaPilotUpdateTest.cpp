@@ -367,6 +367,33 @@ TEST_F(PilotUpdateTest, ACopysJumpRoundABendOverTheLineAndThroughCheckpointOneCo
     EXPECT_GE(pod.pathNode->id, 13u);
 }
 
+// A copy's jump round a bend cuts the corner that its owner drove round: the
+// checkpoint in the bend, which the straight step misses, was passed on the
+// way along the path nodes the copy went past.
+TEST_F(PilotUpdateTest, ACopysJumpRoundABendPassesTheCheckpointInTheBend)
+{
+    // Up along x = 0, the bend's node 7 at (10, 60), back down along x = 20.
+    Chain(1, 6, 0, 0);
+    Graph().AddNodeAfter(7, Point(10, 0, 60, 100), 6);
+    for (uint32_t id = 8; id <= 16; ++id) Graph().AddNodeAfter(id, Point(20, 0, 50 - 10 * float(id - 8), 100), id - 1);
+    seams::startNode = N(1);
+    TEntity cp[2];
+    Box(cp[0], {10, 0, 60}, 4);
+    Box(cp[1], {20, 0, 0}, 4);
+    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+
+    TEntity pod;
+    Pod(pod, kEntityFlagNetwork, {0, 0, 35});
+    Update(&pod);
+    StepTo(pod, {0, 0, 45});
+    Update(&pod);
+    ASSERT_EQ(pod.pilot.checkpointCounter, 1);
+    StepTo(pod, {20, 0, 45});  // z = 45 passes 11 units below the bend's box
+    Update(&pod);
+    EXPECT_EQ(pod.pathNode->id, 8u);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 2);
+}
+
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)
 {
     Chain(1, 5, 0, 0);

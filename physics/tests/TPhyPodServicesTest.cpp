@@ -347,6 +347,36 @@ TEST_F(ServiceTest, ACopyWhoseOwnerGoesSilentStaysOnTheRoad)
     EXPECT_NEAR(Position(pod_).z, 10, 1);
 }
 
+// A copy far behind its owner's state (a long frame, a late state) is put at
+// the pose it follows within the frame rather than pulled there over many
+// frames, racing behind its owner all the while. One near it is pulled.
+TEST_F(ServiceTest, ACopyFarBehindItsOwnerCatchesUpAtOnce)
+{
+    MakeTrack({Part("road", 1, kFlatRoad, {col::Box({0, -1, 0}, {50, 1, 200})})});
+    ASSERT_EQ(pod_->StartNetworkControl(0), 1u);
+    for (const float behind : {60.0f, 3.0f}) {
+        const bool put = behind > 5;
+        RwMatrix m;
+        LevelPose(&m, {0, 10, -100});
+        pod_->SetMatrix(&m);
+        TPhyNetState s;
+        ASSERT_EQ(pod_->GetNetState(&s), 1u);
+        const Vec3 owner{0, 10, -100 + behind}, velocity{0, 0, 25};
+        for (int i = 0; i < 3; ++i) s.position[i] = (&owner.x)[i], s.velocity[i] = (&velocity.x)[i];
+        s.time = gTPhyManager->GetTime();
+        ASSERT_EQ(pod_->ApplyNetworkState(&s), 1u);
+        Frames(pod_, 1.0f / 60);
+        const float z = Position(pod_).z;
+        if (put) {
+            EXPECT_NEAR(z, owner.z + 25.0f / 60, 1) << behind << " units behind";
+            EXPECT_NEAR(pod_->MainBody()->GetCore()->GetLinearVelocity().z, 25, 5) << behind << " units behind";
+        } else {
+            EXPECT_GT(z, -100) << "pulled towards its owner";
+            EXPECT_LT(z, owner.z - 1) << "pulled, not put there";
+        }
+    }
+}
+
 TEST_F(ServiceTest, RollingTowardsADirectionTurnsAtMostTheAngle)
 {
     struct Case {

@@ -5,9 +5,10 @@
 // the main menu ends the game. The same path runs in a 4:3 and a 16:9
 // window, and what the player sees on the way is read from screenshots: the
 // countdown, the race view's proportions, the readouts, the popups and the
-// frames of the race's loading. The player looks at the main menu a while
-// before and after the race: what is heard goes to a wave file, with music
-// on every page and nothing at full scale.
+// frames of the race's loading. The player looks at the main menu 6 s before
+// and after the race, long enough for its music to be judged on a slow
+// machine: what is heard goes to a wave file, with music on every page and
+// nothing at full scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,10 +52,10 @@ MenuRun RunMenus(const std::string& size)
     const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
     EXPECT_EQ(made.exitCode, 0) << made.errors;
     const char* keys =
-        "menu_main:WAIT menu_main:RETURN "
+        "menu_main:WAIT menu_main:WAIT menu_main:RETURN "
         "menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:DOWN menu_arcade:RETURN "
         "race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN "
-        "menu_main:WAIT menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+        "menu_main:WAIT menu_main:WAIT menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     std::vector<std::string> argv = {DEMORUN_PROGRAM, "--size", size, "--keys", keys, "--watch-loading"};
     for (const auto& [when, name] : kShots) argv.insert(argv.end(), {"--shot", when + "=" + name + ".png"});
     std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "Network/NetworkSubsystem.h"
 #include "RaceLogCheck.h"
+#include "SubnetClaim.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -165,8 +167,16 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 
 bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 {
+    const SubnetClaim claim(race.subnet, stations.size(), netkit::NetworkSubsystem::GetPortNumber());
+    if (claim.Subnet() < 0) {
+        std::printf("no loop-back subnet from 127.0.%d.x on is free for the race\n", race.subnet);
+        return false;
+    }
+    if (claim.Subnet() != race.subnet)
+        std::printf("127.0.%d.x is taken by another race: this one runs on 127.0.%d.x\n", race.subnet,
+                    claim.Subnet());
     for (size_t k = 0; k < stations.size(); ++k)
-        stations[k].address = "127.0." + std::to_string(race.subnet) + "." + std::to_string(k + 1);
+        stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
     std::vector<std::string> options = {"--net-probe", stations[0].address};
     if (race.lossPercent > 0) {
         options.push_back("--net-loss");

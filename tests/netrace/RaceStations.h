@@ -64,7 +64,7 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 enum class Leave { Kill, Quit };
 
 struct LoopbackRace {
-    int subnet = 11;          // the stations are 127.0.<subnet>.1, .2, ...
+    int subnet = 11;          // the stations are 127.0.<subnet>.1, .2, ..., or the next free subnet's
     double lossPercent = 0;   // the kit's emulated loss
     int leaver = 0;           // 0 none, else this station leaves 20 s into its race
     std::chrono::seconds limit{600};

@@ -1,9 +1,11 @@
 #include "RaceWatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "RtPNG.h"
@@ -77,6 +79,14 @@ uint64_t NowMs()
 {
     using namespace std::chrono;
     return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The processor time the whole process (every thread) has used, in microseconds.
+uint64_t CpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_nsec) / 1000;
 }
 
 // The bytes of a file of the game's data (archive members first), empty when
@@ -438,13 +448,17 @@ void RaceWatch::AfterPass()
         if (frames_ < 0) {
             frames_ = 0;
             measureStart_ = NowMs();
+            measureCpuStart_ = CpuUs();
         } else {
             ++frames_;
             const uint64_t spent = NowMs() - measureStart_;
             if (spent >= uint64_t(options_.measureFor * 1000)) {
                 measured_ = true;
-                std::printf("demorun: race view %ux%u: %.1f fps over %lld frames\n", gWindowWidth, gWindowHeight,
-                            double(frames_) * 1000.0 / double(spent), static_cast<long long>(frames_));
+                // The processor time a frame takes is steadier than the rate on a busy machine.
+                std::printf("demorun: race view %ux%u: %.1f fps over %lld frames, %.2f ms processor time a frame\n",
+                            gWindowWidth, gWindowHeight, double(frames_) * 1000.0 / double(spent),
+                            static_cast<long long>(frames_),
+                            double(CpuUs() - measureCpuStart_) / 1000.0 / double(std::max<int64_t>(frames_, 1)));
                 std::fflush(stdout);
                 if (options_.quitAfterMeasure) gQuitRequested = 1;
             }

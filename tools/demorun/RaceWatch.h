@@ -113,6 +113,7 @@ private:
     int shotSettle_ = 0;
     int64_t frames_ = -1;   // race frames counted; -1 before the count starts
     uint64_t measureStart_ = 0;
+    uint64_t measureCpuStart_ = 0;  // the process's processor time then, in microseconds
     uint32_t lastTickStart_ = 0;
     bool measured_ = false;
     // SDL's virtual gamepad, seen by the game as the pads a player plugs in.

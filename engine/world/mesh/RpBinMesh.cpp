@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "RecordLanes.h"
 #include "RpGeometry.h"
 #include "RpMesh.h"
 #include "RpWorld.h"
@@ -108,20 +109,8 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
                 break;
             }
             // Indices are kept in 16 bits: an index above them, or one that
-            // names no vertex of the owner, refuses the mesh. The words are
-            // merged to see the high halves, and narrowed and their highest
-            // found in whole vectors.
-            RwUInt32 merged = 0;
-            RxVertexIndex highest = 0;
-            RxVertexIndex *out = next + i;
-            for (size_t k = 0; k < n; ++k) {
-                RwUInt32 x;
-                std::memcpy(&x, words + 4 * k, 4);
-                merged |= x;
-                out[k] = (RxVertexIndex)x;
-                highest = std::max(highest, (RxVertexIndex)x);
-            }
-            if (merged >> 16 != 0 || highest >= vertices) {
+            // names no vertex of the owner, refuses the mesh.
+            if (!rpNarrowIndices(words, next + i, n, vertices)) {
                 rpWorldReport(E_RW_READ);
                 ok = false;
             }

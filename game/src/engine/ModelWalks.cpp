@@ -172,3 +172,34 @@ RwBool IsMaterialTransparent(const RpMaterial *material)
     if (material == nullptr) return 0;
     return material->color.alpha < 255 || (material->texture != nullptr && material->texture->mask[0] != '\0');
 }
+
+RwBool IsWorldOpaque(RpWorld *world)
+{
+    if (world == nullptr) return 0;
+    for (RwInt32 i = 0; i < world->matList.numMaterials; ++i) {
+        const RpMaterial *material = RpMaterialListGetMaterial(&world->matList, i);
+        if (material == nullptr || IsMaterialTransparent(material)) return 0;
+        const RwRaster *raster = material->texture != nullptr ? material->texture->raster : nullptr;
+        if (raster == nullptr) continue;
+        // Alpha in the pixel format, or a palette that may hold some.
+        const RwInt32 format = (RwInt32)raster->cFormat << 8;
+        const RwInt32 pixels = format & rwRASTERFORMATPIXELFORMATMASK;
+        if ((format & (rwRASTERFORMATPAL8 | rwRASTERFORMATPAL4)) ||
+            (pixels != rwRASTERFORMAT565 && pixels != rwRASTERFORMAT555 && pixels != rwRASTERFORMAT888 &&
+             pixels != rwRASTERFORMATLUM8))
+            return 0;
+    }
+    RwBool opaque = 1;
+    RpWorldForEachWorldSector(
+        world,
+        [](RpWorldSector *sector, void *data) -> RpWorldSector * {
+            for (RwInt32 v = 0; sector->preLitLum != nullptr && v < sector->numVertices; ++v)
+                if (sector->preLitLum[v].alpha < 255) {
+                    *(RwBool *)data = 0;
+                    return nullptr;
+                }
+            return sector;
+        },
+        &opaque);
+    return opaque;
+}

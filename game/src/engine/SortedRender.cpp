@@ -284,4 +284,7 @@ void DrawSortedAtomics(int skipMenuSorted, TFacing facing)
     for (auto it = gSortedAtomics.rbegin(); it != gSortedAtomics.rend(); ++it)
         DrawOne(it->second, skipMenuSorted, facing, camera);
     for (RpAtomic* atomic : gSortedOverflow) DrawOne(atomic, skipMenuSorted, facing, camera);
+    // An added or multiplied blend would outlive its atomic: an opaque mesh
+    // keeps vertex alpha, and so the blend in force, under such a blend.
+    SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
 }

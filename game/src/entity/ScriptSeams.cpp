@@ -1,4 +1,6 @@
 // The entities, managers and track as the script side reaches them.
+#include <algorithm>
+
 #include "game/calls/Physics.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityBonus.h"
@@ -39,10 +41,15 @@ int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position)
     TEntityTrigger* t = AsTrigger(trigger);
     return t && t->IsEntityInside(entity, position);
 }
-int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity)
+int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity, const float (*via)[3], uint32_t viaCount)
 {
     TEntityTrigger* t = AsTrigger(trigger);
-    return t && t->HasEntityPassed(entity);
+    if (!t) return 0;
+    // A step goes by as many points as the pilot's look-ahead holds, at most.
+    RwVector3 points[16];
+    const int count = via ? static_cast<int>(std::min<uint32_t>(viaCount, 16)) : 0;
+    for (int k = 0; k < count; ++k) points[k] = {via[k][0], via[k][1], via[k][2]};
+    return t->HasEntityPassed(entity, points, count);
 }
 int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity)
 {

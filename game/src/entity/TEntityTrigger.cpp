@@ -86,24 +86,36 @@ bool TEntityTrigger::IsEntityInside(TEntity* entity, int k)
     return false;
 }
 
-bool TEntityTrigger::HasEntityPassed(TEntity* entity)
+bool TEntityTrigger::HasEntityPassed(TEntity* entity, const RwVector3* via, int viaCount)
 {
     if (IsEntityInside(entity, 0)) return true;
     if (!entity || (entity->type != kEntityPod && !entity->phys)) return false;
-    // The entity's last step, from its previous position to its current one,
-    // against the volume grown by the entity's half size.
-    const float h = entity->HalfSize();
+    // The entity's last step, from its previous position through the points
+    // it went by to its current one, leg by leg, against the volume grown by
+    // the entity's half size.
+    const int legs = (via && viaCount > 0 ? viaCount : 0) + 1;
+    const auto point = [&](int k) {
+        return k == 0 ? entity->position[1] : k == legs ? entity->position[0] : via[k - 1];
+    };
+    for (int k = 0; k < legs; ++k)
+        if (IsLegThrough(point(k), point(k + 1), entity->HalfSize())) return true;
+    return false;
+}
+
+bool TEntityTrigger::IsLegThrough(const RwVector3& from, const RwVector3& to, float h)
+{
     if (kind == kTriggerBox && boundingBox && inverseMatrix) {
         RwBBox grown = *boundingBox;
         grown.sup = {grown.sup.x + h, grown.sup.y + h, grown.sup.z + h};
         grown.inf = {grown.inf.x - h, grown.inf.y - h, grown.inf.z - h};
+        const RwVector3 ends[2] = {from, to};
         RwVector3 local[2];
-        RwVector3TransformPoints(local, entity->position, 2, inverseMatrix);
-        RwLine step = {local[1], local[0]};
+        RwVector3TransformPoints(local, ends, 2, inverseMatrix);
+        RwLine step = {local[0], local[1]};
         return RtLineClipToBox(&step, &grown) != nullptr;
     }
     if (kind == kTriggerSphere && boundingSphere) {
-        const RwLine step = {entity->position[1], entity->position[0]};
+        const RwLine step = {from, to};
         const RwSphere sphere = {boundingSphere->center, boundingSphere->radius + h};
         const RwReal at = RtLineIntersectSphere(&step, &sphere);
         return at >= 0 && at <= 1;

@@ -18,6 +18,7 @@
 #include "game/core/TIniFile.h"
 #include "game/core/Trace.h"
 #include "game/engine/FrameHelpers.h"
+#include "game/engine/ModelWalks.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
@@ -118,6 +119,9 @@ int TTrack::Load(const char* trackName)
     RwStream* stream = RwStreamOpen(rwSTREAMFILENAME, rwSTREAMREAD, worldPath.c_str());
     if (!stream) return 0;
     if (RpWorld* world = ReadWorld(stream)) {
+        // Nearest sectors first where nothing is see-through: their depth
+        // spares the pixels of the farther ones behind them the shading.
+        if (IsWorldOpaque(world)) RpWorldSetMode(world, rpWORLDRENDERFRONT2BACK);
         gTEngine->trackWorld = world;
         gTEngine->trackOrigin = *RpWorldGetOrigin(world);
         CameraDestroy(gTEngine->raceCamera);

@@ -240,6 +240,56 @@ TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
 
+// Answers in order widen the window a packet each; a retransmission halves it,
+// never below the setting, and its answer widens nothing.
+TEST_F(EndPointTest, TheWindowWidensWithAnswersInOrderAndHalvesOnARetransmission)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetWindowSize(2));
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 10; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    auto sentUpTo = [&] {
+        int iLast = -1;
+        for (int i = 0; i < static_cast<int>(packets.size()); ++i)
+            if (packets[i]->GetSendCount() > 0) iLast = i;
+        return iLast;
+    };
+    EXPECT_EQ(sentUpTo(), 1);
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));
+    EXPECT_EQ(sentUpTo(), 3);  // a window of three
+    Receive(In(DATA, ACK, packets[1]->GetSeqId()));
+    EXPECT_EQ(sentUpTo(), 5);  // four: 2 to 5
+    Expire(packets[2]->GetSeqId());
+    EXPECT_EQ(packets[2]->GetSendCount(), 2);
+    Receive(In(DATA, ACK, packets[2]->GetSeqId()));
+    EXPECT_EQ(sentUpTo(), 5);  // two again, with 3 to 5 still out
+    Receive(In(DATA, ACK, packets[3]->GetSeqId()));
+    EXPECT_EQ(sentUpTo(), 6);  // three: 4 to 6
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
+// The windows of a transport's endpoints widen only while they add up to less
+// than the most the socket's buffer is sized for.
+TEST_F(EndPointTest, AWindowAtTheTransportsLimitDoesNotWiden)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetWindowSize(UDPEndPoint::MAX_GROWN_WINDOW));
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < UDPEndPoint::MAX_GROWN_WINDOW + 4; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));
+    EXPECT_EQ(packets[UDPEndPoint::MAX_GROWN_WINDOW]->GetSendCount(), 1);  // the place freed
+    EXPECT_EQ(packets[UDPEndPoint::MAX_GROWN_WINDOW + 1]->GetSendCount(), 0);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
 TEST_F(EndPointTest, ThreeLaterAnswersSendTheFirstPacketAgainOnce)
 {
     Open();

@@ -82,6 +82,11 @@ public:
     uint32_t getStationPlayer(uint32_t stationID) const;
     uint32_t getPlayerStation(uint32_t player) const;
     void resetRaceCounters();
+    // Whether a player of the race (the first `players` records) other than
+    // the local one has neither sent its results nor left the session. A
+    // station that sent its results and then left is not waited for, nor one
+    // that left without them.
+    bool awaitsResults(uint32_t players, uint32_t localPlayer);
     // Race stops ("[" and this station's own), recorded under the station's
     // ID: a station counts once however often its stop arrives, and only
     // while it is in the session, so that neither a repeated stop nor a
@@ -107,6 +112,8 @@ public:
     std::atomic<uint32_t> emergencyQuit{0};
     std::atomic<uint32_t> startReceived{0};
     std::atomic<uint8_t> resultsCount{0};
+    // The players whose results arrived this race, bit n - 1 for player n.
+    std::atomic<uint32_t> resultsFrom{0};
     // Set when this station creates a game.
     std::atomic<netkit::NetworkSignature*> sessionSignature{nullptr};
     // Players in the station table (under NetLock()).

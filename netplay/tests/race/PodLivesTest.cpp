@@ -30,6 +30,7 @@ protected:
         std::snprintf(TNetworkManager::race.localEntityName, 16, "Player1");
         game.AddPod("Player1");
         copy = &game.AddPod("POD_NET2");
+        SeatPlayers(2);
     }
     ~PodLives() override
     {
@@ -38,7 +39,7 @@ protected:
     }
 
     void Death() { ReceiveGameEvent(2, kEventDeath, 2, 0); }
-    void Resurrection() { Receive(3, std::string{'+', 2}); }
+    void Resurrection() { Receive(2, std::string{'+', 2}); }
     // One race frame: the deferred messages, then the events.
     Log Frame()
     {

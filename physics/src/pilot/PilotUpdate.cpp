@@ -130,13 +130,31 @@ void Place(TEntity* pod, TIaPodState* s, const RwMatrix* frame, const RwMatrix* 
     UpdateSide(pod, local.x, d);
 }
 
+// The most look-ahead nodes a step is followed along.
+constexpr uint32_t kMaxWay = 16;
+
+// The positions of the nodes of the way the pod was going (`way`, its node
+// then first) that it went past up to its node now, in order; 0 when its node
+// now is not ahead on that way.
+uint32_t WentBy(const TIaPathNode* const* way, uint32_t wayCount, const TIaPathNode* now, float (*via)[3])
+{
+    for (uint32_t k = 1; k < wayCount; ++k) {
+        if (way[k] != now) continue;
+        for (uint32_t n = 1; n <= k; ++n)
+            for (int i = 0; i < 3; ++i) via[n - 1][i] = Position(way[n])[i];
+        return k;
+    }
+    return 0;
+}
+
 // A checkpoint is a thin box across the road: a pod that went through it in
-// its last step has passed it, and may have passed the next ones as well.
-void PassCheckpoints(TEntity* pod, TIaPodState* s)
+// its last step has passed it, and may have passed the next ones as well. A
+// long step round a bend went along the path nodes it passed, not straight.
+void PassCheckpoints(TEntity* pod, TIaPodState* s, const float (*via)[3], uint32_t viaCount)
 {
     for (uint32_t n = TrackGetCheckpointCount(); n > 0; --n) {
         TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
-        if (!next || !TriggerHasEntityPassed(next, pod)) return;
+        if (!next || !TriggerHasEntityPassed(next, pod, via, viaCount)) return;
         EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
         ++s->checkpointCounter;
     }
@@ -168,6 +186,11 @@ void Update(TEntity* pod)
     if (!s || !m) return;
     const float p[3] = {m->pos.x, m->pos.y, m->pos.z};
 
+    // The way the pod was going: the nodes it goes past this frame lie on it.
+    const TIaPathNode* way[kMaxWay];
+    uint32_t wayCount = 0;
+    for (const TPtrListNode* l = s->lookahead.head; l && wayCount < kMaxWay; l = l->next) way[wayCount++] = Node(l);
+
     TIaPathNode* current = EntityGetPathNode(pod);
     const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
     const float distance = std::fabs(EntityGetPathDistance(pod));
@@ -197,7 +220,9 @@ void Update(TEntity* pod)
         break;
     }
     RefillLookahead(pod);
-    UpdateLaps(pod, passedLine);
+    float via[kMaxWay][3];
+    const uint32_t viaCount = WentBy(way, wayCount, EntityGetPathNode(pod), via);
+    UpdateLaps(pod, passedLine, via, viaCount);
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();
@@ -236,7 +261,7 @@ void RefillLookahead(TEntity* pod)
     }
 }
 
-void UpdateLaps(TEntity* pod, bool passedLine)
+void UpdateLaps(TEntity* pod, bool passedLine, const float (*via)[3], uint32_t viaCount)
 {
     TIaPodState* s = PodGetPilotState(pod);
     TIaPathNode* start = TrackGetStartNode();
@@ -247,7 +272,7 @@ void UpdateLaps(TEntity* pod, bool passedLine)
     // then those after the line: a long step (a long frame, or a network pod
     // catching up with its owner) can cross several checkpoints, or the last
     // one and the line, and each counts in driving order.
-    PassCheckpoints(pod, s);
+    PassCheckpoints(pod, s, via, viaCount);
     // The start line: the start node and the two first successors after it.
     // A start node without a successor has no line to cross.
     if (FirstNext(start) && (passedLine || IsStartLineNode(current))) {
@@ -258,7 +283,7 @@ void UpdateLaps(TEntity* pod, bool passedLine)
         }
         s->checkpointCounter = 1;
     }
-    PassCheckpoints(pod, s);
+    PassCheckpoints(pod, s, via, viaCount);
 
     const uint32_t flags = EntityGetFlags(pod);
     if (flags & (kEntityFlagPlayer1 | kEntityFlagPlayer2 | kEntityFlagNetwork) && s->checkpointCounter != 2)

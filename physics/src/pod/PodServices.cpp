@@ -40,6 +40,8 @@ bool Finite(const float* f, int n)
 
 // A copy's pull stops this far short of a wall (units).
 constexpr float kNetWallClearance = 2;
+// A copy farther than this from the pose it follows is put there (units).
+constexpr float kNetSnapDistance = 5;
 
 // The nearest wall of the track a ray meets: an immobile part of code 0.
 struct TrackWall : physkit::RayHitListener {
@@ -178,22 +180,28 @@ void TPhyPod::FollowNetworkState()
     Vec3 carried;
     const Vec3 target = netHeld ? netHeldTarget : NetworkTarget(&carried);
     if (netHeld) carried = {};
-    // The copy moves through walls (only local pods collide with it): one
-    // that a wall parts from its owner's state, or from the pose it is pulled
-    // to, has left the track, and is put back at that state.
     Quat q;
     Vec3 p;
     main->GetPose(&q, &p);
-    const Vec3 state = V(netState.position);
-    float wall = 0;
-    if (WallOnSegment(p, state, &wall) || WallOnSegment(p, target, &wall)) {
+    const auto putAt = [&](Vec3 where, Vec3 velocity) {
         const float* o = netState.orientation;
         const Quat turn = physkit::Normalized(Quat{o[0], o[1], o[2], o[3]});
         for (physkit::Body* b : {main, hull, ball})
-            if (b) b->MoveTo(turn, state);
+            if (b) b->MoveTo(turn, where);
         for (physkit::Body* b : {main, hull, ball})
-            if (b && b->GetCore()) b->GetCore()->SetLinearVelocity(netHeld ? Vec3{} : V(netState.velocity));
-    }
+            if (b && b->GetCore()) b->GetCore()->SetLinearVelocity(velocity);
+    };
+    // The copy moves through walls (only local pods collide with it): one
+    // that a wall parts from its owner's state, or from the pose it is pulled
+    // to, has left the track, and is put back at that state. One far behind
+    // its pose (long frames, a late state) would take frames to catch up and
+    // race them behind its owner: it is put at that pose.
+    const Vec3 state = V(netState.position);
+    float wall = 0;
+    if (WallOnSegment(p, state, &wall) || WallOnSegment(p, target, &wall))
+        putAt(state, netHeld ? Vec3{} : V(netState.velocity));
+    else if (physkit::Length(target - p) > kNetSnapDistance)
+        putAt(target, carried);
     netPose->SetTargetPosition(target, carried, {});
 }
 

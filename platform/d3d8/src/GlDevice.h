@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -95,7 +96,22 @@ private:
     uint64_t lightingKey(DWORD fvf) const;
     struct LightingProgram;
     LightingProgram* lightingProgram(uint64_t key);
-    void loadProjection(bool pretransformed);
+    // What the projection and model-view matrices are built from. GL derives
+    // its vertex state again after every matrix load, so a draw that would
+    // build the same matrices as the last one keeps them.
+    struct Matrices {
+        bool pretransformed = false, flipY = false, hasProjection = false, hasWorld = false;
+        D3DVIEWPORT8 viewport{};
+        D3DMATRIX projection{}, view{}, world{};
+        bool operator==(const Matrices& other) const;
+    };
+    void loadMatrices(const Matrices& m);
+    // A texture stage's matrix as loaded: the identity, or `m`.
+    struct TextureMatrix {
+        bool identity = true;
+        D3DMATRIX m{};
+        bool operator==(const TextureMatrix& other) const;
+    };
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
                  UINT vertexCount, const void* indices, bool indices32, UINT vertexSpan);
 
@@ -111,6 +127,8 @@ private:
     GLuint whiteTexture_ = 0;
     GLuint samplers_[D3D8_TEXTURE_STAGES] = {};
     bool modulateAdd_ = false;
+    std::optional<Matrices> loadedMatrices_;
+    std::optional<TextureMatrix> loadedTextureMatrices_[D3D8_TEXTURE_STAGES];
     GLsync heldFrame_ = nullptr; // the last frame's fence, kept until the next frame is done
     struct LightingProgram {
         static constexpr int kUniforms = 12; // seven light arrays of eight, five material vectors

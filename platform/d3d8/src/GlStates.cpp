@@ -377,39 +377,63 @@ void GlDevice::applyStates(DWORD fvf, bool vertexAlphaOne) {
     else
         glDisable(GL_COLOR_SUM);
 
-    loadProjection(pretransformed);
-    glMatrixMode(GL_MODELVIEW);
-    if (pretransformed) {
-        glLoadIdentity();
-    } else {
+    Matrices m;
+    m.pretransformed = pretransformed;
+    m.flipY = flipY_;
+    m.viewport = viewport_;
+    if (!pretransformed) {
+        auto p = transforms_.find(D3DTS_PROJECTION);
+        if (p != transforms_.end()) m.hasProjection = true, m.projection = p->second;
         auto view = transforms_.find(D3DTS_VIEW);
-        loadD3DMatrix(view == transforms_.end() ? identityMatrix() : view->second);
+        m.view = view == transforms_.end() ? identityMatrix() : view->second;
         auto world = transforms_.find(D3DTS_WORLD);
-        if (world != transforms_.end()) glMultMatrixf(&world->second.m[0][0]);
+        if (world != transforms_.end()) m.hasWorld = true, m.world = world->second;
+    }
+    if (!loadedMatrices_ || !(*loadedMatrices_ == m)) {
+        loadMatrices(m);
+        loadedMatrices_ = m;
     }
 }
 
-void GlDevice::loadProjection(bool pretransformed) {
-    const D3DVIEWPORT8& v = viewport_;
+// Compared bit for bit: equal inputs build the very same matrices.
+bool GlDevice::Matrices::operator==(const Matrices& o) const {
+    return pretransformed == o.pretransformed && flipY == o.flipY && hasProjection == o.hasProjection &&
+           hasWorld == o.hasWorld && std::memcmp(&viewport, &o.viewport, sizeof viewport) == 0 &&
+           std::memcmp(&projection, &o.projection, sizeof projection) == 0 &&
+           std::memcmp(&view, &o.view, sizeof view) == 0 && std::memcmp(&world, &o.world, sizeof world) == 0;
+}
+
+bool GlDevice::TextureMatrix::operator==(const TextureMatrix& o) const {
+    return identity == o.identity && std::memcmp(&m, &o.m, sizeof m) == 0;
+}
+
+void GlDevice::loadMatrices(const Matrices& m) {
+    const D3DVIEWPORT8& v = m.viewport;
     const float w = float(std::max<DWORD>(v.Width, 1)), h = float(std::max<DWORD>(v.Height, 1));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (flipY_) glScalef(1.0f, -1.0f, 1.0f);
+    if (m.flipY) glScalef(1.0f, -1.0f, 1.0f);
     // Direct3D has pixel centres at whole coordinates, GL half a pixel in. The
     // shift stays a little short of half a pixel so that edges through pixel
     // centres fall as Direct3D's top-left rule wants, not on GL's tie-break.
     const float shift = 0.5f - 1.0f / 32.0f;
     glTranslatef(2.0f * shift / w, -2.0f * shift / h, 0.0f);
-    if (pretransformed) {
+    if (m.pretransformed) {
         float depth = v.MaxZ - v.MinZ;
         if (depth == 0.0f) depth = 1.0f;
         // Screen pixels (rows downwards) of the viewport to clip space.
         const float screen[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1.0f / depth, 0,
                                   -1.0f - 2.0f * float(v.X) / w, 1.0f + 2.0f * float(v.Y) / h, -v.MinZ / depth, 1.0f};
         glMultMatrixf(screen);
+    } else if (m.hasProjection) {
+        glMultMatrixf(&m.projection.m[0][0]);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    if (m.pretransformed) {
+        glLoadIdentity();
     } else {
-        auto p = transforms_.find(D3DTS_PROJECTION);
-        if (p != transforms_.end()) glMultMatrixf(&p->second.m[0][0]);
+        loadD3DMatrix(m.view);
+        if (m.hasWorld) glMultMatrixf(&m.world.m[0][0]);
     }
 }
 
@@ -489,18 +513,28 @@ void GlDevice::applyTextureStages() {
             glTexGenfv(GL_R, GL_EYE_PLANE, rPlane);
             glPopMatrix();
         }
-        glMatrixMode(GL_TEXTURE);
+        TextureMatrix matrix;
         auto m = transforms_.find(D3DTS_TEXTURE0 + stage);
         if ((s[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) && m != transforms_.end()) {
-            D3DMATRIX t = m->second;
+            matrix.identity = false;
+            matrix.m = m->second;
             // Two coordinates go in as (u, v, 1): the translation sits in the
             // third row here, in the fourth for GL.
-            if (!mode) std::swap(t.m[2], t.m[3]);
-            loadD3DMatrix(t);
-        } else {
-            glLoadIdentity();
+            if (!mode) std::swap(matrix.m.m[2], matrix.m.m[3]);
+            // GL divides by the fourth output; Direct3D only when told to.
+            if (!(s[D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED))
+                for (int row = 0; row < 4; ++row) matrix.m.m[row][3] = row == 3 ? 1.0f : 0.0f;
         }
-        glMatrixMode(GL_MODELVIEW);
+        auto& loaded = loadedTextureMatrices_[stage];
+        if (!loaded || !(*loaded == matrix)) {
+            glMatrixMode(GL_TEXTURE);
+            if (matrix.identity)
+                glLoadIdentity();
+            else
+                loadD3DMatrix(matrix.m);
+            glMatrixMode(GL_MODELVIEW);
+            loaded = matrix;
+        }
     }
     glActiveTexture(GL_TEXTURE0);
 }

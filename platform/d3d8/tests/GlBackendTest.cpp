@@ -175,6 +175,90 @@ TEST_F(GlBackend, TransformsFollowDirect3DConventions) {
     expectNear(pixel(W / 2, H - 2), 0xFF000000);
 }
 
+// Each draw takes the transforms, viewport and vertex kind in force, however
+// little changed since the draw before.
+TEST_F(GlBackend, EachDrawTakesTheTransformsAndViewportInForce) {
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+    };
+    auto matrix = [](float sx, float sy, float x, float y) {
+        return D3DMATRIX{{{sx, 0, 0, 0}, {0, sy, 0, 0}, {0, 0, 1, 0}, {x, y, 0, 1}}};
+    };
+    const D3DVIEWPORT8 whole{0, 0, W, H, 0, 1}, leftHalf{0, 0, W / 2, H, 0, 1};
+    struct Case {
+        D3DMATRIX world, view, projection;
+        D3DVIEWPORT8 viewport;
+        UINT x, y; // where the square's centre lands
+    } cases[] = {
+        {matrix(1, 1, -0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 16, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 48, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0.5f), matrix(1, 1, 0, 0), whole, 48, 12},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(0.5f, 0.5f, 0, 0), whole, 40, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), leftHalf, 24, 24},
+        {matrix(1, 1, 0.5f, 0), matrix(1, 1, 0, 0), matrix(1, 1, 0, 0), whole, 48, 24},
+    };
+    const V square[4] = {{-0.1f, -0.1f, 0.5f, 0xFFFFFFFF},
+                         {0.1f, -0.1f, 0.5f, 0xFFFFFFFF},
+                         {-0.1f, 0.1f, 0.5f, 0xFFFFFFFF},
+                         {0.1f, 0.1f, 0.5f, 0xFFFFFFFF}};
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    UINT lastX = 0, lastY = 0;
+    for (const Case& c : cases) {
+        device->SetViewport(&whole);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        // A screen-space draw between two others loads matrices of its own.
+        quad(0, 0, 2, 2, 0xFF000000);
+        device->SetTransform(D3DTS_WORLD, &c.world);
+        device->SetTransform(D3DTS_VIEW, &c.view);
+        device->SetTransform(D3DTS_PROJECTION, &c.projection);
+        device->SetViewport(&c.viewport);
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(V)), D3D_OK);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, square, sizeof(V));
+        SCOPED_TRACE(testing::Message() << "square expected at " << c.x << ", " << c.y);
+        expectNear(pixel(c.x, c.y), 0xFFFFFFFF);
+        if (lastX && (lastX != c.x || lastY != c.y)) expectNear(pixel(lastX, lastY), 0xFF000000);
+        lastX = c.x, lastY = c.y;
+    }
+    device->SetViewport(&whole);
+}
+
+// A texture transform of two coordinates, its translation in the third row,
+// moves them and divides them by nothing; a stage whose transform goes off or
+// on between draws follows.
+TEST_F(GlBackend, TextureTransformsMoveTwoCoordinatesWithoutDividingThem) {
+    const D3DMATRIX identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) device->SetTransform(t, &identity);
+    IDirect3DTexture8* tex = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    const DWORD texels[2] = {0xFFFF0000, 0xFF00FF00};
+    std::memcpy(lr.pBits, texels, sizeof texels);
+    tex->UnlockRect(0);
+    device->SetTexture(0, tex);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    const D3DMATRIX shift{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0, 1, 0}, {0, 0, 0, 1}}};
+    device->SetTransform(D3DTS_TEXTURE0, &shift);
+    struct T {
+        float x, y, z;
+        float u, v;
+    } v[4] = {{-1, -1, 0.5f, 0.25f, 0.5f}, {1, -1, 0.5f, 0.25f, 0.5f}, {-1, 1, 0.5f, 0.25f, 0.5f}, {1, 1, 0.5f, 0.25f, 0.5f}};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    for (DWORD flags : {DWORD(D3DTTFF_DISABLE), DWORD(D3DTTFF_COUNT2), DWORD(D3DTTFF_DISABLE)}) {
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(T));
+        expectNear(pixel(W / 2, H / 2), flags == D3DTTFF_DISABLE ? 0xFFFF0000 : 0xFF00FF00);
+    }
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 TEST_F(GlBackend, RenderTargetTexturesKeepTopRowsFirst) {
     IDirect3DTexture8* target = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target),

@@ -184,11 +184,58 @@ long ReceiveFrom(int fd, void* data, size_t size, uint32_t* address, uint16_t* p
     return static_cast<long>(std::min(static_cast<size_t>(received), size));
 }
 
+long ReceiveBatch(int fd, DatagramSlot* slots, size_t count)
+{
+    constexpr size_t kMost = 64;
+    count = std::min(count, kMost);
+    sockaddr_in sources[kMost];
+    iovec parts[kMost];
+    mmsghdr messages[kMost];
+    for (size_t i = 0; i < count; ++i) {
+        sources[i] = {};
+        parts[i] = {slots[i].data, slots[i].size};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &sources[i];
+        messages[i].msg_hdr.msg_namelen = sizeof sources[i];
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received = ::recvmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    if (received < 0) return Fail();
+    for (int i = 0; i < received; ++i) {
+        // A cut datagram reports at least one byte more than its slot holds.
+        slots[i].whole = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) ? slots[i].size + 1 : messages[i].msg_len;
+        slots[i].address = sources[i].sin_addr.s_addr;
+        slots[i].port = sources[i].sin_port;
+    }
+    return received;
+}
+
+long SendBatch(int fd, const DatagramSlot* slots, size_t count)
+{
+    constexpr size_t kMost = 64;
+    count = std::min(count, kMost);
+    sockaddr_in destinations[kMost];
+    iovec parts[kMost];
+    mmsghdr messages[kMost];
+    for (size_t i = 0; i < count; ++i) {
+        destinations[i] = MakeAddress(slots[i].address, slots[i].port);
+        parts[i] = {slots[i].data, slots[i].size};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_name = &destinations[i];
+        messages[i].msg_hdr.msg_namelen = sizeof destinations[i];
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int sent = ::sendmmsg(fd, messages, static_cast<unsigned>(count), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent < 0 ? Fail() : sent;
+}
+
 void DrainErrors(int fd, const ReportSink& sink)
 {
     uint32_t localAddress = 0;
     uint16_t localPort = 0;
-    LocalName(fd, &localAddress, &localPort);
+    bool named = false;
     for (;;) {
         uint8_t payload[64];
         sockaddr_in destination{};
@@ -203,6 +250,11 @@ void DrainErrors(int fd, const ReportSink& sink)
         message.msg_controllen = sizeof control;
         const ssize_t received = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (received < 0) return;
+        // Looked up once there is a report: most drains find none.
+        if (!named) {
+            LocalName(fd, &localAddress, &localPort);
+            named = true;
+        }
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
             if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR) continue;
             sock_extended_err error;

@@ -44,6 +44,21 @@ long SendTo(int fd, const void* data, size_t size, uint32_t address, uint16_t po
 // larger than `size` when it was cut.
 long ReceiveFrom(int fd, void* data, size_t size, uint32_t* address, uint16_t* port, size_t* whole);
 
+// Up to `count` datagrams at once into the slots, without waiting: how many
+// came, or -errno when none did. A slot's `whole` beyond its size means the
+// datagram was cut.
+struct DatagramSlot {
+    void* data;
+    size_t size;
+    size_t whole;
+    uint32_t address;
+    uint16_t port;
+};
+long ReceiveBatch(int fd, DatagramSlot* slots, size_t count);
+// Sends the slots' datagrams in order, without waiting: how many went, or
+// -errno when the first could not.
+long SendBatch(int fd, const DatagramSlot* slots, size_t count);
+
 // One ICMP report from the socket's error queue, in the form of a raw ICMP read.
 using ReportSink = std::function<void(const uint8_t* report, size_t size, uint32_t offender)>;
 // Reads the socket's error queue to the end, handing each ICMP report on.

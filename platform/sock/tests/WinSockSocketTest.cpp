@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Loopback.h"
@@ -203,6 +205,63 @@ TEST(OverlappedSocketTest, InterfaceListHasLoopbackAndReportsTheRoomItNeeds)
     EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
     EXPECT_EQ(needed, bytes);
     closesocket(s);
+}
+
+// Several datagrams leave and arrive with one call each, in order, with their
+// addresses; one too large for its buffer is cut and says so, and an empty
+// socket answers at once.
+TEST(PlainSocketTest, DatagramsInBatches)
+{
+    uint16_t portA, portB, portC;
+    const SOCKET a = BoundDatagram(&portA);
+    const SOCKET b = BoundDatagram(&portB);
+    const SOCKET c = BoundDatagram(&portC);
+    char one[] = "one", two[] = "two!", three[] = "a third, longer one";
+    DatagramBuffer out[] = {{one, 3, 0, 0, Loopback(portB)},
+                            {two, 4, 0, 0, Loopback(portC)},
+                            {three, static_cast<int>(std::strlen(three)), 0, 0, Loopback(portB)}};
+    EXPECT_EQ(sendbatch(a, out, 3), 3);
+
+    HANDLE ready = CreateSocketWaitHandle(b);
+    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    char buffers[4][8] = {};
+    DatagramBuffer in[4];
+    for (int i = 0; i < 4; ++i) in[i] = {buffers[i], static_cast<int>(sizeof buffers[i]), -1, -1, {}};
+    int received = 0;
+    // Both may not have arrived at the first look.
+    for (int tries = 0; tries < 100 && received < 2; ++tries) {
+        const int got = recvbatch(b, in + received, 4 - received);
+        if (got > 0)
+            received += got;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(received, 2);
+    EXPECT_EQ(in[0].received, 3);
+    EXPECT_EQ(in[0].status, 0);
+    EXPECT_EQ(std::memcmp(buffers[0], "one", 3), 0);
+    EXPECT_EQ(ntohs(in[0].from.sin_port), portA);
+    EXPECT_EQ(in[1].received, 8);
+    EXPECT_EQ(in[1].status, WSAEMSGSIZE);
+    EXPECT_EQ(std::memcmp(buffers[1], "a third,", 8), 0);
+    EXPECT_EQ(recvbatch(b, in, 4), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+
+    char other[8] = {};
+    SOCKADDR_IN from{};
+    int fromLength = sizeof from;
+    HANDLE readyC = CreateSocketWaitHandle(c);
+    ASSERT_EQ(WaitForSingleObject(readyC, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(recvfrom(c, other, sizeof other, 0, reinterpret_cast<SOCKADDR*>(&from), &fromLength), 4);
+    EXPECT_EQ(std::memcmp(other, "two!", 4), 0);
+    EXPECT_EQ(recvbatch(b, in, 0), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+
+    CloseHandle(readyC);
+    CloseHandle(ready);
+    closesocket(c);
+    closesocket(b);
+    closesocket(a);
 }
 
 // The plain calls never wait; the socket's wait handle shows when a datagram

@@ -4,7 +4,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <vector>
 
@@ -106,17 +108,19 @@ DWORD WaitPolling(std::unique_lock<std::mutex>& lock, const std::vector<Object*>
                 return WAIT_OBJECT_0 + i;
             }
         }
+        // The first poll already waits for the whole time: it returns as soon
+        // as something is ready, so no separate look without waiting is needed.
         int waitMs = 0;
-        if (!first) {
-            if (milliseconds == INFINITE) {
-                waitMs = -1;
-            } else {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now())
-                                      .count();
-                if (left <= 0) return WAIT_TIMEOUT;
-                waitMs = static_cast<int>(left);
-            }
+        if (milliseconds == INFINITE) {
+            waitMs = -1;
+        } else if (first) {
+            waitMs = static_cast<int>(std::min<DWORD>(milliseconds, INT32_MAX));
+        } else {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) return WAIT_TIMEOUT;
+            waitMs = static_cast<int>(left);
         }
         Waiter waiter;
         waiter.wakeFd = wakeFd;

@@ -77,6 +77,7 @@ const char kHelp[] =
     "\n"
     "Output lines (key=value):\n"
     "  listening port=P                      the listening station is ready\n"
+    "  connected port=P                      the connecting station's connection is made\n"
     "  peer port=P answered=A received=N ... a peer of the listening station has gone\n"
     "  result role=R ...                     the station's totals, last\n";
 
@@ -313,7 +314,7 @@ public:
         const Buffer* pBuffer = pMessage->GetBuffer();
         const uint8_t* pucBody = pBuffer->GetData() + Message::HEADER_SIZE;
         const uint32_t ulSize = pMessage->GetBodyLength();
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         const uint32_t ulExpected = m_ulEchoed + 1;
         uint32_t ulNumber = 0;
         if (!ReadBody(pucBody, ulSize, ulNumber)) ++m_ulCrcErrors;
@@ -323,7 +324,11 @@ public:
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
-        m_changed.notify_all();
+        // Only a sending thread that waits for room is woken, and outside the
+        // lock, so that it does not wake only to wait for it.
+        const bool bWake = m_bSenderWaits;
+        lock.unlock();
+        if (bWake) m_changed.notify_all();
         return true;
     }
 
@@ -335,6 +340,8 @@ public:
         Connection* pConnection = oStation.GetChannel().Connect(oPeer);
         if (!pConnection) return Fail("could not connect");
         pConnection->SetDisconnectCallback(&Sender::OnDisconnect, this);
+        std::printf("connected port=%u\n", oStation.GetChannel().GetPort());
+        std::fflush(stdout);
         const auto [lRssStart, lPeakStart] = Memory();
         const int64_t i64Start = NowUs();
         const int64_t i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
@@ -343,8 +350,11 @@ public:
         while ((m_oOptions.ulSend ? ulSent < m_oOptions.ulSend : NowUs() < i64End) && !gStop) {
             {
                 std::unique_lock lock(m_mutex);
-                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop)
+                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop) {
+                    m_bSenderWaits = true;
                     m_changed.wait_for(lock, std::chrono::milliseconds(100));
+                    m_bSenderWaits = false;
+                }
                 if (m_bFailed || gStop) break;
                 m_vSendTimes[(ulSent + 1) % m_vSendTimes.size()] = NowUs();
             }
@@ -359,8 +369,10 @@ public:
         }
         {
             std::unique_lock lock(m_mutex);
+            m_bSenderWaits = true;
             m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout),
                                [&] { return m_ulEchoed >= ulSent || m_bFailed; });
+            m_bSenderWaits = false;
         }
         const double dSeconds = static_cast<double>(NowUs() - i64Start) / 1e6;
         for (uint32_t i = 1; i <= m_oOptions.ulUnreliable && !bSendFailed; ++i) {
@@ -421,6 +433,8 @@ private:
     std::condition_variable m_changed;
     std::vector<int64_t> m_vSendTimes;
     uint32_t m_ulEchoed = 0;
+    // The sending thread waits for an echo (guarded by the mutex).
+    bool m_bSenderWaits = false;
     bool m_bFailed = false;
     uint32_t m_ulCrcErrors = 0;
     uint32_t m_ulOrderErrors = 0;

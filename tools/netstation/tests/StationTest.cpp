@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -351,6 +352,8 @@ TEST(LossMatrixTest, ReliableStreamsSurviveLossLatencyReorderingAndDuplication)
         extra.insert(extra.end(), {"--inflight", "8", "--unreliable", "20"});
         entry.oRun.pProcess = std::make_unique<StationProcess>(ConnectArguments(usPort, entry.oRun, extra));
     }
+    // The clean link comes first: its round trip is the machine's own.
+    long long llCleanRtt = 0;
     for (Running& entry : running) {
         SCOPED_TRACE(entry.pCase->szName);
         const std::vector<Fields> peers = PeerLines(*entry.pListener, 1);
@@ -368,11 +371,13 @@ TEST(LossMatrixTest, ReliableStreamsSurviveLossLatencyReorderingAndDuplication)
         }
         // The smoothed round trip settles at twice the one-way latency plus the
         // jitter of both directions (up to twice the setting). The upper bound
-        // leaves room for the scheduling delays of a loaded or sanitised run.
+        // leaves room for the scheduling delays of a loaded or sanitised run:
+        // what the clean link, run at the same time, took, and 250 ms more.
+        const long long llRtt = Number(entry.oRun.result, "rtt_avg_ms");
+        if (entry.pCase->usLatency == 0 && entry.pCase->dKitLoss == 0 && !entry.pRelay) llCleanRtt = llRtt;
         if (entry.pCase->usLatency > 0) {
-            const long long llRtt = Number(entry.oRun.result, "rtt_avg_ms");
             EXPECT_GE(llRtt, 2 * entry.pCase->usLatency - 5);
-            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + 250);
+            EXPECT_LE(llRtt, 2 * entry.pCase->usLatency + 2 * entry.pCase->usJitter + std::max(llCleanRtt, 0LL) + 250);
         }
     }
 }
@@ -406,7 +411,7 @@ TEST(MultiProcessTest, AKilledStationIsSeenAsSilenceOrAnUnreachablePort)
         oRun.pProcess = std::make_unique<StationProcess>(ConnectArguments(usPort, oRun, extra));
         if (oCase.bIdle)
             ASSERT_FALSE(oRun.pProcess->WaitLine("result", std::chrono::seconds(60)).empty());
-        else
+        else if (!oRun.pProcess->WaitLine("connected", std::chrono::seconds(60)).empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // messages flow by now
         const auto killed = Clock::now();
         oRun.pProcess->Kill();

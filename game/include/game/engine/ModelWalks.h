@@ -43,3 +43,9 @@ void SetRGBA(RwRGBA *colour, RwUInt8 r, RwUInt8 g, RwUInt8 b, RwUInt8 a);
 
 // 1 when the material's alpha is below 255 or its texture has a mask.
 RwBool IsMaterialTransparent(const RpMaterial *material);
+
+// 1 when nothing of the world can be seen through: every material opaque (as
+// IsMaterialTransparent has it, and its texture of a format without alpha)
+// and every sector's prelit colours of alpha 255. Such a world can be drawn
+// nearest sectors first, which hides more of the farther ones from shading.
+RwBool IsWorldOpaque(RpWorld *world);

@@ -17,8 +17,9 @@ public:
     // Whether the entity ends its step k inside (a box with the box test).
     bool IsEntityInside(TEntity* entity, int k);
     // Whether the entity ends its last step inside or went through the volume
-    // during it.
-    bool HasEntityPassed(TEntity* entity);
+    // during it. A step that went by the `via` points, in order, is tested
+    // along them rather than straight.
+    bool HasEntityPassed(TEntity* entity, const RwVector3* via = nullptr, int viaCount = 0);
     bool HasEntityEntered(TEntity* entity);
     bool HasEntityLeft(TEntity* entity);
     bool IsVertexIn(const RwVector3* point);
@@ -28,4 +29,8 @@ public:
     RwFrame* frame = nullptr;
     RwMatrix* inverseMatrix = nullptr;
     RwMatrix* oldInverseMatrix = nullptr;
+
+private:
+    // Whether the straight move meets the volume grown by h.
+    bool IsLegThrough(const RwVector3& from, const RwVector3& to, float h);
 };

@@ -29,6 +29,8 @@ public:
     void SetContentSize(uint32_t ulSize);
     uint32_t GetSize() const { return m_ulBufSize; }
     void Resize(uint32_t ulSize);
+    // Exchanges the contents and capacities of the two buffers.
+    void Swap(Buffer& other);
 
     // The byte at the index, taking it into the content; null past the capacity.
     uint8_t* operator[](uint32_t ulIndex);

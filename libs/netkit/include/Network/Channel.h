@@ -56,9 +56,17 @@ public:
     void CountReception(uint32_t ulBytes) override;
     void OnPeerStarted(const InetAddress& oPeer) override;
     void OnPeerEnded(const InetAddress& oPeer) override;
+    void OnDispatchesEnded() override;
 
 private:
-    void Deliver(Message* pMessage);
+    // A complete message from the payload, or null while parts are missing
+    // or when the payload is malformed.
+    Message* Reassemble(Buffer& oBuffer, const InetAddress* pSource, Time tTime, bool bReliable);
+    // Queues the message for the handler; the dispatching thread is woken
+    // at once or, for the transport's payloads, when its batch ends.
+    void Deliver(Message* pMessage, bool bWake);
+    // Wakes the dispatching thread if it waits while messages are queued.
+    void WakeDispatching();
     // Drops what was reassembled so far from the source.
     void ResetReassembly(uint64_t ui64Source);
     void DispatchLoop(uint32_t);
@@ -80,6 +88,9 @@ private:
     std::map<uint64_t, Message*> m_mapReassembly;
     CriticalSection m_csReassembly;
     std::deque<Message*> m_oQueue;
+    // The dispatching thread found the queue empty and waits (or is about
+    // to): only then does a delivery need to wake it.
+    bool m_bDispatchingIdle = true;
     CriticalSection m_csQueue;
     std::unique_ptr<CallbackThread<Channel>> m_pThread;
 };

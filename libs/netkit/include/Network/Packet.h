@@ -71,6 +71,8 @@ protected:
 
 class PacketIn : public Packet {
 public:
+    // The payload's first capacity; a larger one grows when parsed.
+    static constexpr uint32_t SMALL_PAYLOAD = 256;
     PacketIn();
 };
 

@@ -48,6 +48,15 @@ public:
     // when it cannot, or the OS error.
     uint32_t SendNow(const Buffer& oBuffer, const InetAddress& oDest);
     uint32_t ReceiveNow(Buffer& oBuffer, InetAddress& oSource, uint32_t& ulBytes);
+    // Up to ulCount datagrams at once into the buffers: 0 with how many came
+    // (a datagram cut to its buffer counts 0 bytes), WSAEWOULDBLOCK when none
+    // had, or the OS error.
+    // Sends the datagrams in order: 0 with how many went, WSAEWOULDBLOCK when
+    // the first found no room, or the OS error that refused the first.
+    uint32_t SendBatchNow(Buffer* const* apBuffers, const InetAddress* aoDests, uint32_t ulCount, uint32_t& ulSent);
+    static constexpr uint32_t MAX_RECEIVE_BATCH = 64;
+    uint32_t ReceiveBatchNow(Buffer* const* apBuffers, InetAddress* aoSources, uint32_t* aulBytes, uint32_t ulCount,
+                             uint32_t& ulReceived);
     // A wait handle signalled while the socket has something to read; the
     // caller closes it, before the socket.
     HANDLE CreateWaitHandle();

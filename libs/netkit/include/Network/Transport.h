@@ -24,6 +24,9 @@ public:
     // of that peer's earlier payloads is stale.
     virtual void OnPeerStarted(const InetAddress& oPeer) = 0;
     virtual void OnPeerEnded(const InetAddress& oPeer) = 0;
+    // The transport's thread handled what arrived at once: the payloads
+    // dispatched since go on together.
+    virtual void OnDispatchesEnded() {}
 };
 
 class Transport {

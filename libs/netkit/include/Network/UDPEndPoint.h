@@ -40,6 +40,15 @@ public:
     // Acknowledgements of packets after the window's first one that make it
     // taken for lost; fewer may come from mere reordering.
     static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
+    // The send window starts at the network setting and widens by a packet
+    // for each acknowledgement of data that moves its left edge, while the
+    // windows of the transport's endpoints add up to less than this size; a
+    // retransmission halves it, never below the setting. A peer holds at least
+    // UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits for,
+    // so nothing sent within the window is refused, and a socket's default
+    // receive buffer still holds a full window of data and one of
+    // acknowledgements when its thread is held up.
+    static constexpr uint16_t MAX_GROWN_WINDOW = 16;
 
     UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const InetAddress& oPeer);
     ~UDPEndPoint() override;
@@ -80,6 +89,9 @@ private:
     // Hands out packets until the window is full or has none waiting.
     void SendFromWindow();
     void Transmit(PacketOut* pPacket);
+    void WidenWindow();
+    void NarrowWindow();
+    void ResizeWindow(uint32_t ulSize);
     // Acknowledgements of later packets came while the window's first one is
     // still out: that one is sent again at once rather than at its time-out.
     void RetransmitLeftEdge();

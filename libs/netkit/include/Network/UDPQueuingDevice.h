@@ -19,6 +19,8 @@ namespace netkit {
 class UDPQueuingDevice {
 public:
     static constexpr int32_t LATE_OUTPUT_MS = 50;
+    // Bytes after a serialised packet's header and payload: its checksum.
+    static constexpr uint32_t DATAGRAM_TRAILER = 1;
 
     // Emulates when the network settings say so at construction.
     UDPQueuingDevice();

@@ -3,6 +3,7 @@
 // dispatcher thread: queued datagrams leave as fast as the system socket takes
 // them, received ones are taken as they arrive. A queuing device sits between
 // the endpoints and the system socket.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ public:
     // Datagrams taken per readiness call at most, so that timers and posted
     // calls still get their turn under a flood.
     static constexpr uint32_t MAX_RECEIVES_PER_CALL = 64;
+    // Datagrams taken with one system call.
+    static constexpr uint32_t RECEIVE_BATCH = 16;
 
     UDPSocket();
     ~UDPSocket() override;
@@ -31,9 +34,11 @@ public:
     // system refused for want of room can go; made by Bind.
     HANDLE GetWaitHandle() const { return m_hWait; }
 
+    // Queues the packet's datagram; StartSend sends it.
     void QueuePacket(PacketOut* pPacket);
-    // Sends the due datagrams until none is left or the system socket has no
-    // room; the wait handle then signals when it has.
+    // Sends the due datagrams, several with one system call, until none is
+    // left or the system socket has no room; the wait handle then signals
+    // when it has.
     void StartSend();
     // The wait handle was signalled: sends what waited for room, then files
     // the datagrams that arrived.
@@ -57,11 +62,18 @@ private:
 
     std::unique_ptr<UDPQueuingDevice> m_pDevice;
     HANDLE m_hWait = nullptr;
-    // The datagram the system socket had no room for, and its destination.
-    Buffer* m_pBlocked = nullptr;
-    InetAddress m_oBlockedAddress;
+    // Datagrams sent with one system call at most.
+    static constexpr uint32_t SEND_BATCH = 16;
+    // Datagrams taken from the device and not yet sent, in order, with their
+    // destinations: the first had no room in the system socket when m_bBlocked.
+    std::array<Buffer*, SEND_BATCH> m_apOutgoing{};
+    std::array<InetAddress, SEND_BATCH> m_aoDestinations;
+    uint32_t m_ulOutgoing = 0;
+    bool m_bBlocked = false;
     // Kept for the next reception when nothing came.
-    Buffer* m_pReceiveBuffer = nullptr;
+    std::array<Buffer*, RECEIVE_BATCH> m_apReceiveBuffers{};
+    std::array<InetAddress, RECEIVE_BATCH> m_aoSources;
+    std::array<uint32_t, RECEIVE_BATCH> m_aulBytes{};
     std::atomic<uint32_t> m_ulOutputCount{0};
     std::atomic<uint64_t> m_ui64FirstOutputDue{0};
 };

@@ -53,6 +53,11 @@ public:
     void CancelTimeout(UDPTimeout* pTimeout);
     void SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket);
     void CountRetransmission() { m_ui64Retransmissions.fetch_add(1, std::memory_order_relaxed); }
+    // The sizes of the endpoints' send windows, added up: a window widens
+    // only while they stay within UDPEndPoint::MAX_GROWN_WINDOW, so that the
+    // acknowledgements of everything in flight fit the socket's buffer.
+    void AddWindowSize(int32_t lPackets) { m_lWindowSizes.fetch_add(lPackets, std::memory_order_relaxed); }
+    int32_t GetWindowSizes() const { return m_lWindowSizes.load(std::memory_order_relaxed); }
 
     // Any thread.
     uint32_t GetOutputCount(uint8_t ucSocketIndex) const;
@@ -73,6 +78,9 @@ private:
 
     void Tick();
     // Gives the packets handed over by Send to their endpoints.
+    // Sends what the endpoints queued while the dispatcher's call ran: the
+    // datagrams of one call leave together.
+    void SendQueued();
     void TakeQueuedSends();
     // One packet from the socket; false when none was ready.
     bool ProcessReceived(uint8_t ucSocketIndex);
@@ -108,6 +116,7 @@ private:
     CriticalSection m_csQueuedSends;
     Event* m_pSendsEvent = nullptr;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
+    std::atomic<int32_t> m_lWindowSizes{0};
 };
 
 }  // namespace netkit

@@ -28,6 +28,9 @@ public:
     bool HasData();
     uint32_t GetDataCount();
     bool CanSend();
+    // Packets in flight at most; the endpoint widens and narrows it.
+    uint16_t GetSize();
+    void SetSize(uint16_t usSize);
     void Purge();
     void TraceAll(uint32_t ulCategory);
 

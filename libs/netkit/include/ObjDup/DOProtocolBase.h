@@ -25,6 +25,12 @@ enum ObjDupMessageType : uint32_t {
     OBJDUP_MSG_MASTER_CHANGE = 5,
     OBJDUP_MSG_OBSERVER_REGISTRATION = 6,
     OBJDUP_MSG_OBSERVER_REMOVAL = 7,
+    // Dispatched by the store itself, never sent: a station left the store,
+    // and the messages that waited for its failure to be processed are read.
+    OBJDUP_MSG_STATION_REMOVED = 253,
+    // Dispatched by the store itself, never sent: a station joined, and
+    // what its messages waited for is there.
+    OBJDUP_MSG_STATION_JOINED = 254,
     OBJDUP_MSG_END_OF_STREAM = 255,
 };
 

@@ -17,6 +17,7 @@
 #include "Utility/ControlInterface.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Store.h"
+#include "Utility/Time.h"
 
 namespace netkit {
 
@@ -135,9 +136,18 @@ public:
     // one way its master role may leave it; the object's requests are then
     // forgotten.
     bool TakeEmigration(DOHandle hDO, DOHandle hStation);
-    // A station whose claim to master the object its master refused.
-    void NoteRefusedClaim(DOHandle hDO, DOHandle hStation);
-    bool IsRefusedClaim(DOHandle hDO, DOHandle hStation);
+    // How long a refused claim is waited for: its claimant may never have
+    // sent it here, and a later genuine migration to it looks the same.
+    static constexpr uint32_t REFUSED_CLAIM_MS = 5000;
+    // The object's master refused the station's claim to it, which may
+    // still be on its way here. Each note refuses one claim of the station.
+    void NoteRefusedClaim(DOHandle hDO, DOHandle hStation, Time tNow);
+    // True, and the note is used, when the station's claim was refused
+    // less than REFUSED_CLAIM_MS ago.
+    bool TakeRefusedClaim(DOHandle hDO, DOHandle hStation, Time tNow);
+    // The object's master changed in a way its master or the primary
+    // directed: the claims refused before are answered.
+    void ForgetRefusedClaims(DOHandle hDO);
     void MigrationStarted() override;
     void MigrationCompleted() override;
     // Asks at most ulCount of this station's application masters, in order,
@@ -146,6 +156,8 @@ public:
 
 private:
     static uint32_t NodeLeavingCallback(void* pNodeID, void* pContext);
+    // The station left: the claims of it refused here are not waited for.
+    void ForgetStation(DOHandle hStation);
     bool DeleteEverywhere(DuplicatedObject* pDO);
 
     Node* m_poAssociatedNode = nullptr;
@@ -168,8 +180,12 @@ private:
     std::atomic<MigrationListener*> m_pMigrationListener{nullptr};
     // The stations each object was asked to emigrate to, unanswered yet.
     std::map<DOHandle, std::vector<DOHandle>> m_mEmigrations;
-    // The stations whose claim to each object its master refused.
-    std::map<DOHandle, std::vector<DOHandle>> m_mRefusedClaims;
+    // The stations whose claim to each object its master refused, and when.
+    struct RefusedClaim {
+        DOHandle hStation;
+        Time tNoted;
+    };
+    std::map<DOHandle, std::vector<RefusedClaim>> m_mRefusedClaims;
     // Guards both.
     CriticalSection m_csEmigrations;
     InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};

@@ -4,19 +4,29 @@
 // sends the store's messages to one peer, every peer or a set of stations.
 // Every received message is checked whole: a short or inconsistent one, or one
 // that names what the store does not know, is refused with a trace and leaves
-// the store unchanged.
+// the store unchanged. A message from an address no member sends from waits
+// for that station to join, in a bounded hold. A message that the failure
+// of the object's master would make right (the new primary's, once it took
+// over) waits, bounded, until that failure is processed here.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
+#include "ObjDup/HeldMessages.h"
 #include "Utility/CriticalSection.h"
+#include "Utility/Time.h"
 #include "Utility/TraceCounter.h"
 
 namespace netkit {
 
 class DuplicatedObject;
 class DuplicatedObjectStore;
+class InetAddress;
+class Task;
+class TaskScheduler;
 
 class ObjDupProtocol : public DOProtocolBase, public MessageHandler {
 public:
@@ -37,6 +47,11 @@ public:
     bool BeginDeferredDispatch();
     void EndDeferredDispatch(Message* pMessage, DeferredHandler pfHandler);
     static void DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage);
+    // The store added a station: the messages that came from its address
+    // before are read, on the receiving thread, after what is queued there.
+    void StationJoined(DOHandle hStation);
+    // The store removed the station: what it sent that still waits goes.
+    void StationLeft(const InetAddress& oUpdateAddress);
     uint32_t GetDispatchInProgress() const { return m_avDispatchInProgress.load(); }
 
     static Message* CreateDeleteMessage(DOHandle hDO);
@@ -49,6 +64,9 @@ public:
     uint32_t SendToAllPeers(Message* pMsg, PerfCounterSample* pTally = nullptr);
     void SendToStations(Message* pMsg, DOIterator& oStations, PerfCounterSample* pTally) override;
     void DispatchEndOfStream(DOHandle hStation);
+    // The store removed a station: what waited for it is read again, on the
+    // receiving thread, after what is queued there.
+    void StationRemoved(DOHandle hStation);
 
     TraceCounter& GetActionCounter() { return m_oActionMsgReceived; }
     TraceCounter& GetDiscoveryCounter() { return m_oDiscoveryMsgReceived; }
@@ -58,10 +76,38 @@ public:
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
+    // Messages waiting for their station to join.
+    uint32_t GetHeld() const { return m_oHeld.GetCount(); }
+    // Messages waiting for the failure of their object's master.
+    uint32_t GetAwaiting() const { return m_ulAwaiting; }
+
+    // Bounds of the wait: past them a message is read as it stands.
+    static constexpr uint32_t MAX_AWAITING = 2048;
+    static constexpr uint32_t MAX_AWAITING_BYTES = 1 << 20;
+    static constexpr uint32_t MAX_AWAIT_MS = 10000;
 
 private:
     // Waits until the cluster is ready; false when the store leaves first.
     bool WaitUntilReady();
+    // Holds a message from an address no member sends from, or one from an
+    // address whose earlier messages are held; dispatches the others, then
+    // what joined stations sent before they joined.
+    void Receive(Message& oMsg);
+    void ReleaseHeld();
+    // Drops what waited too long for its station, also when nothing else
+    // comes: a task of the kit's scheduler does so from the first hold on.
+    void DropExpired();
+    void StartExpiry();
+    static uint32_t ExpiryTask(void* pTask, void* pContext);
+    // Hands a locally built message to the receiving thread.
+    void DispatchLocally(Message* pMsg);
+    // Dispatches a message, or keeps it waiting when its handler asks to or
+    // when earlier ones of its sender wait.
+    void DispatchOrAwait(Message& oMsg);
+    void Await(const Message& oMsg);
+    bool AwaitsFrom(const InetAddress& oSource);
+    // Reads again the waiting messages, all of them or those past their time.
+    void ReleaseAwaiting(bool bAll);
     // Reads the type and runs its handler, containing what a handler throws.
     void Dispatch(Message& oMsg);
     // Each answers false for a message it refuses.
@@ -77,6 +123,10 @@ private:
     // The sender may change who masters the object: its master, or the
     // primary, which recovers the objects of failed stations.
     bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);
+    // Refuses a message not from the object's master, unless the master's
+    // failure is on its way here: the sender may then be the station that
+    // recovers the object, and the message waits for the verdict.
+    bool RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat);
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
     bool Ignore(const char* szWhat, uint32_t ulError);
@@ -89,6 +139,20 @@ private:
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
+    HeldMessages m_oHeld;
+    CriticalSection m_csExpiry;
+    TaskScheduler* m_pScheduler = nullptr;
+    Task* m_pExpiryTask = nullptr;
+    bool m_bExpiryTried = false;
+    struct Awaiting {
+        std::unique_ptr<Message> pMsg;
+        Time tReceived;
+        uint32_t ulBytes;
+    };
+    CriticalSection m_csAwaiting;
+    std::deque<Awaiting> m_qAwaiting;
+    uint32_t m_ulAwaitingBytes = 0;
+    std::atomic<uint32_t> m_ulAwaiting{0};
 };
 
 }  // namespace netkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Utility/Platform.h"
 #include "Utility/Trace.h"
@@ -64,6 +65,13 @@ void Buffer::Resize(uint32_t ulSize)
     m_pucData = pucData;
     m_ulBufSize = ulSize;
     m_ulContentSize = std::min(m_ulContentSize, ulSize);
+}
+
+void Buffer::Swap(Buffer& other)
+{
+    std::swap(m_pucData, other.m_pucData);
+    std::swap(m_ulBufSize, other.m_ulBufSize);
+    std::swap(m_ulContentSize, other.m_ulContentSize);
 }
 
 uint8_t* Buffer::operator[](uint32_t ulIndex)

@@ -106,6 +106,13 @@ void Channel::ResetReassembly(uint64_t ui64Source)
 
 void Channel::Dispatch(Buffer& oBuffer, const InetAddress* pSource, Time tTime, bool bReliable)
 {
+    if (Message* pMessage = Reassemble(oBuffer, pSource, tTime, bReliable)) Deliver(pMessage, false);
+}
+
+void Channel::OnDispatchesEnded() { WakeDispatching(); }
+
+Message* Channel::Reassemble(Buffer& oBuffer, const InetAddress* pSource, Time tTime, bool bReliable)
+{
     const uint64_t ui64Source = pSource ? pSource->GetKey() : kLocalSource;
     ScopedCS lock(m_csReassembly, "Channel::Dispatch");
     Message* pMessage = nullptr;
@@ -146,26 +153,26 @@ void Channel::Dispatch(Buffer& oBuffer, const InetAddress* pSource, Time tTime, 
             NK_TRACE(kConnectionTraces, "Dropping a malformed message of %d bytes",
                      static_cast<int>(oBuffer.GetContentSize()));
             delete pMessage;
-            return;
+            return nullptr;
         }
         if (!pMessage->IsComplete()) {
             m_mapReassembly[ui64Source] = pMessage;
-            return;
+            return nullptr;
         }
     } else if (pMessage->IsComplete()) {
         m_mapReassembly.erase(ui64Source);
     } else {
-        return;
+        return nullptr;
     }
-    Deliver(pMessage);
+    return pMessage;
 }
 
 void Channel::DispatchMessage(Message* pMessage)
 {
-    Dispatch(*pMessage->GetBuffer(), nullptr, Time(), false);
+    if (Message* pCopy = Reassemble(*pMessage->GetBuffer(), nullptr, Time(), false)) Deliver(pCopy, true);
 }
 
-void Channel::Deliver(Message* pMessage)
+void Channel::Deliver(Message* pMessage, bool bWake)
 {
     NK_TRACE(0, "Dispatching %d %d/%d", static_cast<int>(pMessage->GetBuffer()->GetContentSize()),
              static_cast<int>(pMessage->GetBodyLength()), static_cast<int>(pMessage->GetDeclaredLength()));
@@ -174,17 +181,30 @@ void Channel::Deliver(Message* pMessage)
         if (!m_pHandler || m_pHandler->HandleMessage(pMessage)) delete pMessage;
         return;
     }
-    bool bFirst;
     {
         ScopedCS lock(m_csQueue, "Channel::Deliver");
         m_oQueue.push_back(pMessage);
-        bFirst = m_oQueue.size() == 1;
     }
-    if (bFirst) m_pMessageEvent->Set();
+    if (bWake) WakeDispatching();
+}
+
+void Channel::WakeDispatching()
+{
+    if (!m_bThreaded) return;
+    bool bWake = false;
+    {
+        ScopedCS lock(m_csQueue, "Channel::WakeDispatching");
+        if (m_bDispatchingIdle && !m_oQueue.empty()) {
+            m_bDispatchingIdle = false;
+            bWake = true;
+        }
+    }
+    if (bWake) m_pMessageEvent->Set();
 }
 
 void Channel::DispatchLoop(uint32_t)
 {
+    std::deque<Message*> oBatch;
     for (;;) {
         Event* pEvent = nullptr;
         m_pEventHandler->Wait(INFINITE, &pEvent);
@@ -195,22 +215,23 @@ void Channel::DispatchLoop(uint32_t)
             NK_TRACE(kConnectionTraces, "DispatchManager received an unknown event");
             continue;
         }
-        // The message stays first in the queue while it is handled, so that the
-        // receive path signals only when the queue becomes non-empty.
+        // Everything queued is taken at once; a delivery meanwhile finds the
+        // thread busy and does not wake it.
         for (;;) {
-            Message* pMessage;
             {
                 ScopedCS lock(m_csQueue, "Channel::DispatchLoop");
+                if (m_oQueue.empty() || m_bStopping) {
+                    m_bDispatchingIdle = true;
+                    break;
+                }
+                oBatch.swap(m_oQueue);
+            }
+            for (Message* pMessage : oBatch) {
                 // A channel being deleted deletes what is still queued.
-                if (m_oQueue.empty() || m_bStopping) break;
-                pMessage = m_oQueue.front();
+                const bool bDelete = m_bStopping || !m_pHandler || m_pHandler->HandleMessage(pMessage);
+                if (bDelete) delete pMessage;
             }
-            const bool bDelete = !m_pHandler || m_pHandler->HandleMessage(pMessage);
-            {
-                ScopedCS lock(m_csQueue, "Channel::DispatchLoop");
-                m_oQueue.pop_front();
-            }
-            if (bDelete) delete pMessage;
+            oBatch.clear();
         }
     }
 }

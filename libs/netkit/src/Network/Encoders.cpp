@@ -128,16 +128,18 @@ void PacketEncoder::Decode(const Buffer& oSource, Buffer& oDest)
 
 void PacketEncoder::EncodeInPlace(Buffer& oBuffer)
 {
-    Buffer oTemp(Buffer::MESSAGE_CAPACITY);
+    // Encode sizes the output for the input: a small datagram stays a small
+    // allocation.
+    Buffer oTemp(0);
     Encode(oBuffer, oTemp);
-    oBuffer = oTemp;
+    oBuffer.Swap(oTemp);
 }
 
 void PacketEncoder::DecodeInPlace(Buffer& oBuffer)
 {
     Buffer oTemp(MAX_DATAGRAM_SIZE);
     Decode(oBuffer, oTemp);
-    oBuffer = oTemp;
+    oBuffer.Swap(oTemp);
 }
 
 }  // namespace netkit

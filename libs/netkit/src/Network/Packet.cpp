@@ -76,7 +76,9 @@ bool Packet::Parse(Buffer& oDatagram)
         SystemError::SetLast(0, 0, SYSTEMERROR_NET_INVALID_PACKET, 0);
         return false;
     }
-    m_pPayload->Write(oDatagram.GetData() + HEADER_SIZE, oDatagram.GetContentSize() - HEADER_SIZE);
+    const uint32_t ulPayload = oDatagram.GetContentSize() - HEADER_SIZE;
+    if (m_pPayload->GetSize() < ulPayload) m_pPayload->Resize(ulPayload);
+    m_pPayload->Write(oDatagram.GetData() + HEADER_SIZE, ulPayload);
     return true;
 }
 
@@ -85,7 +87,8 @@ void Packet::Trace(uint32_t ulCategory) const
     NK_TRACE(ulCategory, "{%x, %d}", static_cast<unsigned>(m_aucHeader[0]), static_cast<int>(GetSeqId()));
 }
 
-PacketIn::PacketIn() { m_pPayload = new Buffer(Buffer::MESSAGE_CAPACITY); }
+// Parse sizes the payload to the datagram's.
+PacketIn::PacketIn() { m_pPayload = new Buffer(SMALL_PAYLOAD); }
 
 PacketOut::PacketOut(uint8_t ucType)
 {

@@ -172,6 +172,49 @@ uint32_t Socket::ReceiveNow(Buffer& oBuffer, InetAddress& oSource, uint32_t& ulB
     return ulError;
 }
 
+uint32_t Socket::SendBatchNow(Buffer* const* apBuffers, const InetAddress* aoDests, uint32_t ulCount, uint32_t& ulSent)
+{
+    ulSent = 0;
+    platsock::DatagramBuffer aDatagrams[MAX_RECEIVE_BATCH];
+    ulCount = std::min(ulCount, MAX_RECEIVE_BATCH);
+    for (uint32_t i = 0; i < ulCount; ++i)
+        aDatagrams[i] = {reinterpret_cast<char*>(apBuffers[i]->GetData()), static_cast<int>(apBuffers[i]->GetContentSize()),
+                         0, 0, *aoDests[i].GetSockAddr()};
+    const int iSent = platsock::sendbatch(m_oOS.hSocket, aDatagrams, static_cast<int>(ulCount));
+    if (iSent < 0) {
+        const uint32_t ulError = LastSocketError();
+        if (ulError != WSAEWOULDBLOCK)
+            NK_TRACE(kSocketTraces, "Send error %d on %x", static_cast<int>(ulError), ToTraceWord(this));
+        return ulError;
+    }
+    ulSent = static_cast<uint32_t>(iSent);
+    return 0;
+}
+
+uint32_t Socket::ReceiveBatchNow(Buffer* const* apBuffers, InetAddress* aoSources, uint32_t* aulBytes, uint32_t ulCount,
+                                 uint32_t& ulReceived)
+{
+    ulReceived = 0;
+    platsock::DatagramBuffer aDatagrams[MAX_RECEIVE_BATCH];
+    ulCount = std::min(ulCount, MAX_RECEIVE_BATCH);
+    for (uint32_t i = 0; i < ulCount; ++i)
+        aDatagrams[i] = {reinterpret_cast<char*>(apBuffers[i]->GetData()), static_cast<int>(apBuffers[i]->GetSize()), 0,
+                         0, {}};
+    const int iReceived = platsock::recvbatch(m_oOS.hSocket, aDatagrams, static_cast<int>(ulCount));
+    if (iReceived < 0) {
+        const uint32_t ulError = LastSocketError();
+        if (ulError != WSAEWOULDBLOCK)
+            NK_TRACE(kSocketTraces, "Recv error %d on %x", static_cast<int>(ulError), ToTraceWord(this));
+        return ulError;
+    }
+    for (int i = 0; i < iReceived; ++i) {
+        aulBytes[i] = aDatagrams[i].status == 0 ? static_cast<uint32_t>(aDatagrams[i].received) : 0;
+        *aoSources[i].GetSockAddr() = aDatagrams[i].from;
+    }
+    ulReceived = static_cast<uint32_t>(iReceived);
+    return 0;
+}
+
 HANDLE Socket::CreateWaitHandle() { return CreateSocketWaitHandle(m_oOS.hSocket); }
 
 bool Socket::SetOption(int iLevel, int iName, int iValue, const char* szTrace)

@@ -18,6 +18,9 @@ constexpr uint32_t kEndPointTraces = 0x400;
 constexpr uint32_t kPacketTraces = 0x1000000;
 constexpr uint32_t kCounterCategories = 2;
 
+static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPDispatchQueue::MIN_HOLD_AHEAD,
+              "a peer refuses packets beyond what it holds ahead");
+
 unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pObject)); }
 
 }  // namespace
@@ -32,6 +35,7 @@ UDPEndPoint::UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const 
       m_oRetransmissions("Retransmission", kCounterCategories)
 {
     m_pPingPacket->SetFlags(ACK_REQUESTED);
+    m_pTransport->AddWindowSize(m_pSendWindow->GetSize());
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Register(&m_oRetransmissions);
 }
 
@@ -40,6 +44,7 @@ UDPEndPoint::~UDPEndPoint()
     NK_TRACE(kEndPointTraces, "Deleting EndPoint %x %d", ToTraceWord(this), static_cast<int>(GetPeerAddress().GetPort()));
     if (!IsDisconnected()) Disconnect();
     m_pDispatchQueue.reset();
+    m_pTransport->AddWindowSize(-static_cast<int32_t>(m_pSendWindow->GetSize()));
     m_pSendWindow.reset();
     m_pPingPacket->Release();
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Unregister(&m_oRetransmissions);
@@ -138,6 +143,7 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
     }
     UDPTimeout* pTimer = pPacket->GetTimer();
     if (static_cast<int64_t>(m_ulBackedOffRTO) > pTimer->GetDelay()) pTimer->SetDelay(static_cast<int32_t>(m_ulBackedOffRTO));
+    if (pPacket->GetSendCount() == 2) NarrowWindow();
     if (pPacket->GetSendCount() > 1) {
         m_oRetransmissions.Add(1);
         m_pTransport->CountRetransmission();
@@ -252,7 +258,9 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         pAcknowledged->SetTimer(nullptr);
     }
     const uint32_t ulLeftEdge = m_pSendWindow->GetLeftEdge();
+    const bool bClean = pAcknowledged->GetSendCount() == 1 && pAcknowledged->GetType() == DATA;
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
+    if (bClean && pPacket->GetSeqId() == ulLeftEdge) WidenWindow();
     if (pPacket->GetSeqId() > ulLeftEdge) {
         if (ulLeftEdge != m_ulCountedLeftEdge) {
             m_ulCountedLeftEdge = ulLeftEdge;
@@ -261,6 +269,24 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         if (++m_ulLaterAcks == LATER_ACKS_FOR_RETRANSMISSION) RetransmitLeftEdge();
     }
     SendFromWindow();
+}
+
+void UDPEndPoint::WidenWindow()
+{
+    if (m_pTransport->GetWindowSizes() >= static_cast<int32_t>(MAX_GROWN_WINDOW)) return;
+    ResizeWindow(m_pSendWindow->GetSize() + 1);
+}
+
+void UDPEndPoint::NarrowWindow()
+{
+    ResizeWindow(std::max<uint16_t>(m_pSendWindow->GetSize() / 2, NetworkSubsystem::GetWindowSize()));
+}
+
+void UDPEndPoint::ResizeWindow(uint32_t ulSize)
+{
+    const uint16_t usOld = m_pSendWindow->GetSize();
+    m_pSendWindow->SetSize(static_cast<uint16_t>(std::min<uint32_t>(ulSize, 0xFFFF)));
+    m_pTransport->AddWindowSize(static_cast<int32_t>(m_pSendWindow->GetSize()) - usOld);
 }
 
 void UDPEndPoint::RetransmitLeftEdge()

@@ -40,7 +40,9 @@ UDPQueuingDevice::~UDPQueuingDevice()
 
 void UDPQueuingDevice::Send(PacketOut* pPacket)
 {
-    auto* pDatagram = new Buffer(Buffer::MESSAGE_CAPACITY);
+    // Header, payload and checksum: sized to the packet, so that the small
+    // packets of a busy link stay small allocations.
+    auto* pDatagram = new Buffer(pPacket->GetTotalLength() + DATAGRAM_TRAILER);
     // Marks congestion, stamps the time, serialises and applies the encoders.
     BuildDatagram(*pPacket, *pDatagram);
     auto* pItem = new DatagramItem(pDatagram, pPacket->GetAddress());

@@ -15,8 +15,9 @@ UDPSocket::~UDPSocket()
 {
     if (m_hWait) CloseHandle(m_hWait);
     Close();
-    if (m_pBlocked) m_pBlocked->Release();
-    if (m_pReceiveBuffer) m_pReceiveBuffer->Release();
+    for (uint32_t i = 0; i < m_ulOutgoing; ++i) m_apOutgoing[i]->Release();
+    for (Buffer* pBuffer : m_apReceiveBuffers)
+        if (pBuffer) pBuffer->Release();
 }
 
 bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
@@ -36,12 +37,11 @@ bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
 void UDPSocket::QueuePacket(PacketOut* pPacket)
 {
     m_pDevice->Send(pPacket);
-    StartSend();
 }
 
 void UDPSocket::PublishOutput()
 {
-    m_ulOutputCount.store(m_pDevice->GetOutputCount(), std::memory_order_relaxed);
+    m_ulOutputCount.store(m_pDevice->GetOutputCount() + m_ulOutgoing, std::memory_order_relaxed);
     m_ui64FirstOutputDue.store(m_pDevice->GetFirstOutputDueTime().GetValue(), std::memory_order_relaxed);
 }
 
@@ -54,45 +54,69 @@ bool UDPSocket::IsOutputLate() const
 
 void UDPSocket::StartSend()
 {
-    const bool bWasBlocked = m_pBlocked != nullptr;
+    const bool bWasBlocked = m_bBlocked;
+    m_bBlocked = false;
     while (IsUsable()) {
-        if (!m_pBlocked && !m_pDevice->GetDatagramToSend(&m_pBlocked, m_oBlockedAddress)) break;
-        const uint32_t ulError = SendNow(*m_pBlocked, m_oBlockedAddress);
-        if (ulError == static_cast<uint32_t>(platsock::WSAEWOULDBLOCK)) break;
-        // A datagram the system refused for another reason is lost.
-        if (ulError == 0) {
-            if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
-                pCounters->Get(TransportCounters::BPS_SENT)->Add(8 * m_pBlocked->GetContentSize());
-                pCounters->Get(TransportCounters::PACKET_SENT)->Add(1);
-            }
+        while (m_ulOutgoing < SEND_BATCH &&
+               m_pDevice->GetDatagramToSend(&m_apOutgoing[m_ulOutgoing], m_aoDestinations[m_ulOutgoing]))
+            ++m_ulOutgoing;
+        if (m_ulOutgoing == 0) break;
+        uint32_t ulSent = 0;
+        const uint32_t ulError = SendBatchNow(m_apOutgoing.data(), m_aoDestinations.data(), m_ulOutgoing, ulSent);
+        if (ulError == static_cast<uint32_t>(platsock::WSAEWOULDBLOCK) || (ulError == 0 && ulSent == 0)) {
+            m_bBlocked = true;
+            break;
         }
-        m_pBlocked->Release();
-        m_pBlocked = nullptr;
+        TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters();
+        for (uint32_t i = 0; i < ulSent && pCounters; ++i) {
+            pCounters->Get(TransportCounters::BPS_SENT)->Add(8 * m_apOutgoing[i]->GetContentSize());
+            pCounters->Get(TransportCounters::PACKET_SENT)->Add(1);
+        }
+        // A datagram the system refused for another reason is lost.
+        const uint32_t ulDone = ulError != 0 ? 1 : ulSent;
+        for (uint32_t i = 0; i < ulDone; ++i) m_apOutgoing[i]->Release();
+        for (uint32_t i = ulDone; i < m_ulOutgoing; ++i) {
+            m_apOutgoing[i - ulDone] = m_apOutgoing[i];
+            m_aoDestinations[i - ulDone] = m_aoDestinations[i];
+        }
+        m_ulOutgoing -= ulDone;
     }
-    if (m_hWait && bWasBlocked != (m_pBlocked != nullptr)) SetDescriptorInterest(m_hWait, TRUE, m_pBlocked != nullptr);
+    if (m_hWait && bWasBlocked != m_bBlocked) SetDescriptorInterest(m_hWait, TRUE, m_bBlocked);
     PublishOutput();
 }
 
 void UDPSocket::OnReady()
 {
-    if (m_pBlocked) StartSend();
-    for (uint32_t i = 0; i < MAX_RECEIVES_PER_CALL && IsUsable(); ++i) {
-        if (!m_pReceiveBuffer) m_pReceiveBuffer = new Buffer(RECEIVE_BUFFER_SIZE);
-        InetAddress oSource;
-        uint32_t ulBytes = 0;
-        const uint32_t ulError = ReceiveNow(*m_pReceiveBuffer, oSource, ulBytes);
+    if (m_bBlocked) StartSend();
+    uint32_t ulTaken = 0;
+    while (ulTaken < MAX_RECEIVES_PER_CALL && IsUsable()) {
+        for (Buffer*& pBuffer : m_apReceiveBuffers)
+            if (!pBuffer) pBuffer = new Buffer(RECEIVE_BUFFER_SIZE);
+        uint32_t ulReceived = 0;
+        const uint32_t ulError = ReceiveBatchNow(m_apReceiveBuffers.data(), m_aoSources.data(), m_aulBytes.data(),
+                                                 RECEIVE_BATCH, ulReceived);
         if (ulError == static_cast<uint32_t>(platsock::WSAEWOULDBLOCK)) break;
-        // Failed receptions and empty datagrams are dropped.
-        if (ulError != 0 || ulBytes == 0) continue;
-        bool bLost = false;
-        if (NetworkSubsystem::IsEmulationEnabled())
-            if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
-                bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
-        if (bLost) continue;
-        m_pReceiveBuffer->SetContentSize(ulBytes);
-        DatagramReceived(m_pReceiveBuffer, oSource);
-        m_pReceiveBuffer->Release();
-        m_pReceiveBuffer = nullptr;
+        // A failed reception is dropped.
+        if (ulError != 0) {
+            ++ulTaken;
+            continue;
+        }
+        for (uint32_t i = 0; i < ulReceived; ++i) {
+            ++ulTaken;
+            // Empty and cut datagrams are dropped.
+            if (m_aulBytes[i] == 0) continue;
+            bool bLost = false;
+            if (NetworkSubsystem::IsEmulationEnabled())
+                if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
+                    bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
+            if (bLost) continue;
+            m_apReceiveBuffers[i]->SetContentSize(m_aulBytes[i]);
+            DatagramReceived(m_apReceiveBuffers[i], m_aoSources[i]);
+            m_apReceiveBuffers[i]->Release();
+            m_apReceiveBuffers[i] = nullptr;
+        }
+        // Fewer than asked: the socket is empty.
+        if (ulReceived < RECEIVE_BATCH) break;
     }
 }
 
@@ -101,7 +125,7 @@ bool UDPSocket::Flush(uint32_t ulTimeoutMs)
     const Time tEnd = LocalClock::Now() + static_cast<int64_t>(ulTimeoutMs);
     for (;;) {
         StartSend();
-        if (!m_pBlocked && !m_pDevice->HasOutput()) return true;
+        if (m_ulOutgoing == 0 && !m_pDevice->HasOutput()) return true;
         // A full system buffer, or an emulated delay, holds the next datagram.
         if (LocalClock::Now() - tEnd >= 0) return false;
         Platform::Sleep(1);

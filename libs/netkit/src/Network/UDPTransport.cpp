@@ -90,6 +90,7 @@ bool UDPTransport::Post(F&& function)
         // What was sent before the call is sent before it runs.
         TakeQueuedSends();
         function();
+        SendQueued();
         bRan = true;
     };
     using Call = decltype(oCall);
@@ -275,8 +276,15 @@ void UDPTransport::TakeQueuedSends()
 
 uint32_t UDPTransport::OnSendsQueued(void* pTransport, void*)
 {
-    static_cast<UDPTransport*>(pTransport)->TakeQueuedSends();
+    auto* pThis = static_cast<UDPTransport*>(pTransport);
+    pThis->TakeQueuedSends();
+    pThis->SendQueued();
     return 0;
+}
+
+void UDPTransport::SendQueued()
+{
+    for (uint8_t i = 0; i < m_ucSocketCount; ++i) m_apSocket[i]->StartSend();
 }
 
 bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource)
@@ -286,6 +294,7 @@ bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, cons
         if (ucSocketIndex >= m_ucSocketCount) return;
         m_apSocket[ucSocketIndex]->DatagramReceived(pDatagram, oSource);
         ProcessReceived(ucSocketIndex);
+        m_pOwner->OnDispatchesEnded();
         bHandled = true;
     });
     return bHandled;
@@ -340,7 +349,9 @@ bool UDPTransport::IsOutputLate(uint8_t ucSocketIndex) const
 
 uint32_t UDPTransport::OnTick(void* pTransport, void*)
 {
-    static_cast<UDPTransport*>(pTransport)->Tick();
+    auto* pThis = static_cast<UDPTransport*>(pTransport);
+    pThis->Tick();
+    pThis->SendQueued();
     return 0;
 }
 
@@ -362,6 +373,7 @@ void UDPTransport::Tick()
             m_apSocket[i]->StartSend();
             while (ProcessReceived(i)) {}
         }
+        m_pOwner->OnDispatchesEnded();
     }
     ExpireUnusedEndPoints();
 }
@@ -373,6 +385,10 @@ uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
     if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
     pThis->m_apSocket[ucIndex]->OnReady();
     while (pThis->ProcessReceived(ucIndex)) {}
+    // The messages first: their handler's answers wait for them, while the
+    // acknowledgements only free places in the peers' windows.
+    pThis->m_pOwner->OnDispatchesEnded();
+    pThis->SendQueued();
     return 0;
 }
 
@@ -396,6 +412,7 @@ uint32_t UDPTransport::OnICMPReceive(void* pTransport, void*)
         pThis->m_pICMPEvent = nullptr;
         pThis->m_pICMPSocket.reset();
     }
+    pThis->SendQueued();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "Network/UDPWindow.h"
 
+#include <algorithm>
+
 #include "Network/NetworkSubsystem.h"
 #include "Network/RoundTripEstimator.h"
 #include "Network/UDPTimeout.h"
@@ -96,6 +98,18 @@ bool UDPWindow::CanSend()
 {
     ScopedCS lock(m_cs, "UDPWindow::CanSend");
     return m_ulRightEdge - m_ulLeftEdge < m_usSize && m_ulRightEdge != m_ulNextSeqId;
+}
+
+uint16_t UDPWindow::GetSize()
+{
+    ScopedCS lock(m_cs, "UDPWindow::GetSize");
+    return m_usSize;
+}
+
+void UDPWindow::SetSize(uint16_t usSize)
+{
+    ScopedCS lock(m_cs, "UDPWindow::SetSize");
+    m_usSize = std::max<uint16_t>(usSize, 1);
 }
 
 void UDPWindow::Purge()

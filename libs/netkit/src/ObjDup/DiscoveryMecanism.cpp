@@ -156,6 +156,7 @@ void FailureRecoveryMecanism::RecoverAsPrimary(uint32_t hFailedStation)
                 MasterIDChange oChange(hDO, hFailedStation, hLocal);
                 oChange.Begin(pDO);
                 pDO->SetMasterStation(hLocal);
+                pStore->ForgetRefusedClaims(hDO);
                 {
                     RoleChange oPromotion(hDO, true);
                     oPromotion.Begin(pDO);
@@ -193,6 +194,7 @@ void FailureRecoveryMecanism::FollowPrimary(uint32_t hFailedStation)
         MasterIDChange oChange(hDO, hFailedStation, hPrimary);
         oChange.Begin(pDO);
         pDO->SetMasterStation(hPrimary);
+        pStore->ForgetRefusedClaims(hDO);
     }
 }
 

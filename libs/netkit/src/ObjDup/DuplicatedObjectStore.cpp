@@ -143,6 +143,11 @@ bool DuplicatedObjectStore::AddToStore(DuplicatedObject* pDO)
 
 bool DuplicatedObjectStore::Remove(DOHandle hDO)
 {
+    {
+        ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::Remove");
+        m_mEmigrations.erase(hDO);
+        m_mRefusedClaims.erase(hDO);
+    }
     if (ReleaseReference(hDO)) return true;
     NK_CHECK(SystemError::GetLast()==SYSTEMERROR_GEN_ITEM_NOT_FOUND);
     return false;
@@ -239,6 +244,7 @@ PeerDOS* DuplicatedObjectStore::AddPeer(PeerNode* pPeerNode)
         }
     }
     // Once in the table a removal may delete it: only the handle is used.
+    m_poProtocol->StationJoined(hStation);
     if (m_pApplication && m_pApplication->HasApplication() && m_pApplication->IsApplicationMaster()) {
         const bool bTaken = m_pApplication->TakeInStation(hStation);
         NK_CHECK(bTaken);
@@ -266,6 +272,8 @@ bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
         bDetached = m_oPeers.Find(hStation) == pPeer && m_oPeers.Detach(hStation) == pPeer;
     }
     if (bDetached) {
+        m_poProtocol->StationLeft(pPeer->GetUpdateAddress());
+        ForgetStation(hStation);
         if (m_pApplication) m_pApplication->DisconnectStation(pPeer);
         // Calls that took a reference before it left the table end their
         // sends first, so that it is deleted here, on the kit's thread, and
@@ -277,6 +285,9 @@ bool DuplicatedObjectStore::RemovePeer(DOHandle hStation, bool bWait)
         ReleasePeer(pPeer);
     }
     ReleasePeer(pPeer);
+    // A failed station's objects are recovered or followed by now: what its
+    // successor sent about them may be read.
+    if (bDetached) m_poProtocol->StationRemoved(hStation);
     return bDetached;
 }
 
@@ -400,18 +411,42 @@ bool DuplicatedObjectStore::TakeEmigration(DOHandle hDO, DOHandle hStation)
     return true;
 }
 
-void DuplicatedObjectStore::NoteRefusedClaim(DOHandle hDO, DOHandle hStation)
+void DuplicatedObjectStore::NoteRefusedClaim(DOHandle hDO, DOHandle hStation, Time tNow)
 {
     ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::NoteRefusedClaim");
-    std::vector<DOHandle>& vClaimants = m_mRefusedClaims[hDO];
-    if (std::find(vClaimants.begin(), vClaimants.end(), hStation) == vClaimants.end()) vClaimants.push_back(hStation);
+    m_mRefusedClaims[hDO].push_back({hStation, tNow});
 }
 
-bool DuplicatedObjectStore::IsRefusedClaim(DOHandle hDO, DOHandle hStation)
+bool DuplicatedObjectStore::TakeRefusedClaim(DOHandle hDO, DOHandle hStation, Time tNow)
 {
-    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::IsRefusedClaim");
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::TakeRefusedClaim");
     auto it = m_mRefusedClaims.find(hDO);
-    return it != m_mRefusedClaims.end() && std::find(it->second.begin(), it->second.end(), hStation) != it->second.end();
+    if (it == m_mRefusedClaims.end()) return false;
+    std::vector<RefusedClaim>& vClaims = it->second;
+    std::erase_if(vClaims, [&](const RefusedClaim& oClaim) {
+        return tNow - oClaim.tNoted > static_cast<int64_t>(REFUSED_CLAIM_MS);
+    });
+    auto itClaim = std::find_if(vClaims.begin(), vClaims.end(),
+                                [&](const RefusedClaim& oClaim) { return oClaim.hStation == hStation; });
+    const bool bFound = itClaim != vClaims.end();
+    if (bFound) vClaims.erase(itClaim);
+    if (vClaims.empty()) m_mRefusedClaims.erase(it);
+    return bFound;
+}
+
+void DuplicatedObjectStore::ForgetRefusedClaims(DOHandle hDO)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::ForgetRefusedClaims");
+    m_mRefusedClaims.erase(hDO);
+}
+
+void DuplicatedObjectStore::ForgetStation(DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::ForgetStation");
+    for (auto it = m_mRefusedClaims.begin(); it != m_mRefusedClaims.end();) {
+        std::erase_if(it->second, [&](const RefusedClaim& oClaim) { return oClaim.hStation == hStation; });
+        it = it->second.empty() ? m_mRefusedClaims.erase(it) : std::next(it);
+    }
 }
 
 void DuplicatedObjectStore::MigrationStarted()

@@ -17,10 +17,13 @@
 #include "ObjDup/PeerDOS.h"
 #include "ObjDup/ScopedDORef.h"
 #include "ObjDup/ScopedPeerDOS.h"
+#include "Utility/LocalClock.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
 #include "Utility/SpinTest.h"
+#include "Utility/TaskScheduler.h"
 #include "Utility/Trace.h"
+#include "Utility/UtilitySubsystem.h"
 
 namespace netkit {
 
@@ -47,6 +50,11 @@ private:
     CriticalSection& m_cs;
 };
 
+// Set by a handler that would have the message wait; off while messages
+// past their time are read as they stand.
+thread_local bool tAwait = false;
+thread_local bool tNoWait = false;
+
 bool ReadHandle(Message& oMsg, DOHandle& hValue) { return hValue.Read(oMsg); }
 
 // Station handles name Station objects.
@@ -65,7 +73,18 @@ ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
 {
 }
 
-ObjDupProtocol::~ObjDupProtocol() { NK_CHECK(m_avDispatchInProgress.load()==0); }
+ObjDupProtocol::~ObjDupProtocol()
+{
+    NK_CHECK(m_avDispatchInProgress.load()==0);
+    // Once cancelled the task is not running: the scheduler's thread both
+    // runs and cancels it. A scheduler already gone took its tasks with it.
+    if (m_pExpiryTask) {
+        try {
+            if (UtilitySubsystem::GetTaskScheduler() == m_pScheduler) m_pScheduler->Cancel(m_pExpiryTask);
+        } catch (const SystemError&) {
+        }
+    }
+}
 
 bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
 {
@@ -104,7 +123,7 @@ bool ObjDupProtocol::ReceiveMessage(Message* pMessage)
 {
     if (!pMessage || !WaitUntilReady()) return true;
     DispatchScope oScope(m_avDispatchInProgress, m_cs);
-    Dispatch(*pMessage);
+    Receive(*pMessage);
     return true;
 }
 
@@ -133,7 +152,184 @@ void ObjDupProtocol::EndDeferredDispatch(Message* pMessage, DeferredHandler pfHa
 
 void ObjDupProtocol::DispatchHandler(ObjDupProtocol* pProtocol, Message* pMessage)
 {
-    if (pProtocol && pMessage) pProtocol->Dispatch(*pMessage);
+    if (pProtocol && pMessage) pProtocol->Receive(*pMessage);
+}
+
+void ObjDupProtocol::Receive(Message& oMsg)
+{
+    const InetAddress* pSource = oMsg.GetSourceAddress();
+    if (pSource && (m_oHeld.HoldsFrom(*pSource) || SenderOf(oMsg) == INVALID_DOHANDLE)) {
+        if (m_oHeld.Hold(oMsg, LocalClock::Now()))
+            StartExpiry();
+        else
+            Refuse("message from outside the session, with the hold full", SYSTEMERROR_GEN_INVALID_OPERATION);
+    } else {
+        DispatchOrAwait(oMsg);
+    }
+    ReleaseHeld();
+    ReleaseAwaiting(false);
+}
+
+void ObjDupProtocol::ReleaseHeld()
+{
+    if (m_oHeld.GetCount() == 0) return;
+    DropExpired();
+    const auto isMember = [this](const InetAddress& oSource) {
+        return m_pStore->FindStationByAddress(&oSource) != INVALID_DOHANDLE;
+    };
+    for (const std::unique_ptr<Message>& pMsg : m_oHeld.TakeKnown(isMember)) DispatchOrAwait(*pMsg);
+}
+
+void ObjDupProtocol::DropExpired()
+{
+    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
+        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
+                 ulDropped, HeldMessages::MAX_AGE_MS);
+        m_ulRefused += ulDropped;
+    }
+}
+
+void ObjDupProtocol::StartExpiry()
+{
+    ScopedCS lock(m_csExpiry, "ObjDupProtocol::StartExpiry");
+    if (m_bExpiryTried) return;
+    m_bExpiryTried = true;
+    try {
+        m_pScheduler = UtilitySubsystem::GetTaskScheduler();
+        m_pExpiryTask = m_pScheduler->ScheduleRepeating(&ObjDupProtocol::ExpiryTask, this,
+                                                        HeldMessages::MAX_AGE_MS / 5, Task::UNLIMITED_RUNS, nullptr);
+    } catch (const SystemError&) {
+        // A store without the kit's subsystems drops them on its next receipt.
+        NK_TRACE(0x20, "ObjDupProtocol: no scheduler for the held messages' time limit");
+    }
+}
+
+uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
+{
+    static_cast<ObjDupProtocol*>(pContext)->DropExpired();
+    return 0;
+}
+
+void ObjDupProtocol::StationJoined(DOHandle hStation)
+{
+    // Always sent: a message may be on its way into the hold right now.
+    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_JOINED, hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+void ObjDupProtocol::StationLeft(const InetAddress& oUpdateAddress)
+{
+    if (const uint32_t ulDropped = m_oHeld.DropFrom(oUpdateAddress))
+        NK_TRACE(0x20, "ObjDupProtocol dropped %d held messages of a station that left", ulDropped);
+}
+
+void ObjDupProtocol::DispatchOrAwait(Message& oMsg)
+{
+    // A sender's messages are read in the order it sent them.
+    const InetAddress* pSource = oMsg.GetSourceAddress();
+    if (pSource && AwaitsFrom(*pSource)) {
+        Await(oMsg);
+        return;
+    }
+    tAwait = false;
+    Dispatch(oMsg);
+    if (tAwait) Await(oMsg);
+    tAwait = false;
+}
+
+void ObjDupProtocol::Await(const Message& oMsg)
+{
+    {
+        const uint32_t ulBytes = oMsg.GetBuffer()->GetContentSize();
+        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::Await");
+        if (m_qAwaiting.size() < MAX_AWAITING && ulBytes <= MAX_AWAITING_BYTES - m_ulAwaitingBytes) {
+            auto pCopy = std::make_unique<Message>(*oMsg.GetBuffer());
+            pCopy->SetSourceAddress(oMsg.GetSourceAddress());
+            pCopy->SetReceptionTime(oMsg.GetReceptionTime());
+            m_qAwaiting.push_back({std::move(pCopy), LocalClock::Now(), ulBytes});
+            m_ulAwaitingBytes += ulBytes;
+            ++m_ulAwaiting;
+            return;
+        }
+    }
+    Refuse("message awaiting a failure, with the wait full", SYSTEMERROR_GEN_INVALID_OPERATION);
+}
+
+bool ObjDupProtocol::AwaitsFrom(const InetAddress& oSource)
+{
+    if (m_ulAwaiting.load() == 0) return false;
+    ScopedCS lock(m_csAwaiting, "ObjDupProtocol::AwaitsFrom");
+    for (const Awaiting& oAwaiting : m_qAwaiting)
+        if (oAwaiting.pMsg->GetSourceAddress()->GetKey() == oSource.GetKey()) return true;
+    return false;
+}
+
+void ObjDupProtocol::ReleaseAwaiting(bool bAll)
+{
+    if (m_ulAwaiting.load() == 0) return;
+    std::deque<Awaiting> qTaken;
+    {
+        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+        // Once the oldest waited past its time, all are read as they stand.
+        if (m_qAwaiting.empty()) return;
+        const Time tNow = LocalClock::Now();
+        const bool bExpired = tNow - m_qAwaiting.front().tReceived > static_cast<int64_t>(MAX_AWAIT_MS);
+        if (!bAll && !bExpired) return;
+        qTaken.swap(m_qAwaiting);
+        m_ulAwaiting = 0;
+        m_ulAwaitingBytes = 0;
+        tNoWait = !bAll;
+    }
+    NK_TRACE(0x20, "ObjDupProtocol reads again %d messages that awaited a failure", static_cast<int>(qTaken.size()));
+    for (Awaiting& oAwaiting : qTaken) {
+        Message& oMsg = *oAwaiting.pMsg;
+        oMsg.ResetRead();
+        // Those still waiting keep their turn, and their senders' later ones
+        // wait behind them.
+        bool bWaits = AwaitsFrom(*oMsg.GetSourceAddress());
+        if (!bWaits) {
+            tAwait = false;
+            Dispatch(oMsg);
+            bWaits = tAwait;
+            tAwait = false;
+        }
+        if (bWaits) {
+            ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
+            m_ulAwaitingBytes += oAwaiting.ulBytes;
+            ++m_ulAwaiting;
+            m_qAwaiting.push_back(std::move(oAwaiting));
+        }
+    }
+    tNoWait = false;
+}
+
+void ObjDupProtocol::StationRemoved(DOHandle hStation)
+{
+    if (m_ulAwaiting.load() == 0) return;
+    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_REMOVED, hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+bool ObjDupProtocol::RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat)
+{
+    const DOHandle hMaster = pDO->GetMasterStation();
+    if (tNoWait || hSender == INVALID_DOHANDLE || hMaster == hSender || hMaster == m_pStore->GetLocalStationID())
+        return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
+    // Still in the store, but its node has a fault or cannot be reached: its
+    // failure is being decided or processed.
+    bool bFailing = false;
+    {
+        ScopedPeerDOS oPeer(m_pStore, hMaster);
+        PeerNode* pNode = oPeer.Get() ? oPeer->GetPeerNode() : nullptr;
+        bFailing = pNode && (pNode->HasFault() || pNode->HasCommunicationProblem());
+    }
+    if (!bFailing) return Refuse(szWhat, SYSTEMERROR_GEN_INVALID_OPERATION);
+    NK_TRACE(0x20, "ObjDupProtocol: a message awaits the failure of station %d: %s",
+             static_cast<int>(hMaster.GetObjectID()), szWhat);
+    tAwait = true;
+    return false;
 }
 
 void ObjDupProtocol::Dispatch(Message& oMsg)
@@ -163,6 +359,18 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         case OBJDUP_MSG_MASTER_CHANGE: HandleMasterChange(oMsg, hSender); break;
         case OBJDUP_MSG_OBSERVER_REGISTRATION: HandleObserver(oMsg, hSender); break;
         case OBJDUP_MSG_OBSERVER_REMOVAL: HandleObserverRemoval(oMsg, hSender); break;
+        case OBJDUP_MSG_STATION_REMOVED:
+            // Only a wake-up: the awaiting messages are read after it.
+            if (!bLocal) {
+                Refuse("station removal from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
+                break;
+            }
+            ReleaseAwaiting(true);
+            break;
+        case OBJDUP_MSG_STATION_JOINED:
+            // Only a wake-up: the held messages are read after each dispatch.
+            if (!bLocal) Refuse("station joined from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
+            break;
         case OBJDUP_MSG_END_OF_STREAM:
             // Only ever dispatched by the store itself.
             if (!bLocal) {
@@ -196,7 +404,7 @@ bool ObjDupProtocol::HandleUpdate(Message& oMsg, DOHandle hSender)
     if (pDO->IsADuplicationMaster()) return Refuse("update of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
     // Only the master's data sets are authoritative.
     if (hSender == INVALID_DOHANDLE || hSender != pDO->GetMasterStation())
-        return Refuse("update not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        return RefuseOrAwait(pDO, hSender, "update not from the master");
     if (!pDO->ApplyUpdateMessage(&oMsg)) return Refuse("malformed update", SYSTEMERROR_GEN_INVALID_PARAMETER);
     return true;
 }
@@ -265,7 +473,7 @@ bool ObjDupProtocol::HandleDelete(Message& oMsg, DOHandle hSender)
         ScopedDORef oRef(m_pStore, hDO);
         if (!oRef.GetDOPtr()) return Ignore("delete of an unknown object", SYSTEMERROR_GEN_ITEM_NOT_FOUND);
         if (oRef->IsADuplicationMaster()) return Refuse("delete of a local master", SYSTEMERROR_OBJDUP_OPERATION_INVALID_ON_MASTER);
-        if (!MayDirect(oRef.GetDOPtr(), hSender)) return Refuse("delete not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        if (!MayDirect(oRef.GetDOPtr(), hSender)) return RefuseOrAwait(oRef.GetDOPtr(), hSender, "delete not from the master");
     }
     return m_pStore->Remove(hDO);
 }
@@ -281,7 +489,7 @@ bool ObjDupProtocol::HandleCall(Message& oMsg, DOHandle hSender)
     if (!oRef.GetDOPtr()) return Ignore("call to an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     // A duplica runs only calls to the duplicas, which only their master makes.
     if (!oRef->IsADuplicationMaster() && hSender != oRef->GetMasterStation())
-        return Refuse("call to a duplica not from its master", SYSTEMERROR_GEN_INVALID_OPERATION);
+        return RefuseOrAwait(oRef.GetDOPtr(), hSender, "call to a duplica not from its master");
     DOClass* pClass = oRef->GetDOClass();
     SystemError::ClearLast();
     if (!pClass || !pClass->DispatchCall(oRef.GetDOPtr(), ulMethodID, &oMsg)) {
@@ -301,11 +509,12 @@ bool ObjDupProtocol::HandleImmigration(Message& oMsg, DOHandle hSender)
     ScopedDORef oRef(m_pStore, hDO);
     DuplicatedObject* pDO = oRef.GetDOPtr();
     if (!pDO) return Ignore("immigration of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
-    if (hRequester != hSender || !MayDirect(pDO, hSender))
-        return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (hRequester != hSender) return Refuse("immigration not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (!MayDirect(pDO, hSender)) return RefuseOrAwait(pDO, hSender, "immigration not from the master");
     NK_TRACE(0x1000, "Processing an immigration request <%d,%d>", hDO.GetClassID(), hDO.GetObjectID());
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (!pDO->ChangeMasterStation(hRequester, hLocal)) return false;
+    m_pStore->ForgetRefusedClaims(hDO);
     Message* pChange = CreateMasterChangeMessage(hDO, hRequester, hLocal);
     SendToAllPeers(pChange);
     delete pChange;
@@ -322,18 +531,20 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     if (!pDO) return Ignore("master change of an unknown object", SYSTEMERROR_OBJDUP_DO_NOT_FOUND);
     // A master that refused a claim to its object announces itself again, as
     // a new master does. Where it still is the master, the claim itself may
-    // be on its way: it is refused when it comes.
+    // be on its way: it is refused when it comes (the claimant's messages
+    // come in order, so the first of its claims to come is that one).
     const DOHandle hMaster = pDO->GetMasterStation();
     if (hSender == hNew && hNew == hMaster) {
-        m_pStore->NoteRefusedClaim(hDO, hOld);
+        m_pStore->NoteRefusedClaim(hDO, hOld, LocalClock::Now());
         return true;
     }
-    if (hSender == hNew && m_pStore->IsRefusedClaim(hDO, hNew))
+    if (hSender == hNew && m_pStore->TakeRefusedClaim(hDO, hNew, LocalClock::Now()))
         return Refuse("master change its master refused", SYSTEMERROR_GEN_INVALID_OPERATION);
     // The new master announces the change; the object's master was the old
     // one, or the primary recovered it meanwhile.
     const bool bFromNewMaster = hSender == hNew && (hOld == hMaster || MayDirect(pDO, hSender));
-    if (!bFromNewMaster || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (hSender != hNew || hOld == hNew) return Refuse("master change not from the new master", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (!bFromNewMaster) return RefuseOrAwait(pDO, hSender, "master change not from the new master");
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (hOld == hLocal && !m_pStore->TakeEmigration(hDO, hNew)) {
         // Never asked for: this station stays the master and tells every
@@ -344,7 +555,9 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
         delete pClaim;
         return Refuse("master change this station did not ask for", SYSTEMERROR_GEN_INVALID_OPERATION);
     }
-    return pDO->ChangeMasterStation(hOld, hNew);
+    if (!pDO->ChangeMasterStation(hOld, hNew)) return false;
+    m_pStore->ForgetRefusedClaims(hDO);
+    return true;
 }
 
 bool ObjDupProtocol::HandleObserver(Message& oMsg, DOHandle hSender)
@@ -467,8 +680,14 @@ void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCo
 
 void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
 {
-    Channel* pChannel = m_pStore->GetUpdateChannel();
     Message* pMsg = CreateEndOfStreamMessage(hStation);
+    DispatchLocally(pMsg);
+    delete pMsg;
+}
+
+void ObjDupProtocol::DispatchLocally(Message* pMsg)
+{
+    Channel* pChannel = m_pStore->GetUpdateChannel();
     pMsg->WriteLength();
     if (pChannel) {
         pChannel->DispatchMessage(pMsg);
@@ -476,7 +695,6 @@ void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
         pMsg->ResetRead();
         ReceiveMessage(pMsg);
     }
-    delete pMsg;
 }
 
 void ObjDupProtocol::WaitForDispatchEnd()

@@ -92,7 +92,9 @@ struct Forgery {
     // The calls to its master that the pod's master rightly runs.
     unsigned uMasterCalls = 0;
     // The forger is a process outside the session connected to station 1's
-    // update port, rather than a member.
+    // update port, rather than a member. Its messages wait there for a
+    // station to join from its address, and are refused when none has in
+    // the time allowed.
     bool bOutsider = false;
 };
 
@@ -141,7 +143,7 @@ protected:
     std::string WaitForAgreement(const std::map<unsigned, unsigned long long>& refusedBefore)
     {
         std::string wrong;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 20s;
         do {
             const auto views = Views();
             wrong = Disagreement(views, m_expected);

@@ -90,17 +90,27 @@ public:
     // station's. Null when the peer store could not be made.
     const InetAddress* AddPeerStation(DOHandle hStation)
     {
+        return ListenAs(hStation) && JoinStation(hStation) ? &m_peers.back()->oAddress : nullptr;
+    }
+    // The same in two steps: the station's update address, where it sends
+    // from before the store knows it; then the station joins.
+    const InetAddress* ListenAs(DOHandle hStation)
+    {
         auto pPeer = std::make_unique<Peer>();
         NetworkRef oRef;
         if (!pPeer->oChannel.Listen(0, Channel::LISTEN_OWN_PORT) || !oRef.SetHost("127.0.0.1")) return nullptr;
         oRef.SetPort(UPDATE_CHANNEL_NUMBER, pPeer->oChannel.GetPort());
         pPeer->oNode.SetID(hStation.GetObjectID());
         pPeer->oNode.SetNetworkRef(oRef);
-        PeerDOS* pDOS = m_pStore->AddPeer(&pPeer->oNode);
-        if (!pDOS) return nullptr;
-        pPeer->oAddress = pDOS->GetUpdateAddress();
+        pPeer->oAddress = InetAddress(oRef.GetAddress(), oRef.GetPort(UPDATE_CHANNEL_NUMBER));
         m_peers.push_back(std::move(pPeer));
         return &m_peers.back()->oAddress;
+    }
+    bool JoinStation(DOHandle hStation)
+    {
+        for (auto& pPeer : m_peers)
+            if (StationHandle(pPeer->oNode.GetID()) == hStation) return m_pStore->AddPeer(&pPeer->oNode) != nullptr;
+        return false;
     }
 
     // The discovery message of a pod mastered by the given station.

@@ -67,10 +67,10 @@ protected:
         ASSERT_TRUE(m_pLive->Started());
         Store().SetApplicationSeam(&m_oSeam);
         // Station 5's update channel, which its peer store connects to.
-        ASSERT_TRUE(m_oRemoteChannel.Listen(0, Channel::LISTEN_OWN_PORT));
+        ASSERT_TRUE(m_pRemoteChannel->Listen(0, Channel::LISTEN_OWN_PORT));
         NetworkRef oRef;
         ASSERT_TRUE(oRef.SetHost("127.0.0.1"));
-        oRef.SetPort(UPDATE_CHANNEL_NUMBER, m_oRemoteChannel.GetPort());
+        oRef.SetPort(UPDATE_CHANNEL_NUMBER, m_pRemoteChannel->GetPort());
         m_oRemoteNode.SetID(kRemote.GetObjectID());
         m_oRemoteNode.SetNetworkRef(oRef);
         m_pPeer = Store().AddPeer(&m_oRemoteNode);
@@ -79,12 +79,15 @@ protected:
     void TearDown() override
     {
         if (m_pLive) Store().SetApplicationSeam(nullptr);
+        // Its transport's thread reads the kit's clock, which the live store's
+        // platform deletes.
+        m_pRemoteChannel.reset();
         m_pLive.reset();
     }
 
     DuplicatedObjectStore& Store() { return m_pLive->Store(); }
 
-    Channel m_oRemoteChannel{nullptr, UPDATE_CHANNEL_NUMBER, nullptr, false};
+    std::unique_ptr<Channel> m_pRemoteChannel = std::make_unique<Channel>(nullptr, UPDATE_CHANNEL_NUMBER, nullptr, false);
     PeerNode m_oRemoteNode;
     StationsSeam m_oSeam;
     std::unique_ptr<LiveStore> m_pLive;

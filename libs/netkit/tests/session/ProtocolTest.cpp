@@ -12,6 +12,7 @@
 #include "NodeProcess.h"
 #include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/PtrSelection.h"
+#include "Utility/LocalClock.h"
 
 using namespace netkit;
 using namespace netkit::test;
@@ -35,6 +36,14 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
     for (uint32_t w : words)
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
     return bytes;
+}
+
+// A whole Scores update that sets the best lap.
+std::unique_ptr<Message> BestLap(DOHandle hDO, uint32_t ulBest)
+{
+    std::unique_ptr<Message> pMsg(DOProtocolBase::CreateUpdateMessage(hDO, 3));
+    *pMsg << int32_t{0} << int32_t{0} << int32_t{0} << ulBest << int64_t{0} << uint64_t{0} << uint8_t{0};
+    return pMsg;
 }
 
 class Protocol : public testing::Test {
@@ -93,12 +102,51 @@ TEST_F(Protocol, UpdatesReachDuplicasButNotLocalMasters)
     EXPECT_TRUE(pMaster->IsADuplicationMaster());
 }
 
+// When a master fails, the station that recovers its objects may speak of
+// them before this store has processed the failure: what it sends meanwhile
+// waits, in order, and is read once the failure is processed here. From a
+// sound master's objects the same messages are refused at once.
+TEST_F(Protocol, MessagesWaitForTheFailureOfTheirMaster)
+{
+    Discover();
+    const DOHandle kSuccessor = StationHandle(7);
+    const InetAddress* pFromSuccessor = m_pLive->AddPeerStation(kSuccessor);
+    ASSERT_NE(pFromSuccessor, nullptr);
+    const auto update = [&](double dSpeed) {
+        std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
+        *pUpdate << 4.0f << 5.0f << dSpeed << int16_t{7} << uint16_t{8} << uint8_t{0};
+        m_pLive->Receive(*pUpdate, pFromSuccessor);
+    };
+    const auto speed = [&] { return TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed; };
+    ObjDupProtocol& oProtocol = m_pLive->Protocol();
+
+    update(3.0);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+
+    // The master can no longer be reached: the failure is on its way.
+    m_pLive->Store().FindPeer(kRemote)->GetPeerNode()->TestAndSetCommunicationProblem();
+    update(6.0);
+    update(8.0);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 2u);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+    EXPECT_NE(speed(), 8.0);
+
+    // Processed as a follower does: the successor masters the object, and
+    // the failed station leaves the store.
+    m_pLive->Store().Lookup(kPod)->SetMasterStation(kSuccessor);
+    ASSERT_TRUE(m_pLive->Store().RemovePeer(kRemote, false));
+    for (int i = 0; i < 500 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+    EXPECT_EQ(speed(), 8.0);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u);
+}
+
 // Each malformed or unentitled message is refused, traced, and changes
 // nothing in the store.
 TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
 {
     Discover();
-    InetAddress oStranger(0x7F000001, 9);
     const InetAddress* pFromOther = m_pLive->AddPeerStation(kLeaving);
     ASSERT_NE(pFromOther, nullptr);
     const uint32_t ulAnnounce = MethodIDFactory::GetInstance().GetMethodID(POD_CLASSID, "Announce");
@@ -114,9 +162,7 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
     std::unique_ptr<Message> pMine(LiveStore::Discovery(DOHandle(POD_CLASSID, 903), m_pLive->Store().GetLocalStationID()));
     std::unique_ptr<Message> pBadUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 9));
     *pBadUpdate << uint8_t{0};
-    // A whole Scores update that would set the best lap to 999.
-    std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 3));
-    *pUpdate << int32_t{0} << int32_t{0} << int32_t{0} << uint32_t{999} << int64_t{0} << uint64_t{0} << uint8_t{0};
+    std::unique_ptr<Message> pUpdate = BestLap(kPod, 999);
 
     struct Case {
         const char* szName;
@@ -127,7 +173,6 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
         {"short update", Words({0}), nullptr},
         {"update of an unknown object", Words({0, DOHandle(POD_CLASSID, 5555)}), nullptr},
         {"update not from the master", Body(*pUpdate), nullptr},
-        {"update from a stranger", Body(*pUpdate), &oStranger},
         {"update of an unknown data set", Body(*pBadUpdate), m_pFromRemote},
         {"short discovery", Words({1, kPod}), nullptr},
         {"discovery with a master that is no station", Words({1, DOHandle(POD_CLASSID, 904), DOHandle(POD_CLASSID, 5)}), nullptr},
@@ -142,13 +187,11 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
         {"short call", Words({3, kPod}), nullptr},
         {"call of an unknown method", Words({3, kPod, 0xFFFF}), nullptr},
         {"call to a duplica not from its master", Words({3, kPod, ulAnnounce, 0}), pFromOther},
-        {"call from a stranger", Words({3, kPod, ulAnnounce, 0}), &oStranger},
-        {"immigration from a stranger", Words({4, kPod, kRemote}), &oStranger},
-        {"master change from a stranger", Words({5, kPod, kRemote, StationHandle(1)}), &oStranger},
         {"observer of an unknown station", Words({6, StationHandle(8), 12}), nullptr},
         {"observer removal of an unknown station", Words({7, StationHandle(8)}), nullptr},
         {"unknown type", Words({8, kPod}), nullptr},
         {"end of stream from a peer", Words({255, kRemote}), m_pFromRemote},
+        {"station joined from a peer", Words({254, kRemote}), m_pFromRemote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -164,6 +207,100 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
         EXPECT_EQ(TestPod::FromDO(pPod)->m_oScores.ulBest, 77u);
     }
     EXPECT_EQ(m_pLive->Protocol().GetDiscoveryCounter().GetValue(), 1u);
+}
+
+// A joining station talks to the others as soon as it knows them, which may
+// be before they know it: what it sends meanwhile waits, and is read in the
+// order sent once it joins. What a stranger sends waits and reaches nothing.
+TEST_F(Protocol, MessagesFromAStationNotYetJoinedWaitForIt)
+{
+    Discover();
+    const DOHandle kJoining = StationHandle(7);
+    const DOHandle kNew{POD_CLASSID, 910};
+    const InetAddress* pFromJoining = m_pLive->ListenAs(kJoining);
+    ASSERT_NE(pFromJoining, nullptr);
+    InetAddress oStranger(0x7F000001, 9);
+    const uint32_t ulAnnounce = MethodIDFactory::GetInstance().GetMethodID(POD_CLASSID, "Announce");
+    ObjDupProtocol& oProtocol = m_pLive->Protocol();
+
+    std::unique_ptr<Message> pDiscovery(LiveStore::Discovery(kNew, kJoining, 5));
+    m_pLive->Receive(*pDiscovery, pFromJoining);
+    m_pLive->Receive(*BestLap(kNew, 6), pFromJoining);
+    const std::vector<uint8_t> fromStranger[] = {
+        Body(*BestLap(kPod, 999)),
+        Words({3, kPod, ulAnnounce, 0}),
+        Words({4, kPod, kRemote}),
+        Words({5, kPod, kRemote, StationHandle(1)}),
+    };
+    for (const std::vector<uint8_t>& body : fromStranger) m_pLive->ReceiveBytes(body, &oStranger);
+    EXPECT_EQ(m_pLive->Store().Lookup(kNew), nullptr);
+    EXPECT_EQ(oProtocol.GetHeld(), 6u);
+    EXPECT_EQ(oProtocol.GetRefused() + oProtocol.GetIgnored(), 0u);
+
+    // Read on the update channel's thread once the station is added.
+    ASSERT_TRUE(m_pLive->JoinStation(kJoining));
+    for (int i = 0; i < 500 && (oProtocol.GetHeld() != 4 || oProtocol.GetDispatchInProgress() != 0); ++i)
+        Platform::Sleep(10);
+    EXPECT_EQ(oProtocol.GetHeld(), 4u);
+    ASSERT_EQ(oProtocol.GetDispatchInProgress(), 0u);
+    DuplicatedObject* pNew = m_pLive->Store().Lookup(kNew);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->GetMasterStation(), kJoining);
+    EXPECT_EQ(TestPod::FromDO(pNew)->m_oScores.ulBest, 6u) << "the update was read after the discovery";
+    // And from now on at once.
+    m_pLive->Receive(*BestLap(kNew, 8), pFromJoining);
+    EXPECT_EQ(TestPod::FromDO(pNew)->m_oScores.ulBest, 8u);
+
+    DuplicatedObject* pPod = m_pLive->Store().Lookup(kPod);
+    EXPECT_EQ(pPod->GetMasterStation(), kRemote);
+    EXPECT_EQ(TestPod::FromDO(pPod)->m_oScores.ulBest, 77u);
+    EXPECT_EQ(oProtocol.GetRefused() + oProtocol.GetIgnored(), 0u);
+}
+
+// When a master refuses a station's claim to its object it announces itself
+// again; a station that still holds it as master refuses the claim when it
+// comes, the first one only. A later migration to that station is followed,
+// as is one after the object changed master another way; a station that
+// leaves is no longer waited for.
+TEST_F(Protocol, ARefusedClaimIsRefusedOnceAndOnlyUntilTheMasterChanges)
+{
+    Discover();
+    const InetAddress* pFromS = m_pLive->AddPeerStation(kLeaving);
+    const DOHandle kThird = StationHandle(7);
+    const InetAddress* pFromT = m_pLive->AddPeerStation(kThird);
+    ASSERT_TRUE(pFromS && pFromT);
+    DuplicatedObjectStore& oStore = m_pLive->Store();
+    const DuplicatedObject* pPod = oStore.Lookup(kPod);
+    auto change = [&](DOHandle hOld, DOHandle hNew, const InetAddress* pFrom) {
+        std::unique_ptr<Message> pMsg(ObjDupProtocol::CreateMasterChangeMessage(kPod, hOld, hNew));
+        m_pLive->Receive(*pMsg, pFrom);
+        return pPod->GetMasterStation();
+    };
+
+    // The master refused S's claim: the claim that follows is that one.
+    EXPECT_EQ(change(kLeaving, kRemote, m_pFromRemote), kRemote);
+    EXPECT_EQ(change(kRemote, kLeaving, pFromS), kRemote);
+    EXPECT_EQ(change(kRemote, kLeaving, pFromS), kLeaving);
+
+    // S refused T's claim; the object went back to the first master, which
+    // gave it to T.
+    EXPECT_EQ(change(kThird, kLeaving, pFromS), kLeaving);
+    EXPECT_EQ(change(kLeaving, kRemote, m_pFromRemote), kRemote);
+    EXPECT_EQ(change(kRemote, kThird, pFromT), kThird);
+
+    // T refused S's claim, then S left before it came.
+    EXPECT_EQ(change(kLeaving, kThird, pFromT), kThird);
+    ASSERT_TRUE(oStore.RemovePeer(kLeaving, false));
+    const Time t0 = LocalClock::Now();
+    EXPECT_FALSE(oStore.TakeRefusedClaim(kPod, kLeaving, t0));
+
+    // A claim that never comes is waited for a bounded time.
+    const auto ulLimit = static_cast<int32_t>(DuplicatedObjectStore::REFUSED_CLAIM_MS);
+    oStore.NoteRefusedClaim(kPod, kThird, t0);
+    oStore.NoteRefusedClaim(kPod, kThird, t0);
+    EXPECT_TRUE(oStore.TakeRefusedClaim(kPod, kThird, t0 + ulLimit));
+    EXPECT_FALSE(oStore.TakeRefusedClaim(kPod, kThird, t0 + (ulLimit + 1)));
+    EXPECT_FALSE(oStore.TakeRefusedClaim(kPod, kThird, t0));
 }
 
 TEST_F(Protocol, MessagesAfterPreparingToLeaveAreDropped)

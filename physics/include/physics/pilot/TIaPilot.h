@@ -40,8 +40,10 @@ uint32_t Release();
 void Update(TEntity* pod);
 void RefillLookahead(TEntity* pod);
 // `passedLine`: the pod went past one of the start line's nodes this frame
-// without stopping on it (a long step).
-void UpdateLaps(TEntity* pod, bool passedLine = false);
+// without stopping on it (a long step). `via`: the positions of the path
+// nodes it went past this frame, in order; its step is tested against the
+// checkpoints along them.
+void UpdateLaps(TEntity* pod, bool passedLine = false, const float (*via)[3] = nullptr, uint32_t viaCount = 0);
 void UpdatePathFrame(TEntity* pod);
 // The lateral coordinate of look-ahead entry n + 1 in the frame of the first
 // two; 0 when the look-ahead holds fewer than n + 2 entries.

@@ -135,6 +135,22 @@ BOOL WSAGetOverlappedResult(SOCKET s, WSAOVERLAPPED* overlapped, DWORD* transfer
 int sendto(SOCKET s, const char* data, int length, int flags, const SOCKADDR* to, int toLength);
 int recvfrom(SOCKET s, char* data, int length, int flags, SOCKADDR* from, int* fromLength);
 
+// Not WinSock: up to `count` datagrams of a datagram socket at once, never
+// waiting. Returns how many came, or SOCKET_ERROR (WSAEWOULDBLOCK when none
+// had). A datagram larger than its buffer is cut and its status is WSAEMSGSIZE.
+struct DatagramBuffer {
+    char* data;
+    int size;
+    int received;
+    int status;
+    SOCKADDR_IN from;
+};
+int recvbatch(SOCKET s, DatagramBuffer* datagrams, int count);
+// Not WinSock: sends the datagrams in order to their `from` addresses (`size`
+// bytes each), never waiting. Returns how many went, or SOCKET_ERROR when the
+// first could not (WSAEWOULDBLOCK when the socket has no room).
+int sendbatch(SOCKET s, const DatagramBuffer* datagrams, int count);
+
 // Not WinSock: a wait handle (platwin/WinHandle.h) that is signalled while the
 // socket has something to read, or, with SetDescriptorInterest, room to send;
 // for a thread that waits on its sockets and its events at once. Close it
