@@ -217,7 +217,10 @@ void EnvironmentImpl::DoStep()
 
     for (size_t i = 0, n = bodies.size(); i < n; ++i) {
         BodyImpl* b = bodies[i];
-        if (!b || !b->pending || !b->Dynamic()) continue;
+        if (!b || !b->Dynamic()) continue;
+        b->carriedLinear = FromBt(b->rb->getLinearVelocity());
+        b->carriedAngular = FromBt(b->rb->getAngularVelocity());
+        if (!b->pending) continue;
         b->rb->setLinearVelocity(b->rb->getLinearVelocity() + ToBt(b->pendingLinear));
         b->rb->setAngularVelocity(b->rb->getAngularVelocity() + ToBt(b->pendingAngular));
         b->pendingLinear = b->pendingAngular = {};
@@ -291,10 +294,21 @@ namespace {
 // closes faster than this (m/s).
 constexpr float kImpactSpeed = 0.5f;
 
+// Marks a contact point whose meeting has been judged, in the slot Bullet keeps
+// for each point across steps (Bullet calls nothing on it: no destroy hook is
+// set).
+char kMet;
+
 Vec3 PreVelocity(const BodyImpl* b, Vec3 point)
 {
     if (!b->Dynamic()) return {};
     return b->preLinear + Cross(b->preAngular, point - b->cached.pos);
+}
+
+Vec3 CarriedVelocity(const BodyImpl* b, Vec3 point)
+{
+    if (!b->Dynamic()) return {};
+    return b->carriedLinear + Cross(b->carriedAngular, point - b->cached.pos);
 }
 
 uint64_t PairKey(const BodyImpl* a, const BodyImpl* b)
@@ -373,21 +387,37 @@ void EnvironmentImpl::ProcessContacts(double time)
             }
             if (!state.reported) report(m->getContactPoint(deepest));
             state.reported = true;
-        } else if (!state.reported) {
+            for (int k = 0; k < m->getNumContacts(); ++k)
+                if (m->getContactPoint(k).getDistance() <= 0) m->getContactPoint(k).m_userPersistentData = &kMet;
+        } else {
             const bool still = !a->Dynamic() || !b->Dynamic();
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
-                // A new point of the touch; on a still body's triangles, only if it
-                // touches: Bullet keeps points a little apart from them too, which
-                // a body sliding along a wall meets step after step without
-                // striking anything.
-                if (pt.getLifeTime() > 1 || (still && pt.getDistance() > 0)) continue;
-                Vec3 point = FromBt(pt.getPositionWorldOnB());
-                float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
-                if (approach > kImpactSpeed) {
+                const Vec3 point = FromBt(pt.getPositionWorldOnB());
+                const Vec3 normal = FromBt(pt.m_normalWorldOnB);
+                float approach;
+                if (still) {
+                    // On a still surface each point strikes once, the step the
+                    // body meets it, if it carried into that step a closing
+                    // speed: the step's own pushes are no strike (a body pressed
+                    // along a wall meets new points at every seam), and Bullet
+                    // keeps points a little apart, which the body may meet a few
+                    // steps later or pass by.
+                    if (pt.m_userPersistentData) continue;
+                    approach = -Dot(normal, CarriedVelocity(a, point) - CarriedVelocity(b, point));
+                    if (pt.getDistance() > std::max(0.0f, approach * step)) continue;
+                    pt.m_userPersistentData = &kMet;
+                } else {
+                    // Between two moving bodies a new point closing fast strikes
+                    // whether it touches yet or not: the pods' answer to their
+                    // knocks counts on those strikes (without them the computer
+                    // pilots' race loses most of its laps and a pod).
+                    if (pt.getLifeTime() > 1) continue;
+                    approach = -Dot(normal, PreVelocity(a, point) - PreVelocity(b, point));
+                }
+                if (approach > kImpactSpeed && !state.reported) {
                     report(pt);
                     state.reported = true;
-                    break;
                 }
             }
         }

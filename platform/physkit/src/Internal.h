@@ -96,9 +96,12 @@ struct BodyImpl final : Body, Core {
     Vec3 pendingLinear;
     Vec3 pendingAngular;
     bool pending = false;
-    // Velocities before the last step's solve, for collision reports.
+    // Velocities before the last step's solve, for collision reports, and
+    // those the body carried into it, before the step's own pushes.
     Vec3 preLinear;
     Vec3 preAngular;
+    Vec3 carriedLinear;
+    Vec3 carriedAngular;
 
     Matrix cached;  // the core's pose at the last step or move
     SimulatedState last;

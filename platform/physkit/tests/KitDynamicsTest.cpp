@@ -143,7 +143,7 @@ TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
         }
 }
 
-TEST_F(KitDynamicsTest, ABallPressedAlongAWallOfBlocksSlidesOnAndTouchesItOnce)
+TEST_F(KitDynamicsTest, ABodyPressedAlongAWallOfBlocksSlidesOnWithoutStrikingAtEachSeam)
 {
     // A wall of blocks a metre long, end to end, and a frictionless ball
     // sliding along it at 10 m/s, pushed against it lightly or hard: the
@@ -177,6 +177,61 @@ TEST_F(KitDynamicsTest, ABallPressedAlongAWallOfBlocksSlidesOnAndTouchesItOnce)
         delete ball;
         delete wall;
     }
+
+    // A pod's box pressed as hard rocks on the edges and strikes now and then,
+    // but the push itself, at a new point every seam, is no strike.
+    Body* wall = Polygon(blocks, Rigid("wall_Object", 1, true), {});
+    RigidTemplate r = Rigid("pod", 100);
+    r.material = &ice;
+    Body* box = Polygon({col::Box({}, {1, 1, 0.25f})}, r, {0, 0, 0});
+    ASSERT_TRUE(wall && box);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    box->AddCollisionListener(&reports);
+    box->GetCore()->SetLinearVelocity({0, 10, 0});
+    Run(2.0, [&](double) { box->GetCore()->AddPendingVelocityChange({36 * float(env_->GetStep()), 0, 0}); });
+    EXPECT_NEAR(Position(box).y, 20, 0.1f);
+    EXPECT_LT(reports.entries.size(), 30u) << "in " << env_->GetStepCount() << " steps";
+    delete box;
+    delete wall;
+}
+
+TEST_F(KitDynamicsTest, ABodySlidingOnTheRoadIntoAWallOfTheSameSurfaceStrikesItOnce)
+{
+    // Road and wall are one still surface, so the body already touches it when
+    // it meets the wall; the slower it comes, the more steps ahead Bullet may
+    // keep the wall's points a little apart before they touch.
+    env_->SetGravity({0, 0, -kG});
+    Material ice{0, 0};
+    const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
+    for (bool ball : {true, false})
+        for (float speed : {0.8f, 1.5f, 3.0f, 6.0f, 12.0f}) {
+            SCOPED_TRACE(testing::Message() << (ball ? "a ball" : "a box") << " sliding at " << speed << " m/s");
+            Body* ground = Polygon({col::Box({0, 0, -0.5f}, {20, 20, 0.5f}), col::Box({10.5f, 0, 1}, {0.5f, 20, 1})},
+                                   Rigid("road_Object", 1, true), {});
+            RigidTemplate r = Rigid("pod_Ball", 100);
+            r.material = &ice;
+            Body* body = ball ? env_->CreateSphereBody(1, r, {}, {6, 0, 1}) : Polygon({col::Box({}, half)}, r, {6, 0, half.z});
+            ASSERT_TRUE(ground && body);
+            Reports& reports = Keep<Reports>();
+            reports.env = env_;
+            body->AddCollisionListener(&reports);
+            Run(0.5);
+            body->GetCore()->SetLinearVelocity({speed, 0, 0});
+            const double start = double(env_->GetStepCount()) * env_->GetStep();
+            Run(0.5 + 4.0 / speed);
+            std::vector<Reports::Entry> strikes;
+            for (const Reports::Entry& e : reports.entries)
+                if (e.report.normal.z < 0.9f) strikes.push_back(e);
+            ASSERT_FALSE(strikes.empty()) << "missed the wall";
+            EXPECT_NEAR(strikes[0].report.normal.x, -1, 1e-3);
+            EXPECT_NEAR(strikes[0].time - start, 3 / speed, 3 * env_->GetStep());
+            EXPECT_NEAR(strikes[0].report.relativeVelocity.x, speed, 0.05f * speed);
+            // A box's edge may meet the wall a step before its face.
+            EXPECT_LT(strikes.back().time - strikes[0].time, 2.5 * env_->GetStep()) << strikes.size() << " strikes";
+            delete body;
+            delete ground;
+        }
 }
 
 TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
