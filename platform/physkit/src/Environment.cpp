@@ -146,6 +146,9 @@ EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter
     pairFilter.env = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setGravity(btVector3(0, 0, 0));
+    // A still body's box changes only when it is moved or added, which update
+    // it themselves: each step boxes only the moving ones.
+    world.setForceUpdateAllAabbs(false);
 }
 
 EnvironmentImpl::~EnvironmentImpl()

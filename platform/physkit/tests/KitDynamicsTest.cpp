@@ -234,6 +234,24 @@ TEST_F(KitDynamicsTest, ABodySlidingOnTheRoadIntoAWallOfTheSameSurfaceStrikesItO
         }
 }
 
+TEST_F(KitDynamicsTest, AStillBodyMovedIsMetWhereItNowIs)
+{
+    // A still slab carried from under one resting cube to under a falling one,
+    // as a moving track object is moved frame by frame: the first falls, the
+    // second lands on it.
+    env_->SetGravity({0, 0, -kG});
+    Body* slab = Polygon({col::Box({0, 0, -0.5f}, {2, 2, 0.5f})}, Rigid("lift_Object", 1, true), {});
+    Body* resting = Cube("resting", 0.5f, 10, {0, 0, 0.5f});
+    ASSERT_TRUE(slab && resting);
+    Run(0.5);
+    Body* falling = Cube("falling", 0.5f, 10, {20, 0, 3});
+    ASSERT_TRUE(falling);
+    Run(0.1, [&](double) { slab->MoveTo({}, {20, 0, 0}); });
+    Run(1.0);
+    EXPECT_LT(Position(resting).z, -1) << "left standing on the slab's old place";
+    EXPECT_NEAR(Position(falling).z, 0.5f, 0.02) << "fell through the slab's new place";
+}
+
 TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
 {
     env_->SetGravity({0, 0, -kG});
