@@ -12,10 +12,12 @@ bool HeldMessages::Hold(const Message& oMsg, Time tNow)
     if (!pSource) return false;
     const uint32_t ulBytes = oMsg.GetBuffer()->GetContentSize();
     ScopedCS lock(m_cs, "HeldMessages::Hold");
-    if (m_oHeld.size() >= m_oBounds.ulMessages || ulBytes > m_oBounds.ulBytes - m_ulBytes) return false;
+    // In 64 bits: what is held again may have passed a bound meanwhile.
+    if (m_oHeld.size() >= m_oBounds.ulMessages || uint64_t{m_ulBytes} + ulBytes > m_oBounds.ulBytes) return false;
     const auto it = m_mapShares.find(pSource->GetKey());
     const Share oShare = it != m_mapShares.end() ? it->second : Share{};
-    if (oShare.ulCount >= m_oBounds.ulSourceMessages || ulBytes > m_oBounds.ulSourceBytes - oShare.ulBytes) return false;
+    if (oShare.ulCount >= m_oBounds.ulSourceMessages || uint64_t{oShare.ulBytes} + ulBytes > m_oBounds.ulSourceBytes)
+        return false;
     auto pCopy = std::make_unique<Message>(*oMsg.GetBuffer());
     pCopy->SetSourceAddress(pSource);
     pCopy->SetReceptionTime(oMsg.GetReceptionTime());
