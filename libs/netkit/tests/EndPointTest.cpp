@@ -312,6 +312,26 @@ TEST_F(EndPointTest, ThreeLaterAnswersSendTheFirstPacketAgainOnce)
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
 
+// Two losses in one window: the second packet's later answers came while the
+// first one still held the window's left edge, and they count for it too.
+TEST_F(EndPointTest, EveryPacketWithThreeLaterAnswersIsSentAgainAtOnce)
+{
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 6; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    for (int i : {2, 3, 4}) Receive(In(DATA, ACK, packets[i]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    EXPECT_EQ(packets[1]->GetSendCount(), 2);
+    EXPECT_EQ(packets[5]->GetSendCount(), 1);
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));
+    EXPECT_EQ(packets[1]->GetSendCount(), 2);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
 TEST_F(EndPointTest, FaultsNotifyOnceUnlessTheLocalSideIsEnding)
 {
     struct Case {
