@@ -10,7 +10,6 @@
 #include "Utility/Trace.h"
 
 namespace netkit {
-
 namespace {
 
 constexpr uint32_t kConnectionTraces = 8;
@@ -18,7 +17,7 @@ constexpr uint32_t kEndPointTraces = 0x400;
 constexpr uint32_t kPacketTraces = 0x1000000;
 constexpr uint32_t kCounterCategories = 2;
 
-static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPDispatchQueue::MIN_HOLD_AHEAD,
+static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPWindow::MAX_SPAN && UDPWindow::MAX_SPAN <= UDPDispatchQueue::MIN_HOLD_AHEAD,
               "a peer refuses packets beyond what it holds ahead");
 
 unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pObject)); }
