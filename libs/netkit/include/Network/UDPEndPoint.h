@@ -46,8 +46,9 @@ public:
     // windows of the transport's endpoints add up to less than this size; a
     // retransmission halves it, never below the setting. A peer holds at least
     // UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits for,
-    // so nothing sent within the window is refused, and a socket's default
-    // receive buffer still holds a full window of data and one of
+    // more than the window ever reaches past its first unanswered packet
+    // (UDPWindow::MAX_SPAN), so nothing it sends is refused, and a socket's
+    // default receive buffer still holds a full window of data and one of
     // acknowledgements when its thread is held up.
     static constexpr uint16_t MAX_GROWN_WINDOW = 16;
 
