@@ -74,6 +74,9 @@ public:
     ~RaceWatch();
     // After each pass of the loop.
     void AfterPass();
+    // A race step still waited when the player's race ended: the rest of the
+    // key script was left and the game asked to end.
+    bool StepsLeft() const { return stepsLeft_; }
 
 private:
     bool Showing(const std::string& when) const;
@@ -81,6 +84,11 @@ private:
     std::string Scene() const;
     void TraceTimeline();
     double RacingSeconds() const;
+    // True while the player's pod has finished or been stopped, and on the
+    // pass the race goes.
+    bool PlayersRaceEnded();
+    // Gives up the key script at its current step, saying which.
+    void LeaveSteps();
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
@@ -122,6 +130,9 @@ private:
     std::unique_ptr<racedriver::PathDriver> driver_;
     const void* drivenTrack_ = nullptr;  // the race the driver's path is of
     racedriver::DriverKeys held_keys_;
+    std::vector<racedriver::PodPose> poses_;  // the other pods' latest poses
+    bool raceLoaded_ = false;  // on the pass before
+    bool stepsLeft_ = false;
     int drivenLap_ = 0;
     uint64_t started_;      // the watch's start, for the timeline's times
     uint64_t lastPass_ = 0;
