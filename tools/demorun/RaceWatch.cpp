@@ -389,13 +389,19 @@ void RaceWatch::Drive()
     }
 }
 
-bool RaceWatch::PlayersRaceEnded()
+void RaceWatch::CountRaces()
 {
     const bool loaded = gGameState >= 2 && gGameState < 128 && gTrack;
-    const TEntityPod* pod = loaded ? AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr) : nullptr;
-    const bool ended = (raceLoaded_ && !loaded) || (pod && pod->raceStopped);
+    if (loaded && !raceLoaded_) ++races_;
     raceLoaded_ = loaded;
-    return ended;
+}
+
+bool RaceWatch::StepsRaceEnded() const
+{
+    if (stepRace_ < races_) return true;
+    if (stepRace_ > races_) return false;
+    const TEntityPod* pod = raceLoaded_ ? AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr) : nullptr;
+    return !raceLoaded_ || (pod && pod->raceStopped);
 }
 
 void RaceWatch::LeaveSteps()
@@ -414,8 +420,8 @@ void RaceWatch::AfterPass()
 {
     TraceTimeline();
     if (!options_.driveLog.empty()) Drive();
-    // A race step can only wait for the next race once this one is over.
-    if (PlayersRaceEnded() && step_ < options_.keys.size() && InRace(options_.keys[step_].when)) LeaveSteps();
+    CountRaces();
+    if (step_ < options_.keys.size() && InRace(options_.keys[step_].when) && StepsRaceEnded()) LeaveSteps();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (step.key == kWait) {
@@ -426,6 +432,7 @@ void RaceWatch::AfterPass()
             } else if (NowMs() - waitStart_ >= kWaitMs) {
                 std::fprintf(stderr, "[demorun] waited on %s\n", step.when.c_str());
                 waitStart_ = 0;
+                stepRace_ = raceLoaded_ ? races_ : races_ + 1;
                 ++step_;
             }
         } else if (held_ > 0) {
@@ -439,6 +446,7 @@ void RaceWatch::AfterPass()
                     std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
                 settle_ = 0;
+                stepRace_ = pressRace_;
                 ++step_;
             }
         } else if (!Showing(step.when)) {
@@ -449,6 +457,7 @@ void RaceWatch::AfterPass()
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             Press(step, true);
+            pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
             pressedAt_ = RacingSeconds();
         }

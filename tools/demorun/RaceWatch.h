@@ -84,9 +84,11 @@ private:
     std::string Scene() const;
     void TraceTimeline();
     double RacingSeconds() const;
-    // True while the player's pod has finished or been stopped, and on the
-    // pass the race goes.
-    bool PlayersRaceEnded();
+    // Counts the races loaded so far.
+    void CountRaces();
+    // The race the current step waits in is over for the player: its pod
+    // finished or was stopped, or the race went.
+    bool StepsRaceEnded() const;
     // Gives up the key script at its current step, saying which.
     void LeaveSteps();
     // Holds the driver's keys for the player's latest pose while the race
@@ -131,7 +133,13 @@ private:
     const void* drivenTrack_ = nullptr;  // the race the driver's path is of
     racedriver::DriverKeys held_keys_;
     std::vector<racedriver::PodPose> poses_;  // the other pods' latest poses
-    bool raceLoaded_ = false;  // on the pass before
+    // The races loaded so far, and whether one is. A step belongs to the race
+    // in which the step before it was pressed, or to the next race when that
+    // was pressed off a race; a race step still waiting once its race is over
+    // leaves the script.
+    int races_ = 0;
+    bool raceLoaded_ = false;
+    int stepRace_ = 1, pressRace_ = 1;
     bool stepsLeft_ = false;
     int drivenLap_ = 0;
     uint64_t started_;      // the watch's start, for the timeline's times
