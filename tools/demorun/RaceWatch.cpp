@@ -369,7 +369,9 @@ void RaceWatch::Drive()
             seen = true;
         } else {
             // Every pod's latest pose: the driver passes the slow ones.
-            const auto same = [&pose](const racedriver::PodPose& p) { return p.owner == pose.owner && p.pod == pose.pod; };
+            const auto same = [&pose](const racedriver::PodPose& p) {
+                return p.owner == pose.owner && p.pod == pose.pod;
+            };
             if (auto at = std::find_if(poses_.begin(), poses_.end(), same); at != poses_.end())
                 *at = pose;
             else
