@@ -439,8 +439,12 @@ void RaceWatch::AfterPass()
             }
         } else if (held_ > 0) {
             ++held_;
+            // A pass may only take a window message: a race key stays down
+            // until a frame of the race has run with it, or a popup took it.
+            const bool raceRead = !InRace(step.when) || RacingSeconds() != pressedAt_ ||
+                                  (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
             const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
-                                              : held_ > step.hold;
+                                              : held_ > step.hold && raceRead;
             if (done) {
                 Press(step, false);
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
