@@ -441,7 +441,7 @@ void RaceWatch::AfterPass()
             ++held_;
             // A pass may only take a window message: a race key stays down
             // until a frame of the race has run with it, or a popup took it.
-            const bool raceRead = !InRace(step.when) || RacingSeconds() != pressedAt_ ||
+            const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
                                   (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
             const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
                                               : held_ > step.hold && raceRead;
@@ -466,6 +466,7 @@ void RaceWatch::AfterPass()
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
             pressedAt_ = RacingSeconds();
+            pressedTick_ = gFrameClock.start;
         }
     }
 

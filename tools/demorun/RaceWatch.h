@@ -117,6 +117,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the racing seconds it went down at
+    uint32_t pressedTick_ = 0;  // the start of the frame it went down in
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
     int series_ = 0;        // screenshots of the series taken
