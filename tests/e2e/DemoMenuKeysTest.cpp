@@ -24,7 +24,6 @@
 #include "SavedGame.h"
 #include "SessionAudio.h"
 #include "TestDir.h"
-#include "demodata/Pods.h"
 
 namespace {
 
@@ -146,27 +145,32 @@ TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 }
 
 // The player's pod on the grid keeps its shape in the wide window: its
-// width over its height is the same within 8 % (a stretched view makes it
-// 33 % wider; the pod's hover and the camera's settling at the moment of the
-// shot, which depend on the frame rate, move it by up to about 5 %).
+// width over its height is the same within 3 % (a stretched view makes it
+// 33 % wider). The hull is told by its hue, blue well over red and green, in
+// every shade its faces take: a band around its lit colour alone keeps only
+// the brightest faces, whose thin edges and panel lines fall on whole pixels
+// differently at each size and moved the figure by 5 %.
 TEST_F(DemoMenus, TheRaceViewKeepsItsProportionsInAWideWindow)
 {
-    const RwRGBA hull = demo::kPods[1].colour;  // kra
+    const auto hull = [](const uint8_t* rgb) { return rgb[2] >= 80 && rgb[2] >= 2 * rgb[0] && 2 * rgb[2] >= 3 * rgb[1]; };
     std::map<std::string, double> ratios;
     for (const auto& [size, menus] : *runs_) {
         const e2e::RaceImage& shot = menus.shots.at("one");
         ASSERT_FALSE(shot.rgba.empty()) << size;
-        // The player's pod stands below the middle of the view; its spread
-        // across over its spread up and down (standard deviations of its
-        // pixels' places, finer than a box of whole pixels).
+        // The player's pod stands below the middle of the view, within 0.3 of
+        // the view's height of its centre line (the track's blue bands lie
+        // further out); its spread across over its spread up and down
+        // (standard deviations of its pixels' places, finer than a box of
+        // whole pixels).
         double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+        const int reach = shot.height * 3 / 10;
         for (int y = shot.height / 2; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                if (e2e::Near(shot.At(x, y), hull, 50)) n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y;
+            for (int x = shot.width / 2 - reach; x < shot.width / 2 + reach; ++x)
+                if (hull(shot.At(x, y))) n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y;
         ASSERT_GT(n, 100) << size << ": the player's pod";
         ratios[size] = std::sqrt(sxx / n - sx * sx / n / n) / std::sqrt(syy / n - sy * sy / n / n);
     }
-    EXPECT_NEAR(ratios["1280x720"] / ratios["640x480"], 1.0, 0.08)
+    EXPECT_NEAR(ratios["1280x720"] / ratios["640x480"], 1.0, 0.03)
         << "640x480: " << ratios["640x480"] << ", 1280x720: " << ratios["1280x720"];
 }
 

@@ -7,7 +7,7 @@
 // the modules' missiles and the bonuses on the track, as on DEMO1: missiles
 // fired, mines laid, and a pod hit by one or the other; and the
 // race ends with a best time saved for DEMO2. A player picks the track on
-// the Arcade page.
+// the Arcade page, and a race the player does not finish saves no best.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ProgramRun.h"
+#include "SavedGame.h"
 #include "TestDir.h"
 
 namespace {
@@ -67,29 +68,39 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
 }
 
 // The player picks DEMO2 on the Arcade page with the keys (Right on the
-// track's row, then down to the start), the race loads on it with the
-// track's three laps, and Esc and the pause popup bring the player back to
-// the main menu, from which the game is quit.
-TEST(DemoSecondTrackRace, ThePlayerPicksTheSecondTrackOnTheArcadePage)
+// track's row, then down to the start), the race loads on it, and the player
+// stays on the grid. The race, of one lap (the set's choice), ends 2 s after
+// the first pilot has finished (in place of 60); the result page shows the
+// player's row with no best lap and "not finished", and the game file holds
+// no time of that race as the track's best. Enter on the result page leads
+// back to the main menu, from which the game is quit.
+TEST(DemoSecondTrackRace, ThePlayerPicksTheSecondTrackAndARaceNotFinishedSetsNoBest)
 {
     TestDir dir;
-    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--track", "DEMO2", "--laps", "1", "--grace", "2", "."});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     const char* keys =
         "menu_main:WAIT menu_main:RETURN "
         "menu_arcade:RIGHT menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN "
-        "race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN "
-        "menu_main:WAIT menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+        "menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     const ProgramRun run =
         RunProgram({DEMORUN_PROGRAM, "--keys", keys}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
     const std::string& trace = run.errors;
     ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
     size_t at = 0;
-    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO2", "race start: Player1 on the grid, 3 laps",
-                             "QuitGame", "Fin d'exectution du jeu normal"}) {
+    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO2", "race start: Player1 on the grid, 1 laps",
+                             "race over: LooseRace", "ranking:", "PLAYER (vul)  best lap -:--:--.---  race not finished\n",
+                             "best time saved: DEMO2 race -:--:--.--- lap -:--:--.---", "QuitGame",
+                             "Fin d'exectution du jeu normal"}) {
         const size_t found = trace.find(step, at);
         ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
         at = found;
+    }
+    const e2e::SavedGame saved;
+    ASSERT_EQ(saved.result, 1);
+    if (const TTrackBest* best = saved.Arcade("DEMO2")) {
+        EXPECT_EQ(best->values[0].value, kNoBestTime) << "best lap";
+        EXPECT_EQ(best->values[1].value, kNoBestTime) << "race";
     }
 }
 

@@ -26,6 +26,11 @@ void AddRaceChoice(DataSet& data, const Options& options)
         AddWithLine(data, "CIRCUITS\\" + track + "\\" + track + "lua.lua",
                     track + "lua.kLaps = " + std::to_string(options.laps));
     }
+    // A stopped station's wait for the others stays 15 s beyond the grace.
+    if (options.graceSeconds > 0)
+        AddWithLine(data, "CIRCUITS\\GlobalTracks.lua",
+                    "GlobalTracks.kGraceSeconds = " + std::to_string(options.graceSeconds) +
+                        "\r\nGlobalTracks.kStopWaitSeconds = GlobalTracks.kGraceSeconds + 15");
 }
 
 }  // namespace demo

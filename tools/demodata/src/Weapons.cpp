@@ -103,18 +103,17 @@ std::vector<uint8_t> ShadowModelFile()
 
 // The grid the shadow texture is laid on, flat under the pod and facing up;
 // it covers what the shadow's camera sees, 1.8 above the pod with a view
-// window of 0.5 x 0.7, and its texture coordinates follow that picture. Its
-// vertices are all but opaque: the renderer blends only what has alpha, and
-// the shadow is drawn by multiplying the ground with its picture.
+// window of 0.5 x 0.7, and its texture coordinates follow that picture. The
+// shadow multiplies the ground with that picture; its vertices are white.
 std::vector<uint8_t> ShadowMeshFile()
 {
     constexpr float kHalfX = 0.5f * 1.8f, kHalfY = 0.7f * 1.8f, kBelow = -1.0f;
-    constexpr RwRGBA kBlended = {255, 255, 255, 254};
+    constexpr RwRGBA kWhite = {255, 255, 255, 255};
     Mesh mesh;
     for (int j = 0; j < kShadowGrid; ++j)
         for (int i = 0; i < kShadowGrid; ++i) {
             const float u = float(i) / (kShadowGrid - 1), v = float(j) / (kShadowGrid - 1);
-            mesh.vertices.push_back({{-kHalfX + 2 * kHalfX * u, kHalfY - 2 * kHalfY * v, kBelow}, {0, 0, 1}, {u, v}, kBlended});
+            mesh.vertices.push_back({{-kHalfX + 2 * kHalfX * u, kHalfY - 2 * kHalfY * v, kBelow}, {0, 0, 1}, {u, v}, kWhite});
         }
     for (int j = 0; j + 1 < kShadowGrid; ++j)
         for (int i = 0; i + 1 < kShadowGrid; ++i) {

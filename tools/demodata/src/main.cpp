@@ -10,8 +10,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: demodata [--autoplay [--track DEMO1|DEMO2] [--laps N] | --autoplay-net host|join N [--player NAME]\n"
-    "                [--password TEXT] | --net-menu] OUT_DIR\n"
+    "usage: demodata [--autoplay [--track DEMO1|DEMO2] | --autoplay-net host|join N [--player NAME]\n"
+    "                [--password TEXT] | --net-menu] [--laps N] [--grace SECONDS] OUT_DIR\n"
     "\n"
     "Builds the kolvanta3 demo data set into OUT_DIR (created as needed), from\n"
     "code alone, the same bytes on every run:\n"
@@ -35,7 +35,10 @@ const char kUsage[] =
     "              the results (NETRACE result ...) and quits\n"
     "  --track T   the track of a race without a choice (the unattended\n"
     "              race's): DEMO1 (the default) or DEMO2\n"
-    "  --laps N    that track's laps, 1 to 9, in place of its own 3\n"
+    "  --laps N    the laps of DEMO1, or of the --track, 1 to 9, in place of its\n"
+    "              own 3, in the unattended race and in one a player picks\n"
+    "  --grace SECONDS  how long, 1 to 600, the race waits for the others once\n"
+    "              the first pod has finished, in place of 60\n"
     "  --player NAME  the station's player name in that race\n"
     "  --password TEXT  the game's password: the host's, or the one a joiner gives\n"
     "  --net-menu  a station of that race that goes through the menus instead:\n"
@@ -77,6 +80,12 @@ int main(int argc, char** argv)
             options.laps = std::atoi(argv[++i]);
             if (options.laps < 1 || options.laps > 9) {
                 std::fprintf(stderr, "demodata: --laps takes 1 to 9\n%s", kUsage);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--grace") == 0 && i + 1 < argc) {
+            options.graceSeconds = std::atoi(argv[++i]);
+            if (options.graceSeconds < 1 || options.graceSeconds > 600) {
+                std::fprintf(stderr, "demodata: --grace takes 1 to 600\n%s", kUsage);
                 return 2;
             }
         } else if (std::strcmp(argv[i], "--net-menu") == 0) {

@@ -128,22 +128,27 @@ TEST(DemoSecondTrack, TheScriptMovesThePodsInAndOutOfItsEventsAsTheyEnterAndLeav
 }
 
 // Both tracks are offered; the unattended race runs on DEMO1 with its three
-// laps unless demodata is told another track and laps.
-TEST(DemoSecondTrack, TheUnattendedRaceTakesTheTrackAndLapsItIsGiven)
+// laps and the others have 60 s once the first pod has finished, unless
+// demodata is told another track, laps and grace.
+TEST(DemoSecondTrack, TheUnattendedRaceTakesTheTrackLapsAndGraceItIsGiven)
 {
     demo::Options chosen;
     chosen.autoplay = true;
     chosen.track = demo::kSecondTrackName;
     chosen.laps = 1;
+    chosen.graceSeconds = 5;
     demo::DataSet set;
     std::string error;
     ASSERT_TRUE(demo::BuildDataSet(chosen, &set, &error)) << error;
     const std::string ask = "return table.concat(DEMO_TRACKS, ' ') .. ': ' .. DEMO_TRACK .. ' ' .. "
-                            "DEMO1lua.kLaps .. ' ' .. DEMO2lua.kLaps";
-    for (const auto& [data, expected] : {std::pair{&DemoSet(), "DEMO1 DEMO2: DEMO1 3 3"},
-                                         std::pair<const demo::DataSet*, const char*>{&set, "DEMO1 DEMO2: DEMO2 3 1"}}) {
+                            "DEMO1lua.kLaps .. ' ' .. DEMO2lua.kLaps .. ' ' .. GlobalTracks.kGraceSeconds .. ' ' .. "
+                            "GlobalTracks.kStopWaitSeconds";
+    for (const auto& [data, expected] :
+         {std::pair{&DemoSet(), "DEMO1 DEMO2: DEMO1 3 3 60 75"},
+          std::pair<const demo::DataSet*, const char*>{&set, "DEMO1 DEMO2: DEMO2 3 1 5 20"}}) {
         EXPECT_EQ(RunLuaChunks({Text(*data, "SCRIPTS\\Full_scripts.lua"), Text(*data, "CIRCUITS\\DEMO1\\DEMO1lua.lua"),
-                                Text(*data, "CIRCUITS\\DEMO2\\DEMO2lua.lua"), ask}),
+                                Text(*data, "CIRCUITS\\DEMO2\\DEMO2lua.lua"), Text(*data, "CIRCUITS\\GlobalTracks.lua"),
+                                ask}),
                   expected);
     }
 }

@@ -26,9 +26,12 @@ struct Options {
     std::string netPlayer{};
     std::string netPassword{};
     // The track a race without a choice runs on (the unattended race's),
-    // when not DEMO1, and its laps, when not the track's own (0).
+    // when not DEMO1, and its laps, when not the track's own (0). The seconds
+    // the others have once the first pod has finished, when not the shared
+    // track script's own (0).
     std::string track{};
     int laps = 0;
+    int graceSeconds = 0;
 };
 
 IniEntries GameSettings(const Options& options);
@@ -44,9 +47,10 @@ constexpr int kWindowedDevice = 0;
 constexpr int kWindowedVideoMode = 0;
 
 void AddSettings(DataSet& data, const Options& options);
-// The unattended race's track and laps, where the options change them: the
-// shared scripts name the track, and the track's script its laps. Added
-// before the committed scripts, in their place.
+// The unattended race's track and laps and every race's grace, where the
+// options change them: the shared scripts name the track, the track's script
+// its laps, the script all tracks share the grace. Added before the committed
+// scripts, in their place.
 void AddRaceChoice(DataSet& data, const Options& options);
 
 }  // namespace demo
