@@ -266,4 +266,23 @@ TEST(DemoWideMenus, TheIntroVideoAndTheMenusRunInWideWindows)
     }
 }
 
+// A race step the race never lets happen: the player gives the race up from
+// the pause while a step still waits for a bonus. demorun names the step and
+// ends at once with status 3, rather than waiting on the menus for ever.
+TEST(DemoKeySteps, AStepLeftWhenThePlayersRaceEndsEndsTheRunNamingIt)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const ProgramRun run = RunProgram(
+        {DEMORUN_PROGRAM, "--keys",
+         "menu_main:RETURN menu_arcade:RETURN race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN bonus:DOWN "
+         "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN"},
+        std::chrono::milliseconds(0), "", std::chrono::seconds(120));
+    EXPECT_EQ(run.exitCode, 3) << Tail(run.errors);
+    EXPECT_NE(run.errors.find("demorun: the player's race ended before the key step 6 of 9, bonus:DOWN\n"),
+              std::string::npos)
+        << Tail(run.errors);
+}
+
 }  // namespace
