@@ -263,6 +263,7 @@ std::string EndOfRace(bool network, int rank, const char* steps)
         function WinRace() Log("WinRace") end
         function LooseRace() Log("LooseRace") end
         function SetRaceCamera() end
+        function SetColorIG() end
         function StartClockTrackGlobal(seconds, number) Log("clock" .. number) end
         function GetNamePlayer1() return "Player1" end
         function IsPod(name) return 1 end
