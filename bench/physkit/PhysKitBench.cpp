@@ -1,5 +1,6 @@
 // Eight boxes sliding over a 20 000-triangle track part, and ray casts onto it:
-// through the kit, and through Bullet alone with the same shapes and settings.
+// through the kit, and through Bullet alone with the same settings, the track
+// as a compound of triangle hulls and as Bullet's static triangle mesh.
 // The counters give simulated seconds per wall second and rays per second.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -141,6 +142,10 @@ struct KitWorld {
 
 // ------------------------------------------------------------------ Bullet alone
 
+// The track as Bullet's own static shapes: a compound of single-triangle hulls,
+// or a triangle mesh under Bullet's quantized bounding-volume tree.
+enum class TerrainKind { kHulls, kMesh };
+
 struct BulletWorld {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
@@ -148,25 +153,40 @@ struct BulletWorld {
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::vector<std::unique_ptr<btConvexHullShape>> hulls;
-    btCompoundShape terrainShape{true, kCellsX * kCellsY * 2};
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btTriangleMesh> mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
     std::unique_ptr<btConvexHullShape> boxShape;
     std::unique_ptr<btRigidBody> terrain;
     std::unique_ptr<btRigidBody> boxes[kBoxes];
 
-    BulletWorld()
+    explicit BulletWorld(TerrainKind kind)
     {
         configuration.setConvexConvexMultipointIterations();
         world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
         world->setGravity(btVector3(0, 0, -9.81f));
-        for (const col::Ledge& l : Terrain()) {
-            auto hull = std::make_unique<btConvexHullShape>();
-            for (Vec3 p : l.points) hull->addPoint(btVector3(p.x, p.y, p.z), false);
-            hull->recalcLocalAabb();
-            hull->setMargin(0);
-            terrainShape.addChildShape(btTransform::getIdentity(), hull.get());
-            hulls.push_back(std::move(hull));
+        btCollisionShape* terrainShape;
+        if (kind == TerrainKind::kHulls) {
+            compound = std::make_unique<btCompoundShape>(true, kCellsX * kCellsY * 2);
+            for (const col::Ledge& l : Terrain()) {
+                auto hull = std::make_unique<btConvexHullShape>();
+                for (Vec3 p : l.points) hull->addPoint(btVector3(p.x, p.y, p.z), false);
+                hull->recalcLocalAabb();
+                hull->setMargin(0);
+                compound->addChildShape(btTransform::getIdentity(), hull.get());
+                hulls.push_back(std::move(hull));
+            }
+            terrainShape = compound.get();
+        } else {
+            mesh = std::make_unique<btTriangleMesh>();
+            for (const col::Ledge& l : Terrain()) {
+                auto bt = [](Vec3 p) { return btVector3(p.x, p.y, p.z); };
+                mesh->addTriangle(bt(l.points[0]), bt(l.points[1]), bt(l.points[2]));
+            }
+            meshShape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+            terrainShape = meshShape.get();
         }
-        terrain = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &terrainShape));
+        terrain = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, terrainShape));
         Configure(*terrain);
         world->addRigidBody(terrain.get());
 
@@ -248,7 +268,13 @@ void BM_KitSimulateWithListeners(benchmark::State& state)
 
 void BM_BulletSimulate(benchmark::State& state)
 {
-    BulletWorld w;
+    BulletWorld w(TerrainKind::kHulls);
+    Simulate(state, w);
+}
+
+void BM_BulletMeshSimulate(benchmark::State& state)
+{
+    BulletWorld w(TerrainKind::kMesh);
     Simulate(state, w);
 }
 
@@ -267,9 +293,9 @@ void BM_KitRayCast(benchmark::State& state)
     state.counters["rays_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_BulletRayCast(benchmark::State& state)
+void BulletRayCast(benchmark::State& state, TerrainKind kind)
 {
-    BulletWorld w;
+    BulletWorld w(kind);
     w.Reset();
     Rays rays;
     size_t i = 0, hits = 0;
@@ -284,10 +310,15 @@ void BM_BulletRayCast(benchmark::State& state)
     state.counters["rays_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_BulletRayCast(benchmark::State& state) { BulletRayCast(state, TerrainKind::kHulls); }
+void BM_BulletMeshRayCast(benchmark::State& state) { BulletRayCast(state, TerrainKind::kMesh); }
+
 }  // namespace
 
 BENCHMARK(BM_KitSimulate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitSimulateWithListeners)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletSimulate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletMeshSimulate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KitRayCast);
 BENCHMARK(BM_BulletRayCast);
+BENCHMARK(BM_BulletMeshRayCast);

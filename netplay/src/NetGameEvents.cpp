@@ -123,7 +123,9 @@ void ApplyGameEvent(const NetGameEvent& e)
         TraceInfo("NetPlayer %d is dead.", e.player);
         // A resurrection that came first has already answered this death.
         if (--Race().remotePods[e.player - 1].lives >= 0) break;
-        {
+        // The death a station sends at its race's end follows its results,
+        // which rank the player: it is out only without them.
+        if (!TNetworkManager::controller || !TNetworkManager::controller->hasResults(e.player)) {
             std::lock_guard lock(NetLock());
             gStationTable.players[e.player - 1].out = 1;
         }

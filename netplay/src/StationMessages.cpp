@@ -82,20 +82,20 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
                 TraceError("bad results from station %d", station);
                 return;
             }
+        // The slot, its record and the note of its results in one step: a
+        // leave moves records between slots.
+        std::lock_guard lock(NetLock());
         const uint32_t player = getStationPlayer(sender);
         if (!IsPlayer(player)) return;
         TraceInfo("player %d results: %d %d %d %d %d %d", static_cast<int>(player), values[0], values[1], values[2],
                   values[3], values[4], values[5]);
-        {
-            std::lock_guard lock(NetLock());
-            int32_t* results = gStationTable.players[player - 1].results;
-            results[kResultPodTime] = values[0];
-            results[kResultNetTime] = values[1];
-            results[kResultFrags] = values[2];
-            results[kResultTotalPodTime] = values[3];
-            results[kResultTotalNetTime] = values[4];
-            results[kResultTotalFrags] = values[5];
-        }
+        int32_t* results = gStationTable.players[player - 1].results;
+        results[kResultPodTime] = values[0];
+        results[kResultNetTime] = values[1];
+        results[kResultFrags] = values[2];
+        results[kResultTotalPodTime] = values[3];
+        results[kResultTotalNetTime] = values[4];
+        results[kResultTotalFrags] = values[5];
         resultsFrom |= 1u << (player - 1);
         ++resultsCount;
         break;

@@ -75,16 +75,20 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
             TraceInfo("station %d left", static_cast<int>(stationID));
         else
             TraceInfo("station %d failed after %d ms of silence", static_cast<int>(stationID), static_cast<int>(silence));
-        const bool out = TNetworkManager::race.raceRunning.load() && player < kNoPlayer;
+        // A station that sent its results before leaving finished its race:
+        // they rank it, as a finisher, not as one out of the race.
+        const bool out = TNetworkManager::race.raceRunning.load() && player < kNoPlayer && !hasResults(player);
         if (out) gStationTable.players[player - 1].out = 1;
         const uint32_t station = LowByte(stationID);
         for (uint32_t i = 0; i < kMaxPlayers && station != 0; ++i) {
             if (gStationTable.stationIDs[i] != station) continue;
-            // The last player moves into the leaver's slot; the leaver's record goes last.
+            // The last player moves into the leaver's slot; the leaver's record
+            // goes last, and the note of whose results are in follows them.
             const uint32_t last = playerCount >= 1 && playerCount <= kMaxPlayers ? playerCount - 1 : kMaxPlayers - 1;
             gStationTable.stationIDs[i] = gStationTable.stationIDs[last];
             std::swap(gStationTable.players[i], gStationTable.players[last]);
             gStationTable.stationIDs[last] = 0;
+            swapResultsNotes(i + 1, last + 1);
         }
         if (playerCount > 0) --playerCount;
         // The station leaves the player list too (the lobby shows it, and the
@@ -409,6 +413,24 @@ bool TNetGameController::awaitsResults(uint32_t players, uint32_t localPlayer)
             return true;
     }
     return false;
+}
+
+bool TNetGameController::hasResults(uint32_t player) const
+{
+    return player >= 1 && player <= kMaxPlayers && (resultsFrom.load() & 1u << (player - 1)) != 0;
+}
+
+void TNetGameController::swapResultsNotes(uint32_t a, uint32_t b)
+{
+    if (a == b || a < 1 || b < 1 || a > kMaxPlayers || b > kMaxPlayers) return;
+    const uint32_t bitA = 1u << (a - 1), bitB = 1u << (b - 1);
+    uint32_t notes = resultsFrom.load();
+    while (true) {
+        uint32_t swapped = notes & ~(bitA | bitB);
+        if (notes & bitA) swapped |= bitB;
+        if (notes & bitB) swapped |= bitA;
+        if (resultsFrom.compare_exchange_weak(notes, swapped)) return;
+    }
 }
 
 void TNetGameController::resetRaceCounters()

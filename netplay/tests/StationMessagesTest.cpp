@@ -129,6 +129,43 @@ TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
     EXPECT_FALSE(controller.awaitsResults(4, 2));
 }
 
+// Stations leave once they sent their results, while the winner still waits
+// for others': those results rank them among the finishers, by time, and
+// the note of whose results are in follows the records the leaves move.
+TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
+{
+    SeatPlayers(4);
+    TNetRaceState& race = TNetworkManager::race;
+    race.raceRunning = 1;
+    race.won = 1;
+    race.stationsAtStart = 4;
+    controller.resultsFrom = 0;
+    controller.stations = {1, 2, 3, 4};
+    gStationTable.players[0].results[kResultPodTime] = 48040;
+    Receive(2, "#49070 60000 0 49070 60000 0");
+    Receive(3, "#51180 60000 0 51180 60000 0");
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    controller.stations = {1, 2, 4};
+    // Player 4's record took the leaver's place, its results not in yet.
+    EXPECT_TRUE(controller.awaitsResults(4, 1)) << "player 4 is still to send";
+    Receive(4, "#50590 60000 0 50590 60000 0");
+    EXPECT_FALSE(controller.awaitsResults(4, 1));
+    controller.StationEvent(4, netkit::STATION_LEAVING);
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    controller.stations = {1};
+
+    TNetworkManager::computeRaceRanking();
+    const char* const names[] = {"P1", "P2", "P4", "P3"};
+    const uint32_t times[] = {48040, 49070, 50590, 51180};
+    for (int rank = 0; rank < 4; ++rank) {
+        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
+        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
+        EXPECT_EQ(race.currentResult.podTime, times[rank]) << rank;
+    }
+    race.won = 0;
+    race.stationsAtStart = 0;
+}
+
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)
 {
     Receive(5, "&\x02");

@@ -4,10 +4,12 @@
 // each pod's pilot, then the physics, then the entities follow their bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "BehaviourFixture.h"
 #include "OvalTrack.h"
@@ -211,6 +213,12 @@ TEST_P(OvalWallTest, TheWallProbeSteersRoundAWallAcrossHalfTheRoad)
     if (!GetParam()) {
         // Blind, the pod runs into the wall and stays there.
         EXPECT_TRUE(std::isnan(passedAt)) << passedAt;
+        // Over the wall's hull it came to rest at (-39.87, 1.987, 2.253).
+        float p[3];
+        seams::EntityPosition(entities_[0].get(), p);
+        EXPECT_NEAR(p[0], -39.87f, 0.05f);
+        EXPECT_NEAR(p[1], 1.987f, 0.01f);
+        EXPECT_NEAR(p[2], 2.253f, 0.01f);
         EXPECT_EQ(stats_[0].wallFrames, 0);
         return;
     }
@@ -221,6 +229,44 @@ TEST_P(OvalWallTest, TheWallProbeSteersRoundAWallAcrossHalfTheRoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, OvalWallTest, ::testing::Bool());
+
+// The road's slabs stand still, so the kit collides with their triangles under
+// a tree where it once took each slab as a convex hull; the flotation rays hit
+// the same faces. Over the hulls a pod from this start ended its laps at
+// 35.03 s and 73.50 s, 1.65 m inside the centre line on average and 4.87 m off
+// it at most, its frame 1.986 m above the road on average: the triangles keep
+// to that within a frame a lap and a few centimetres.
+TEST_F(OvalRaceTest, LapsOverTheRoadsTrianglesKeepToTheLapsOverItsHulls)
+{
+    BuildOval();
+    StartPods(1);
+    const TEntity& pod = *entities_[0];
+    const float r = oval_.radius, half = oval_.straight / 2;
+    std::vector<float> lapEnds;
+    double lateral = 0, height = 0;
+    float widest = 0;
+    int frames = 0;
+    auto laps = pod.laps;
+    for (int f = 0; f < int(95 / kFrame); ++f) {
+        Race(kFrame);
+        float p[3];
+        seams::EntityPosition(&pod, p);
+        // Outward from the centre line.
+        const float z = p[2] > half ? p[2] - half : p[2] < -half ? p[2] + half : 0;
+        const float off = std::hypot(p[0], z) - r;
+        lateral += off;
+        widest = std::max(widest, std::fabs(off));
+        height += p[1];
+        ++frames;
+        if (pod.laps != laps) lapEnds.push_back(float(f + 1) * kFrame), laps = pod.laps;
+    }
+    ASSERT_EQ(lapEnds.size(), 2u);
+    EXPECT_NEAR(lapEnds[0], 35.03f, 2 * kFrame);
+    EXPECT_NEAR(lapEnds[1], 73.50f, 2 * kFrame);
+    EXPECT_NEAR(lateral / frames, -1.65, 0.05);
+    EXPECT_NEAR(widest, 4.87f, 0.05f);
+    EXPECT_NEAR(height / frames, 1.986, 0.005);
+}
 
 TEST_F(OvalRaceTest, ABehaviourSeekingALifeBonusFetchesItOffTheLine)
 {

@@ -115,26 +115,27 @@ TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
     }
 }
 
-// The numbers count down, 3, 2, 1, in the countdown's red, centred over the
-// race view. "1" is told from "3" and "2" by its stem: more of its pixels lie
-// in the middle third of its width, where the others only cross strokes. A
-// machine so slow that no frame showed a step leaves that step out.
+// The numbers count down, 3, 2, 1, in the countdown's colour (the demo's
+// amber; the wrong-way warning's colour is red), centred over the race view.
+// "1" is told from "3" and "2" by its stem: more of its pixels lie in the
+// middle third of its width, where the others only cross strokes. A machine
+// so slow that no frame showed a step leaves that step out.
 TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 {
-    const RwRGBA red = {255, 0, 0, 255};
+    const RwRGBA amber = {255, 170, 0, 255};
     for (const auto& [size, menus] : *runs_) {
         SCOPED_TRACE(size);
         std::map<std::string, double> middle;
         for (const char* name : {"three", "two", "one"}) {
             const e2e::RaceImage& shot = menus.shots.at(name);
             if (shot.rgba.empty()) continue;
-            // Above the horizon, where the kerbs' and the red pod's reds
-            // (further from it) are not.
+            // Above the horizon, where the yellow pod's yellow (further
+            // from amber) is not.
             e2e::PixelBox digit;
-            const int all = shot.Count(red, 15, shot.Layout(280, 100, 360, 150), &digit);
-            ASSERT_GT(all, 20) << name << " shows in red";
+            const int all = shot.Count(amber, 15, shot.Layout(280, 100, 360, 150), &digit);
+            ASSERT_GT(all, 20) << name << " shows in amber";
             const int third = digit.Width() / 3;
-            middle[name] = double(shot.Count(red, 15, {digit.left + third, digit.top, digit.right - third, digit.bottom})) / all;
+            middle[name] = double(shot.Count(amber, 15, {digit.left + third, digit.top, digit.right - third, digit.bottom})) / all;
         }
         ASSERT_TRUE(middle.count("one")) << "the last step";
         ASSERT_GE(middle.size(), 2u);
@@ -264,6 +265,25 @@ TEST(DemoWideMenus, TheIntroVideoAndTheMenusRunInWideWindows)
         const e2e::RaceImage main = e2e::ReadPng("main.png");
         EXPECT_EQ(std::to_string(main.width) + "x" + std::to_string(main.height), size);
     }
+}
+
+// A race step the race never lets happen: the player gives the race up from
+// the pause while a step still waits for a bonus. demorun names the step and
+// ends at once with status 3, rather than waiting on the menus for ever.
+TEST(DemoKeySteps, AStepLeftWhenThePlayersRaceEndsEndsTheRunNamingIt)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const ProgramRun run = RunProgram(
+        {DEMORUN_PROGRAM, "--keys",
+         "menu_main:RETURN menu_arcade:RETURN race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN bonus:DOWN "
+         "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN"},
+        std::chrono::milliseconds(0), "", std::chrono::seconds(120));
+    EXPECT_EQ(run.exitCode, 3) << Tail(run.errors);
+    EXPECT_NE(run.errors.find("demorun: the player's race ended before the key step 6 of 9, bonus:DOWN\n"),
+              std::string::npos)
+        << Tail(run.errors);
 }
 
 }  // namespace

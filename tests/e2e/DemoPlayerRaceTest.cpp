@@ -110,11 +110,13 @@ const Effect kFiresBonus = [](const Step& s, const Step&) {
 };
 const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == "PopupInGame"; };
 
-// In that order from the grid, all on the straight ahead of it: steering is
-// strongest at low speeds, and a coast is the air brakes' measure. The
-// keyboard's keys, then the pad's parts the controls page gave the same
-// controls; the driver then takes the pod through the mines for the bonus
-// keys (the pad cannot open the pause: only its Continue is the pad's).
+// The race keys in that order from the grid, all on the straight ahead of
+// it: steering is strongest at low speeds, and a coast is the air brakes'
+// measure. The keyboard's keys, then the pad's parts the controls page gave
+// the same controls; then the module keys, each once the module is ready
+// again (the driver drives meanwhile); the driver then takes the pod through
+// the mines for the bonus keys (the pad cannot open the pause: only its
+// Continue is the pad's).
 const KeyCase kCases[] = {
     {"race:UP+500", "Up accelerates", kSpeedsUp},
     {"race:LEFT+500", "Left steers left", kTurnsLeft},
@@ -123,11 +125,6 @@ const KeyCase kCases[] = {
     {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts", kCoasts},
     {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes},
     {"race:F1", "F1 changes the camera", kNextCamera},
-    {"ready:D", "d picks the defence module", PicksModule(1)},
-    {"ready:S", "s picks the speed module", PicksModule(2)},
-    {"ready:Q", "q picks the attack module", PicksModule(0)},
-    {"ready:SPACE", "Space picks the next module", PicksModule(1)},
-    {"ready:LSHIFT", "Left Shift activates it", kActivates},
     {"race:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
@@ -135,6 +132,11 @@ const KeyCase kCases[] = {
     {"race:PAD_Y+300", "Y with no bonus in store fires none: the pod coasts", kCoasts},
     {"race:PAD_X+300", "X air-brakes", kBrakes},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
+    {"ready:D", "d picks the defence module", PicksModule(1)},
+    {"ready:S", "s picks the speed module", PicksModule(2)},
+    {"ready:Q", "q picks the attack module", PicksModule(0)},
+    {"ready:SPACE", "Space picks the next module", PicksModule(1)},
+    {"ready:LSHIFT", "Left Shift activates it", kActivates},
     {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
     {"ready:PAD_RSTICK", "the right stick's click picks the speed module", PicksModule(2)},
     {"ready:PAD_LB", "the left shoulder picks the attack module", PicksModule(0)},

@@ -237,19 +237,24 @@ long Hundredths(const std::string& time)
     return ((long(hours) * 60 + long(minutes)) * 60 + long(seconds)) * 100 + long(hundredths);
 }
 
-// A player with a race time never ranks behind one without. Among those with
-// a time the order is the game's: a station that lost sends its pod's death
-// as its race ends, so the winner ranks the others as out of the race, the
-// one that lasted longest first, whatever their laps.
+// A player with a race time never ranks behind one without, nor behind a
+// slower one: every station sends its results before it leaves and before its
+// pod's end-of-race death, so the winner ranks each by its time. (The demo
+// track brings a dead pod back, so no player is out of the race with a time.)
 std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
 {
     const RaceResult* nonFinisher = nullptr;
+    const RaceResult* slowest = nullptr;
     for (const RaceResult& r : results) {
-        if (Hundredths(r.time) == 0) {
+        const long time = Hundredths(r.time);
+        if (time == 0) {
             if (!nonFinisher) nonFinisher = &r;
-        } else if (nonFinisher) {
-            return r.name + " has a race time but ranks behind " + nonFinisher->name + ", who has none";
+            continue;
         }
+        if (nonFinisher) return r.name + " has a race time but ranks behind " + nonFinisher->name + ", who has none";
+        if (slowest && time < Hundredths(slowest->time))
+            return r.name + " at " + r.time + " ranks behind " + slowest->name + " at " + slowest->time;
+        slowest = &r;
     }
     return {};
 }

@@ -84,8 +84,9 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
 // Every station reports results, its own player's among them when its name is
 // known, every player's time is the same wherever it is reported, stations
 // that ranked more than their own player ranked alike, and such a ranking puts
-// no player with a race time behind one without (shown as 0:00:00.00) and no
-// player timed over a second faster than the ranking station's own (it won).
+// no player with a race time behind one without (shown as 0:00:00.00) or
+// behind a slower one, and no player timed over a second faster than the
+// ranking station's own (it won).
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

@@ -40,6 +40,10 @@ constexpr int kNextKeyPasses = 6;
 // looks at, and it changes while the program waits.
 constexpr int kRaceSettlePasses = 2;
 
+// The other pods' poses the driver looks at are of the player's moment, give
+// or take this (the log samples every pod at once).
+constexpr uint64_t kPoseFreshMs = 200;
+
 bool InRace(const std::string& when) { return when == "race" || when == "ready" || when == "bonus"; }
 
 struct KeyName {
@@ -332,13 +336,14 @@ void RaceWatch::HoldKeys(const racedriver::DriverKeys& keys)
 void RaceWatch::Drive()
 {
     // The driver follows the player's own pod through the lines the race
-    // adds to the log; between races, under a popup and while a race step of
-    // the key script waits, it holds nothing, but it drives the pod to a
-    // bonus for a step that waits for one.
+    // adds to the log; between races and under a popup it holds nothing. A
+    // race step of the key script has the pod to itself while it is pressed
+    // and once its moment has come; the driver drives on while a step waits
+    // for the module to be ready or for a bonus (the path runs through the
+    // bonuses), or the pilots would end the race before the player's last lap.
     const bool racing = Showing("race") && gTInterfaceMenu && !gTInterfaceMenu->popup;
     const KeyStep* next = step_ < options_.keys.size() ? &options_.keys[step_] : nullptr;
-    const bool keysWaiting =
-        next && InRace(next->when) && (next->when != "bonus" || held_ > 0 || Showing(next->when));
+    const bool keysWaiting = next && InRace(next->when) && (next->when == "race" || held_ > 0 || Showing(next->when));
     if (!racing || keysWaiting) {
         HoldKeys({});
         return;
@@ -351,18 +356,34 @@ void RaceWatch::Drive()
         if (path.empty()) std::fprintf(stderr, "demorun: no path to drive by in %s\n", pathFile.c_str());
         driver_ = std::make_unique<racedriver::PathDriver>(std::move(path));
         drivenLap_ = 0;
+        poses_.clear();
         std::fprintf(stderr, "[demorun] driving on %s\n", name.c_str());
     }
     if (!log_) log_ = std::make_unique<racedriver::LogTail>(options_.driveLog);
     racedriver::PodPose latest, pose;
     bool seen = false;
-    for (std::string line; log_->Next(&line);)
-        if (racedriver::ParsePodPose(line, &pose) && pose.owner == 1 && pose.pod == 1) {
+    for (std::string line; log_->Next(&line);) {
+        if (!racedriver::ParsePodPose(line, &pose)) continue;
+        if (pose.owner == 1 && pose.pod == 1) {
             latest = pose;
             seen = true;
+        } else {
+            // Every pod's latest pose: the driver passes the slow ones.
+            const auto same = [&pose](const racedriver::PodPose& p) {
+                return p.owner == pose.owner && p.pod == pose.pod;
+            };
+            if (auto at = std::find_if(poses_.begin(), poses_.end(), same); at != poses_.end())
+                *at = pose;
+            else
+                poses_.push_back(pose);
         }
+    }
     if (!seen) return;
-    HoldKeys(driver_->Decide(latest));
+    // The log samples every pod at once: older poses are of pods gone.
+    std::vector<racedriver::PodPose> others;
+    for (const racedriver::PodPose& p : poses_)
+        if (p.t + kPoseFreshMs >= latest.t && p.t <= latest.t + kPoseFreshMs) others.push_back(p);
+    HoldKeys(driver_->Decide(latest, others));
     if (latest.lap != drivenLap_) {
         drivenLap_ = latest.lap;
         std::fprintf(stderr, "[demorun] driven to lap %d at %.1f km/h, rank %d\n", latest.lap, latest.kmh,
@@ -370,10 +391,39 @@ void RaceWatch::Drive()
     }
 }
 
+void RaceWatch::CountRaces()
+{
+    const bool loaded = gGameState >= 2 && gGameState < 128 && gTrack;
+    if (loaded && !raceLoaded_) ++races_;
+    raceLoaded_ = loaded;
+}
+
+bool RaceWatch::StepsRaceEnded() const
+{
+    if (stepRace_ < races_) return true;
+    if (stepRace_ > races_) return false;
+    const TEntityPod* pod = raceLoaded_ ? AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr) : nullptr;
+    return !raceLoaded_ || (pod && pod->raceStopped);
+}
+
+void RaceWatch::LeaveSteps()
+{
+    const KeyStep& step = options_.keys[step_];
+    if (held_ > 0) Press(step, false);
+    std::fprintf(stderr, "demorun: the player's race ended before the key step %zu of %zu, %s:%s\n", step_ + 1,
+                 options_.keys.size(), step.when.c_str(), step.name.c_str());
+    held_ = 0;
+    step_ = options_.keys.size();
+    stepsLeft_ = true;
+    gQuitRequested = 1;
+}
+
 void RaceWatch::AfterPass()
 {
     TraceTimeline();
     if (!options_.driveLog.empty()) Drive();
+    CountRaces();
+    if (step_ < options_.keys.size() && InRace(options_.keys[step_].when) && StepsRaceEnded()) LeaveSteps();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (step.key == kWait) {
@@ -384,12 +434,17 @@ void RaceWatch::AfterPass()
             } else if (NowMs() - waitStart_ >= kWaitMs) {
                 std::fprintf(stderr, "[demorun] waited on %s\n", step.when.c_str());
                 waitStart_ = 0;
+                stepRace_ = raceLoaded_ ? races_ : races_ + 1;
                 ++step_;
             }
         } else if (held_ > 0) {
             ++held_;
+            // A pass may only take a window message: a race key stays down
+            // until a frame of the race has run with it, or a popup took it.
+            const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
+                                  (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
             const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
-                                              : held_ > step.hold;
+                                              : held_ > step.hold && raceRead;
             if (done) {
                 Press(step, false);
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
@@ -397,6 +452,7 @@ void RaceWatch::AfterPass()
                     std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
                 settle_ = 0;
+                stepRace_ = pressRace_;
                 ++step_;
             }
         } else if (!Showing(step.when)) {
@@ -407,8 +463,10 @@ void RaceWatch::AfterPass()
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             Press(step, true);
+            pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
             pressedAt_ = RacingSeconds();
+            pressedTick_ = gFrameClock.start;
         }
     }
 

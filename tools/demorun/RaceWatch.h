@@ -74,6 +74,9 @@ public:
     ~RaceWatch();
     // After each pass of the loop.
     void AfterPass();
+    // A race step still waited when the player's race ended: the rest of the
+    // key script was left and the game asked to end.
+    bool StepsLeft() const { return stepsLeft_; }
 
 private:
     bool Showing(const std::string& when) const;
@@ -81,6 +84,13 @@ private:
     std::string Scene() const;
     void TraceTimeline();
     double RacingSeconds() const;
+    // Counts the races loaded so far.
+    void CountRaces();
+    // The race the current step waits in is over for the player: its pod
+    // finished or was stopped, or the race went.
+    bool StepsRaceEnded() const;
+    // Gives up the key script at its current step, saying which.
+    void LeaveSteps();
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
@@ -107,6 +117,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the racing seconds it went down at
+    uint32_t pressedTick_ = 0;  // the start of the frame it went down in
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
     int series_ = 0;        // screenshots of the series taken
@@ -122,6 +133,15 @@ private:
     std::unique_ptr<racedriver::PathDriver> driver_;
     const void* drivenTrack_ = nullptr;  // the race the driver's path is of
     racedriver::DriverKeys held_keys_;
+    std::vector<racedriver::PodPose> poses_;  // the other pods' latest poses
+    // The races loaded so far, and whether one is. A step belongs to the race
+    // in which the step before it was pressed, or to the next race when that
+    // was pressed off a race; a race step still waiting once its race is over
+    // leaves the script.
+    int races_ = 0;
+    bool raceLoaded_ = false;
+    int stepRace_ = 1, pressRace_ = 1;
+    bool stepsLeft_ = false;
     int drivenLap_ = 0;
     uint64_t started_;      // the watch's start, for the timeline's times
     uint64_t lastPass_ = 0;

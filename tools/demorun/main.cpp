@@ -55,6 +55,9 @@ const char kUsage[] =
     "  --net-bind, --net-probe, --net-loss  place the station on the network as\n"
     "                       kolvanta3's options of the same names do\n";
 
+// A race step of --keys still waited when the player's race ended.
+constexpr int kStepsLeft = 3;
+
 int KeepLoaded(dl_phdr_info* info, size_t, void*)
 {
     if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
@@ -135,5 +138,5 @@ int main(int argc, char** argv)
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
-    return exitCode;
+    return watch.StepsLeft() ? kStepsLeft : exitCode;
 }

@@ -316,6 +316,37 @@ TEST_F(ChannelTest, DeletingAThreadedChannelDeletesWhatIsStillQueued)
     EXPECT_EQ(gate.nCalls, 1);
 }
 
+// A connection whose channel goes first is freed by the second to let go of
+// it, its owner or the transport, in either order (LeakSanitizer reports it
+// otherwise); once detached it sends nothing.
+TEST_F(ChannelTest, AConnectionLeftByItsChannelIsFreedByWhoeverLetsGoLast)
+{
+    Start();
+    Channel oRemote(nullptr, 0, nullptr, false);
+    ASSERT_TRUE(oRemote.Listen(0, Channel::LISTEN_OWN_PORT));
+    NetworkRef oPeer;
+    oPeer.SetAddress(kLoopback);
+    oPeer.SetPort(0, oRemote.GetPort());
+    for (const bool bOwnerFirst : {false, true}) {
+        SCOPED_TRACE(bOwnerFirst ? "the owner lets go first" : "the channel goes first");
+        auto pChannel = std::make_unique<Channel>(nullptr, 0, nullptr, false);
+        ASSERT_TRUE(pChannel->Listen(0, Channel::LISTEN_OWN_PORT));
+        Connection* pConnection = pChannel->Connect(oPeer);
+        ASSERT_NE(pConnection, nullptr);
+        if (bOwnerFirst) {
+            Connection::Abandon(pConnection);
+            pChannel.reset();
+            continue;
+        }
+        pChannel.reset();
+        EXPECT_EQ(pConnection->GetEndPoint(), nullptr);
+        Message oMessage;
+        oMessage << uint32_t{1};
+        EXPECT_FALSE(pConnection->Send(&oMessage, true));
+        Connection::Abandon(pConnection);
+    }
+}
+
 TEST(NetworkRefTest, WireFormRoundTripsAndRefusesTooManyPorts)
 {
     NetworkRef oRef;

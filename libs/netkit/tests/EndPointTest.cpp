@@ -233,9 +233,9 @@ TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
     }
     EXPECT_EQ(packets[2]->GetSendCount(), 0);  // two in flight
     Receive(In(DATA, ACK, packets[1]->GetSeqId()));  // the first one's answer is late
-    EXPECT_EQ(packets[2]->GetSendCount(), 0);
-    Receive(In(DATA, ACK, packets[0]->GetSeqId()));  // two places free at once
-    EXPECT_EQ(packets[2]->GetSendCount(), 1);
+    EXPECT_EQ(packets[2]->GetSendCount(), 1);  // the answered one's place is free
+    EXPECT_EQ(packets[3]->GetSendCount(), 0);
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));
     EXPECT_EQ(packets[3]->GetSendCount(), 1);
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
@@ -309,6 +309,51 @@ TEST_F(EndPointTest, ThreeLaterAnswersSendTheFirstPacketAgainOnce)
     Receive(In(DATA, ACK, packets[4]->GetSeqId()));
     Receive(In(DATA, ACK, packets[5]->GetSeqId()));
     EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
+// Two losses in one window: the second packet's later answers came while the
+// first one still held the window's left edge, and they count for it too.
+TEST_F(EndPointTest, EveryPacketWithThreeLaterAnswersIsSentAgainAtOnce)
+{
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 6; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    for (int i : {2, 3, 4}) Receive(In(DATA, ACK, packets[i]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    EXPECT_EQ(packets[1]->GetSendCount(), 2);
+    EXPECT_EQ(packets[5]->GetSendCount(), 1);
+    Receive(In(DATA, ACK, packets[0]->GetSeqId()));
+    EXPECT_EQ(packets[1]->GetSendCount(), 2);
+    for (PacketOut* pPacket : packets) pPacket->Release();
+}
+
+// While the first packet is lost, answers to later ones let new packets out,
+// and the answers to those find its lost retransmission too.
+TEST_F(EndPointTest, ALostPacketHoldsOnlyItsOwnPlaceInTheWindow)
+{
+    ASSERT_TRUE(NetworkSubsystem::SetWindowSize(4));
+    Open();
+    Connect();
+    std::vector<PacketOut*> packets;
+    for (int i = 0; i < 12; ++i) {
+        packets.push_back(Out(true));
+        endpoint->Send(packets.back());
+    }
+    for (int i : {1, 2, 3}) Receive(In(DATA, ACK, packets[i]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    EXPECT_EQ(packets[6]->GetSendCount(), 1);  // 0, 4, 5 and 6 in flight
+    EXPECT_EQ(packets[7]->GetSendCount(), 0);
+    // 4 and 5 left before the retransmission, 6 to 8 after it.
+    for (int i : {4, 5, 6, 7}) Receive(In(DATA, ACK, packets[i]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 2);
+    Receive(In(DATA, ACK, packets[8]->GetSeqId()));
+    EXPECT_EQ(packets[0]->GetSendCount(), 3);
+    EXPECT_EQ(packets[11]->GetSendCount(), 1);
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
 

@@ -64,6 +64,27 @@ TEST(UDPWindowTest, HandsOutAtMostTheWindowAndAcknowledgementsMoveTheLeftEdge)
     EXPECT_EQ(window.Find(11)->GetSeqId(), 11u);  // ids are not reused
 }
 
+// Answers out of order free places, but never further from the unanswered
+// first packet than a peer holds packets ahead.
+TEST(UDPWindowTest, AnUnansweredFirstPacketBoundsHowFarTheWindowReaches)
+{
+    UDPWindow window(4);
+    for (uint32_t i = 0; i < UDPWindow::MAX_SPAN + 4; ++i) {
+        PacketOut* packet = NewData();
+        window.Add(packet);
+        packet->Release();
+    }
+    uint32_t ulLast = 0;
+    while (PacketOut* packet = window.NextToSend()) {
+        ulLast = packet->GetSeqId();
+        if (ulLast > 1) window.Acknowledge(ulLast);
+    }
+    EXPECT_EQ(ulLast, UDPWindow::MAX_SPAN);
+    EXPECT_EQ(window.GetLeftEdge(), 1u);
+    window.Acknowledge(1);
+    EXPECT_EQ(window.NextToSend()->GetSeqId(), UDPWindow::MAX_SPAN + 1);
+}
+
 TEST(UDPWindowTest, AcknowledgementsOfPacketsNotYetSentAreIgnored)
 {
     UDPWindow window(8);

@@ -87,6 +87,8 @@ public:
     // station that sent its results and then left is not waited for, nor one
     // that left without them.
     bool awaitsResults(uint32_t players, uint32_t localPlayer);
+    // Whether player n's results arrived this race.
+    bool hasResults(uint32_t player) const;
     // Race stops ("[" and this station's own), recorded under the station's
     // ID: a station counts once however often its stop arrives, and only
     // while it is in the session, so that neither a repeated stop nor a
@@ -145,6 +147,8 @@ private:
     // are forgotten, event 4 waits for the main thread and the network race
     // clock stops.
     void endRaceStopsIfComplete(const std::vector<uint32_t>& stations, uint32_t except);
+    // Swaps the results notes of players a and b, whose records swapped.
+    void swapResultsNotes(uint32_t a, uint32_t b);
 
     std::mutex deferredLock;
     std::vector<DeferredCall> deferredCalls;  // under deferredLock

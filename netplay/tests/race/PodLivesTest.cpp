@@ -101,6 +101,18 @@ TEST_F(PodLives, AResurrectionThatOvertookItsDeathKeepsTheCopyIn)
     EXPECT_TRUE(Out());
 }
 
+// A station whose race ended sends its results and then its player's death
+// (the copy leaves the simulation): its results rank it among the finishers,
+// so the death does not take it out of them.
+TEST_F(PodLives, ADeathAfterThePlayersResultsLeavesItAFinisher)
+{
+    controller.resultsFrom = 0;
+    Receive(2, "#49070 60000 0 49070 60000 0");
+    Death();
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+    EXPECT_FALSE(Out());
+}
+
 // A new race starts with every copy alive and no resurrection owed.
 TEST_F(PodLives, EndGameForgetsTheBalance)
 {

@@ -36,8 +36,12 @@ void BodyImpl::UpdateMaterial()
 void BodyImpl::ApplyMode()
 {
     env->world.removeRigidBody(rb.get());
-    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                            btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (phantom) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    // Contacts on a still surface's triangles go through the environment's
+    // hook, which makes the triangles act as the solid ledges they bound.
+    if (ModeShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (Dynamic()) {
         rb->setMassProps(mass, ToBt(unitInertia * mass));
     } else {
@@ -45,6 +49,7 @@ void BodyImpl::ApplyMode()
         rb->setLinearVelocity(btVector3(0, 0, 0));
         rb->setAngularVelocity(btVector3(0, 0, 0));
     }
+    rb->setCollisionShape(ModeShape());
     rb->setCollisionFlags(Dynamic() ? flags : flags | btCollisionObject::CF_STATIC_OBJECT);
     rb->updateInertiaTensor();
     env->world.addRigidBody(rb.get());

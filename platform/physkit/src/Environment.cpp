@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
 #include "Internal.h"
 
 namespace physkit {
@@ -74,13 +77,78 @@ Environment* CreateEnvironment(const EnvironmentTemplate& t)
     return new EnvironmentImpl(t);
 }
 
+namespace {
+
+// A body meeting a solid ledge's face from behind lies inside the ledge: the
+// contact, like every such contact with the ledge, pushes it out through the
+// ledge's face it lies least deep behind, as deep as its deepest point lies
+// behind that face. (Contacts of one touch replace each other in the manifold
+// before they get here, so each must push the same way.) False for any other
+// contact.
+bool ResolveInsideSolid(btManifoldPoint& point, const btCollisionObjectWrapper* other, const btCollisionObjectWrapper* mesh,
+                        int meshTriangle)
+{
+    const BodyImpl* body = BodyOf(mesh->getCollisionObject());
+    if (!body || !body->surface || !other->getCollisionShape()->isConvex()) return false;
+    const SurfaceShape& surface = *body->surface;
+    if (meshTriangle < 0 || size_t(meshTriangle) >= surface.collisionTriangles.size() ||
+        surface.triangles[size_t(surface.collisionTriangles[size_t(meshTriangle)])].back >= 0)
+        return false;
+    const auto* face = static_cast<const btTriangleShape*>(mesh->getCollisionShape());
+    const btTransform& meshAt = mesh->getWorldTransform();
+    btVector3 faceNormal;
+    face->calcNormal(faceNormal);
+    if (!(point.m_normalWorldOnB.dot(meshAt.getBasis() * faceNormal) < 0)) return false;
+
+    const btTransform& at = other->getWorldTransform();
+    const auto& convex = *static_cast<const btConvexShape*>(other->getCollisionShape());
+    Vec3 out;
+    const float depth = surface.PushOut(meshTriangle, convex, meshAt.inverseTimes(at), &out);
+    const btVector3 normal = meshAt.getBasis() * ToBt(out);
+    // The point on the body keeps its place across the face, so that the points
+    // of one touch keep their spread, and goes as deep as the deepest point.
+    const btVector3 deepest = at * convex.localGetSupportingVertex(-(normal * at.getBasis()));
+    point.m_normalWorldOnB = normal;
+    point.m_distance1 = -depth;
+    point.m_positionWorldOnA += normal * (deepest - point.m_positionWorldOnA).dot(normal);
+    point.m_positionWorldOnB = point.m_positionWorldOnA + normal * depth;
+    point.m_localPointA = at.invXform(point.m_positionWorldOnA);
+    point.m_localPointB = meshAt.invXform(point.m_positionWorldOnB);
+    return true;
+}
+
+// Bullet's hook for each new contact of a body that asks for it (a still
+// surface's triangle mesh, always the second body of its manifold), which
+// makes the mesh of solid ledges behave as the solid: a body inside is pushed
+// out, and one sliding over a seam between triangles of a smooth surface,
+// which meets the seam's edge too, gets that contact's normal turned to the
+// face's so that the seam neither throws it up nor holds it back. A sphere is
+// not pushed out (Bullet's sphere test already pushes it out on the side of its
+// centre), but its seams are smoothed like any body's: a ball rolling or
+// sliding along a wall of blocks meets each block's edge ahead of it.
+bool AdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* other, int, int,
+                       const btCollisionObjectWrapper* mesh, int meshPart, int meshTriangle)
+{
+    if (mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+    const bool sphere = other->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (sphere || !ResolveInsideSolid(point, other, mesh, meshTriangle))
+        btAdjustInternalEdgeContacts(point, mesh, other, meshPart, meshTriangle);
+    return false;
+}
+
+}  // namespace
+
 EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter), step(t.step)
 {
+    gContactAddedCallback = AdjustMeshContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
     pairFilter.env = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setGravity(btVector3(0, 0, 0));
+    // A still body's box changes only when it is moved or added, which update
+    // it themselves: each step boxes only the moving ones.
+    world.setForceUpdateAllAabbs(false);
 }
 
 EnvironmentImpl::~EnvironmentImpl()
@@ -152,7 +220,10 @@ void EnvironmentImpl::DoStep()
 
     for (size_t i = 0, n = bodies.size(); i < n; ++i) {
         BodyImpl* b = bodies[i];
-        if (!b || !b->pending || !b->Dynamic()) continue;
+        if (!b || !b->Dynamic()) continue;
+        b->carriedLinear = FromBt(b->rb->getLinearVelocity());
+        b->carriedAngular = FromBt(b->rb->getAngularVelocity());
+        if (!b->pending) continue;
         b->rb->setLinearVelocity(b->rb->getLinearVelocity() + ToBt(b->pendingLinear));
         b->rb->setAngularVelocity(b->rb->getAngularVelocity() + ToBt(b->pendingAngular));
         b->pendingLinear = b->pendingAngular = {};
@@ -226,10 +297,21 @@ namespace {
 // closes faster than this (m/s).
 constexpr float kImpactSpeed = 0.5f;
 
+// Marks a contact point whose meeting has been judged, in the slot Bullet keeps
+// for each point across steps (Bullet calls nothing on it: no destroy hook is
+// set).
+char kMet;
+
 Vec3 PreVelocity(const BodyImpl* b, Vec3 point)
 {
     if (!b->Dynamic()) return {};
     return b->preLinear + Cross(b->preAngular, point - b->cached.pos);
+}
+
+Vec3 CarriedVelocity(const BodyImpl* b, Vec3 point)
+{
+    if (!b->Dynamic()) return {};
+    return b->carriedLinear + Cross(b->carriedAngular, point - b->cached.pos);
 }
 
 uint64_t PairKey(const BodyImpl* a, const BodyImpl* b)
@@ -292,27 +374,57 @@ void EnvironmentImpl::ProcessContacts(double time)
             reports.push_back(r);
         };
 
-        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{0});
-        bool wasTouching = !fresh && entry->second.seen + 1 == stepCount;
-        if (!wasTouching) {
+        // A pair may hold several manifolds (one per ledge of a moving compound):
+        // the first of a step settles whether the pair touched before it, and
+        // the pair gets one report a step at most.
+        auto [entry, fresh] = touching.try_emplace(PairKey(a, b), PairState{});
+        PairState& state = entry->second;
+        if (state.seen != stepCount) {
+            state.wasTouching = !fresh && state.seen + 1 == stepCount;
+            state.reported = false;
+        }
+        if (!state.wasTouching) {
             if (m->getContactPoint(deepest).getDistance() > 0) {
-                touching.erase(entry);
+                if (state.seen != stepCount) touching.erase(entry);
                 continue;
             }
-            report(m->getContactPoint(deepest));
+            if (!state.reported) report(m->getContactPoint(deepest));
+            state.reported = true;
+            for (int k = 0; k < m->getNumContacts(); ++k)
+                if (m->getContactPoint(k).getDistance() <= 0) m->getContactPoint(k).m_userPersistentData = &kMet;
         } else {
+            const bool still = !a->Dynamic() || !b->Dynamic();
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
-                if (pt.getLifeTime() > 1) continue;
-                Vec3 point = FromBt(pt.getPositionWorldOnB());
-                float approach = -Dot(FromBt(pt.m_normalWorldOnB), PreVelocity(a, point) - PreVelocity(b, point));
-                if (approach > kImpactSpeed) {
+                const Vec3 point = FromBt(pt.getPositionWorldOnB());
+                const Vec3 normal = FromBt(pt.m_normalWorldOnB);
+                float approach;
+                if (still) {
+                    // On a still surface each point strikes once, the step the
+                    // body meets it, if it carried into that step a closing
+                    // speed: the step's own pushes are no strike (a body pressed
+                    // along a wall meets new points at every seam), and Bullet
+                    // keeps points a little apart, which the body may meet a few
+                    // steps later or pass by.
+                    if (pt.m_userPersistentData) continue;
+                    approach = -Dot(normal, CarriedVelocity(a, point) - CarriedVelocity(b, point));
+                    if (pt.getDistance() > std::max(0.0f, approach * step)) continue;
+                    pt.m_userPersistentData = &kMet;
+                } else {
+                    // Between two moving bodies a new point closing fast strikes
+                    // whether it touches yet or not: the pods' answer to their
+                    // knocks counts on those strikes (without them the computer
+                    // pilots' race loses most of its laps and a pod).
+                    if (pt.getLifeTime() > 1) continue;
+                    approach = -Dot(normal, PreVelocity(a, point) - PreVelocity(b, point));
+                }
+                if (approach > kImpactSpeed && !state.reported) {
                     report(pt);
-                    break;
+                    state.reported = true;
                 }
             }
         }
-        entry->second.seen = stepCount;
+        state.seen = stepCount;
     }
     std::erase_if(touching, [this](const auto& kv) { return kv.second.seen != stepCount; });
 
@@ -359,8 +471,9 @@ void EnvironmentImpl::ProcessPhantoms(double time)
     gone.clear();
 }
 
-BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
-                                   Quat orientation, Vec3 position)
+BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, std::shared_ptr<SurfaceShape> surface,
+                                   std::unique_ptr<btSphereShape> sphere, Vec3 massCentre, Vec3 unitInertia, Quat orientation,
+                                   Vec3 position)
 {
     if (!rigid.material || !std::isfinite(rigid.mass) || rigid.mass < 0 || (!rigid.immobile && rigid.mass == 0)) return nullptr;
     auto* b = new BodyImpl;
@@ -376,7 +489,9 @@ BodyImpl* EnvironmentImpl::NewBody(const RigidTemplate& rigid, btCollisionShape*
     b->unitInertia = unitInertia;
     b->material = rigid.material;
     rigid.material->bodies_.push_back(b);
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    b->surface = std::move(surface);
+    b->sphere = std::move(sphere);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->ModeShape());
     b->rb = std::make_unique<btRigidBody>(info);
     b->rb->setUserPointer(b);
     b->UpdateMaterial();
@@ -393,22 +508,16 @@ Body* Environment::CreatePolygonBody(SurfaceManager* surface, const RigidTemplat
 {
     if (!surface) return nullptr;
     const SurfaceShape& shape = *surface->shape_;
-    BodyImpl* b = Impl(this)->NewBody(rigid, shape.Shape(), shape.massCentre, shape.unitInertia, orientation, position);
-    if (!b) return nullptr;
-    b->manager = surface;
-    b->surface = surface->shape_;
+    BodyImpl* b = Impl(this)->NewBody(rigid, surface->shape_, nullptr, shape.massCentre, shape.unitInertia, orientation, position);
+    if (b) b->manager = surface;
     return b;
 }
 
 Body* Environment::CreateSphereBody(float radius, const RigidTemplate& rigid, Quat orientation, Vec3 position)
 {
     if (!(radius > 0) || !std::isfinite(radius)) return nullptr;
-    auto sphere = std::make_unique<btSphereShape>(radius);
     float i = 0.4f * radius * radius;
-    BodyImpl* b = Impl(this)->NewBody(rigid, sphere.get(), {}, {i, i, i}, orientation, position);
-    if (!b) return nullptr;
-    b->sphere = std::move(sphere);
-    return b;
+    return Impl(this)->NewBody(rigid, nullptr, std::make_unique<btSphereShape>(radius), {}, {i, i, i}, orientation, position);
 }
 
 void EnvironmentImpl::RemoveBody(BodyImpl* b)

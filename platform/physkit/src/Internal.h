@@ -1,5 +1,6 @@
 #pragma once
 // The kit's objects as they are built over Bullet. Nothing outside src/ sees this.
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -24,26 +25,49 @@ inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 Matrix FromBt(const btTransform& t);
 
-// The triangles of one ledge for ray tests, in the core's axes: per triangle its
-// first point and its two edges from it.
-struct LedgeTriangles {
-    std::vector<float> data;  // 9 floats a triangle
+// One triangle of a surface's mesh, in the core's axes: its first point and its
+// two edges from it, and where it lies in the ledges. A face stored twice, once
+// per side (a flat ledge), is one mesh triangle that knows both.
+struct MeshTriangle {
+    float p0[3], e1[3], e2[3];
+    int32_t ledge;
+    int16_t front;  // the triangle of the ledge wound this way
+    int16_t back;   // the same face wound the other way, or -1
 };
 
-// The collision shape of a compact surface, shared by every body made from it:
-// each ledge a convex hull (flat ledges without margin, solid ones shrunk by the
-// margin they get back), several ledges in one compound.
+// The collision shapes of a compact surface, shared by every body made from it.
+// Standing still, a body collides with the surface's triangles under a
+// bounding-volume tree; moving, or as a phantom, with its ledges as convex hulls
+// (flat ledges without margin, solid ones shrunk by the margin they get back),
+// several in one compound, built the first time they are wanted. Rays walk the
+// triangle tree in either case.
 struct SurfaceShape {
-    std::vector<std::unique_ptr<btConvexHullShape>> hulls;
-    std::unique_ptr<btCompoundShape> compound;
-    std::vector<LedgeTriangles> ledges;
+    int ledgeCount = 0;
+    std::vector<MeshTriangle> triangles;
+    std::vector<float> vertices;  // 3 a point
+    std::vector<int> indices;     // 3 a collision triangle: the mesh's outer ones
+    std::vector<int> collisionTriangles;  // the mesh triangle of each
+    std::vector<int> ledgeStart;          // each ledge's first collision triangle, and the end
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    // Which mesh edges are inner (a smooth road's seams), for the contacts on them.
+    std::unique_ptr<btTriangleInfoMap> edges;
+    // The rays' tree: its leaves are pieces of the triangles, a long thin
+    // triangle across the axes cut into pieces with boxes that fit them.
+    std::unique_ptr<btQuantizedBvh> rayTree;
     Vec3 massCentre;
     Vec3 unitInertia;  // per kilogram
 
-    btCollisionShape* Shape() const
-    {
-        return compound ? static_cast<btCollisionShape*>(compound.get()) : hulls.front().get();
-    }
+    const void* source = nullptr;  // the compact surface, for the hulls
+    std::vector<std::unique_ptr<btConvexHullShape>> hulls;
+    std::unique_ptr<btCompoundShape> compound;
+
+    btCollisionShape* StaticShape() const { return meshShape.get(); }
+    // For a body inside the solid ledge of a collision triangle: how deep it
+    // lies behind the ledge's face it lies least deep behind, and that face's
+    // normal, in the surface's axes.
+    float PushOut(int collisionTriangle, const btConvexShape& body, const btTransform& bodyInMesh, Vec3* normal) const;
+    btCollisionShape* MovingShape();
 };
 
 std::shared_ptr<SurfaceShape> BuildSurfaceShape(const void* surface);
@@ -72,9 +96,12 @@ struct BodyImpl final : Body, Core {
     Vec3 pendingLinear;
     Vec3 pendingAngular;
     bool pending = false;
-    // Velocities before the last step's solve, for collision reports.
+    // Velocities before the last step's solve, for collision reports, and
+    // those the body carried into it, before the step's own pushes.
     Vec3 preLinear;
     Vec3 preAngular;
+    Vec3 carriedLinear;
+    Vec3 carriedAngular;
 
     Matrix cached;  // the core's pose at the last step or move
     SimulatedState last;
@@ -99,6 +126,14 @@ struct BodyImpl final : Body, Core {
 
     // Moves under the simulation: in it, mobile and with a rigid body in the world.
     bool Dynamic() const { return !immobile && !frozen; }
+    // The shape for the body's mode: a surface's triangle tree while it stands
+    // still, its hulls while it moves or watches as a phantom (which wants what
+    // lies inside its ledges).
+    btCollisionShape* ModeShape() const
+    {
+        if (sphere) return sphere.get();
+        return Dynamic() || phantom ? surface->MovingShape() : surface->StaticShape();
+    }
     // Re-enters the world as static (immobile or frozen) or dynamic.
     void ApplyMode();
     // Refreshes the cached pose and last state from the rigid body.
@@ -185,7 +220,9 @@ struct EnvironmentImpl final : Environment {
     std::vector<ConstraintImpl*> constraints;
 
     struct PairState {
-        uint64_t seen;
+        uint64_t seen = 0;          // the last step the pair touched
+        bool wasTouching = false;   // in the step before the one seen
+        bool reported = false;      // in the step seen
     };
     std::unordered_map<uint64_t, PairState> touching;  // key: the two bodies' serials
     std::vector<BodyImpl*> phantoms;
@@ -202,8 +239,8 @@ struct EnvironmentImpl final : Environment {
     void ProcessContacts(double time);
     void ProcessPhantoms(double time);
     // A body placed at the pose, its core at massCentre; null for an unusable template.
-    BodyImpl* NewBody(const RigidTemplate& rigid, btCollisionShape* shape, Vec3 massCentre, Vec3 unitInertia,
-                      Quat orientation, Vec3 position);
+    BodyImpl* NewBody(const RigidTemplate& rigid, std::shared_ptr<SurfaceShape> surface, std::unique_ptr<btSphereShape> sphere,
+                      Vec3 massCentre, Vec3 unitInertia, Quat orientation, Vec3 position);
     void RemoveBody(BodyImpl* body);
     void AddController(Controller* c);
     void RemoveController(Controller* c);

@@ -1,5 +1,5 @@
-// Ray casts: the broadphase finds the bodies, each body tests its own ledges'
-// triangles (front faces only, so a ray hits only where it enters).
+// Ray casts: the broadphase finds the bodies, each body walks its triangle tree
+// (front faces only, so a ray hits only where it enters).
 #include <cmath>
 
 #include "Internal.h"
@@ -8,27 +8,60 @@ namespace physkit {
 
 namespace {
 
-// Möller-Trumbore on a triangle facing the ray; the distance, or -1.
-float HitTriangle(const float* t, Vec3 o, Vec3 d, float length)
-{
-    Vec3 p0{t[0], t[1], t[2]}, e1{t[3], t[4], t[5]}, e2{t[6], t[7], t[8]};
-    Vec3 p = Cross(d, e2);
-    float det = Dot(e1, p);
-    if (!(det > 1e-12f)) return -1;
-    float inv = 1 / det;
-    Vec3 s = o - p0;
-    float u = Dot(s, p) * inv;
-    if (u < 0 || u > 1) return -1;
-    Vec3 q = Cross(s, e1);
-    float v = Dot(d, q) * inv;
-    if (v < 0 || u + v > 1) return -1;
-    float distance = Dot(e2, q) * inv;
-    return distance >= 0 && distance <= length ? distance : -1;
-}
+// The nearest hit of a ray on each ledge, from the triangles the tree hands out.
+struct MeshRay final : btNodeOverlapCallback {
+    struct Hit {
+        int ledge;
+        int triangle;
+        float distance;
+        bool back;
+        int mesh;  // the mesh triangle
+    };
+    const MeshTriangle* triangles;
+    Vec3 o, d;
+    float length;
+    // Rays seldom hit more than a few ledges; more go to the overflow.
+    static constexpr int kInline = 8;
+    Hit inlineHits[kInline];
+    int count = 0;
+    std::vector<Hit> overflow;
 
-struct LeafCollector : btDbvt::ICollide {
-    std::vector<int>* leaves;
-    void Process(const btDbvtNode* leaf) override { leaves->push_back(leaf->dataAsInt); }
+    Hit& At(int i) { return i < kInline ? inlineHits[i] : overflow[size_t(i - kInline)]; }
+
+    // Möller-Trumbore, taking the side the ray comes from: the face itself when
+    // it faces the ray, its other side when the ledge holds that.
+    void processNode(int, int index) override
+    {
+        const MeshTriangle& t = triangles[index];
+        Vec3 p0{t.p0[0], t.p0[1], t.p0[2]}, e1{t.e1[0], t.e1[1], t.e1[2]}, e2{t.e2[0], t.e2[1], t.e2[2]};
+        Vec3 p = Cross(d, e2);
+        float det = Dot(e1, p);
+        const bool back = det < -1e-12f;
+        if (!(det > 1e-12f) && !(back && t.back >= 0)) return;
+        float inv = 1 / det;
+        Vec3 s = o - p0;
+        float u = Dot(s, p) * inv;
+        if (u < 0 || u > 1) return;
+        Vec3 q = Cross(s, e1);
+        float v = Dot(d, q) * inv;
+        if (v < 0 || u + v > 1) return;
+        float distance = Dot(e2, q) * inv;
+        if (!(distance >= 0 && distance <= length)) return;
+        const int triangle = back ? t.back : t.front;
+        int i = 0;
+        while (i < count && At(i).ledge != t.ledge) ++i;
+        if (i == count) {
+            if (count++ >= kInline) overflow.emplace_back();
+        } else if (!(distance < At(i).distance || (distance == At(i).distance && triangle < At(i).triangle))) {
+            return;
+        }
+        Hit& h = At(i);
+        h.ledge = t.ledge;
+        h.triangle = triangle;
+        h.distance = distance;
+        h.back = back;
+        h.mesh = index;
+    }
 };
 
 }  // namespace
@@ -66,32 +99,19 @@ bool BodyImpl::RayTest(Vec3 from, Vec3 direction, float length, RayHitListener* 
         return true;
     }
 
-    std::vector<int> candidates;
-    const btDbvt* tree = surface->compound ? surface->compound->getDynamicAabbTree() : nullptr;
-    if (tree && tree->m_root) {
-        LeafCollector collector;
-        collector.leaves = &candidates;
-        Vec3 to = o + d * length;
-        btDbvt::rayTest(tree->m_root, ToBt(o), ToBt(to), collector);
-    } else {
-        for (int i = 0; i < int(surface->ledges.size()); ++i) candidates.push_back(i);
+    MeshRay ray;
+    ray.triangles = surface->triangles.data();
+    ray.o = o;
+    ray.d = d;
+    ray.length = length;
+    if (!surface->triangles.empty()) surface->rayTree->reportRayOverlappingNodex(&ray, ToBt(o), ToBt(o + d * length));
+    for (int i = 0; i < ray.count; ++i) {
+        const MeshRay::Hit& h = ray.At(i);
+        const MeshTriangle& t = surface->triangles[size_t(h.mesh)];
+        Vec3 normal = Normalized(Cross(Vec3{t.e1[0], t.e1[1], t.e1[2]}, Vec3{t.e2[0], t.e2[1], t.e2[2]}));
+        report(h.distance, h.back ? normal * -1.0f : normal, h.ledge, h.triangle);
     }
-    bool any = false;
-    for (int ledge : candidates) {
-        const std::vector<float>& tris = surface->ledges[ledge].data;
-        float best = -1;
-        int bestTriangle = -1;
-        for (size_t k = 0; k < tris.size(); k += 9) {
-            float distance = HitTriangle(&tris[k], o, d, length);
-            if (distance >= 0 && (best < 0 || distance < best)) best = distance, bestTriangle = int(k / 9);
-        }
-        if (best < 0) continue;
-        const float* t = &tris[size_t(bestTriangle) * 9];
-        Vec3 normal = Normalized(Cross(Vec3{t[3], t[4], t[5]}, Vec3{t[6], t[7], t[8]}));
-        report(best, normal, ledge, bestTriangle);
-        any = true;
-    }
-    return any;
+    return ray.count > 0;
 }
 
 namespace {

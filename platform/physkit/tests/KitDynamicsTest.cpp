@@ -60,6 +60,219 @@ TEST_F(KitDynamicsTest, ADroppedCubeTouchesInFreeFallTimeAndRestsOnTheRoad)
     EXPECT_NEAR(Length(cube->GetCore()->GetLinearVelocity()), 0, 0.01);
 }
 
+TEST_F(KitDynamicsTest, ABodyOfTwoLedgesLetGoLandsOnceAndRests)
+{
+    env_->SetGravity({0, 0, -kG});
+    std::vector<col::Ledge> road;
+    for (int k = -5; k < 5; ++k) road.push_back(col::Box({2.0f * float(k) + 1, 0, -0.5f}, {1, 10, 0.5f}));
+    Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+    // Two cubes side by side, held still in the air, then let go.
+    Body* pair = Polygon({col::Box({-0.6f, 0, 0}, {0.5f, 0.5f, 0.5f}), col::Box({0.6f, 0, 0}, {0.5f, 0.5f, 0.5f})},
+                         Rigid("pair", 10, true), {0.3f, 0, 1.5f});
+    ASSERT_TRUE(ground && pair);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    pair->AddCollisionListener(&reports);
+    Run(0.5);
+    EXPECT_NEAR(Position(pair).z, 1.5f, 1e-6);
+    pair->GetCore()->SetImmobile(false);
+
+    Run(3.0);
+    ASSERT_EQ(reports.entries.size(), 1u) << "one report for one landing on two ledges";
+    EXPECT_NEAR(reports.entries[0].time, 0.5 + std::sqrt(2 * 1.0 / kG), 2 * env_->GetStep());
+    EXPECT_NEAR(reports.entries[0].report.normal.z, 1, 1e-3);
+    EXPECT_NEAR(Position(pair).z, 0.5f, 0.01);
+    EXPECT_NEAR(Length(pair->GetCore()->GetLinearVelocity()), 0, 0.01);
+}
+
+TEST_F(KitDynamicsTest, APodSlidingFastOverARoadOfManyTrianglesStaysOnIt)
+{
+    // Roads whose top is the plane z = 0, seamed every metre: two-sided flat
+    // triangles, and solid slabs end to end (the ends pressed together inside).
+    env_->SetGravity({0, 0, -kG});
+    auto grid = [] {
+        std::vector<col::Ledge> road;
+        auto p = [](int i, int k) { return Vec3{float(i), float(k), 0}; };
+        for (int i = -5; i < 60; ++i)
+            for (int k = -12; k < 12; ++k) {
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k), p(i + 1, k + 1)));
+                road.push_back(col::FlatTriangle(p(i, k), p(i + 1, k + 1), p(i, k + 1)));
+            }
+        return road;
+    };
+    auto slabs = [] {
+        std::vector<col::Ledge> road;
+        for (int i = -5; i < 60; ++i) {
+            road.push_back(col::Box({float(i) + 0.5f, 0, -0.5f}, {0.5f, 12, 0.5f}));
+            if (i % 2 == 0) continue;
+            // Every other slab mirrored, so that the ends pressed together are
+            // split along crossing diagonals.
+            for (Vec3& p : road.back().points) p.y = -p.y;
+            for (auto& t : road.back().triangles) std::swap(t[1], t[2]);
+        }
+        return road;
+    };
+    // One slab whose top is partly covered by a block standing on it: the top
+    // stays where it is open.
+    auto block = [] {
+        return std::vector<col::Ledge>{col::Box({27.5f, 0, -0.5f}, {32.5f, 12, 0.5f}), col::Box({27.5f, 11, 0.5f}, {1, 1, 0.5f})};
+    };
+    Material ice{0, 0};
+    const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
+    for (const auto& [name, road] : {std::pair{"flat triangles", grid()}, std::pair{"slabs", slabs()}, std::pair{"a block on a slab", block()}})
+        for (Vec3 velocity : {Vec3{25, 0, 0}, Vec3{20, 4, 0}}) {
+            SCOPED_TRACE(testing::Message() << name << ", sliding at " << velocity.x << ", " << velocity.y);
+            Body* ground = Polygon(road, Rigid("road_Object", 1, true), {});
+            RigidTemplate r = Rigid("pod", 500);
+            r.material = &ice;
+            Body* pod = Polygon({col::Box({}, half)}, r, {0, 0, half.z});
+            ASSERT_TRUE(ground && pod);
+            pod->GetCore()->SetLinearVelocity(velocity);
+            float low = half.z, high = half.z, rise = 0;
+            Run(2.0, [&](double) {
+                low = std::min(low, Position(pod).z);
+                high = std::max(high, Position(pod).z);
+                rise = std::max(rise, pod->GetCore()->GetLinearVelocity().z);
+            });
+            EXPECT_GT(Position(pod).x, 35) << "kept its speed";
+            EXPECT_LT(high - half.z, 0.01f) << "thrown up by a seam";
+            EXPECT_GT(low - half.z, -0.05f);
+            EXPECT_LT(rise, 0.3f);
+            delete pod;
+            delete ground;
+        }
+}
+
+TEST_F(KitDynamicsTest, ABodyPressedAlongAWallOfBlocksSlidesOnWithoutStrikingAtEachSeam)
+{
+    // A wall of blocks a metre long, end to end, and a frictionless ball
+    // sliding along it at 10 m/s, pushed against it lightly or hard: the
+    // blocks' edges ahead of it neither hold it back nor throw it off, and the
+    // touch is one collision however long it slides.
+    std::vector<col::Ledge> blocks;
+    for (int i = -2; i < 40; ++i) blocks.push_back(col::Box({1.3f, float(i) + 0.5f, 0}, {0.3f, 0.5f, 2}));
+    Material ice{0, 0};
+    for (float push : {3.0f, 36.0f}) {
+        SCOPED_TRACE(testing::Message() << "pushed at " << push << " m/s2");
+        Body* wall = Polygon(blocks, Rigid("wall_Object", 1, true), {});
+        RigidTemplate r = Rigid("pod_Ball", 100);
+        r.material = &ice;
+        Body* ball = env_->CreateSphereBody(1, r, {}, {0, 0, 0});
+        ASSERT_TRUE(wall && ball);
+        Reports& reports = Keep<Reports>();
+        reports.env = env_;
+        ball->AddCollisionListener(&reports);
+        ball->GetCore()->SetLinearVelocity({0, 10, 0});
+        float slowest = 10, across = 0;
+        Run(2.0, [&](double) {
+            ball->GetCore()->AddPendingVelocityChange({push * float(env_->GetStep()), 0, 0});
+            const Vec3 v = ball->GetCore()->GetLinearVelocity();
+            slowest = std::min(slowest, v.y);
+            across = std::max(across, std::fabs(v.x));
+        });
+        EXPECT_GT(slowest, 9.95f) << "held back by an edge";
+        EXPECT_LT(across, 0.05f) << "thrown off by an edge";
+        EXPECT_NEAR(Position(ball).x, 0, 0.01f);
+        EXPECT_EQ(reports.entries.size(), 1u);
+        delete ball;
+        delete wall;
+    }
+
+    // A pod's box pressed as hard rocks on the edges and strikes now and then,
+    // but the push itself, at a new point every seam, is no strike.
+    Body* wall = Polygon(blocks, Rigid("wall_Object", 1, true), {});
+    RigidTemplate r = Rigid("pod", 100);
+    r.material = &ice;
+    Body* box = Polygon({col::Box({}, {1, 1, 0.25f})}, r, {0, 0, 0});
+    ASSERT_TRUE(wall && box);
+    Reports& reports = Keep<Reports>();
+    reports.env = env_;
+    box->AddCollisionListener(&reports);
+    box->GetCore()->SetLinearVelocity({0, 10, 0});
+    Run(2.0, [&](double) { box->GetCore()->AddPendingVelocityChange({36 * float(env_->GetStep()), 0, 0}); });
+    EXPECT_NEAR(Position(box).y, 20, 0.1f);
+    EXPECT_LT(reports.entries.size(), 30u) << "in " << env_->GetStepCount() << " steps";
+    delete box;
+    delete wall;
+}
+
+TEST_F(KitDynamicsTest, ABodySlidingOnTheRoadIntoAWallOfTheSameSurfaceStrikesItOnce)
+{
+    // Road and wall are one still surface, so the body already touches it when
+    // it meets the wall; the slower it comes, the more steps ahead Bullet may
+    // keep the wall's points a little apart before they touch.
+    env_->SetGravity({0, 0, -kG});
+    Material ice{0, 0};
+    const Vec3 half{1, 0.5f, 0.25f};  // a pod's box, long side along the way
+    for (bool ball : {true, false})
+        for (float speed : {0.8f, 1.5f, 3.0f, 6.0f, 12.0f}) {
+            SCOPED_TRACE(testing::Message() << (ball ? "a ball" : "a box") << " sliding at " << speed << " m/s");
+            Body* ground = Polygon({col::Box({0, 0, -0.5f}, {20, 20, 0.5f}), col::Box({10.5f, 0, 1}, {0.5f, 20, 1})},
+                                   Rigid("road_Object", 1, true), {});
+            RigidTemplate r = Rigid("pod_Ball", 100);
+            r.material = &ice;
+            Body* body = ball ? env_->CreateSphereBody(1, r, {}, {6, 0, 1}) : Polygon({col::Box({}, half)}, r, {6, 0, half.z});
+            ASSERT_TRUE(ground && body);
+            Reports& reports = Keep<Reports>();
+            reports.env = env_;
+            body->AddCollisionListener(&reports);
+            Run(0.5);
+            body->GetCore()->SetLinearVelocity({speed, 0, 0});
+            const double start = double(env_->GetStepCount()) * env_->GetStep();
+            Run(0.5 + 4.0 / speed);
+            std::vector<Reports::Entry> strikes;
+            for (const Reports::Entry& e : reports.entries)
+                if (e.report.normal.z < 0.9f) strikes.push_back(e);
+            ASSERT_FALSE(strikes.empty()) << "missed the wall";
+            EXPECT_NEAR(strikes[0].report.normal.x, -1, 1e-3);
+            EXPECT_NEAR(strikes[0].time - start, 3 / speed, 3 * env_->GetStep());
+            EXPECT_NEAR(strikes[0].report.relativeVelocity.x, speed, 0.05f * speed);
+            // A box's edge may meet the wall a step before its face.
+            EXPECT_LT(strikes.back().time - strikes[0].time, 2.5 * env_->GetStep()) << strikes.size() << " strikes";
+            delete body;
+            delete ground;
+        }
+}
+
+TEST_F(KitDynamicsTest, AStillBodyMovedIsMetWhereItNowIs)
+{
+    // A still slab carried from under one resting cube to under a falling one,
+    // as a moving track object is moved frame by frame: the first falls, the
+    // second lands on it.
+    env_->SetGravity({0, 0, -kG});
+    Body* slab = Polygon({col::Box({0, 0, -0.5f}, {2, 2, 0.5f})}, Rigid("lift_Object", 1, true), {});
+    Body* resting = Cube("resting", 0.5f, 10, {0, 0, 0.5f});
+    ASSERT_TRUE(slab && resting);
+    Run(0.5);
+    Body* falling = Cube("falling", 0.5f, 10, {20, 0, 3});
+    ASSERT_TRUE(falling);
+    Run(0.1, [&](double) { slab->MoveTo({}, {20, 0, 0}); });
+    Run(1.0);
+    EXPECT_LT(Position(resting).z, -1) << "left standing on the slab's old place";
+    EXPECT_NEAR(Position(falling).z, 0.5f, 0.02) << "fell through the slab's new place";
+}
+
+TEST_F(KitDynamicsTest, ABodyLetGoHalfInsideASolidRoadIsPushedOutOnTop)
+{
+    env_->SetGravity({0, 0, -kG});
+    Body* road = Polygon({col::Box({0, 0, -0.5f}, {50, 50, 0.5f})}, Rigid("road_Object", 1, true), {});
+    ASSERT_TRUE(road);
+    // Flat boxes with their centres just over, on and under the top, and a tall
+    // one through the whole road, its centre on the top.
+    for (auto [half, z] : {std::pair{Vec3{1, 2, 0.5f}, 0.1f}, {Vec3{1, 2, 0.5f}, 0.0f}, {Vec3{1, 2, 0.5f}, -0.2f},
+                           {Vec3{1, 0.5f, 2}, 0.0f}}) {
+        Body* box = Polygon({col::Box({}, half)}, Rigid("pod", 500), {6, -0.5f, z});
+        ASSERT_TRUE(box);
+        Run(2.0);
+        Quat q;
+        Vec3 p;
+        box->GetPose(&q, &p);
+        EXPECT_NEAR(p.z, half.z, 0.02f) << "let go at " << z << ", " << half.z << " high";
+        EXPECT_GT(std::fabs(q.w), 0.9999f) << "pushed out level, let go at " << z << ", " << half.z << " high";
+        delete box;
+    }
+}
+
 TEST_F(KitDynamicsTest, ABodyOnASpringSwingsWithItsPeriod)
 {
     env_->SetGravity({0, 0, -kG});

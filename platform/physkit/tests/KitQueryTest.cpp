@@ -99,6 +99,42 @@ TEST_F(KitQueryTest, ARayHitsOnlyWhereItEntersAndReportsTheNormalInTheBodysAxes)
     }
 }
 
+TEST_F(KitQueryTest, ARayReportsEachLedgeItEntersStillOrMoving)
+{
+    // Forty cubes a unit wide with gaps between, and a flat triangle past them.
+    std::vector<col::Ledge> ledges;
+    for (int k = 0; k < 40; ++k) ledges.push_back(col::Box({2.0f * float(k), 0, 0}, {0.5f, 0.5f, 0.5f}));
+    ledges.push_back(col::FlatTriangle({90, -1, -1}, {90, 1, -1}, {90, 0, 1}));
+    for (bool still : {true, false}) {
+        Body* row = Polygon(ledges, Rigid("row", 1, still), {0, 10 * float(still), 0});
+        Hits hits;
+        ASSERT_TRUE(env_->CastRay({-5, 10 * float(still), 0.1f}, {1, 0, 0}, 200, &hits));
+        ASSERT_EQ(hits.all.size(), 41u) << still;
+        std::vector<bool> seen(41);
+        for (const RayHit& h : hits.all) {
+            ASSERT_GE(h.extra[0], 0);
+            ASSERT_LT(h.extra[0], 41);
+            EXPECT_FALSE(seen[size_t(h.extra[0])]) << "ledge " << h.extra[0] << " reported twice";
+            seen[size_t(h.extra[0])] = true;
+            EXPECT_NEAR(h.normal.x, -1, 1e-5);
+            const float k = std::round((h.distance - 4.5f) / 2);
+            if (h.distance < 90) EXPECT_NEAR(h.distance, 4.5f + 2 * k, 1e-4);
+            else EXPECT_NEAR(h.distance, 95, 1e-4);
+        }
+        delete row;
+    }
+
+    // Each side of a flat ledge is the triangle wound towards the ray.
+    Body* flat = Polygon({col::FlatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0})}, Rigid("flat", 1, true), {0, 0, 50});
+    for (float dz : {1.0f, -1.0f}) {
+        Hits hits;
+        ASSERT_TRUE(flat->CastRay({0.25f, 0.25f, 50 + dz}, {0, 0, -dz}, 2, &hits));
+        ASSERT_EQ(hits.all.size(), 1u);
+        EXPECT_EQ(hits.all[0].extra[1], dz > 0 ? 0 : 1);
+        EXPECT_NEAR(hits.all[0].normal.z, dz, 1e-5);
+    }
+}
+
 TEST_F(KitQueryTest, APhantomKeepsWhatIntrudesItWithoutStoppingIt)
 {
     Body* gate = Cube("gate_Phantom", 1, 1, {5, 0, 0}, true);

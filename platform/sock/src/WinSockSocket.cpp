@@ -71,6 +71,23 @@ int Now(SOCKET s, Operation operation)
     return static_cast<int>(outcome->bytes);
 }
 
+// Checks a batch call's arguments and finds its datagram socket; the call runs
+// under the table's lock with the socket's descriptor and the datagram slots
+// for as many of the caller's datagrams as one batch moves.
+template <typename Call>
+int DatagramBatch(SOCKET s, const DatagramBuffer* datagrams, int count, Call call)
+{
+    if (count <= 0 || !datagrams) return Failed(WSAEINVAL);
+    SocketTable& table = SocketTable::Get();
+    std::lock_guard lock(table.GetMutex());
+    const std::shared_ptr<SocketObject> socket = table.Find(s);
+    if (!socket) return Failed(WSAENOTSOCK);
+    if (socket->stream || socket->reports) return Failed(WSAEOPNOTSUPP);
+    native::DatagramSlot slots[64];
+    const size_t wanted = std::min<size_t>(static_cast<size_t>(count), std::size(slots));
+    return call(table, socket->fd, slots, wanted);
+}
+
 }  // namespace
 
 SOCKET WSASocketA(int family, int type, int protocol, void* protocolInfo, unsigned group, DWORD)
@@ -284,64 +301,54 @@ int recvfrom(SOCKET s, char* data, int length, int flags, SOCKADDR* from, int* f
 
 int recvbatch(SOCKET s, DatagramBuffer* datagrams, int count)
 {
-    if (count <= 0 || !datagrams) return Failed(WSAEINVAL);
-    SocketTable& table = SocketTable::Get();
-    std::lock_guard lock(table.GetMutex());
-    const std::shared_ptr<SocketObject> socket = table.Find(s);
-    if (!socket) return Failed(WSAENOTSOCK);
-    if (socket->stream || socket->reports) return Failed(WSAEOPNOTSUPP);
-    native::DatagramSlot slots[64];
-    const size_t wanted = std::min<size_t>(static_cast<size_t>(count), std::size(slots));
-    for (size_t i = 0; i < wanted; ++i)
-        slots[i] = {datagrams[i].data, static_cast<size_t>(std::max(datagrams[i].size, 0)), 0, 0, 0};
-    const long received = native::ReceiveBatch(socket->fd, slots, wanted);
-    if (received == -EAGAIN) {
-        // As for a plain receive: reports left on the error queue would keep
-        // a waiter on the socket awake.
-        table.DrainErrors(socket->fd);
-        return Failed(WSAEWOULDBLOCK);
-    }
-    if (received < 0) {
-        table.DrainErrors(socket->fd);
-        return Failed(native::ToWinSockError(static_cast<int>(-received), true));
-    }
-    for (long i = 0; i < received; ++i) {
-        DatagramBuffer& datagram = datagrams[i];
-        const bool cut = slots[i].whole > slots[i].size;
-        datagram.received = static_cast<int>(std::min(slots[i].whole, slots[i].size));
-        datagram.status = cut ? WSAEMSGSIZE : 0;
-        datagram.from = {};
-        datagram.from.sin_family = AF_INET;
-        datagram.from.sin_port = slots[i].port;
-        datagram.from.sin_addr.s_addr = slots[i].address;
-    }
-    return static_cast<int>(received);
+    return DatagramBatch(s, datagrams, count, [datagrams](SocketTable& table, int fd, native::DatagramSlot* slots,
+                                                          size_t wanted) {
+        for (size_t i = 0; i < wanted; ++i)
+            slots[i] = {datagrams[i].data, static_cast<size_t>(std::max(datagrams[i].size, 0)), 0, 0, 0};
+        const long received = native::ReceiveBatch(fd, slots, wanted);
+        if (received == -EAGAIN) {
+            // As for a plain receive: reports left on the error queue would
+            // keep a waiter on the socket awake.
+            table.DrainErrors(fd);
+            return Failed(WSAEWOULDBLOCK);
+        }
+        if (received < 0) {
+            table.DrainErrors(fd);
+            return Failed(native::ToWinSockError(static_cast<int>(-received), true));
+        }
+        for (long i = 0; i < received; ++i) {
+            DatagramBuffer& datagram = datagrams[i];
+            const bool cut = slots[i].whole > slots[i].size;
+            datagram.received = static_cast<int>(std::min(slots[i].whole, slots[i].size));
+            datagram.status = cut ? WSAEMSGSIZE : 0;
+            datagram.from = {};
+            datagram.from.sin_family = AF_INET;
+            datagram.from.sin_port = slots[i].port;
+            datagram.from.sin_addr.s_addr = slots[i].address;
+        }
+        return static_cast<int>(received);
+    });
 }
 
 int sendbatch(SOCKET s, const DatagramBuffer* datagrams, int count)
 {
-    if (count <= 0 || !datagrams) return Failed(WSAEINVAL);
-    SocketTable& table = SocketTable::Get();
-    std::lock_guard lock(table.GetMutex());
-    const std::shared_ptr<SocketObject> socket = table.Find(s);
-    if (!socket) return Failed(WSAENOTSOCK);
-    if (socket->stream || socket->reports) return Failed(WSAEOPNOTSUPP);
-    native::DatagramSlot slots[64];
-    const size_t wanted = std::min<size_t>(static_cast<size_t>(count), std::size(slots));
-    for (size_t i = 0; i < wanted; ++i) {
-        if (datagrams[i].from.sin_family != AF_INET) return Failed(WSAEAFNOSUPPORT);
-        slots[i] = {datagrams[i].data, static_cast<size_t>(std::max(datagrams[i].size, 0)), 0,
-                    datagrams[i].from.sin_addr.s_addr, datagrams[i].from.sin_port};
-    }
-    long sent = native::SendBatch(socket->fd, slots, wanted);
-    if (sent == -ECONNREFUSED) {
-        // As for a plain send: the refusal belongs to an earlier datagram.
-        table.DrainErrors(socket->fd);
-        sent = native::SendBatch(socket->fd, slots, wanted);
-    }
-    if (sent == -EAGAIN) return Failed(WSAEWOULDBLOCK);
-    if (sent < 0) return Failed(native::ToWinSockError(static_cast<int>(-sent), true));
-    return static_cast<int>(sent);
+    return DatagramBatch(s, datagrams, count, [datagrams](SocketTable& table, int fd, native::DatagramSlot* slots,
+                                                          size_t wanted) {
+        for (size_t i = 0; i < wanted; ++i) {
+            if (datagrams[i].from.sin_family != AF_INET) return Failed(WSAEAFNOSUPPORT);
+            slots[i] = {datagrams[i].data, static_cast<size_t>(std::max(datagrams[i].size, 0)), 0,
+                        datagrams[i].from.sin_addr.s_addr, datagrams[i].from.sin_port};
+        }
+        long sent = native::SendBatch(fd, slots, wanted);
+        if (sent == -ECONNREFUSED) {
+            // As for a plain send: the refusal belongs to an earlier datagram.
+            table.DrainErrors(fd);
+            sent = native::SendBatch(fd, slots, wanted);
+        }
+        if (sent == -EAGAIN) return Failed(WSAEWOULDBLOCK);
+        if (sent < 0) return Failed(native::ToWinSockError(static_cast<int>(-sent), true));
+        return static_cast<int>(sent);
+    });
 }
 
 HANDLE CreateSocketWaitHandle(SOCKET s)

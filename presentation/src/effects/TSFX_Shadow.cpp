@@ -32,6 +32,11 @@ RpAtomic* MultiplicativeRender(RpAtomic* atomic)
     EngineSetRenderState(rwRENDERSTATEDESTBLEND, rwBLENDSRCCOLOR);
     if (gShadowSavedRender) gShadowSavedRender(atomic);
     EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 1);
+    // An opaque mesh keeps vertex alpha, and so the blend in force, under a
+    // multiplying blend: left behind, it would multiply the next frame's sky
+    // into the clear colour.
+    EngineSetRenderState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
+    EngineSetRenderState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
     return atomic;
 }
 

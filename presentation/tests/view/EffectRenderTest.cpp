@@ -224,10 +224,8 @@ TEST_F(EffectRenderTest, AShadowDarkensTheGroundUnderAPodAndHidesOffTheEdge)
     auto drawn = [&] {
         Tick();
         DrawFrame([&] {
-            // As the game's frame does: the shadow's blend is left behind.
-            EngineSetRenderState(rwRENDERSTATEVERTEXALPHAENABLE, 0);
-            EngineSetRenderState(rwRENDERSTATESRCBLEND, rwBLENDSRCALPHA);
-            EngineSetRenderState(rwRENDERSTATEDESTBLEND, rwBLENDINVSRCALPHA);
+            // The ground is drawn under what the last frame's shadows left
+            // in force, as the game draws its sky: still opaque.
             EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 1);
             EngineSetRenderState(rwRENDERSTATEZWRITEENABLE, 1);
             RpClumpRender(ground);

@@ -147,20 +147,19 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n")}).empty());
     EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
     EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta\n")}).size(), 1u);
-    // Ranked differently.
+    // Ranked differently, and the slower first.
     EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n"
                                              "NETRACE result rank=2 time=0:01:00.00 name=Alpha\n")})
                   .size(),
-              1u);
+              2u);
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
-    // No player with a race time behind one without; among those with one,
-    // those out of the race rank by how long they lasted, so any order holds.
+    // No player with a race time behind one without, nor behind a slower one.
     struct Ranking {
         const char* ranking;
         size_t faults;
     };
     const Ranking orders[] = {
-        {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 0},
+        {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
         {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:00:00.00 name=Beta\n", 0},
         {"NETRACE result rank=1 time=0:00:00.00 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
         {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:01:00.00 name=Beta\n", 0},

@@ -138,6 +138,7 @@ std::string TrackScriptCalls(const std::string& script, const std::string& steps
         "function JoueFluxMusique() end function StoppeFluxMusique() end\n"
         "function getFirstResult() return 0 end\n"
         "function terminateNetworkGame() end function terminateNetwork() end\n"
+        "function isGameMaster() return 0 end function getNetNbConnectedPlayers() return 1 end\n"
         "function QuitGame() record('quit') end\n"
         "GlobalTracks = { EndRace = function() end }\n";
     return demotest::RunLuaChunks({stubs, script, steps + "\nreturn table.concat(calls, ',')"});
@@ -170,7 +171,8 @@ TEST(DemoNetwork, TheStationsPodComesBackFromADeathInTheRaceButNotOnceTheRaceIsO
 }
 
 // The unattended station quits once its race is over, whether GlobalTracks
-// ended it or the track ended without it (the host left, ending the game).
+// ended it or the track ended without it (the host left, ending the game),
+// and once only: GlobalTracks' own end may still come after the track's.
 TEST(DemoNetwork, TheUnattendedStationQuitsOnceHoweverItsRaceEnded)
 {
     const std::string script = TextIn(BuildNet(demo::NetRole::Join), "CIRCUITS\\DEMO1\\DEMO1luaS.lua");
@@ -178,7 +180,31 @@ TEST(DemoNetwork, TheUnattendedStationQuitsOnceHoweverItsRaceEnded)
                                        "GlobalTracks.EndRace({}) DEMO1luaS.End(o) GlobalTracks.EndRace({ ended = 1 })"),
               "quit");
     EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o) DEMO1luaS.End(o) DEMO1luaS.End(o)"), "quit");
+    EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o) DEMO1luaS.End(o) GlobalTracks.EndRace({})"),
+              "quit");
     EXPECT_EQ(TrackScriptCalls(script, "local o = {} DEMO1luaS.Init(o)"), "");
+}
+
+// The host leaves the game only once the others have left it (its leaving
+// ends the race of any still in it), or after a bounded wait; a joiner leaves
+// at once.
+TEST(DemoNetwork, TheUnattendedHostLeavesLast)
+{
+    const std::string script = TextIn(BuildNet(demo::NetRole::Host), "CIRCUITS\\DEMO1\\DEMO1luaS.lua");
+    const std::string stations = "local left = {4, 3, 3, 2, 1}\n"
+                                 "function getNetNbConnectedPlayers() return left[1] end\n"
+                                 "function terminateNetworkGame() table.insert(calls, 'leave with ' .. left[1]) end\n"
+                                 "local look = getNetNbConnectedPlayers\n"
+                                 "getNetNbConnectedPlayers = function()\n"
+                                 "  local n = look() if #left > 1 then table.remove(left, 1) end return n end\n";
+    const std::string end = "local o = {} DEMO1luaS.Init(o) GlobalTracks.EndRace({})";
+    EXPECT_EQ(TrackScriptCalls(script, stations + "function isGameMaster() return 1 end\n" + end),
+              "leave with 1,quit");
+    EXPECT_EQ(TrackScriptCalls(script, stations + end), "leave with 4,quit");
+    // A station that never leaves holds the host for a while, not for ever.
+    EXPECT_EQ(TrackScriptCalls(script, "function isGameMaster() return 1 end\n"
+                                       "function getNetNbConnectedPlayers() return 2 end\n" + end),
+              "quit");
 }
 
 TEST(DemoNetwork, EachPodHasItsNetworkSoloScriptUnderTheSuffixTheRaceAsksFor)
@@ -237,6 +263,7 @@ std::string EndOfRace(bool network, int rank, const char* steps)
         function WinRace() Log("WinRace") end
         function LooseRace() Log("LooseRace") end
         function SetRaceCamera() end
+        function SetColorIG() end
         function StartClockTrackGlobal(seconds, number) Log("clock" .. number) end
         function GetNamePlayer1() return "Player1" end
         function IsPod(name) return 1 end

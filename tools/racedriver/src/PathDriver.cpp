@@ -32,6 +32,16 @@ constexpr float kCoast = 1.05f, kBrake = 1.3f;
 constexpr float kStuckKmh = 30, kStuckAim = 0.5f, kStuckSeconds = 0.7f, kBackOffSeconds = 0.6f;
 // Aims wider than this take the throttle off above kTurnSpeed km/h.
 constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
+// A pod slower than kSlowKmh, and than kSlowShare of the driven pod's speed,
+// is in the way when the path within reach ahead (kPassReach metres and
+// kPassReachPerSpeed more per metre a second of speed) passes within kOffRoad
+// of it, until it is kPassBehind behind. The driver then aims beside the path,
+// by a multiple of kOffsetStep up to kMaxOffset either side, so that kPassWidth
+// separates the pods' centres.
+constexpr float kSlowKmh = 40, kSlowShare = 0.5f;
+constexpr float kPassReach = 15, kPassReachPerSpeed = 1.2f, kOffRoad = 9, kPassBehind = 4;
+constexpr float kPassWidth = 3.2f, kOffsetStep = 0.75f;
+constexpr int kOffsetSteps = 6;
 // The world is right-handed with y up: with the nose along +z, +x lies to
 // the pod's left, and the nose's cross product with an aim to its right is
 // positive.
@@ -64,12 +74,19 @@ size_t PathDriver::FindNearest(float x, float z) const
     return best;
 }
 
-// The point of the path `ahead` metres on from the nearest node, and the
-// lowest reference speed of the nodes passed on the way.
+// The point of the path `ahead` metres on from the nearest node, the path's
+// direction there, and the lowest reference speed of the nodes passed on the
+// way.
 PathDriver::Ahead PathDriver::Along(float ahead) const
 {
     size_t i = nearest_;
-    Ahead a{path_[i].x, path_[i].z, path_[i].kmh};
+    Ahead a{path_[i].x, path_[i].z, path_[i].kmh, 0, 0};
+    const auto headFrom = [this, &a](size_t from) {
+        const size_t to = (from + 1) % path_.size();
+        const float length = std::sqrt(Distance2(path_[from].x, path_[from].z, path_[to].x, path_[to].z));
+        if (length > 0) a.dx = (path_[to].x - path_[from].x) / length, a.dz = (path_[to].z - path_[from].z) / length;
+    };
+    headFrom(i);
     while (ahead > 0) {
         const size_t next = (i + 1) % path_.size();
         const float step = std::sqrt(Distance2(a.x, a.z, path_[next].x, path_[next].z));
@@ -84,12 +101,58 @@ PathDriver::Ahead PathDriver::Along(float ahead) const
         a.x = path_[i].x;
         a.z = path_[i].z;
         a.kmh = std::min(a.kmh, path_[i].kmh);
+        headFrom(i);
         if (i == nearest_) break;
     }
     return a;
 }
 
-DriverKeys PathDriver::Decide(const PodPose& pose)
+float PathDriver::ChooseOffset(const PodPose& pose, const std::vector<PodPose>& others) const
+{
+    const size_t n = path_.size();
+    const float reach = kPassReach + kPassReachPerSpeed * pose.kmh / 3.6f;
+    std::vector<float> taken;  // where the pods in the way stand across the path, to its right
+    for (const PodPose& other : others) {
+        if (other.dead || (other.pod == pose.pod && other.owner == pose.owner)) continue;
+        if (other.kmh >= kSlowKmh || other.kmh >= kSlowShare * pose.kmh) continue;
+        // Its nearest point of the path, from the node behind the driven pod's
+        // to the reach.
+        float best = kOffRoad * kOffRoad, side = 0, ux = 0, uz = 0;
+        bool near = false;
+        size_t i = (nearest_ + n - 1) % n;
+        float walked = 0;
+        for (size_t k = 0; k < n && walked < reach + kPassBehind; ++k, i = (i + 1) % n) {
+            const PathPoint& a = path_[i];
+            const PathPoint& b = path_[(i + 1) % n];
+            const float length = std::sqrt(Distance2(a.x, a.z, b.x, b.z));
+            if (length <= 0) continue;
+            const float dx = (b.x - a.x) / length, dz = (b.z - a.z) / length;
+            const float s = std::clamp((other.x - a.x) * dx + (other.z - a.z) * dz, 0.0f, length);
+            const float px = a.x + dx * s, pz = a.z + dz * s;
+            if (const float d = Distance2(other.x, other.z, px, pz); d < best) {
+                best = d, near = true, ux = dx, uz = dz;
+                side = ux * (other.z - pz) - uz * (other.x - px);
+            }
+            walked += length;
+        }
+        if (near && (other.x - pose.x) * ux + (other.z - pose.z) * uz >= -kPassBehind) taken.push_back(side);
+    }
+    if (taken.empty()) return 0;
+    // The least offset with room; on a tie the side taken before; with room
+    // nowhere, the most.
+    float chosen = 0, bestScore = 0;
+    for (int k = -kOffsetSteps; k <= kOffsetSteps; ++k) {
+        const float offset = kOffsetStep * float(k);
+        float room = kPassWidth;
+        for (float at : taken) room = std::min(room, std::fabs(offset - at));
+        const float score = room < kPassWidth ? 100 + kPassWidth - room
+                                              : std::fabs(offset) + (offset * offset_ < 0 ? kOffsetStep / 2 : 0);
+        if (k == -kOffsetSteps || score < bestScore) chosen = offset, bestScore = score;
+    }
+    return chosen;
+}
+
+DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& others)
 {
     DriverKeys keys;
     if (path_.size() < 2 || pose.dead) {
@@ -100,7 +163,10 @@ DriverKeys PathDriver::Decide(const PodPose& pose)
     placed_ = true;
 
     const float speed = pose.kmh / 3.6f;
-    const Ahead aim = Along(kLookAhead + kLookAheadPerSpeed * speed);
+    offset_ = ChooseOffset(pose, others);
+    Ahead aim = Along(kLookAhead + kLookAheadPerSpeed * speed);
+    aim.x -= aim.dz * offset_;
+    aim.z += aim.dx * offset_;
     const float refKmh = Along(kSpeedWindow + kSpeedWindowPerSpeed * speed).kmh * kSpeedShare;
 
     // The nose, or the course while the log gives none, and its rate of turn

@@ -195,4 +195,58 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
     EXPECT_EQ(driver.Decide(dead), DriverKeys{}) << "a dead pod holds nothing";
 }
 
+// Pods parked on the path ahead (pilots that finished stop past the line) are
+// passed with room to spare; pods at speed, behind, off the road or dead are
+// not in the way.
+TEST(PathDriver, AimsBesideThePathToPassTheSlowPodsInItsWay)
+{
+    std::vector<int> order;
+    for (int i = 0; i < 40; ++i) order.push_back(i);
+    const std::vector<PathPoint> path = ReadTrackPath(PathFile(Circle(), order));
+    ASSERT_EQ(path.size(), 40u);
+    const float r = 400 / (2 * kPi);
+    // A pod `metres` along the loop from the driven pod at angle 0, `right`
+    // metres to the path's right (towards the centre), at that speed.
+    const auto at = [r](float metres, float right, float kmh, int pod = 9) {
+        const float a = metres / r;
+        PodPose p = Pose((r - right) * std::cos(a), (r - right) * std::sin(a), -std::sin(a), std::cos(a), kmh);
+        p.pod = pod;
+        return p;
+    };
+    PodPose dead = at(20, 0, 0);
+    dead.dead = 1;
+    struct Case {
+        const char* what;
+        std::vector<PodPose> others;
+        bool passes;
+    } cases[] = {
+        {"nothing ahead", {}, false},
+        {"a pod parked on the path", {at(20, 0, 0)}, true},
+        {"one parked right of it", {at(30, 1.5f, 2)}, true},
+        {"two parked side by side", {at(25, -1.45f, 0.7f), at(27, 0.6f, 1.1f, 10)}, true},
+        {"one coming in from behind", {at(-10, 0, 5)}, false},
+        {"one racing ahead", {at(20, 0, 90)}, false},
+        {"one beyond the reach", {at(90, 0, 0)}, false},
+        {"one off the road", {at(20, 12, 0)}, false},
+        {"a dead one", {dead}, false},
+    };
+    const PodPose driven = at(0, 0, 100, 1);
+    PathDriver plain(path);
+    plain.Decide(driven);
+    for (const Case& c : cases) {
+        PathDriver driver(path);
+        driver.Decide(driven, c.others);
+        if (!c.passes) {
+            EXPECT_EQ(driver.PassingOffset(), 0) << c.what;
+            continue;
+        }
+        // Room between the centres, less the 0.2 m the path's chords lie
+        // inside the circle.
+        for (const PodPose& other : c.others)
+            EXPECT_GE(std::fabs(driver.PassingOffset() - (r - std::hypot(other.x, other.z))), 3.0f) << c.what;
+        // The aim moves to the side the driver passes on.
+        EXPECT_GT((driver.LastAim() - plain.LastAim()) * driver.PassingOffset(), 0) << c.what;
+    }
+}
+
 }  // namespace

@@ -52,14 +52,24 @@ public:
 
     UDPEndPoint* GetEndPoint() const { return m_pEndPoint; }
     // The transport is going away first: the connection keeps no endpoint and
-    // sends no more.
-    void DetachEndPoint();
+    // sends no more. True when its owner already let go of it (Abandon): the
+    // transport deletes it then.
+    bool DetachEndPoint();
+    // The owner lets go of a connection whose channel went first, so that
+    // Channel::Disconnect cannot delete it: it is deleted now when its
+    // transport let go of it already, else when the transport goes.
+    static void Abandon(Connection* pConnection);
 
 private:
     static uint32_t FaultCallback(void* pArgument, void* pContext);
     bool CheckEndPoint() const;
 
     std::atomic<uint32_t> m_ulState{CONNECTED};
+    // Who let go of a connection left behind by its channel: the second of
+    // its owner and its transport deletes it.
+    static constexpr uint32_t OWNER_LET_GO = 1;
+    static constexpr uint32_t TRANSPORT_LET_GO = 2;
+    std::atomic<uint32_t> m_ulLetGo{0};
     double m_dPreviousLossRatio = 0.0;
     double m_dCurrentLossRatio = 0.0;
     UDPTransport* m_pTransport;

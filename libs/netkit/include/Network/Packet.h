@@ -94,11 +94,22 @@ public:
     UDPEndPoint* GetEndPoint() const { return m_pEndPoint; }
     void AddSendCount() { ++m_usSendCount; }
     uint16_t GetSendCount() const { return m_usSendCount; }
+    // Where its latest sending stands among its endpoint's sendings, and how
+    // many packets sent after it have been answered since.
+    void SetSending(uint32_t ulSending)
+    {
+        m_ulSending = ulSending;
+        m_usLaterAnswers = 0;
+    }
+    uint32_t GetSending() const { return m_ulSending; }
+    uint16_t AddLaterAnswer() { return ++m_usLaterAnswers; }
 
 private:
     UDPTimeout* m_pTimer = nullptr;
     UDPEndPoint* m_pEndPoint = nullptr;
     uint16_t m_usSendCount = 0;
+    uint16_t m_usLaterAnswers = 0;
+    uint32_t m_ulSending = 0;
 };
 
 }  // namespace netkit

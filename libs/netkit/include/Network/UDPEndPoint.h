@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Network/EndPoint.h"
 #include "Network/Packet.h"
@@ -37,16 +38,17 @@ public:
     static constexpr int32_t MAX_LOST_STEP = 0xFFFF;
     // The shortest retransmission time-out, in timer periods: the tick.
     static constexpr uint32_t MIN_RTO_TICKS = 1;
-    // Acknowledgements of packets after the window's first one that make it
-    // taken for lost; fewer may come from mere reordering.
+    // Answers to packets sent after a packet that make it taken for lost;
+    // fewer may come from mere reordering.
     static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
     // The send window starts at the network setting and widens by a packet
     // for each acknowledgement of data that moves its left edge, while the
     // windows of the transport's endpoints add up to less than this size; a
     // retransmission halves it, never below the setting. A peer holds at least
     // UDPDispatchQueue::MIN_HOLD_AHEAD packets ahead of the one it waits for,
-    // so nothing sent within the window is refused, and a socket's default
-    // receive buffer still holds a full window of data and one of
+    // more than the window ever reaches past its first unanswered packet
+    // (UDPWindow::MAX_SPAN), so nothing it sends is refused, and a socket's
+    // default receive buffer still holds a full window of data and one of
     // acknowledgements when its thread is held up.
     static constexpr uint16_t MAX_GROWN_WINDOW = 16;
 
@@ -92,9 +94,10 @@ private:
     void WidenWindow();
     void NarrowWindow();
     void ResizeWindow(uint32_t ulSize);
-    // Acknowledgements of later packets came while the window's first one is
-    // still out: that one is sent again at once rather than at its time-out.
-    void RetransmitLeftEdge();
+    // Counts the answer to a sending for every packet sent before it and still
+    // unanswered: one that has so many answers after it is sent again at once
+    // rather than at its time-out, and so is a lost retransmission.
+    void CountLaterAnswer(uint32_t ulSending);
     void QueuePacket(PacketOut* pPacket);
     void StartKeepAlive();
     void StopKeepAlive();
@@ -119,10 +122,9 @@ private:
     // no packet waits less than the longest back-off since, so that a link
     // slower than the starting time-out still gets sampled.
     uint32_t m_ulBackedOffRTO = 0;
-    // The window's first id when the acknowledgements of later ones were
-    // counted, and their count.
-    uint32_t m_ulCountedLeftEdge = 0;
-    uint32_t m_ulLaterAcks = 0;
+    // Sendings of reliable packets so far, and the packets found lost by an answer.
+    uint32_t m_ulSendings = 0;
+    std::vector<PacketOut*> m_vLost;
     // The random byte of the peer's CONNECT: another one means the peer began
     // anew, and this side's sequence state no longer matches it.
     int m_iPeerConnectRandom = -1;

@@ -14,6 +14,9 @@ class RoundTripEstimator;
 class UDPWindow {
 public:
     using Map = std::map<uint32_t, PacketOut*>;
+    // A window hands out packets up to this far beyond its left edge, or its
+    // size if larger, while that one is unanswered.
+    static constexpr uint32_t MAX_SPAN = 1024;
 
     explicit UDPWindow(uint16_t usSize);
     ~UDPWindow();
@@ -28,7 +31,8 @@ public:
     bool HasData();
     uint32_t GetDataCount();
     bool CanSend();
-    // Packets in flight at most; the endpoint widens and narrows it.
+    // Packets handed out and not yet answered, at most; answers that come out
+    // of order free their places at once. The endpoint widens and narrows it.
     uint16_t GetSize();
     void SetSize(uint16_t usSize);
     void Purge();
@@ -53,12 +57,15 @@ public:
     uint32_t GetNextSeqId();
 
 private:
+    bool HasRoom() const;
+
     Map m_mapPackets;
     uint16_t m_usSize;
     uint32_t m_ulNextSeqId = 1;
     uint32_t m_ulRightEdge = 1;
     uint32_t m_ulLeftEdge = 1;
     uint32_t m_ulDataCount = 0;
+    uint32_t m_ulInFlight = 0;
     CriticalSection m_cs;
 };
 

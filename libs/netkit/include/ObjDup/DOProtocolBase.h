@@ -25,6 +25,9 @@ enum ObjDupMessageType : uint32_t {
     OBJDUP_MSG_MASTER_CHANGE = 5,
     OBJDUP_MSG_OBSERVER_REGISTRATION = 6,
     OBJDUP_MSG_OBSERVER_REMOVAL = 7,
+    // Dispatched by the store itself, never sent: messages awaiting a failure
+    // waited past their time, and are read as they stand.
+    OBJDUP_MSG_AWAIT_EXPIRED = 252,
     // Dispatched by the store itself, never sent: a station left the store,
     // and the messages that waited for its failure to be processed are read.
     OBJDUP_MSG_STATION_REMOVED = 253,

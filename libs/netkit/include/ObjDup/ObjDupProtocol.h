@@ -10,14 +10,12 @@
 // over) waits, bounded, until that failure is processed here.
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
 #include "ObjDup/HeldMessages.h"
 #include "Utility/CriticalSection.h"
-#include "Utility/Time.h"
 #include "Utility/TraceCounter.h"
 
 namespace netkit {
@@ -79,12 +77,15 @@ public:
     // Messages waiting for their station to join.
     uint32_t GetHeld() const { return m_oHeld.GetCount(); }
     // Messages waiting for the failure of their object's master.
-    uint32_t GetAwaiting() const { return m_ulAwaiting; }
+    uint32_t GetAwaiting() const { return m_oAwaiting.GetCount(); }
 
-    // Bounds of the wait: past them a message is read as it stands.
-    static constexpr uint32_t MAX_AWAITING = 2048;
-    static constexpr uint32_t MAX_AWAITING_BYTES = 1 << 20;
-    static constexpr uint32_t MAX_AWAIT_MS = 10000;
+    // Bounds of the wait for a failure, the same for every sender (the
+    // station that recovers the objects sends them all): a message that
+    // would pass them is refused, and once the oldest waited past its age
+    // all are read as they stand.
+    static constexpr HeldMessages::Bounds AWAIT_BOUNDS{2048, 1 << 20, 10000, 2048, 1 << 20};
+    // Ends the time limits' task, before the update channel goes.
+    void StopExpiry();
 
 private:
     // Waits until the cluster is ready; false when the store leaves first.
@@ -94,18 +95,21 @@ private:
     // what joined stations sent before they joined.
     void Receive(Message& oMsg);
     void ReleaseHeld();
-    // Drops what waited too long for its station, also when nothing else
-    // comes: a task of the kit's scheduler does so from the first hold on.
+    // Drops what waited too long for its station.
     void DropExpired();
+    // Both waits' time limits hold also when nothing else comes: a task of
+    // the kit's scheduler drops what waited too long for its station, and
+    // has what waited too long for a failure read on the receiving thread.
     void StartExpiry();
+    void Expire();
     static uint32_t ExpiryTask(void* pTask, void* pContext);
-    // Hands a locally built message to the receiving thread.
-    void DispatchLocally(Message* pMsg);
+    // Hands a locally built message of the type and first field to the
+    // receiving thread.
+    void DispatchLocally(uint32_t ulType, DOHandle hFirst);
     // Dispatches a message, or keeps it waiting when its handler asks to or
     // when earlier ones of its sender wait.
     void DispatchOrAwait(Message& oMsg);
     void Await(const Message& oMsg);
-    bool AwaitsFrom(const InetAddress& oSource);
     // Reads again the waiting messages, all of them or those past their time.
     void ReleaseAwaiting(bool bAll);
     // Reads the type and runs its handler, containing what a handler throws.
@@ -139,20 +143,16 @@ private:
     CriticalSection m_cs;
     std::atomic<uint32_t> m_ulRefused{0};
     std::atomic<uint32_t> m_ulIgnored{0};
+    // Messages from a station not yet joined, and messages awaiting the
+    // failure of their object's master.
     HeldMessages m_oHeld;
+    HeldMessages m_oAwaiting{AWAIT_BOUNDS};
     CriticalSection m_csExpiry;
     TaskScheduler* m_pScheduler = nullptr;
     Task* m_pExpiryTask = nullptr;
     bool m_bExpiryTried = false;
-    struct Awaiting {
-        std::unique_ptr<Message> pMsg;
-        Time tReceived;
-        uint32_t ulBytes;
-    };
-    CriticalSection m_csAwaiting;
-    std::deque<Awaiting> m_qAwaiting;
-    uint32_t m_ulAwaitingBytes = 0;
-    std::atomic<uint32_t> m_ulAwaiting{0};
+    // A wake-up for the expired wait is on its way to the receiving thread.
+    std::atomic<bool> m_bExpiryWakeUp{false};
 };
 
 }  // namespace netkit

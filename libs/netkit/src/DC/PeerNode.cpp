@@ -24,7 +24,10 @@ PeerNode::~PeerNode()
     if (m_pConnection) {
         // An orderly close is no fault of the node's.
         m_pConnection->RemoveDisconnectCallback();
-        if (m_pCluster && m_pCluster->GetChannel()) m_pCluster->GetChannel()->Disconnect(m_pConnection);
+        if (Channel* pChannel = m_pCluster ? m_pCluster->GetChannel() : nullptr)
+            pChannel->Disconnect(m_pConnection);
+        else
+            Connection::Abandon(m_pConnection);
         m_pConnection = nullptr;
     }
 }

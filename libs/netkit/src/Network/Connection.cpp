@@ -22,12 +22,8 @@ Connection::Connection(UDPTransport* pTransport, UDPEndPoint* pEndPoint) : m_pTr
 
 Connection::~Connection()
 {
-    if (!m_pEndPoint) {
-        NK_TRACE(1, "Deleting NULL endpoint");
-        NK_CHECK(m_pEndPoint != NULL);
-    } else {
-        m_pEndPoint->UnregisterFaultCallback();
-    }
+    // Without one it was detached: its transport went first.
+    if (m_pEndPoint) m_pEndPoint->UnregisterFaultCallback();
 }
 
 uint32_t Connection::FaultCallback(void* pArgument, void* pContext)
@@ -121,10 +117,16 @@ RoundTripEstimator* Connection::GetRoundTripEstimator()
     return m_pEndPoint ? &m_pEndPoint->GetRoundTripEstimator() : nullptr;
 }
 
-void Connection::DetachEndPoint()
+bool Connection::DetachEndPoint()
 {
     m_ulState = CLOSED;
     m_pEndPoint = nullptr;
+    return (m_ulLetGo.fetch_or(TRANSPORT_LET_GO) & OWNER_LET_GO) != 0;
+}
+
+void Connection::Abandon(Connection* pConnection)
+{
+    if (pConnection && (pConnection->m_ulLetGo.fetch_or(OWNER_LET_GO) & TRANSPORT_LET_GO) != 0) delete pConnection;
 }
 
 }  // namespace netkit

@@ -10,7 +10,6 @@
 #include "Utility/Trace.h"
 
 namespace netkit {
-
 namespace {
 
 constexpr uint32_t kConnectionTraces = 8;
@@ -18,7 +17,7 @@ constexpr uint32_t kEndPointTraces = 0x400;
 constexpr uint32_t kPacketTraces = 0x1000000;
 constexpr uint32_t kCounterCategories = 2;
 
-static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPDispatchQueue::MIN_HOLD_AHEAD,
+static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPWindow::MAX_SPAN && UDPWindow::MAX_SPAN <= UDPDispatchQueue::MIN_HOLD_AHEAD,
               "a peer refuses packets beyond what it holds ahead");
 
 unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pObject)); }
@@ -132,6 +131,7 @@ void UDPEndPoint::SendFromWindow()
 void UDPEndPoint::Transmit(PacketOut* pPacket)
 {
     m_tLastSendTime = LocalClock::Now();
+    pPacket->SetSending(++m_ulSendings);
     // Timers fire on the transport's tick: a shorter time-out cannot be kept,
     // and on a fast link it would spend all the transmissions of a packet within
     // a fraction of a second, so that a short pause of the peer ended the connection.
@@ -258,16 +258,13 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
         pAcknowledged->SetTimer(nullptr);
     }
     const uint32_t ulLeftEdge = m_pSendWindow->GetLeftEdge();
-    const bool bClean = pAcknowledged->GetSendCount() == 1 && pAcknowledged->GetType() == DATA;
+    const bool bOnce = pAcknowledged->GetSendCount() == 1;
+    const bool bClean = bOnce && pAcknowledged->GetType() == DATA;
+    const uint32_t ulSending = pAcknowledged->GetSending();
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
     if (bClean && pPacket->GetSeqId() == ulLeftEdge) WidenWindow();
-    if (pPacket->GetSeqId() > ulLeftEdge) {
-        if (ulLeftEdge != m_ulCountedLeftEdge) {
-            m_ulCountedLeftEdge = ulLeftEdge;
-            m_ulLaterAcks = 0;
-        }
-        if (++m_ulLaterAcks == LATER_ACKS_FOR_RETRANSMISSION) RetransmitLeftEdge();
-    }
+    // Only an answer to a single sending tells which sending it answers.
+    if (bOnce) CountLaterAnswer(ulSending);
     SendFromWindow();
 }
 
@@ -289,14 +286,24 @@ void UDPEndPoint::ResizeWindow(uint32_t ulSize)
     m_pTransport->AddWindowSize(static_cast<int32_t>(m_pSendWindow->GetSize()) - usOld);
 }
 
-void UDPEndPoint::RetransmitLeftEdge()
+void UDPEndPoint::CountLaterAnswer(uint32_t ulSending)
 {
-    PacketOut* pFirst = m_pSendWindow->Find(m_pSendWindow->GetLeftEdge());
-    // Only the first retransmission comes early; later ones keep to the
-    // back-off, so that reordering cannot spend a packet's transmissions.
-    if (!pFirst || pFirst->GetSendCount() != 1) return;
-    NK_TRACE(kPacketTraces, "Retransmitting %d early", static_cast<int>(pFirst->GetSeqId()));
-    Transmit(pFirst);
+    const uint32_t ulRightEdge = m_pSendWindow->GetRightEdge();
+    for (auto it = m_pSendWindow->Lock(); PacketOut* pPacket = m_pSendWindow->GetPacket(it);
+         it = m_pSendWindow->Next(it)) {
+        if (pPacket->GetSeqId() >= ulRightEdge) break;
+        if (static_cast<int32_t>(pPacket->GetSending() - ulSending) < 0 &&
+            pPacket->AddLaterAnswer() == LATER_ACKS_FOR_RETRANSMISSION)
+            m_vLost.push_back(pPacket);
+    }
+    m_pSendWindow->Unlock();
+    for (PacketOut* pPacket : m_vLost) {
+        // Too many sendings end the endpoint, and its window with them.
+        if (IsDisconnected()) break;
+        NK_TRACE(kPacketTraces, "Retransmitting %d early", static_cast<int>(pPacket->GetSeqId()));
+        Transmit(pPacket);
+    }
+    m_vLost.clear();
 }
 
 void UDPEndPoint::Fault(uint32_t ulReason)

@@ -58,7 +58,10 @@ UDPTransport::~UDPTransport()
         m_apSocket[i].reset();
     }
     NK_TRACE(kTransportTraces, "Deleting Endpoints in ~UDPTransport %x", ToTraceWord(this));
-    for (Connection* pConnection : m_setConnections) pConnection->DetachEndPoint();
+    // Those whose owners let go of them are deleted; the others are freed
+    // when their owners let go.
+    for (Connection* pConnection : m_setConnections)
+        if (pConnection->DetachEndPoint()) delete pConnection;
     m_setConnections.clear();
     for (auto& [ui64Key, pEndPoint] : m_mapEndPoints) delete pEndPoint;
     m_mapEndPoints.clear();

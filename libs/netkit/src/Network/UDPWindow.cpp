@@ -37,10 +37,11 @@ PacketOut* UDPWindow::NextToSend()
 {
     ScopedCS lock(m_cs, "UDPWindow::NextToSend");
     NK_CHECK(m_ulLeftEdge <= m_ulRightEdge);
-    if (m_ulRightEdge - m_ulLeftEdge >= m_usSize) return nullptr;
+    if (!HasRoom()) return nullptr;
     auto it = m_mapPackets.find(m_ulRightEdge);
     if (it == m_mapPackets.end()) return nullptr;
     ++m_ulRightEdge;
+    ++m_ulInFlight;
     NK_CHECK(it->second->Valid());
     return it->second;
 }
@@ -76,6 +77,7 @@ void UDPWindow::Acknowledge(uint32_t ulSeqId)
     }
     PacketOut* pPacket = it->second;
     m_mapPackets.erase(it);
+    --m_ulInFlight;
     if (pPacket->GetType() == DATA) --m_ulDataCount;
     pPacket->Release();
 }
@@ -97,7 +99,12 @@ uint32_t UDPWindow::GetDataCount()
 bool UDPWindow::CanSend()
 {
     ScopedCS lock(m_cs, "UDPWindow::CanSend");
-    return m_ulRightEdge - m_ulLeftEdge < m_usSize && m_ulRightEdge != m_ulNextSeqId;
+    return HasRoom() && m_ulRightEdge != m_ulNextSeqId;
+}
+
+bool UDPWindow::HasRoom() const
+{
+    return m_ulInFlight < m_usSize && m_ulRightEdge - m_ulLeftEdge < std::max<uint32_t>(MAX_SPAN, m_usSize);
 }
 
 uint16_t UDPWindow::GetSize()
@@ -122,6 +129,7 @@ void UDPWindow::Purge()
     m_mapPackets.clear();
     m_ulLeftEdge = m_ulRightEdge = m_ulNextSeqId;
     m_ulDataCount = 0;
+    m_ulInFlight = 0;
 }
 
 void UDPWindow::TraceAll(uint32_t ulCategory)

@@ -53,6 +53,8 @@ DuplicatedObjectStore::~DuplicatedObjectStore()
 {
     NK_CHECK(m_bLeaving);
     m_bLeaving = true;
+    // Its task dispatches into the update channel.
+    m_poProtocol->StopExpiry();
     // Peers first: their connections belong to the update channel.
     std::vector<DOHandle> vhPeers;
     ForEachPeer([&](PeerDOS* pPeer) { vhPeers.push_back(pPeer->GetStation()); });

@@ -29,6 +29,9 @@ namespace netkit {
 
 namespace {
 
+// How often the waits' time limits are checked.
+constexpr uint32_t EXPIRY_PERIOD_MS = 1000;
+
 // Counts a dispatch for as long as it runs.
 class DispatchScope {
 public:
@@ -76,14 +79,22 @@ ObjDupProtocol::ObjDupProtocol(DuplicatedObjectStore* pStore)
 ObjDupProtocol::~ObjDupProtocol()
 {
     NK_CHECK(m_avDispatchInProgress.load()==0);
+    StopExpiry();
+}
+
+void ObjDupProtocol::StopExpiry()
+{
+    ScopedCS lock(m_csExpiry, "ObjDupProtocol::StopExpiry");
+    // No task starts after this one.
+    m_bExpiryTried = true;
+    if (!m_pExpiryTask) return;
     // Once cancelled the task is not running: the scheduler's thread both
     // runs and cancels it. A scheduler already gone took its tasks with it.
-    if (m_pExpiryTask) {
-        try {
-            if (UtilitySubsystem::GetTaskScheduler() == m_pScheduler) m_pScheduler->Cancel(m_pExpiryTask);
-        } catch (const SystemError&) {
-        }
+    try {
+        if (UtilitySubsystem::GetTaskScheduler() == m_pScheduler) m_pScheduler->Cancel(m_pExpiryTask);
+    } catch (const SystemError&) {
     }
+    m_pExpiryTask = nullptr;
 }
 
 bool ObjDupProtocol::Ignore(const char* szWhat, uint32_t ulError)
@@ -184,7 +195,7 @@ void ObjDupProtocol::DropExpired()
 {
     if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
         NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
-                 ulDropped, HeldMessages::MAX_AGE_MS);
+                 ulDropped, m_oHeld.GetBounds().ulAgeMs);
         m_ulRefused += ulDropped;
     }
 }
@@ -196,26 +207,35 @@ void ObjDupProtocol::StartExpiry()
     m_bExpiryTried = true;
     try {
         m_pScheduler = UtilitySubsystem::GetTaskScheduler();
-        m_pExpiryTask = m_pScheduler->ScheduleRepeating(&ObjDupProtocol::ExpiryTask, this,
-                                                        HeldMessages::MAX_AGE_MS / 5, Task::UNLIMITED_RUNS, nullptr);
+        m_pExpiryTask = m_pScheduler->ScheduleRepeating(&ObjDupProtocol::ExpiryTask, this, EXPIRY_PERIOD_MS,
+                                                        Task::UNLIMITED_RUNS, nullptr);
     } catch (const SystemError&) {
-        // A store without the kit's subsystems drops them on its next receipt.
-        NK_TRACE(0x20, "ObjDupProtocol: no scheduler for the held messages' time limit");
+        // A store without the kit's subsystems checks them on its next receipt.
+        NK_TRACE(0x20, "ObjDupProtocol: no scheduler for the waiting messages' time limits");
     }
 }
 
 uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
 {
-    static_cast<ObjDupProtocol*>(pContext)->DropExpired();
+    static_cast<ObjDupProtocol*>(pContext)->Expire();
     return 0;
+}
+
+void ObjDupProtocol::Expire()
+{
+    DropExpired();
+    // Read where their senders' later messages are read, in order: on the
+    // receiving thread, which checks the wait's age after each dispatch.
+    // Without an update channel the next receipt does.
+    if (!m_oAwaiting.HasExpired(LocalClock::Now()) || !m_pStore->GetUpdateChannel()) return;
+    if (m_bExpiryWakeUp.exchange(true)) return;
+    DispatchLocally(OBJDUP_MSG_AWAIT_EXPIRED, m_pStore->GetLocalStationID());
 }
 
 void ObjDupProtocol::StationJoined(DOHandle hStation)
 {
     // Always sent: a message may be on its way into the hold right now.
-    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_JOINED, hStation);
-    DispatchLocally(pMsg);
-    delete pMsg;
+    DispatchLocally(OBJDUP_MSG_STATION_JOINED, hStation);
 }
 
 void ObjDupProtocol::StationLeft(const InetAddress& oUpdateAddress)
@@ -228,7 +248,7 @@ void ObjDupProtocol::DispatchOrAwait(Message& oMsg)
 {
     // A sender's messages are read in the order it sent them.
     const InetAddress* pSource = oMsg.GetSourceAddress();
-    if (pSource && AwaitsFrom(*pSource)) {
+    if (pSource && m_oAwaiting.HoldsFrom(*pSource)) {
         Await(oMsg);
         return;
     }
@@ -240,76 +260,41 @@ void ObjDupProtocol::DispatchOrAwait(Message& oMsg)
 
 void ObjDupProtocol::Await(const Message& oMsg)
 {
-    {
-        const uint32_t ulBytes = oMsg.GetBuffer()->GetContentSize();
-        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::Await");
-        if (m_qAwaiting.size() < MAX_AWAITING && ulBytes <= MAX_AWAITING_BYTES - m_ulAwaitingBytes) {
-            auto pCopy = std::make_unique<Message>(*oMsg.GetBuffer());
-            pCopy->SetSourceAddress(oMsg.GetSourceAddress());
-            pCopy->SetReceptionTime(oMsg.GetReceptionTime());
-            m_qAwaiting.push_back({std::move(pCopy), LocalClock::Now(), ulBytes});
-            m_ulAwaitingBytes += ulBytes;
-            ++m_ulAwaiting;
-            return;
-        }
-    }
-    Refuse("message awaiting a failure, with the wait full", SYSTEMERROR_GEN_INVALID_OPERATION);
-}
-
-bool ObjDupProtocol::AwaitsFrom(const InetAddress& oSource)
-{
-    if (m_ulAwaiting.load() == 0) return false;
-    ScopedCS lock(m_csAwaiting, "ObjDupProtocol::AwaitsFrom");
-    for (const Awaiting& oAwaiting : m_qAwaiting)
-        if (oAwaiting.pMsg->GetSourceAddress()->GetKey() == oSource.GetKey()) return true;
-    return false;
+    if (m_oAwaiting.Hold(oMsg, LocalClock::Now()))
+        StartExpiry();
+    else
+        Refuse("message awaiting a failure, with the wait full", SYSTEMERROR_GEN_INVALID_OPERATION);
 }
 
 void ObjDupProtocol::ReleaseAwaiting(bool bAll)
 {
-    if (m_ulAwaiting.load() == 0) return;
-    std::deque<Awaiting> qTaken;
-    {
-        ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
-        // Once the oldest waited past its time, all are read as they stand.
-        if (m_qAwaiting.empty()) return;
-        const Time tNow = LocalClock::Now();
-        const bool bExpired = tNow - m_qAwaiting.front().tReceived > static_cast<int64_t>(MAX_AWAIT_MS);
-        if (!bAll && !bExpired) return;
-        qTaken.swap(m_qAwaiting);
-        m_ulAwaiting = 0;
-        m_ulAwaitingBytes = 0;
-        tNoWait = !bAll;
-    }
-    NK_TRACE(0x20, "ObjDupProtocol reads again %d messages that awaited a failure", static_cast<int>(qTaken.size()));
-    for (Awaiting& oAwaiting : qTaken) {
-        Message& oMsg = *oAwaiting.pMsg;
-        oMsg.ResetRead();
+    if (m_oAwaiting.GetCount() == 0) return;
+    // Once the oldest waited past its time, all are read as they stand.
+    std::vector<HeldMessages::Held> vTaken =
+        bAll ? m_oAwaiting.TakeAll() : m_oAwaiting.TakeAllIfExpired(LocalClock::Now());
+    if (vTaken.empty()) return;
+    tNoWait = !bAll;
+    NK_TRACE(0x20, "ObjDupProtocol reads again %d messages that awaited a failure", static_cast<int>(vTaken.size()));
+    for (HeldMessages::Held& oHeld : vTaken) {
+        Message& oMsg = *oHeld.pMsg;
         // Those still waiting keep their turn, and their senders' later ones
         // wait behind them.
-        bool bWaits = AwaitsFrom(*oMsg.GetSourceAddress());
+        bool bWaits = m_oAwaiting.HoldsFrom(*oMsg.GetSourceAddress());
         if (!bWaits) {
             tAwait = false;
             Dispatch(oMsg);
             bWaits = tAwait;
             tAwait = false;
         }
-        if (bWaits) {
-            ScopedCS lock(m_csAwaiting, "ObjDupProtocol::ReleaseAwaiting");
-            m_ulAwaitingBytes += oAwaiting.ulBytes;
-            ++m_ulAwaiting;
-            m_qAwaiting.push_back(std::move(oAwaiting));
-        }
+        if (bWaits) m_oAwaiting.HoldAgain(std::move(oHeld));
     }
     tNoWait = false;
 }
 
 void ObjDupProtocol::StationRemoved(DOHandle hStation)
 {
-    if (m_ulAwaiting.load() == 0) return;
-    Message* pMsg = CreateMessage(OBJDUP_MSG_STATION_REMOVED, hStation);
-    DispatchLocally(pMsg);
-    delete pMsg;
+    if (m_oAwaiting.GetCount() == 0) return;
+    DispatchLocally(OBJDUP_MSG_STATION_REMOVED, hStation);
 }
 
 bool ObjDupProtocol::RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat)
@@ -366,6 +351,14 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
                 break;
             }
             ReleaseAwaiting(true);
+            break;
+        case OBJDUP_MSG_AWAIT_EXPIRED:
+            // Only a wake-up: the wait's age is checked after each dispatch.
+            if (!bLocal) {
+                Refuse("wait expiry from a peer", SYSTEMERROR_GEN_INVALID_PARAMETER);
+                break;
+            }
+            m_bExpiryWakeUp = false;
             break;
         case OBJDUP_MSG_STATION_JOINED:
             // Only a wake-up: the held messages are read after each dispatch.
@@ -678,22 +671,18 @@ void ObjDupProtocol::SendToStations(Message* pMsg, DOIterator& oStations, PerfCo
     if (pTally) pTally->Finish();
 }
 
-void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation)
-{
-    Message* pMsg = CreateEndOfStreamMessage(hStation);
-    DispatchLocally(pMsg);
-    delete pMsg;
-}
+void ObjDupProtocol::DispatchEndOfStream(DOHandle hStation) { DispatchLocally(OBJDUP_MSG_END_OF_STREAM, hStation); }
 
-void ObjDupProtocol::DispatchLocally(Message* pMsg)
+void ObjDupProtocol::DispatchLocally(uint32_t ulType, DOHandle hFirst)
 {
+    std::unique_ptr<Message> pMsg(CreateMessage(ulType, hFirst));
     Channel* pChannel = m_pStore->GetUpdateChannel();
     pMsg->WriteLength();
     if (pChannel) {
-        pChannel->DispatchMessage(pMsg);
+        pChannel->DispatchMessage(pMsg.get());
     } else {
         pMsg->ResetRead();
-        ReceiveMessage(pMsg);
+        ReceiveMessage(pMsg.get());
     }
 }
 

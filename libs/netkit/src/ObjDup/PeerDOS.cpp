@@ -54,7 +54,10 @@ PeerDOS::~PeerDOS()
         m_poConnection->RemoveDisconnectCallback();
         DuplicatedObjectStore* pStore = DuplicatedObjectStore::GetInstance();
         Channel* pChannel = pStore ? pStore->GetUpdateChannel() : nullptr;
-        if (pChannel) pChannel->Disconnect(m_poConnection);
+        if (pChannel)
+            pChannel->Disconnect(m_poConnection);
+        else
+            Connection::Abandon(m_poConnection);
     }
     if (m_pPeerNode) m_pPeerNode->Release();
 }

@@ -15,7 +15,7 @@
 #include "ObjDup/DOCtrlInterface.h"
 #include "ObjDup/DiscoveryMecanism.h"
 #include "ObjDup/DuplicatedObjectStore.h"
-#include "Utility/Platform.h"
+#include "Utility/UtilitySubsystem.h"
 
 namespace netkit::test {
 
@@ -133,7 +133,8 @@ private:
         InetAddress oAddress;
     };
 
-    Platform m_oPlatform;
+    // The platform object and the scheduler the store's time limits run on.
+    UtilitySubsystem m_oUtility;
     NetworkSubsystem m_oNetwork;
     DCSubsystem m_oDC;
     DuplicationSpaceTable m_oSpaces;

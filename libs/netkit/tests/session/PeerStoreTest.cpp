@@ -156,3 +156,18 @@ TEST_F(PeerStores, TwoRemovalsOfOneStationDeleteItsPeerStoreOnce)
 }
 
 }  // namespace
+
+// A peer store let go after the store and its update channel went (the last
+// reference may end on a thread the store's destruction waits for) still
+// frees its connection: LeakSanitizer reports it otherwise.
+TEST_F(PeerStores, APeerStoreLetGoAfterItsUpdateChannelFreesItsConnection)
+{
+    // In place of the store's own, which the station's endpoint serves.
+    ASSERT_TRUE(Store().RemovePeer(kRemote, false));
+    auto pLate = std::make_unique<PeerDOS>();
+    ASSERT_TRUE(pLate->Init(&m_oRemoteNode));
+    ASSERT_TRUE(pLate->HasConnection());
+    TearDown();
+    EXPECT_FALSE(pLate->GetConnection()->IsConnected());
+    pLate.reset();
+}

@@ -65,6 +65,15 @@ protected:
         ASSERT_NE(m_pLive->Store().Lookup(kPod), nullptr);
     }
 
+    // A motion update of the duplica from the address, and its speed.
+    void UpdateSpeed(double dSpeed, const InetAddress* pFrom)
+    {
+        std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
+        *pUpdate << 4.0f << 5.0f << dSpeed << int16_t{7} << uint16_t{8} << uint8_t{0};
+        m_pLive->Receive(*pUpdate, pFrom);
+    }
+    double Speed() { return TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed; }
+
     std::unique_ptr<LiveStore> m_pLive;
     const InetAddress* m_pFromRemote = nullptr;
 };
@@ -112,25 +121,19 @@ TEST_F(Protocol, MessagesWaitForTheFailureOfTheirMaster)
     const DOHandle kSuccessor = StationHandle(7);
     const InetAddress* pFromSuccessor = m_pLive->AddPeerStation(kSuccessor);
     ASSERT_NE(pFromSuccessor, nullptr);
-    const auto update = [&](double dSpeed) {
-        std::unique_ptr<Message> pUpdate(DOProtocolBase::CreateUpdateMessage(kPod, 1));
-        *pUpdate << 4.0f << 5.0f << dSpeed << int16_t{7} << uint16_t{8} << uint8_t{0};
-        m_pLive->Receive(*pUpdate, pFromSuccessor);
-    };
-    const auto speed = [&] { return TestPod::FromDO(m_pLive->Store().Lookup(kPod))->m_oMotion.dSpeed; };
     ObjDupProtocol& oProtocol = m_pLive->Protocol();
 
-    update(3.0);
+    UpdateSpeed(3.0, pFromSuccessor);
     EXPECT_EQ(oProtocol.GetRefused(), 1u);
     EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
 
     // The master can no longer be reached: the failure is on its way.
     m_pLive->Store().FindPeer(kRemote)->GetPeerNode()->TestAndSetCommunicationProblem();
-    update(6.0);
-    update(8.0);
+    UpdateSpeed(6.0, pFromSuccessor);
+    UpdateSpeed(8.0, pFromSuccessor);
     EXPECT_EQ(oProtocol.GetAwaiting(), 2u);
     EXPECT_EQ(oProtocol.GetRefused(), 1u);
-    EXPECT_NE(speed(), 8.0);
+    EXPECT_NE(Speed(), 8.0);
 
     // Processed as a follower does: the successor masters the object, and
     // the failed station leaves the store.
@@ -138,8 +141,27 @@ TEST_F(Protocol, MessagesWaitForTheFailureOfTheirMaster)
     ASSERT_TRUE(m_pLive->Store().RemovePeer(kRemote, false));
     for (int i = 0; i < 500 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
     EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
-    EXPECT_EQ(speed(), 8.0);
+    EXPECT_EQ(Speed(), 8.0);
     EXPECT_EQ(oProtocol.GetRefused(), 1u);
+}
+
+// A failure that is not processed here in time: what awaits it is read as it
+// stands once its time is up, though nothing else comes.
+TEST_F(Protocol, MessagesAwaitingAFailureAreReadWhenTheirTimeIsUp)
+{
+    Discover();
+    const InetAddress* pFromSuccessor = m_pLive->AddPeerStation(StationHandle(7));
+    ASSERT_NE(pFromSuccessor, nullptr);
+    ObjDupProtocol& oProtocol = m_pLive->Protocol();
+    m_pLive->Store().FindPeer(kRemote)->GetPeerNode()->TestAndSetCommunicationProblem();
+    UpdateSpeed(6.0, pFromSuccessor);
+    ASSERT_EQ(oProtocol.GetAwaiting(), 1u);
+
+    const uint32_t ulWaitMs = ObjDupProtocol::AWAIT_BOUNDS.ulAgeMs + 3000;
+    for (uint32_t i = 0; i < ulWaitMs / 10 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
+    EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+    EXPECT_EQ(oProtocol.GetRefused(), 1u) << "its master is still the failing station";
+    EXPECT_NE(Speed(), 6.0);
 }
 
 // Each malformed or unentitled message is refused, traced, and changes
@@ -192,6 +214,7 @@ TEST_F(Protocol, RefusesBadMessagesAndKeepsTheStore)
         {"unknown type", Words({8, kPod}), nullptr},
         {"end of stream from a peer", Words({255, kRemote}), m_pFromRemote},
         {"station joined from a peer", Words({254, kRemote}), m_pFromRemote},
+        {"wait expiry from a peer", Words({252, kRemote}), m_pFromRemote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);

@@ -46,6 +46,8 @@ function GlobalTracks.Init(o)
     o.pods = {}
     o.known = {}
     SetRaceCamera()
+    -- The countdown's numbers in amber, apart from the wrong-way warning's red.
+    SetColorIG(9, 255, 170, 0, 255)
 end
 
 -- The names of the race's pods: those in the trigger now and every one it

@@ -3,8 +3,9 @@
 // Ctrl by where the pod stands and points against the track's path, aiming at
 // a point of the path ahead (farther the faster it goes), judging the aim by
 // where the nose's turn will take it, keeping under a share of the path's
-// reference speeds, and letting a wall it is stuck against go. Feed it the
-// pod's poses in order.
+// reference speeds, letting a wall it is stuck against go, and passing the
+// slow pods in its way (pilots parked past the line once they finish). Feed
+// it the pod's poses in order.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,26 +31,34 @@ class PathDriver {
 public:
     explicit PathDriver(std::vector<PathPoint> path) : path_(std::move(path)) {}
 
-    // The keys to hold for the pod's latest pose.
-    DriverKeys Decide(const PodPose& pose);
+    // The keys to hold for the pod's latest pose, with the other pods' poses
+    // of the same moment.
+    DriverKeys Decide(const PodPose& pose, const std::vector<PodPose>& others = {});
 
     // For a look at what it does: the path index it stands by, and the
-    // signed angle (radians, positive to the pod's right) of its aim.
+    // signed angle (radians, positive to the pod's right) of its aim, and
+    // how far (metres, to the path's right) it aims beside the path to pass.
     size_t Nearest() const { return nearest_; }
     float LastAim() const { return aim_; }
+    float PassingOffset() const { return offset_; }
 
 private:
     struct Ahead {
         float x, z;
         float kmh;
+        float dx, dz;  // the path's direction there
     };
     size_t FindNearest(float x, float z) const;
     Ahead Along(float ahead) const;
+    // Beside the path by as little as leaves room to pass every slow pod
+    // within reach ahead.
+    float ChooseOffset(const PodPose& pose, const std::vector<PodPose>& others) const;
 
     std::vector<PathPoint> path_;
     size_t nearest_ = 0;
     bool placed_ = false;
     float aim_ = 0;
+    float offset_ = 0;
     // The last pose's time and nose, for the rate of turn.
     bool seen_ = false;
     uint64_t lastT_ = 0;
