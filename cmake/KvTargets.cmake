@@ -30,6 +30,55 @@ function(kv_add_subfolders dir)
   endforeach()
 endfunction()
 
+# Header parsing is most of a test file's compile: the test programs share one
+# precompiled header of GoogleTest and the standard headers most suites use,
+# made by kv_test_main (kv_test_pch). It holds system headers only, so that a
+# test file compiles to the same object in every checkout, which ccache sees
+# through the header's digest (cmake/pch-launcher.sh). Only clang builds use
+# it: GCC 12 warns (-Warray-bounds) about the standard library's code inlined
+# from a precompiled header as if it were the suite's own.
+option(KV_PCH "Precompile the headers the test programs share (clang)" ON)
+set(KV_TEST_PCH OFF)
+if(KV_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KV_TEST_PCH ON)
+  # The header is handed to clang as a plain path, which ccache rewrites
+  # relative to its base_dir like every other (CMake wraps it in -Xclang,
+  # hidden from ccache).
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
+endif()
+set(KV_TEST_PCH_HEADERS
+  <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio>
+  <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+  <set> <sstream> <string> <thread> <vector>)
+
+# The header and every compile that uses it leave out its build time, which
+# ccache would otherwise have to hash.
+function(kv_test_pch_options name)
+  target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+endfunction()
+
+# Makes NAME's precompiled header of KV_TEST_PCH_HEADERS, with its digest.
+function(kv_test_pch name)
+  if(KV_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE ${KV_TEST_PCH_HEADERS})
+    kv_test_pch_options(${name})
+    # Some suites get -pthread from pkg-config (GTK's), and clang refuses a
+    # header made without it: every suite is compiled with it.
+    target_compile_options(${name} PUBLIC -pthread)
+    if(KV_CCACHE_LAUNCHER)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+        "sh;${CMAKE_SOURCE_DIR}/cmake/pch-launcher.sh;${KV_CCACHE_LAUNCHER}")
+    endif()
+  endif()
+endfunction()
+
+function(kv_reuse_test_pch name)
+  if(KV_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM kv_test_main)
+    kv_test_pch_options(${name})
+  endif()
+endfunction()
+
 # kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB])
 # One GoogleTest binary registered as one CTest test. TSAN marks suites that
 # the ThreadSanitizer build runs (target kv_tsan_tests builds them all). XVFB
@@ -44,6 +93,7 @@ function(kv_add_tests name)
   # archive member of ours (GCC emits them at -O2) would otherwise pull that
   # member, and all it needs, into a suite that links small doubles instead.
   target_link_libraries(${name} PRIVATE stdc++ ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
+  kv_reuse_test_pch(${name})
   set(command ${name} --gtest_brief=1)
   if(T_XVFB)
     find_program(KV_XVFB_RUN xvfb-run REQUIRED)
