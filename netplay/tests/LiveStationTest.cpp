@@ -90,6 +90,8 @@ protected:
     }
     ~LiveStation() override
     {
+        // The peers' channels run threads on the kit's network: they go first.
+        for (auto& [station, peer] : peers_) peer->channel.reset();
         kit.reset();
         netkit::NetKitObject::SetRegisterNetGameClasses(nullptr);
     }
@@ -126,8 +128,8 @@ private:
         if (!peer) {
             peer = std::make_unique<Peer>();
             netkit::NetworkRef ref;
-            EXPECT_TRUE(peer->channel.Listen(0, netkit::Channel::LISTEN_OWN_PORT) && ref.SetHost("127.0.0.1"));
-            ref.SetPort(netkit::UPDATE_CHANNEL_NUMBER, peer->channel.GetPort());
+            EXPECT_TRUE(peer->channel->Listen(0, netkit::Channel::LISTEN_OWN_PORT) && ref.SetHost("127.0.0.1"));
+            ref.SetPort(netkit::UPDATE_CHANNEL_NUMBER, peer->channel->GetPort());
             peer->node.SetID(station);
             peer->node.SetNetworkRef(ref);
             netkit::PeerDOS* dos = kit->GetStore()->AddPeer(&peer->node);
@@ -137,7 +139,8 @@ private:
         return &peer->address;
     }
     struct Peer {
-        netkit::Channel channel{nullptr, netkit::UPDATE_CHANNEL_NUMBER, nullptr, false};
+        std::unique_ptr<netkit::Channel> channel =
+            std::make_unique<netkit::Channel>(nullptr, netkit::UPDATE_CHANNEL_NUMBER, nullptr, false);
         netkit::PeerNode node;
         netkit::InetAddress address;
     };
