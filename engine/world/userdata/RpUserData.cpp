@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "RwStreamBounds.h"
 #include "WorldInternal.h"
 
 namespace {
@@ -193,6 +194,12 @@ bool ReadArray(Budget &b, RpUserDataArray &a)
 bool ReadList(RwStream *stream, RwInt32 length, RpUserDataList *list)
 {
     ReleaseList(list);
+    // The counts are bounded by the sub-chunk's length, which is bounded by
+    // nothing else: it must lie in the stream.
+    if (length > 0 && !RwStreamCanSupply(stream, (uint64_t)length)) {
+        rpWorldReport(E_RW_READ);
+        return false;
+    }
     Budget b{stream, length > 0 ? (RwUInt32)length : 0u};
     RwInt32 count = 0;
     if (!ReadInt(b, count)) return false;
