@@ -79,6 +79,25 @@ function(kv_reuse_test_pch name)
   endif()
 endfunction()
 
+# CTest starts the costliest tests first, but it learns their cost only from
+# earlier runs in the same tree: in a fresh one (CI) it keeps the order they
+# were added in, and the suites that sit out the network's time-outs for
+# minutes would start last and end alone. Their usual seconds in the
+# sanitized trees:
+set(KV_TEST_COSTS
+  netplay_station_tests:220 netkit_session_tests:180 e2e_tests:140 netkit_cluster_tests:130
+  demodata_race_tests:70 e2e_second_track:70 presentation_video_tests:50 netstation_tests:40
+  e2e_player_race:35 e2e_menus:30)
+
+# Gives the test NAME (of this folder) its cost from KV_TEST_COSTS.
+function(kv_test_cost name)
+  foreach(entry IN LISTS KV_TEST_COSTS)
+    if(entry MATCHES "^${name}:(.*)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB])
 # One GoogleTest binary registered as one CTest test. TSAN marks suites that
 # the ThreadSanitizer build runs (target kv_tsan_tests builds them all). XVFB
@@ -111,6 +130,7 @@ function(kv_add_tests name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}"
                        ENVIRONMENT "${KV_HEADLESS_ENV}" TIMEOUT 600)
+  kv_test_cost(${name})
 endfunction()
 
 # kv_add_bench(NAME SOURCES ... LIBS ...)
