@@ -303,19 +303,24 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         RwLinkListInitialize(&sector->lightsInWorldSector);
     }
     if (ok && V > 0) {
-        sector->vertices = (RwVector3 *)(void *)Take(cursor, 12 * (size_t)V);
-        ok = sector->vertices != nullptr && RwStreamReadReal(stream, &sector->vertices[0].x, 12 * V);
-        if (ok && (format & rpWORLDNORMALS)) {
-            sector->normals = (RpVertexNormal *)(void *)Take(cursor, 4 * (size_t)V);
-            ok = sector->normals != nullptr && RwStreamRead(stream, sector->normals, 4 * V) == 4 * V;
-        }
-        if (ok && (format & rpWORLDPRELIT)) {
-            sector->preLitLum = (RwRGBA *)(void *)Take(cursor, 4 * (size_t)V);
-            ok = sector->preLitLum != nullptr && RwStreamRead(stream, sector->preLitLum, 4 * V) == 4 * V;
-        }
-        for (RwInt32 s = 0; ok && s < gRead->sets; ++s) {
-            sector->texCoords[s] = (RwTexCoords *)(void *)Take(cursor, 8 * (size_t)V);
-            ok = sector->texCoords[s] != nullptr && RwStreamReadReal(stream, &sector->texCoords[s][0].u, 8 * V);
+        // The vertex arrays follow one another in the stream as they are kept,
+        // each of whole 32-bit elements: they are read in one piece.
+        const size_t v = V, normals = format & rpWORLDNORMALS ? 4 * v : 0, prelit = format & rpWORLDPRELIT ? 4 * v : 0;
+        const size_t bytes = 12 * v + normals + prelit + 8 * v * (size_t)gRead->sets;
+        RwUInt8 *at = Take(cursor, bytes);
+        ok = at != nullptr && RwStreamRead(stream, at, (RwUInt32)bytes) == bytes;
+        if (ok) {
+            sector->vertices = (RwVector3 *)(void *)at;
+            RwMemFloat32ToReal(at, 12 * V);
+            at += 12 * v;
+            if (normals) sector->normals = (RpVertexNormal *)(void *)at;
+            at += normals;
+            if (prelit) sector->preLitLum = (RwRGBA *)(void *)at;
+            at += prelit;
+            for (RwInt32 s = 0; s < gRead->sets; ++s, at += 8 * v) {
+                sector->texCoords[s] = (RwTexCoords *)(void *)at;
+                RwMemFloat32ToReal(at, 8 * V);
+            }
         }
     }
     if (ok && P > 0) {
