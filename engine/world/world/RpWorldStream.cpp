@@ -31,6 +31,7 @@ struct ReadContext {
     RpWorldSector **constructed; // sectors whose plugin data was constructed
     RwInt32 numConstructed;
     RwInt32 depth;
+    RwBBox box; // of the sectors read so far, grown in the order a walk of the tree takes them
 };
 ReadContext *gRead = nullptr;
 
@@ -200,7 +201,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RpWorldModuleAddWorld(world, (RwUInt32)size);
 
     ReadContext ctx{world, (RwUInt8 *)world + size, format, sets, (int64_t)p, (int64_t)v, (int64_t)planes,
-                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0};
+                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0, RwBBox{}};
     ReadContext *outer = gRead;
     gRead = &ctx;
     RwUInt8 *cursor = (RwUInt8 *)world + RpWorldGetPluginRegistry()->sizeOfStruct;
@@ -215,7 +216,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RwFree(constructed);
     if (!ok) return nullptr;
     world->numClumpsInWorld = 0;
-    RpWorldComputeBoundingBox(world, &world->boundingBox);
+    world->boundingBox = ctx.box;
     RpWorldSetSectorRenderCallBack(world, nullptr);
     RwPluginRegistryInitObject(RpWorldGetPluginRegistry(), world);
     RwUInt32 &owner = rpRenderOwnerPending(rpRENDEROWNERWORLD);
@@ -225,10 +226,6 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
         return nullptr;
     }
     if (owner != 0) RwPluginRegistryInvokeRenderOwnerCallBack(RpWorldGetPluginRegistry(), owner, world);
-    if (RpWorldBuildSectorMeshes(world) == nullptr) {
-        RpWorldDestroy(world);
-        return nullptr;
-    }
     return world;
 }
 
@@ -295,6 +292,10 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
     if (ok) {
         sector->type = rpWORLDSECTORATOMIC;
         sector->boundingBox = RwBBox{info.sup, info.inf};
+        // The first sector read (none is constructed yet) starts the world's box.
+        if (gRead->numConstructed == 0) RwBBoxInitialize(&gRead->box, &info.inf);
+        else RwBBoxAddPoint(&gRead->box, &info.inf);
+        RwBBoxAddPoint(&gRead->box, &info.sup);
         sector->matListWindowBase = (RwUInt16)info.matListWindowBase;
         sector->numPolygons = (RwUInt16)P;
         sector->numVertices = (RwUInt16)V;
@@ -379,7 +380,8 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
     owner = 0;
     if (!RwPluginRegistryReadDataChunks(RpWorldSectorGetPluginRegistry(), stream, sector)) return nullptr;
     if (owner != 0) RwPluginRegistryInvokeRenderOwnerCallBack(RpWorldSectorGetPluginRegistry(), owner, sector);
-    return sector;
+    // A sector whose stream held no meshes has them built while it is in cache.
+    return rpWorldBuildSectorMesh(world, sector) != nullptr ? sector : nullptr;
 }
 
 RwUInt32 RpWorldSectorStreamGetStructSize(const RpWorldSector *sector, const RpWorld *world, RwUInt32 flags)
