@@ -103,7 +103,11 @@ void RayTree::WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float len
         }
         if (node->isLeafNode()) {
             if (crossed) callback.processNode(0, node->getTriangleIndex());
-        } else if (!crossed) {
+        } else if (crossed) {
+            // The walk comes to the node past this one's subtree whatever it
+            // finds inside: its load overlaps the way down.
+            __builtin_prefetch(node + node->getEscapeIndex());
+        } else {
             const int escape = node->getEscapeIndex();
             node += escape;
             i += escape;
