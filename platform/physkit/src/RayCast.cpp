@@ -69,6 +69,7 @@ struct MeshRay final : btNodeOverlapCallback {
 
 void RayTree::WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float length) const
 {
+    if (m_curNodeIndex == 0) return;  // no leaves, and no units to quantize in
     const btVector3 from = ToBt(o), to = ToBt(o + d * length);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
