@@ -35,6 +35,17 @@ struct MeshTriangle {
     int16_t back;   // the same face wound the other way, or -1
 };
 
+// The rays' tree: Bullet's quantized tree of triangle pieces, walked by a ray
+// in the tree's own quantized space, so that a box met costs a few products
+// (Bullet's ray walk turns both corners of every box it meets back into world
+// units, six divisions a box).
+class RayTree final : public btQuantizedBvh {
+public:
+    // Hands the callback the leaves whose boxes the segment from `o` along the
+    // unit direction `d` for `length` may cross.
+    void WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float length) const;
+};
+
 // The collision shapes of a compact surface, shared by every body made from it.
 // Standing still, a body collides with the surface's triangles under a
 // bounding-volume tree; moving, or as a phantom, with its ledges as convex hulls
@@ -54,7 +65,7 @@ struct SurfaceShape {
     std::unique_ptr<btTriangleInfoMap> edges;
     // The rays' tree: its leaves are pieces of the triangles, a long thin
     // triangle across the axes cut into pieces with boxes that fit them.
-    std::unique_ptr<btQuantizedBvh> rayTree;
+    std::unique_ptr<RayTree> rayTree;
     Vec3 massCentre;
     Vec3 unitInertia;  // per kilogram
 

@@ -285,7 +285,7 @@ void AddPieces(const Polygon& p, int depth, float smallest, int triangle, std::v
     triangles.push_back(triangle);
 }
 
-std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& mesh)
+std::unique_ptr<RayTree> BuildRayTree(const std::vector<MeshTriangle>& mesh)
 {
     std::vector<std::pair<btVector3, btVector3>> boxes;
     std::vector<int> triangles;
@@ -298,7 +298,7 @@ std::unique_ptr<btQuantizedBvh> BuildRayTree(const std::vector<MeshTriangle>& me
     const float smallest = mesh.empty() ? 0 : (hi - lo).length() / 1024;
     for (size_t i = 0; i < mesh.size(); ++i)
         AddPieces({Corner(mesh[i], 0), Corner(mesh[i], 1), Corner(mesh[i], 2)}, 0, smallest, int(i), boxes, triangles);
-    auto tree = std::make_unique<btQuantizedBvh>();
+    auto tree = std::make_unique<RayTree>();
     if (boxes.empty()) return tree;
     tree->setQuantizationValues(lo, hi);
     QuantizedNodeArray& leaves = tree->getLeafNodeArray();

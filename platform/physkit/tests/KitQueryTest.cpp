@@ -1,5 +1,8 @@
 // Ray casts and phantoms.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "KitFixture.h"
 
@@ -133,6 +136,87 @@ TEST_F(KitQueryTest, ARayReportsEachLedgeItEntersStillOrMoving)
         EXPECT_EQ(hits.all[0].extra[1], dz > 0 ? 0 : 1);
         EXPECT_NEAR(hits.all[0].normal.z, dz, 1e-5);
     }
+}
+
+namespace {
+
+// Whether and where a ray crosses a triangle, by its plane and barycentric
+// coordinates; unsure within a millimetre of an edge or of the ray's ends, or
+// nearly along its plane.
+enum class Crossing { No, Yes, Unsure };
+Crossing Crosses(Vec3 a, Vec3 b, Vec3 c, Vec3 o, Vec3 d, float length, float* distance)
+{
+    const Vec3 n = Cross(b - a, c - a);
+    const float along = Dot(n, d);
+    if (std::fabs(along) < 1e-3f * Length(n)) return Crossing::Unsure;  // too nearly along its plane to tell
+    const float t = Dot(n, a - o) / along;
+    if (t < -1e-4f || t > length + 1e-4f) return std::fabs(t) < 1e-3f ? Crossing::Unsure : Crossing::No;
+    const Vec3 p = o + d * t;
+    const float area = Length(n);
+    const float u = Dot(Cross(c - b, p - b), n) / (area * area), v = Dot(Cross(a - c, p - c), n) / (area * area);
+    const float w = 1 - u - v, least = std::min({u, v, w});
+    const float margin = 1e-3f;
+    if (std::fabs(least) < margin || std::fabs(t) < margin || std::fabs(t - length) < margin) return Crossing::Unsure;
+    *distance = t;
+    return least > 0 ? Crossing::Yes : Crossing::No;
+}
+
+}  // namespace
+
+TEST_F(KitQueryTest, RaysFindEveryTriangleTheyCrossOnAWideFieldOfThinSlantedTriangles)
+{
+    // Long thin triangles across the axes at many heights over 400 m, so that
+    // the tree cuts them into pieces and its units are coarse; rays straight
+    // down, nearly straight, slanted and flat, short and long, some starting
+    // outside the field.
+    std::vector<std::array<Vec3, 3>> triangles;
+    std::vector<col::Ledge> ledges;
+    for (int k = 0; k < 300; ++k) {
+        const float angle = 0.37f + 0.011f * float(k), x = float(k % 20) * 20 - 200, z = float(k / 20) * 25 - 190;
+        const Vec3 along{std::cos(angle), 0.2f * std::sin(3.0f * float(k)), std::sin(angle)}, across{-along.z, 0, along.x};
+        const Vec3 a{x, float(k % 7), z}, b = a + along * 30, c = a + along * 15 + across * (k % 3 == 0 ? 0.4f : 2.0f);
+        triangles.push_back({a, b, c});
+        ledges.push_back(col::FlatTriangle(a, b, c));
+    }
+    Polygon(ledges, Rigid("field", 1, true), {});
+
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    const Vec3 directions[] = {{0, -1, 0}, {1e-4f, -1, -2e-4f}, {0.3f, -1, 0.2f}, {1, 0, 0}, {0, 0, -1}, {0.7f, -0.1f, 0.7f}, {-1, 0.05f, 0.3f}};
+    int checked = 0, crossings = 0;
+    for (int r = 0; r < 3000; ++r) {
+        // Most rays aimed at a point of a triangle, the rest anywhere.
+        const Vec3 d = Normalized(directions[r % 7]);
+        const float length = r % 3 == 0 ? 400 : 6;
+        const auto& aim = triangles[size_t(next() * 299.99f)];
+        const float u = next(), v = next() * (1 - u);
+        const Vec3 at = aim[0] + (aim[1] - aim[0]) * u + (aim[2] - aim[0]) * v;
+        const Vec3 o = r % 4 == 3 ? Vec3{next() * 460 - 230, next() * 12 - 2, next() * 460 - 230} : at - d * (next() * 5.5f);
+        std::vector<float> expected;
+        bool unsure = false;
+        for (const auto& t : triangles) {
+            float distance = 0;
+            const Crossing c = Crosses(t[0], t[1], t[2], o, d, length, &distance);
+            unsure = unsure || c == Crossing::Unsure;
+            if (c == Crossing::Yes) expected.push_back(distance);
+        }
+        if (unsure) continue;
+        ++checked;
+        Hits hits;
+        EXPECT_EQ(env_->CastRay(o, d, length, &hits), !expected.empty()) << "ray " << r;
+        std::vector<float> found;
+        for (const RayHit& h : hits.all) found.push_back(h.distance);
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found.size(), expected.size()) << "ray " << r;
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], expected[i], 1e-3f + 1e-4f * expected[i]) << "ray " << r;
+        crossings += int(found.size());
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(crossings, 700);
 }
 
 TEST_F(KitQueryTest, APhantomKeepsWhatIntrudesItWithoutStoppingIt)
