@@ -12,6 +12,7 @@
 #include "DC/DCAlgorithm.h"
 #include "DC/DCSubsystem.h"
 #include "DC/Node.h"
+#include "DC/PeerNode.h"
 #include "NetworkFixture.h"
 
 namespace netkit {
@@ -82,6 +83,26 @@ TEST_F(ClusterDispatcherTest, LateMailForAnUnregisteredAlgorithmIsDroppedQuietly
     EXPECT_TRUE(Handle(0x60000));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("invalid algo key (60000)"), std::string::npos);
     EXPECT_EQ(m_pCluster->GetDispatcher()->GetMessagesInDispatch(), 0u);
+}
+
+// Its owner destroys an algorithm right after taking it away (a station's
+// user communications as it ends): a node event fired then must not reach it.
+TEST_F(ClusterDispatcherTest, AnAlgorithmTakenAwayHearsNoMoreNodeEvents)
+{
+    struct Counting : DCAlgorithm {
+        bool ProcessMessage(Message*) override { return true; }
+        void NewNode(uint32_t ulID) override { heard += ulID; }
+        uint32_t heard = 0;
+    } counting;
+    constexpr uint32_t kOtherKey = kTestKey + 1;
+    m_pCluster->GetDispatcher()->RegisterAlgorithm(kOtherKey, &counting);
+    PeerNode peer;
+    peer.SetID(7);
+    m_pCluster->NotifyNewNode(&peer);
+    EXPECT_EQ(counting.heard, 7u);
+    m_pCluster->GetDispatcher()->UnregisterAlgorithm(kOtherKey);
+    m_pCluster->NotifyNewNode(&peer);
+    EXPECT_EQ(counting.heard, 7u);
 }
 
 TEST_F(ClusterDispatcherTest, HandsAnAnswerToTheOpenRequest)

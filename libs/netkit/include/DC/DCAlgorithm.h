@@ -49,6 +49,10 @@ public:
     virtual void NewPrimary(PeerNode*) {}
 
     void Register(Cluster* pCluster, uint32_t ulKey);
+    // The cluster's node events no longer reach the algorithm; one being
+    // handled on another thread is waited for. Done before the owner destroys
+    // it, while the whole object still exists, and again by the destructor.
+    void DetachFromNodeEvents();
     uint32_t GetKey() const { return m_ulKey; }
     Cluster* GetCluster() const { return m_pCluster; }
     // A message that already holds the algorithm's key.
@@ -103,6 +107,7 @@ private:
     bool m_bRequestOpen = false;
     bool m_bReleased = false;
     uint32_t m_aulCallbackIds[3] = {};
+    bool m_bHearsNodeEvents = false;
     bool m_bPromotionsLocked = false;
     CriticalSection m_csWait;
     CriticalSection m_csResponse;

@@ -35,6 +35,9 @@ void ClusterDispatcher::RegisterAlgorithm(uint32_t ulKey, DCAlgorithm* pAlgorith
 
 void ClusterDispatcher::UnregisterAlgorithm(uint32_t ulKey)
 {
+    // Its owner may destroy it right after: a node event a fault thread is
+    // handling must not run on it while its derived part is torn down.
+    if (DCAlgorithm* pAlgorithm = FindAlgorithm(ulKey)) pAlgorithm->DetachFromNodeEvents();
     m_oAlgorithmsLock.BeginWrite();
     if (m_mapAlgorithms.erase(ulKey) > 0) m_setRetiredKeys.insert(ulKey);
     m_oAlgorithmsLock.EndWrite();

@@ -24,11 +24,7 @@ DCAlgorithm::DCAlgorithm() : m_pEvents(std::make_unique<EventHandler>(1))
 
 DCAlgorithm::~DCAlgorithm()
 {
-    if (m_pCluster) {
-        m_pCluster->RemoveNewNodeCallback(m_aulCallbackIds[0]);
-        m_pCluster->RemoveNodeFailureCallback(m_aulCallbackIds[1]);
-        m_pCluster->RemoveNodeLeavingCallback(m_aulCallbackIds[2]);
-    }
+    DetachFromNodeEvents();
     // Answers nobody took are the dispatcher's to count and delete.
     ScopedCS lock(m_csResponse, "~DCAlgorithm");
     for (Message* pMessage : m_oResponses) {
@@ -49,7 +45,17 @@ void DCAlgorithm::Register(Cluster* pCluster, uint32_t ulKey)
     m_aulCallbackIds[0] = pCluster->AddNewNodeCallback(&DCAlgorithm::OnNewNode, this);
     m_aulCallbackIds[1] = pCluster->AddNodeFailureCallback(&DCAlgorithm::OnNodeFailure, this);
     m_aulCallbackIds[2] = pCluster->AddNodeLeavingCallback(&DCAlgorithm::OnNodeLeaving, this);
+    m_bHearsNodeEvents = true;
     Initialize();
+}
+
+void DCAlgorithm::DetachFromNodeEvents()
+{
+    if (!m_pCluster || !m_bHearsNodeEvents) return;
+    m_bHearsNodeEvents = false;
+    m_pCluster->RemoveNewNodeCallback(m_aulCallbackIds[0]);
+    m_pCluster->RemoveNodeFailureCallback(m_aulCallbackIds[1]);
+    m_pCluster->RemoveNodeLeavingCallback(m_aulCallbackIds[2]);
 }
 
 uint32_t DCAlgorithm::OnNewNode(void* pPeer, void* pContext)
