@@ -434,9 +434,12 @@ uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
     if (ucIndex < MAX_SOCKETS && pThis->m_apSocket[ucIndex]) {
         pThis->m_apSocket[ucIndex]->OnReady();
         while (pThis->ProcessReceived(ucIndex)) {}
+        // The messages first: their handler's answers wait for them, while the
+        // acknowledgements only free places in the peers' windows. Answers
+        // handed over before we let go leave with the acknowledgements.
+        pThis->m_pOwner->OnDispatchesEnded();
     }
     pThis->EndWork();
-    pThis->m_pOwner->OnDispatchesEnded();
     return 0;
 }
 
