@@ -116,6 +116,25 @@ void Feed(Channel& oChannel, Buffer* pBuffer, const InetAddress* pSource, bool b
     pBuffer->Release();
 }
 
+// Echoes every message back over the connection it holds.
+class Echo : public MessageHandler {
+public:
+    bool HandleMessage(Message* pMessage) override
+    {
+        EXPECT_TRUE(pConnection->Send(pMessage, true));
+        return true;
+    }
+    Connection* pConnection = nullptr;
+};
+
+NetworkRef RefOf(const Channel& oChannel)
+{
+    NetworkRef oRef;
+    oRef.SetAddress(kLoopback);
+    oRef.SetPort(oChannel.GetNumber(), oChannel.GetPort());
+    return oRef;
+}
+
 class ChannelTest : public test::NetworkFixture {};
 
 }  // namespace
@@ -243,29 +262,15 @@ TEST_F(ChannelTest, ReassemblyKeepsSourcesApartAndRecoversFromABrokenStream)
 TEST_F(ChannelTest, ThreadedChannelsEchoLongMessagesInOrder)
 {
     Start();
-    // Echoes every message back over the connection it holds.
-    class Echo : public MessageHandler {
-    public:
-        bool HandleMessage(Message* pMessage) override
-        {
-            EXPECT_TRUE(pConnection->Send(pMessage, true));
-            return true;
-        }
-        Connection* pConnection = nullptr;
-    } echo;
+    Echo echo;
     Collector collector;
     Channel a(nullptr, 1, &collector, true);
     Channel b(nullptr, 1, &echo, true);
     ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
     ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
-    NetworkRef oRefA, oRefB;
-    oRefA.SetAddress(kLoopback);
-    oRefA.SetPort(1, a.GetPort());
-    oRefB.SetAddress(kLoopback);
-    oRefB.SetPort(1, b.GetPort());
-    echo.pConnection = b.Connect(oRefA);
+    echo.pConnection = b.Connect(RefOf(a));
     ASSERT_NE(echo.pConnection, nullptr);
-    Connection* pConnection = a.Connect(oRefB);
+    Connection* pConnection = a.Connect(RefOf(b));
     ASSERT_NE(pConnection, nullptr);
 
     std::vector<std::vector<uint8_t>> sent;
@@ -283,6 +288,94 @@ TEST_F(ChannelTest, ThreadedChannelsEchoLongMessagesInOrder)
     }
     a.Disconnect(pConnection);
     b.Disconnect(echo.pConnection);
+}
+
+// Threads that send while the transport is idle send themselves, and leave
+// their packets to whoever is at work otherwise (here the dispatcher, busy
+// with the echoes): none is lost, and each thread's arrive in its order.
+TEST_F(ChannelTest, ThreadsSendingWhileEchoesArriveKeepEachThreadsOrder)
+{
+    Start();
+    constexpr uint32_t kThreads = 4, kEach = 150;
+    Echo echo;
+    Collector collector;
+    Channel a(nullptr, 1, &collector, true);
+    Channel b(nullptr, 1, &echo, true);
+    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
+    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
+    echo.pConnection = b.Connect(RefOf(a));
+    ASSERT_NE(echo.pConnection, nullptr);
+    Connection* pConnection = a.Connect(RefOf(b));
+    ASSERT_NE(pConnection, nullptr);
+    std::vector<std::thread> senders;
+    for (uint32_t ulThread = 0; ulThread < kThreads; ++ulThread)
+        senders.emplace_back([&, ulThread] {
+            for (uint32_t ulSeq = 0; ulSeq < kEach; ++ulSeq) {
+                Message oMessage;
+                oMessage << ulThread << ulSeq;
+                EXPECT_TRUE(pConnection->Send(&oMessage, true));
+            }
+        });
+    for (std::thread& sender : senders) sender.join();
+    ASSERT_TRUE(collector.WaitFor(kThreads * kEach));
+    std::vector<uint32_t> next(kThreads, 0);
+    for (const Collector::Received& oReceived : collector.Get()) {
+        ASSERT_EQ(oReceived.body.size(), 8u);
+        uint32_t ulThread, ulSeq;
+        std::memcpy(&ulThread, oReceived.body.data(), 4);
+        std::memcpy(&ulSeq, oReceived.body.data() + 4, 4);
+        ASSERT_LT(ulThread, kThreads);
+        EXPECT_EQ(ulSeq, next[ulThread]++) << "thread " << ulThread;
+    }
+    a.Disconnect(pConnection);
+    b.Disconnect(echo.pConnection);
+}
+
+// A handler's sends on its own channel leave together once its batch is
+// handled; a handler that waits for its message to arrive before it returns
+// must still see it arrive.
+TEST_F(ChannelTest, AHandlerWaitingForWhatItSentToArriveSeesItArrive)
+{
+    Start();
+    Collector collector;
+    class Forward : public MessageHandler {
+    public:
+        bool HandleMessage(Message* pMessage) override
+        {
+            EXPECT_TRUE(pConnection->Send(pMessage, true));
+            if (++nCalls > 1) return true;
+            const auto start = std::chrono::steady_clock::now();
+            bArrived = pArrivals->WaitFor(1);
+            waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                           .count();
+            return true;
+        }
+        Connection* pConnection = nullptr;
+        Collector* pArrivals = nullptr;
+        int nCalls = 0;
+        std::atomic<bool> bArrived{false};
+        std::atomic<int64_t> waitedMs{-1};
+    } forward;
+    Channel a(nullptr, 1, &forward, true);
+    Channel b(nullptr, 1, &collector, true);
+    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
+    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
+    forward.pConnection = a.Connect(RefOf(b));
+    ASSERT_NE(forward.pConnection, nullptr);
+    forward.pArrivals = &collector;
+    Message oMessage;
+    oMessage << uint32_t{7};
+    a.DispatchMessage(&oMessage);
+    ASSERT_TRUE(collector.WaitFor(1));
+    // The handler has returned once the channel's thread takes the next message.
+    Message oLast;
+    oLast << uint32_t{8};
+    a.DispatchMessage(&oLast);
+    ASSERT_TRUE(collector.WaitFor(2));
+    EXPECT_TRUE(forward.bArrived);
+    // The transport's tick sends what a held-up handler sent: no long wait.
+    EXPECT_LT(forward.waitedMs, 5000);
+    a.Disconnect(forward.pConnection);
 }
 
 TEST_F(ChannelTest, DeletingAThreadedChannelDeletesWhatIsStillQueued)

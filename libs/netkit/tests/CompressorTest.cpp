@@ -88,6 +88,22 @@ TEST_P(CompressorTest, RoundTripsEveryPayloadBitExactly)
     EXPECT_GT(compressor->GetRatio(), 0.0);
 }
 
+// Each datagram is compressed on its own: a compressor that has just packed
+// a longer or a refused input packs the next as a new one does.
+TEST_P(CompressorTest, NothingCarriesOverFromOneCallToTheNext)
+{
+    auto used = GetParam().make();
+    const std::vector<Bytes> payloads = Payloads();
+    Bytes small(16);
+    for (size_t i = 0; i < 2 * payloads.size(); ++i) {
+        const Bytes& payload = payloads[(i * 7) % payloads.size()];
+        if (i % 5 == 0)
+            used->Compress(payloads[13].data(), static_cast<uint32_t>(payloads[13].size()), small.data(),
+                           static_cast<uint32_t>(small.size()));
+        EXPECT_EQ(Compress(*used, payload), Compress(*GetParam().make(), payload)) << "call " << i;
+    }
+}
+
 TEST_P(CompressorTest, EmptyInputGivesNothing)
 {
     auto compressor = GetParam().make();

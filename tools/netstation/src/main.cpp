@@ -51,7 +51,8 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --size S | MIN-MAX   body sizes (default 64)\n"
-    "  --inflight K         messages sent and not yet echoed, at most (default 64)\n"
+    "  --inflight K         messages sent and not yet echoed, at most (default 64); once\n"
+    "                       K are out, the sender waits until a quarter came back\n"
     "  --seed N             seed of the filler and of the kit's random draws (default 1)\n"
     "  --peers N            listen: leave once N peers have come and gone (a peer whose\n"
     "                       connection back cannot be made, gone already, counts at once)\n"
@@ -324,9 +325,9 @@ public:
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
-        // Only a sending thread that waits for room is woken, and outside the
-        // lock, so that it does not wake only to wait for it.
-        const bool bWake = m_bSenderWaits;
+        // Only a sending thread that waits for this echo is woken, and outside
+        // the lock, so that it does not wake only to wait for it.
+        const bool bWake = m_bSenderWaits && m_ulEchoed >= m_ulWakeAt;
         lock.unlock();
         if (bWake) m_changed.notify_all();
         return true;
@@ -351,6 +352,9 @@ public:
             {
                 std::unique_lock lock(m_mutex);
                 while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop) {
+                    // Woken once a quarter of the messages in flight came back
+                    // (one at least), it sends that many rather than one a wake.
+                    m_ulWakeAt = ulSent - m_oOptions.ulInflight + std::max<uint32_t>(1, m_oOptions.ulInflight / 4);
                     m_bSenderWaits = true;
                     m_changed.wait_for(lock, std::chrono::milliseconds(100));
                     m_bSenderWaits = false;
@@ -369,6 +373,7 @@ public:
         }
         {
             std::unique_lock lock(m_mutex);
+            m_ulWakeAt = ulSent;
             m_bSenderWaits = true;
             m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout),
                                [&] { return m_ulEchoed >= ulSent || m_bFailed; });
@@ -433,8 +438,10 @@ private:
     std::condition_variable m_changed;
     std::vector<int64_t> m_vSendTimes;
     uint32_t m_ulEchoed = 0;
-    // The sending thread waits for an echo (guarded by the mutex).
+    // The sending thread waits until so many messages are echoed (guarded by
+    // the mutex).
     bool m_bSenderWaits = false;
+    uint32_t m_ulWakeAt = 0;
     bool m_bFailed = false;
     uint32_t m_ulCrcErrors = 0;
     uint32_t m_ulOrderErrors = 0;

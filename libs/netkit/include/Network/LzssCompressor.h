@@ -21,7 +21,10 @@ protected:
     uint32_t DoDecompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity) override;
 
 private:
-    void Reset();
+    // The ring as every call starts from it.
+    void ResetRing();
+    // Empties the trees: only the nodes the last compression linked.
+    void ResetTrees();
     void InsertNode(int r);
     void DeleteNode(int p);
 
@@ -31,9 +34,10 @@ private:
     int m_aiParent[N + 1];
     int m_iMatchPosition = 0;
     int m_iMatchLength = 0;
-    // The trees every call starts from.
-    int m_aiInitialRight[N + 257];
-    int m_aiInitialParent[N + 1];
+    // Ring positions from FIRST_NODE on that the trees may link, in order:
+    // a compression links only those its input reached.
+    static constexpr int FIRST_NODE = N - 2 * F;
+    int m_iLinkedNodes = N;
 };
 
 }  // namespace netkit

@@ -1,8 +1,9 @@
 #pragma once
 // The transport's datagram socket, driven by readiness on the transport's
-// dispatcher thread: queued datagrams leave as fast as the system socket takes
-// them, received ones are taken as they arrive. A queuing device sits between
-// the endpoints and the system socket.
+// dispatcher thread and used only under the transport's work lock: queued
+// datagrams leave as fast as the system socket takes them, received ones are
+// taken as they arrive. A queuing device sits between the endpoints and the
+// system socket.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     // The wait handle was signalled: sends what waited for room, then files
     // the datagrams that arrived.
     void OnReady();
+    // The system socket had no room for the next datagram: the wait handle
+    // watches for room too.
+    bool IsBlocked() const { return m_bBlocked; }
     // Sends what is queued until nothing is left or the time is up; false
     // then. Only for a socket nothing else drives.
     bool Flush(uint32_t ulTimeoutMs);

@@ -1,12 +1,15 @@
 #pragma once
 // The kit's one transport: listening UDP sockets, an optional ICMP socket, one
 // reliable endpoint per peer address, and one thread, its CallbackDispatcher,
-// that does all network work. The owner's calls are posted to that thread and
-// wait for it; received payloads reach the owner on it.
+// that does the network work. The owner's calls are posted to that thread and
+// wait for it; received payloads reach the owner on it. All network work holds
+// the transport's work lock, so that a sending thread that finds the
+// dispatcher idle sends its packets itself instead of waking it.
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -37,9 +40,15 @@ public:
     ~UDPTransport() override;
 
     // None of these may be called on the transport's own thread. Send hands
-    // the payload over without waiting: the transport's thread sends it before
-    // it runs anything posted later.
+    // the payload over without waiting: it leaves before anything posted
+    // later runs, on the sending thread when no other holds the work lock,
+    // else with what the holder sends before it lets go.
     bool Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable) override;
+    // The calling thread's sends wait until it calls ReleaseSends, so that
+    // the answers to a batch of messages leave together; should the thread
+    // be held up, the dispatcher's next call (at the latest its tick) sends them.
+    void HoldSends();
+    void ReleaseSends();
     bool Listen(uint16_t usPort, uint16_t& usActualPort) override;
     Connection* CreateConnection(const InetAddress& oAddress) override;
     void DeleteConnection(Connection* pConnection) override;
@@ -69,6 +78,7 @@ private:
     static uint32_t OnSocketReady(void* pTransport, void* pContext);
     static uint32_t OnICMPReceive(void* pTransport, void* pContext);
     static uint32_t OnSendsQueued(void* pTransport, void* pContext);
+    void ReadICMPReport();
 
     // Runs the function on the transport's thread and waits; false, with
     // "Invalid operation", when called on that thread or after the stop.
@@ -77,9 +87,15 @@ private:
     bool IsDispatcherThread() const;
 
     void Tick();
-    // Gives the packets handed over by Send to their endpoints.
-    // Sends what the endpoints queued while the dispatcher's call ran: the
-    // datagrams of one call leave together.
+    // Takes the work lock, waiting for it.
+    void BeginWork();
+    // Gives the packets handed over by Send to their endpoints, sends what
+    // the endpoints queued (the datagrams of one piece of work leave
+    // together) and lets go of the work lock; a sending thread that found it
+    // taken meanwhile left its packets to us.
+    void EndWork();
+    // Does EndWork's sending when the work lock is free.
+    void SendIfIdle();
     void SendQueued();
     void TakeQueuedSends();
     // One packet from the socket; false when none was ready.
@@ -110,10 +126,17 @@ private:
     // detaches them from their endpoints.
     std::set<Connection*> m_setConnections;
     CriticalSection m_cs;
+    // Held by the dispatcher's calls and by a thread that sends itself:
+    // endpoints, sockets and the endpoint table are used only under it.
+    std::mutex m_mtxWork;
     // Packets from Send, each with its endpoint recorded, waiting for the
-    // transport's thread; the event tells it that the list filled.
+    // holder of the work lock; the flag is set while the list has any.
     std::vector<PacketOut*> m_vQueuedSends;
+    // The list being handed to the endpoints, under the work lock.
+    std::vector<PacketOut*> m_vTakenSends;
     CriticalSection m_csQueuedSends;
+    std::atomic<bool> m_bSendsQueued{false};
+    // Wakes the dispatcher to watch a socket that a sending thread filled.
     Event* m_pSendsEvent = nullptr;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
     std::atomic<int32_t> m_lWindowSizes{0};

@@ -226,11 +226,15 @@ void Channel::DispatchLoop(uint32_t)
                 }
                 oBatch.swap(m_oQueue);
             }
+            // What the handlers send on this channel leaves together after
+            // the batch, with one system call rather than one a message.
+            m_pTransport->HoldSends();
             for (Message* pMessage : oBatch) {
                 // A channel being deleted deletes what is still queued.
                 const bool bDelete = m_bStopping || !m_pHandler || m_pHandler->HandleMessage(pMessage);
                 if (bDelete) delete pMessage;
             }
+            m_pTransport->ReleaseSends();
             oBatch.clear();
         }
     }

@@ -1,23 +1,41 @@
 #include "Network/LzssCompressor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace netkit {
 
 LzssCompressor::LzssCompressor()
 {
     for (int i = 0; i <= N; ++i) m_aiLeft[i] = NIL;
-    for (int i = 0; i < N + 257; ++i) m_aiInitialRight[i] = NIL;
-    for (int i = 0; i <= N; ++i) m_aiInitialParent[i] = NIL;
+    ResetTrees();
 }
 
-void LzssCompressor::Reset()
+void LzssCompressor::ResetRing()
 {
-    std::memcpy(m_aiRight, m_aiInitialRight, sizeof m_aiRight);
-    std::memcpy(m_aiParent, m_aiInitialParent, sizeof m_aiParent);
     std::memset(m_aucRing, ' ', N - F);
     std::memset(m_aucRing + N - F, 0, F + F - 1);
     m_iMatchPosition = m_iMatchLength = 0;
+}
+
+void LzssCompressor::ResetTrees()
+{
+    // A small datagram links a few dozen nodes: clearing only those spares
+    // clearing 32 KiB of trees for each.
+    if (m_iLinkedNodes >= N) {
+        std::fill(std::begin(m_aiRight), std::end(m_aiRight), NIL);
+        std::fill(std::begin(m_aiParent), std::end(m_aiParent), NIL);
+    } else {
+        for (int i = 0; i < m_iLinkedNodes; ++i) {
+            const int iNode = (FIRST_NODE + i) & (N - 1);
+            m_aiRight[iNode] = m_aiParent[iNode] = NIL;
+        }
+        // The roots, one per first byte, and what an absent child's parent wrote.
+        std::fill(m_aiRight + N, std::end(m_aiRight), NIL);
+        m_aiParent[NIL] = NIL;
+    }
+    m_iLinkedNodes = 0;
 }
 
 void LzssCompressor::InsertNode(int r)
@@ -98,7 +116,11 @@ void LzssCompressor::DeleteNode(int p)
 
 uint32_t LzssCompressor::DoCompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity)
 {
-    Reset();
+    ResetRing();
+    ResetTrees();
+    // Until it ends normally, a call may have linked any node.
+    m_iLinkedNodes = N;
+    int iAdvances = 0;
     uint32_t ulRead = 0, ulOut = 0;
     uint8_t aucCode[17];
     int iCodePtr = 1;
@@ -141,22 +163,27 @@ uint32_t LzssCompressor::DoCompress(const uint8_t* pIn, uint32_t ulInSize, uint8
             if (s < F - 1) m_aucRing[s + N] = c;
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
+            ++iAdvances;
             InsertNode(r);
         }
         while (i++ < iLastMatchLength) {
             DeleteNode(s);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
+            ++iAdvances;
             if (--len) InsertNode(r);
         }
     } while (len > 0);
     if (iCodePtr > 1 && !flush()) return FAILED;
+    // The nodes from FIRST_NODE to the last r.
+    m_iLinkedNodes = std::min(N, F + 1 + iAdvances);
     return ulOut;
 }
 
 uint32_t LzssCompressor::DoDecompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity)
 {
-    Reset();
+    // Decompression reads the ring only.
+    ResetRing();
     uint32_t ulRead = 0, ulOut = 0;
     int r = N - F;
     unsigned flags = 0;

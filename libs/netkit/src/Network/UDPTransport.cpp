@@ -22,6 +22,9 @@ unsigned ToTraceWord(const void* pObject) { return static_cast<unsigned>(reinter
 
 uint8_t SocketIndex(void* pContext) { return static_cast<uint8_t>(reinterpret_cast<uintptr_t>(pContext)); }
 
+// The transport whose sends this thread holds back (HoldSends).
+thread_local const UDPTransport* t_pHoldingSends = nullptr;
+
 }  // namespace
 
 UDPTransport::UDPTransport(TransportOwner* pOwner) : Transport(pOwner)
@@ -39,6 +42,10 @@ UDPTransport::~UDPTransport()
     NK_TRACE(kTransportTraces, "Stopping CallbackDispatcher in ~UDPTransport %x", ToTraceWord(this));
     const bool bStopped = m_pDispatcher->Stop(STOP_TIMEOUT_MS);
     if (!bStopped) SystemError::SignalLast(0);
+    // A sending thread may still be sending; a dispatcher that did not stop
+    // may still hold the lock, and use what follows.
+    std::unique_lock work(m_mtxWork, std::defer_lock);
+    if (bStopped) work.lock();
     // What the owner handed over last still leaves, or meets its ended endpoint.
     if (bStopped) TakeQueuedSends();
     if (m_pICMPSocket) {
@@ -72,6 +79,7 @@ UDPTransport::~UDPTransport()
     m_pDispatcher->UnregisterEvent(m_pSendsEvent);
     for (PacketOut* pPacket : m_vQueuedSends) pPacket->Release();
     m_vQueuedSends.clear();
+    if (work.owns_lock()) work.unlock();
     NK_TRACE(kTransportTraces, "Deleting CallbackDispatcher in UDPTransport");
     m_pDispatcher.reset();
     NK_TRACE(kTransportTraces, "UDPTransport %x Deleted", ToTraceWord(this));
@@ -90,10 +98,11 @@ bool UDPTransport::Post(F&& function)
     }
     bool bRan = false;
     auto oCall = [&] {
+        BeginWork();
         // What was sent before the call is sent before it runs.
         TakeQueuedSends();
         function();
-        SendQueued();
+        EndWork();
         bRan = true;
     };
     using Call = decltype(oCall);
@@ -252,36 +261,71 @@ bool UDPTransport::Send(EndPoint* pEndPoint, Buffer* pPayload, bool bReliable)
     PacketOut* pPacket = PacketOut::CreateData(pPayload, bReliable);
     if (!pPacket) return false;
     pPacket->SetEndPoint(pUDPEndPoint);
-    bool bFirst;
     {
         ScopedCS lock(m_csQueuedSends, "UDPTransport::Send");
         m_vQueuedSends.push_back(pPacket);
-        bFirst = m_vQueuedSends.size() == 1;
+        m_bSendsQueued.store(true);
     }
-    if (bFirst) m_pSendsEvent->Set();
+    if (t_pHoldingSends != this) SendIfIdle();
     return true;
+}
+
+void UDPTransport::HoldSends() { t_pHoldingSends = this; }
+
+void UDPTransport::ReleaseSends()
+{
+    if (t_pHoldingSends != this) return;
+    t_pHoldingSends = nullptr;
+    if (m_bSendsQueued.load()) SendIfIdle();
+}
+
+void UDPTransport::BeginWork() { m_mtxWork.lock(); }
+
+void UDPTransport::SendIfIdle()
+{
+    // A holder found here sends our packets before it lets go.
+    if (m_mtxWork.try_lock()) EndWork();
+}
+
+void UDPTransport::EndWork()
+{
+    for (;;) {
+        TakeQueuedSends();
+        SendQueued();
+        bool bBlocked = false;
+        for (uint8_t i = 0; i < m_ucSocketCount; ++i) bBlocked = bBlocked || m_apSocket[i]->IsBlocked();
+        m_mtxWork.unlock();
+        // The dispatcher watches a full socket for room only from its next wait.
+        if (bBlocked && !IsDispatcherThread()) m_pSendsEvent->Set();
+        // Send sets the flag before it tries the lock, and we look at it after
+        // letting go: one of us sees the other.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!m_bSendsQueued.load() || !m_mtxWork.try_lock()) return;
+    }
 }
 
 void UDPTransport::TakeQueuedSends()
 {
-    std::vector<PacketOut*> vPackets;
     {
         ScopedCS lock(m_csQueuedSends, "UDPTransport::TakeQueuedSends");
-        vPackets.swap(m_vQueuedSends);
+        // Both lists keep their room: no allocation a packet.
+        m_vTakenSends.swap(m_vQueuedSends);
+        m_bSendsQueued.store(false);
     }
-    for (PacketOut* pPacket : vPackets) {
+    for (PacketOut* pPacket : m_vTakenSends) {
         UDPEndPoint* pEndPoint = pPacket->GetEndPoint();
         // An endpoint that ended meanwhile drops the packet.
         if (!pEndPoint->IsDisconnected()) pEndPoint->Send(pPacket);
         pPacket->Release();
     }
+    m_vTakenSends.clear();
 }
 
 uint32_t UDPTransport::OnSendsQueued(void* pTransport, void*)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
-    pThis->TakeQueuedSends();
-    pThis->SendQueued();
+    pThis->BeginWork();
+    pThis->EndWork();
     return 0;
 }
 
@@ -353,8 +397,9 @@ bool UDPTransport::IsOutputLate(uint8_t ucSocketIndex) const
 uint32_t UDPTransport::OnTick(void* pTransport, void*)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
+    pThis->BeginWork();
     pThis->Tick();
-    pThis->SendQueued();
+    pThis->EndWork();
     return 0;
 }
 
@@ -385,38 +430,46 @@ uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
     const uint8_t ucIndex = SocketIndex(pContext);
-    if (ucIndex >= MAX_SOCKETS || !pThis->m_apSocket[ucIndex]) return 0;
-    pThis->m_apSocket[ucIndex]->OnReady();
-    while (pThis->ProcessReceived(ucIndex)) {}
-    // The messages first: their handler's answers wait for them, while the
-    // acknowledgements only free places in the peers' windows.
-    pThis->m_pOwner->OnDispatchesEnded();
-    pThis->SendQueued();
+    pThis->BeginWork();
+    if (ucIndex < MAX_SOCKETS && pThis->m_apSocket[ucIndex]) {
+        pThis->m_apSocket[ucIndex]->OnReady();
+        while (pThis->ProcessReceived(ucIndex)) {}
+        // The messages first: their handler's answers wait for them, while the
+        // acknowledgements only free places in the peers' windows. Answers
+        // handed over before we let go leave with the acknowledgements.
+        pThis->m_pOwner->OnDispatchesEnded();
+    }
+    pThis->EndWork();
     return 0;
 }
 
 uint32_t UDPTransport::OnICMPReceive(void* pTransport, void*)
 {
     auto* pThis = static_cast<UDPTransport*>(pTransport);
-    if (!pThis->m_pICMPSocket) return 0;
+    pThis->BeginWork();
+    if (pThis->m_pICMPSocket) pThis->ReadICMPReport();
+    pThis->EndWork();
+    return 0;
+}
+
+void UDPTransport::ReadICMPReport()
+{
     InetAddress oUnreachable;
     uint16_t usSourcePort = 0;
-    pThis->m_pICMPSocket->OnReceive(oUnreachable, usSourcePort);
+    m_pICMPSocket->OnReceive(oUnreachable, usSourcePort);
     // Only a report on a datagram this transport sent concerns its peers.
-    if (usSourcePort != 0 && pThis->IsListeningPort(usSourcePort)) {
-        if (UDPEndPoint* pEndPoint = pThis->FindEndPoint(oUnreachable)) {
+    if (usSourcePort != 0 && IsListeningPort(usSourcePort)) {
+        if (UDPEndPoint* pEndPoint = FindEndPoint(oUnreachable)) {
             pEndPoint->Fault(UDPEndPoint::FAULT_UNREACHABLE);
-            if (pEndPoint->IsDisconnected()) pThis->m_pOwner->OnPeerEnded(oUnreachable);
+            if (pEndPoint->IsDisconnected()) m_pOwner->OnPeerEnded(oUnreachable);
         }
     }
-    if (!pThis->m_pICMPSocket->StartReceive()) {
+    if (!m_pICMPSocket->StartReceive()) {
         // Nothing more will come from it; the peers' silence still shows.
-        pThis->m_pDispatcher->UnregisterEvent(pThis->m_pICMPEvent);
-        pThis->m_pICMPEvent = nullptr;
-        pThis->m_pICMPSocket.reset();
+        m_pDispatcher->UnregisterEvent(m_pICMPEvent);
+        m_pICMPEvent = nullptr;
+        m_pICMPSocket.reset();
     }
-    pThis->SendQueued();
-    return 0;
 }
 
 bool UDPTransport::IsListeningPort(uint16_t usPort) const
