@@ -96,10 +96,11 @@ GlDevice::GlDevice(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapt
 
 GlDevice::~GlDevice() {
     glHooks_->attach(nullptr);
-    if (heldFrame_) {
+    if (waitFrame_) {
         makeCurrent(window_);
         glFinish();
-        glDeleteSync(heldFrame_);
+        for (GLsync sync : {heldFrames_[0], heldFrames_[1], waitFrame_})
+            if (sync) glDeleteSync(sync);
     }
     // The context takes its objects with it; resources released later only queue names.
     SDL_GL_MakeCurrent(window_, nullptr);
@@ -190,21 +191,30 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     return D3D_OK;
 }
 
-// Mesa's llvmpipe (22.3) may free a frame's fence when the swap drops its last
-// reference, as soon as the fence reads as signalled, while the rasteriser
+// Mesa's llvmpipe (22.3) may free a frame's fence as soon as it reads as
+// signalled, when the reference dropped is the last one, while the rasteriser
 // thread that signalled it last is still inside the signal (waking waiters,
-// unlocking the fence's mutex): a write into freed memory. A fence sync
-// object holds a reference to the frame's fence; the drawing thread then waits
-// for the frame to be drawn, so the swap finds the frame complete and drops
-// only its own reference. The held reference goes one frame later, once the
-// next frame is complete: each rasteriser thread meets the others at the end
-// of every frame before it starts on the next, so by then none is still
-// signalling the old fence.
+// unlocking the fence's mutex): a write into freed memory. Every wait drops
+// its reference that way (a sync object's wait, glFinish, the swap's own), so
+// each frame's fence is held by a sync object nobody waits on, and a second
+// sync object on the same fence (nothing is queued between the two) is the
+// one waited on. The held reference goes once the frame after it is drawn:
+// each rasteriser thread signals its frames' fences in order, so by then none
+// is still signalling the old one. The drawing thread waits for the previous
+// frame, not this one: the rasteriser threads draw this frame while the next
+// is prepared, one frame ahead at most.
 void GlDevice::finishFrame() {
-    GLsync frame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFinish();
-    if (heldFrame_) glDeleteSync(heldFrame_);
-    heldFrame_ = frame;
+    GLsync held = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    GLsync wait = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (waitFrame_) {
+        glClientWaitSync(waitFrame_, 0, GL_TIMEOUT_IGNORED);
+        glDeleteSync(waitFrame_);
+        // The previous frame is drawn, so every thread has left the one before it.
+        if (heldFrames_[0]) glDeleteSync(heldFrames_[0]);
+        heldFrames_[0] = heldFrames_[1];
+    }
+    heldFrames_[1] = held;
+    waitFrame_ = wait;
 }
 
 HRESULT GlDevice::presentSwapChain(SwapChain& chain) {

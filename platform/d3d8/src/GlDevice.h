@@ -87,7 +87,7 @@ private:
     // Whether the stages' output alpha is 1 for every pixel of the draw.
     bool alphaIsOne(DWORD fvf, bool lit, bool vertexAlphaOne) const;
     void applyTextureStages();
-    // Waits for the frame's drawing before its swap (see Present).
+    // Ends the frame's commands and waits for the frame before it.
     void finishFrame();
     // Vertex lighting by Direct3D's equations for a lit draw of this vertex
     // format: binds its shader and sets the lights and material; false when
@@ -129,7 +129,10 @@ private:
     bool modulateAdd_ = false;
     std::optional<Matrices> loadedMatrices_;
     std::optional<TextureMatrix> loadedTextureMatrices_[D3D8_TEXTURE_STAGES];
-    GLsync heldFrame_ = nullptr; // the last frame's fence, kept until the next frame is done
+    // The fences of the last two frames (see finishFrame): each held until the
+    // frame after it is drawn; the newest frame's also to be waited on.
+    GLsync heldFrames_[2] = {};
+    GLsync waitFrame_ = nullptr;
     struct LightingProgram {
         static constexpr int kUniforms = 12; // seven light arrays of eight, five material vectors
         static constexpr int kFloats = 7 * 32 + 5 * 4;
