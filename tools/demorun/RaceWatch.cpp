@@ -62,9 +62,10 @@ constexpr uint64_t kSteadyMs = 300;
 // that it comes out of a bend near the path, and about kSteadyKmh where it
 // could be steady, give or take kSpeedMargin.
 constexpr float kApproachKmh = 55, kSpeedMargin = 5;
-// No other pod stands within kRoadReach metres of the path from kClearBehind
-// metres behind to kClearAhead ahead of a steady pod.
-constexpr float kRoadReach = 8, kClearBehind = 5, kClearAhead = 70;
+// No other pod stands within kRoadReach metres beside the line of a steady
+// pod's nose (the whole road), from kClearBehind metres behind it to
+// kClearAhead ahead.
+constexpr float kRoadReach = 10, kClearBehind = 5, kClearAhead = 70;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
@@ -438,10 +439,10 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     // behind it, held still.
     bool clear = true;
     for (const racedriver::PodPose& other : others) {
-        const float ahead = lined ? ((other.x - pose.x) * pose.hx + (other.z - pose.z) * pose.hz) / nose : 0;
-        if (!other.dead && ahead > -kClearBehind && ahead < kClearAhead &&
-            std::fabs(driver_->Place(other, kSteadyBend).across) < kRoadReach)
-            clear = false;
+        if (!lined || other.dead) continue;
+        const float dx = other.x - pose.x, dz = other.z - pose.z;
+        const float ahead = (dx * pose.hx + dz * pose.hz) / nose, beside = (dx * pose.hz - dz * pose.hx) / nose;
+        if (ahead > -kClearBehind && ahead < kClearAhead && std::fabs(beside) < kRoadReach) clear = false;
     }
     if (lined && !clear) *keys = {};
     if (!lined || !clear)
