@@ -125,28 +125,28 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // The race keys in that order. The driving keys of the keyboard, then of the
 // pad's parts the controls page gave the same controls, each start once the
 // driver has brought the pod slow and straight on a straight with no pod on
-// it (first on the grid, once the pilots have gone): steering is strongest
-// at low speeds, and a coast, taken from about the speed the air brakes are
-// then, is their measure. Then the module keys, each once the module is
-// ready again (the driver drives meanwhile); the driver then takes the pod
-// through the mines for the bonus keys (the pad cannot open the pause: only
-// its Continue is the pad's).
+// it (first on the grid, once the pilots have gone). A coast, then the air
+// brakes from about the same speed: the coast is their measure. The steers
+// come last, once the brakes have slowed the pod (steering is strongest at
+// low speeds): the pod keeps turning after them, and the driver takes it
+// over. Then the module keys, each once the module is ready again (the
+// driver drives meanwhile); the driver then takes the pod through the mines
+// for the bonus keys (the pad cannot open the pause: only its Continue is
+// the pad's).
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
+    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts", kCoasts},
+    {"race:UP+300", "Up again, back to speed", kGoesOn},
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes, "", 2},
     {"race:LEFT+500", "Left steers left", kTurnsLeft},
     {"race:RIGHT+500", "Right steers right", kTurnsRight},
-    {"race:UP+450", "Up again", kGoesOn},
-    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts", kCoasts},
-    {"race:UP+300", "Up back to speed", kGoesOn},
-    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes, "", 2},
     {"race:F1", "F1 changes the camera", kNextCamera},
     {"steady:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
+    {"race:PAD_Y+300", "Y with no bonus in store fires none: the pod coasts", kCoasts},
+    {"race:PAD_A+300", "A again, back to speed", kGoesOn},
+    {"race:PAD_X+300", "X air-brakes", kBrakes, "", 2},
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
-    {"race:PAD_A+450", "A again", kGoesOn},
-    {"race:PAD_Y+300", "Y with no bonus in store fires none: the pod coasts", kCoasts},
-    {"race:PAD_A+300", "A back to speed", kGoesOn},
-    {"race:PAD_X+300", "X air-brakes", kBrakes, "", 2},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},

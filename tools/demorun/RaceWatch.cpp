@@ -54,14 +54,17 @@ bool InRace(const std::string& when)
 // kSteadyNose (radians) of the path's direction and its middle within
 // kSteadyAcross metres of the path (as on a place of the grid), with
 // kSteadyStraight metres of path ahead that turn less than kSteadyBend; all
-// that for kSteadyMs of the race log's time, so that it no longer turns. The
-// key steps that follow start as from the grid, with the road ahead.
-constexpr float kSteadyKmh = 40, kSteadyNose = 0.05f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
-constexpr uint64_t kSteadyMs = 300;
-// While such a step waits the driver keeps the pod about kApproachKmh, so
-// that it comes out of a bend near the path, and about kSteadyKmh where it
-// could be steady, give or take kSpeedMargin.
-constexpr float kApproachKmh = 55, kSpeedMargin = 5;
+// that for kSteadyMs of the race log's time, so that it no longer turns and
+// has settled after being put back on the road (a move of more than
+// kPutBack metres beyond its speed's between two poses). The key steps that
+// follow start as from the grid, with the road ahead.
+constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
+constexpr uint64_t kSteadyMs = 600;
+constexpr float kPutBack = 3;
+// While such a step waits the driver keeps the pod about kApproachKmh, give
+// or take kSpeedMargin, so that it comes out of a bend near the path; where
+// it could be steady, between kRoomUnder under kSteadyKmh and that.
+constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // No other pod stands within kRoadReach metres beside the line of a steady
 // pod's nose (the whole road), from kClearBehind metres behind it to
 // kClearAhead ahead.
@@ -427,16 +430,17 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     const racedriver::PathPlace place = driver_->Place(pose, kSteadyBend);
     const bool room = place.straight >= kSteadyStraight;
     if (waiting) {
+        // Up gains speed fast: on the straight it is held well under the
+        // speed asked, lest a long frame overshoot it.
         const float kmh = room ? kSteadyKmh : kApproachKmh;
-        keys->up = keys->up && pose.kmh < kmh - kSpeedMargin;
-        keys->brake = keys->brake || pose.kmh > kmh + kSpeedMargin;
+        keys->up = keys->up && pose.kmh < kmh - (room ? kRoomUnder : kSpeedMargin);
+        keys->brake = keys->brake || pose.kmh > kmh + (room ? 0 : kSpeedMargin);
     }
     const float nose = std::hypot(pose.hx, pose.hz);
     const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < kSteadyNose &&
                        std::fabs(place.across) < kSteadyAcross;
     // The straight is the road ahead: a pod on it within kClearAhead (pilots
-    // held up at the start on a starved machine) waits for the pod lined up
-    // behind it, held still.
+    // held up at the start on a starved machine) is waited for.
     bool clear = true;
     for (const racedriver::PodPose& other : others) {
         if (!lined || other.dead) continue;
@@ -444,8 +448,13 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
         const float ahead = (dx * pose.hx + dz * pose.hz) / nose, beside = (dx * pose.hz - dz * pose.hx) / nose;
         if (ahead > -kClearBehind && ahead < kClearAhead && std::fabs(beside) < kRoadReach) clear = false;
     }
-    if (lined && !clear) *keys = {};
-    if (!lined || !clear)
+    // Lined up, the pod is let go: it coasts on, or waits where it stands.
+    if (lined) *keys = {};
+    const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
+    const bool putBack = pose.t > lastPose_.t &&
+                         moved > kPutBack + 2 * std::max(pose.kmh, lastPose_.kmh) / 3.6f * float(pose.t - lastPose_.t) / 1000;
+    lastPose_ = pose;
+    if (!lined || !clear || putBack)
         linedSince_ = 0;
     else if (linedSince_ == 0)
         linedSince_ = std::max<uint64_t>(pose.t, 1);

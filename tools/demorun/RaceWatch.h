@@ -164,6 +164,7 @@ private:
     // Since when (the race log's ms) the player's pod has lain as a "steady"
     // step asks; 0: it does not.
     uint64_t linedSince_ = 0;
+    racedriver::PodPose lastPose_;  // the player's pose before
     bool steady_ = false;
     uint64_t started_;      // the watch's start, for the timeline's times
     uint64_t lastPass_ = 0;
