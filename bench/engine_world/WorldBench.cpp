@@ -4,6 +4,7 @@
 // through the world pipelines beside the same triangles through immediate mode.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "BenchEngine.h"
@@ -92,19 +93,26 @@ const Fixtures &Data()
     return data;
 }
 
+// The loads and their plain reads are timed on one clock around the read
+// alone: pausing the benchmark's timers for each object's destruction costs
+// two processor-time system calls, about 2 us here, which it would count.
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 template <class Read, class Destroy> void Load(benchmark::State &state, const Bytes &bytes, RwUInt32 type, Read read,
                                               Destroy destroy)
 {
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         RwMemory memory{const_cast<RwUInt8 *>(bytes.data()), (RwUInt32)bytes.size()};
         RwStream *stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &memory);
         RwStreamFindChunk(stream, type, nullptr, nullptr);
         auto *object = read(stream);
         RwStreamClose(stream, nullptr);
-        state.PauseTiming();
+        state.SetIterationTime(Seconds(start));
         if (object == nullptr) state.SkipWithError("the object did not load");
         else destroy(object);
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
@@ -113,11 +121,13 @@ void PlainRead(benchmark::State &state, const Bytes &bytes)
 {
     Bytes copy(bytes.size());
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         RwMemory memory{const_cast<RwUInt8 *>(bytes.data()), (RwUInt32)bytes.size()};
         RwStream *stream = RwStreamOpen(rwSTREAMMEMORY, rwSTREAMREAD, &memory);
         RwStreamRead(stream, copy.data(), (RwUInt32)copy.size());
         RwStreamClose(stream, nullptr);
         benchmark::DoNotOptimize(copy.data());
+        state.SetIterationTime(Seconds(start));
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
@@ -132,10 +142,10 @@ void BM_WorldLoad(benchmark::State &state)
     Load(state, Data().world, rwID_WORLD, RpWorldReadFromStream, RpWorldDestroy);
 }
 void BM_WorldPlainRead(benchmark::State &state) { PlainRead(state, Data().world); }
-BENCHMARK(BM_ClumpLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClumpPlainRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorldPlainRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClumpLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClumpPlainRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldPlainRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One material's grid of cells x cells quads into one strip.
 void BM_StripBuild(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "RwEngine.h"
+#include "RwStreamBounds.h"
 
 namespace {
 
@@ -35,14 +36,19 @@ RwUInt32 GetLE32(const RwUInt8 *p)
 // Reads the 12 header bytes; false (error recorded) when fewer arrive.
 bool ReadHeader(RwStream *stream, RwUInt32 &type, RwUInt32 &length, RwUInt32 &version)
 {
+    // A memory stream's header is decoded where it lies, without a copy.
     RwUInt8 bytes[rwCHUNKHEADERSIZE];
-    if (RwStreamRead(stream, bytes, rwCHUNKHEADERSIZE) != rwCHUNKHEADERSIZE) {
-        RwErrorReport(E_RW_READ);
-        return false;
+    const RwUInt8 *at = RwStreamTakeInPlace(stream, rwCHUNKHEADERSIZE);
+    if (at == nullptr) {
+        if (RwStreamRead(stream, bytes, rwCHUNKHEADERSIZE) != rwCHUNKHEADERSIZE) {
+            RwErrorReport(E_RW_READ);
+            return false;
+        }
+        at = bytes;
     }
-    type = GetLE32(bytes);
-    length = GetLE32(bytes + 4);
-    version = GetLE32(bytes + 8);
+    type = GetLE32(at);
+    length = GetLE32(at + 4);
+    version = GetLE32(at + 8);
     return true;
 }
 

@@ -1,6 +1,7 @@
-// Geometries: one allocation for the record, its plugin data and its arrays, a
-// second for the morph targets; reference counting, locking and the mesh
-// header rebuilt on unlock, triangles and materials, the geometry module.
+// Geometries: one allocation for the record, its plugin data, its arrays and
+// its first morph targets (a set of targets made later takes its own);
+// reference counting, locking and the mesh header rebuilt on unlock,
+// triangles and materials, the geometry module.
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,17 @@ namespace {
 
 RwPluginRegistry gGeometryRegistry = rwPLUGINREGISTRYINIT(sizeof(RpGeometry));
 RwInt32 gGeometryOpens = 0;
+
+// The geometry's morph targets lie in its own block, not in one of their own.
+constexpr RwUInt8 kOwnTargets = 0x01;
+
+// Frees a geometry's target block unless it lies in the geometry's own.
+void FreeTargets(RpGeometry *g)
+{
+    if (g->morphTarget != nullptr && !(g->object.privateFlags & kOwnTargets)) RwFree(g->morphTarget);
+    g->object.privateFlags &= (RwUInt8)~kOwnTargets;
+    g->morphTarget = nullptr;
+}
 
 // Bytes of the per-target arrays that follow the morph-target records.
 size_t TargetArrayBytes(const RpGeometry *g)
@@ -60,7 +72,7 @@ bool Rebuild(RpGeometry *g, RwInt32 count, const RwInt32 *keep)
         if (block[i].verts) std::memcpy(block[i].verts, from.verts, 3 * sizeof(RwReal) * (size_t)g->numVertices);
         if (block[i].normals) std::memcpy(block[i].normals, from.normals, 3 * sizeof(RwReal) * (size_t)g->numVertices);
     }
-    if (g->morphTarget != nullptr) RwFree(g->morphTarget);
+    FreeTargets(g);
     g->morphTarget = block;
     g->numMorphTargets = count;
     return true;
@@ -105,7 +117,10 @@ RpGeometry *Create(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format, R
     const size_t texCoords = numVertices > 0 ? sizeof(RwTexCoords) * v * (size_t)sets : 0;
     const size_t triangles = sizeof(RpGeometryTriangle) * (size_t)numTriangles;
     const size_t record = (size_t)gGeometryRegistry.sizeOfStruct;
-    auto *g = (RpGeometry *)RwMalloc(record + prelit + texCoords + triangles);
+    const size_t targetsAt = (record + prelit + texCoords + triangles + 15) & ~(size_t)15;
+    const size_t targetArrays = numVertices > 0 ? 3 * sizeof(RwReal) * v * ((flags & rpGEOMETRYNORMALS) ? 2 : 1) : 0;
+    const size_t block = (sizeof(RpMorphTarget) + targetArrays) * (size_t)targets;
+    auto *g = (RpGeometry *)RwMalloc(targetsAt + block);
     if (g == nullptr) {
         rpWorldReport(E_RW_NOMEM);
         return nullptr;
@@ -113,7 +128,7 @@ RpGeometry *Create(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format, R
     auto *arrays = (RwUInt8 *)g + record;
     if (clear) std::memset(arrays, 0, prelit + texCoords + triangles);
     RpMaterialListInitialize(&g->matList);
-    g->object = RwObject{rpGEOMETRY, 0, flags, 0, nullptr};
+    g->object = RwObject{rpGEOMETRY, 0, flags, kOwnTargets, nullptr};
     g->repEntry = nullptr;
     g->lockedSinceLastInst = 0;
     g->refCount = 1;
@@ -131,14 +146,7 @@ RpGeometry *Create(RwInt32 numVertices, RwInt32 numTriangles, RwUInt32 format, R
         for (RwInt32 t = 0; t < numTriangles; ++t) g->triangles[t].matIndex = -1;
     g->mesh = nullptr;
     g->nativeFlags = 0;
-    const size_t block = (sizeof(RpMorphTarget) + TargetArrayBytes(g)) * (size_t)targets;
-    g->morphTarget = (RpMorphTarget *)RwMalloc(block);
-    if (g->morphTarget == nullptr) {
-        rpWorldReport(E_RW_NOMEM);
-        RpMaterialListDeinitialize(&g->matList);
-        RwFree(g);
-        return nullptr;
-    }
+    g->morphTarget = (RpMorphTarget *)(void *)((RwUInt8 *)g + targetsAt);
     std::memset(g->morphTarget, 0, clear ? block : sizeof(RpMorphTarget) * (size_t)targets);
     PointTargets(g, g->morphTarget, targets);
     g->numMorphTargets = targets;
@@ -173,8 +181,7 @@ RwBool RpGeometryFree(RpGeometry *geometry)
     ++geometry->refCount;
     RpGeometryLock(geometry, rpGEOMETRYLOCKALL);
     RwPluginRegistryDeInitObject(&gGeometryRegistry, geometry);
-    if (geometry->morphTarget != nullptr) RwFree(geometry->morphTarget);
-    geometry->morphTarget = nullptr;
+    FreeTargets(geometry);
     RpMaterialListDeinitialize(&geometry->matList);
     --geometry->refCount;
     RwFree(geometry);

@@ -47,13 +47,16 @@ RwUInt32 StructSize(const RpGeometry *g)
 // highest material index the triangles name (0 when they name none).
 bool ReadArrays(RwStream *stream, RpGeometry *g, RwUInt32 &materials)
 {
+    // The prelit colours and the texture-coordinate sets follow one another
+    // in the stream as in the geometry's block: they are read in one piece.
     const RwUInt32 v = (RwUInt32)g->numVertices;
-    if (g->preLitLum != nullptr && RwStreamRead(stream, g->preLitLum, 4 * v) != 4 * v) {
+    const RwUInt32 prelit = g->preLitLum != nullptr ? 4 * v : 0, bytes = prelit + 8 * v * (RwUInt32)g->numTexCoordSets;
+    auto *arrays = g->preLitLum != nullptr ? (RwUInt8 *)g->preLitLum : (RwUInt8 *)g->texCoords[0];
+    if (bytes > 0 && RwStreamRead(stream, arrays, bytes) != bytes) {
         rpWorldReport(E_RW_READ);
         return false;
     }
-    for (RwInt32 s = 0; s < g->numTexCoordSets; ++s)
-        if (!RwStreamReadReal(stream, (RwReal *)g->texCoords[s], 8 * v)) return false;
+    if (bytes > prelit) RwMemFloat32ToReal(arrays + prelit, bytes - prelit);
     // A triangle is stored as two words, a << 16 | b and c << 16 | material:
     // in machine order on a little-endian machine each word turned by 16
     // bits is the record itself. Triangles are taken in runs, from where they
@@ -114,19 +117,18 @@ bool ReadTargets(RwStream *stream, RpGeometry *g, uint64_t &left)
         // A target's arrays the stream does not hold are zero.
         if (!positions && t.verts != nullptr) std::memset(t.verts, 0, (size_t)array);
         if (!normals && t.normals != nullptr) std::memset(t.normals, 0, (size_t)array);
-        if (positions && t.verts != nullptr) {
-            if (left < array || !RwStreamReadReal(stream, &t.verts[0].x, (RwUInt32)array)) {
+        // Positions then normals, as the stream and the target's block hold
+        // them one after the other: read in one piece.
+        const bool readPositions = positions && t.verts != nullptr, readNormals = normals && t.normals != nullptr;
+        const uint64_t bytes = (readPositions ? array : 0) + (readNormals ? array : 0);
+        auto *to = readPositions ? &t.verts[0].x : readNormals ? &t.normals[0].x : nullptr;
+        if (bytes > 0) {
+            if (left < bytes || RwStreamRead(stream, to, (RwUInt32)bytes) != bytes) {
                 rpWorldReport(E_RW_READ);
                 return false;
             }
-            left -= array;
-        }
-        if (normals && t.normals != nullptr) {
-            if (left < array || !RwStreamReadReal(stream, &t.normals[0].x, (RwUInt32)array)) {
-                rpWorldReport(E_RW_READ);
-                return false;
-            }
-            left -= array;
+            RwMemFloat32ToReal(to, (RwUInt32)bytes);
+            left -= bytes;
         }
     }
     return true;

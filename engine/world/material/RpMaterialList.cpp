@@ -115,11 +115,13 @@ RpMaterialTable *RpMaterialListReadFromStream(RwStream *stream, RpMaterialTable 
         rpWorldReport(E_RW_READ);
         return nullptr;
     }
+    // The indices of a short list are kept on the stack.
+    RwInt32 few[16];
     list->materials = (RpMaterial **)RwMalloc(sizeof(RpMaterial *) * (size_t)n);
-    auto *indices = (RwInt32 *)RwMalloc(sizeof(RwInt32) * (size_t)n);
+    auto *indices = n <= 16 ? few : (RwInt32 *)RwMalloc(sizeof(RwInt32) * (size_t)n);
     if (list->materials == nullptr || indices == nullptr) {
         rpWorldReport(E_RW_NOMEM);
-        if (indices) RwFree(indices);
+        if (indices && indices != few) RwFree(indices);
         RpMaterialListDeinitialize(list);
         return nullptr;
     }
@@ -143,7 +145,7 @@ RpMaterialTable *RpMaterialListReadFromStream(RwStream *stream, RpMaterialTable 
         ok = RpMaterialListAppendMaterial(list, material) >= 0;
         RpMaterialDestroy(material);
     }
-    RwFree(indices);
+    if (indices != few) RwFree(indices);
     if (!ok) {
         RpMaterialListDeinitialize(list);
         return nullptr;

@@ -22,12 +22,14 @@ RwInt32 OwnerVertexCount(const void *object)
     return ((const RpWorldSector *)object)->numVertices;
 }
 
-// The next `n` stored words in machine order: where they lie in a memory
-// stream on a little-endian machine, else read into `block`. Null on a short read.
-const RwUInt8 *NextWords(RwStream *stream, RwUInt32 n, RwUInt8 *block)
+// The next stored words in machine order, at most `n` (lowered to what was
+// delivered): all `n` where they lie in a memory stream on a little-endian
+// machine, else a block read into `block`. Null on a short read.
+const RwUInt8 *NextWords(RwStream *stream, RwUInt32 &n, RwUInt8 *block)
 {
     if constexpr (std::endian::native == std::endian::little)
         if (const RwUInt8 *words = RwStreamTakeInPlace(stream, 4 * n)) return words;
+    n = std::min(n, kBlock);
     if (RwStreamRead(stream, block, 4 * n) != 4 * n) return nullptr;
     RwMemNative32(block, 4 * n);
     return block;
@@ -100,8 +102,8 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
             break;
         }
         meshes[m] = RpMeshEntry{next, count, none ? nullptr : RpMaterialListGetMaterial(matList, record[1])};
-        for (RwUInt32 i = 0; ok && i < count; i += kBlock) {
-            const RwUInt32 n = count - i < kBlock ? count - i : kBlock;
+        for (RwUInt32 i = 0, n = 0; ok && i < count; i += n) {
+            n = count - i;
             const RwUInt8 *words = NextWords(stream, n, block);
             if (words == nullptr) {
                 rpWorldReport(E_RW_READ);

@@ -4,6 +4,7 @@
 #include <array>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "WorldFixture.h"
 
@@ -231,6 +232,37 @@ TEST_F(Meshes, BinMeshStreamRoundTripsAndChecksWhatItReads)
     EXPECT_EQ(RpBinMeshReadFromStream(*r, big, &g->matList), nullptr);
     TakeError();
     RpGeometryDestroy(big);
+    RpGeometryDestroy(g);
+}
+
+// A mesh longer than a reader's block of indices: every index arrives, from
+// memory and from a file, and one naming no vertex is found in the last,
+// short block.
+TEST_F(Meshes, LongMeshesReadWholeFromMemoryAndFromFiles)
+{
+    RpGeometry *g = RpGeometryCreate(300, 0, 0);
+    RpMaterialListAppendMaterial(&g->matList, opaque);
+    std::vector<RxVertexIndex> indices(600);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = (RxVertexIndex)(i * 7 % 300);
+    struct {
+        RpMeshHeader h;
+        RpMeshEntry m[1];
+    } block = {{0, 1, 9, 600, 0}, {{indices.data(), 600, opaque}}};
+    const Bytes bytes = Written([&](RwStream *s) { RpBinMeshStreamWrite(&block.h, g, s, &g->matList); });
+    Bytes bad = bytes;
+    Set32(bad, 20 + 4 * 599, 300);
+    for (bool copied : {false, true}) {
+        Reader r(bytes, 0, copied);
+        RpMeshHeader *read = RpBinMeshReadFromStream(*r, g, &g->matList);
+        ASSERT_NE(read, nullptr) << copied;
+        const RpMeshEntry &mesh = RpMeshHeaderGetMeshes(read)[0];
+        ASSERT_EQ(mesh.numIndices, 600u);
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), mesh.indices)) << copied;
+        RpMeshHeaderDestroy(read);
+        Reader b(bad, 0, copied);
+        EXPECT_EQ(RpBinMeshReadFromStream(*b, g, &g->matList), nullptr) << copied;
+        TakeError();
+    }
     RpGeometryDestroy(g);
 }
 

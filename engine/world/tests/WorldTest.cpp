@@ -1,5 +1,7 @@
 // Worlds: creation, iteration, the module's list of worlds, and the binary
 // world stream with its sector tree.
+#include <cstring>
+
 #include "WorldBuild.h"
 #include "WorldFixture.h"
 
@@ -145,6 +147,11 @@ TEST_F(Worlds, WorldChunkWithASectorTreeRewritesByteForByte)
     ASSERT_EQ(sectors.size(), builtSectors.size());
     EXPECT_NE(sectors[1]->colSectorRoot, nullptr);
     EXPECT_EQ(sectors[0]->colSectorRoot, nullptr);
+    // The box the read grows sector by sector is the one a walk of the tree gives.
+    RwBBox walked;
+    RpWorldComputeBoundingBox(w, &walked);
+    EXPECT_EQ(std::memcmp(&w->boundingBox, &walked, sizeof walked), 0);
+    EXPECT_LT(walked.inf.y, walked.sup.y);
     for (RpWorldSector *s : sectors) {
         EXPECT_EQ(RpWorldSectorGetWorld(s), w); // by the block's address range
         ASSERT_NE(s->mesh, nullptr);

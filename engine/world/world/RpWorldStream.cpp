@@ -31,6 +31,7 @@ struct ReadContext {
     RpWorldSector **constructed; // sectors whose plugin data was constructed
     RwInt32 numConstructed;
     RwInt32 depth;
+    RwBBox box; // of the sectors read so far, grown in the order a walk of the tree takes them
 };
 ReadContext *gRead = nullptr;
 
@@ -200,7 +201,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RpWorldModuleAddWorld(world, (RwUInt32)size);
 
     ReadContext ctx{world, (RwUInt8 *)world + size, format, sets, (int64_t)p, (int64_t)v, (int64_t)planes,
-                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0};
+                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0, RwBBox{}};
     ReadContext *outer = gRead;
     gRead = &ctx;
     RwUInt8 *cursor = (RwUInt8 *)world + RpWorldGetPluginRegistry()->sizeOfStruct;
@@ -215,7 +216,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RwFree(constructed);
     if (!ok) return nullptr;
     world->numClumpsInWorld = 0;
-    RpWorldComputeBoundingBox(world, &world->boundingBox);
+    world->boundingBox = ctx.box;
     RpWorldSetSectorRenderCallBack(world, nullptr);
     RwPluginRegistryInitObject(RpWorldGetPluginRegistry(), world);
     RwUInt32 &owner = rpRenderOwnerPending(rpRENDEROWNERWORLD);
@@ -225,10 +226,6 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
         return nullptr;
     }
     if (owner != 0) RwPluginRegistryInvokeRenderOwnerCallBack(RpWorldGetPluginRegistry(), owner, world);
-    if (RpWorldBuildSectorMeshes(world) == nullptr) {
-        RpWorldDestroy(world);
-        return nullptr;
-    }
     return world;
 }
 
@@ -295,6 +292,10 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
     if (ok) {
         sector->type = rpWORLDSECTORATOMIC;
         sector->boundingBox = RwBBox{info.sup, info.inf};
+        // The first sector read (none is constructed yet) starts the world's box.
+        if (gRead->numConstructed == 0) RwBBoxInitialize(&gRead->box, &info.inf);
+        else RwBBoxAddPoint(&gRead->box, &info.inf);
+        RwBBoxAddPoint(&gRead->box, &info.sup);
         sector->matListWindowBase = (RwUInt16)info.matListWindowBase;
         sector->numPolygons = (RwUInt16)P;
         sector->numVertices = (RwUInt16)V;
@@ -303,19 +304,24 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
         RwLinkListInitialize(&sector->lightsInWorldSector);
     }
     if (ok && V > 0) {
-        sector->vertices = (RwVector3 *)(void *)Take(cursor, 12 * (size_t)V);
-        ok = sector->vertices != nullptr && RwStreamReadReal(stream, &sector->vertices[0].x, 12 * V);
-        if (ok && (format & rpWORLDNORMALS)) {
-            sector->normals = (RpVertexNormal *)(void *)Take(cursor, 4 * (size_t)V);
-            ok = sector->normals != nullptr && RwStreamRead(stream, sector->normals, 4 * V) == 4 * V;
-        }
-        if (ok && (format & rpWORLDPRELIT)) {
-            sector->preLitLum = (RwRGBA *)(void *)Take(cursor, 4 * (size_t)V);
-            ok = sector->preLitLum != nullptr && RwStreamRead(stream, sector->preLitLum, 4 * V) == 4 * V;
-        }
-        for (RwInt32 s = 0; ok && s < gRead->sets; ++s) {
-            sector->texCoords[s] = (RwTexCoords *)(void *)Take(cursor, 8 * (size_t)V);
-            ok = sector->texCoords[s] != nullptr && RwStreamReadReal(stream, &sector->texCoords[s][0].u, 8 * V);
+        // The vertex arrays follow one another in the stream as they are kept,
+        // each of whole 32-bit elements: they are read in one piece.
+        const size_t v = V, normals = format & rpWORLDNORMALS ? 4 * v : 0, prelit = format & rpWORLDPRELIT ? 4 * v : 0;
+        const size_t bytes = 12 * v + normals + prelit + 8 * v * (size_t)gRead->sets;
+        RwUInt8 *at = Take(cursor, bytes);
+        ok = at != nullptr && RwStreamRead(stream, at, (RwUInt32)bytes) == bytes;
+        if (ok) {
+            sector->vertices = (RwVector3 *)(void *)at;
+            RwMemFloat32ToReal(at, 12 * V);
+            at += 12 * v;
+            if (normals) sector->normals = (RpVertexNormal *)(void *)at;
+            at += normals;
+            if (prelit) sector->preLitLum = (RwRGBA *)(void *)at;
+            at += prelit;
+            for (RwInt32 s = 0; s < gRead->sets; ++s, at += 8 * v) {
+                sector->texCoords[s] = (RwTexCoords *)(void *)at;
+                RwMemFloat32ToReal(at, 8 * V);
+            }
         }
     }
     if (ok && P > 0) {
@@ -374,7 +380,8 @@ RpWorldSector *RpWorldSectorReadFromStream(RwStream *stream, RpWorld *world, RwU
     owner = 0;
     if (!RwPluginRegistryReadDataChunks(RpWorldSectorGetPluginRegistry(), stream, sector)) return nullptr;
     if (owner != 0) RwPluginRegistryInvokeRenderOwnerCallBack(RpWorldSectorGetPluginRegistry(), owner, sector);
-    return sector;
+    // A sector whose stream held no meshes has them built while it is in cache.
+    return rpWorldBuildSectorMesh(world, sector) != nullptr ? sector : nullptr;
 }
 
 RwUInt32 RpWorldSectorStreamGetStructSize(const RpWorldSector *sector, const RpWorld *world, RwUInt32 flags)

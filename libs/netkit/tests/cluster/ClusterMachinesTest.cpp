@@ -16,6 +16,7 @@ TEST(ClusterMachines, DiscoveryFindsTheSessionsOnTheBridgeOnly)
 {
     if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
     const std::vector<std::string> lines = RunScenario("discovery");
+    SCOPED_TRACE("the scenario printed:\n" + Joined(lines));
     std::vector<std::string> sessions = Starting(lines, "scan: SESSION ");
     std::sort(sessions.begin(), sessions.end());
     const std::vector<std::string> expected = {
@@ -30,6 +31,7 @@ TEST(ClusterMachines, TheNodeLeftOnAMachineTakesThePrimaryPortOver)
 {
     if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
     const std::vector<std::string> lines = RunScenario("primaryport");
+    SCOPED_TRACE("the scenario printed:\n" + Joined(lines));
     // The second node shares the first one's machine: it did not take the
     // port while the first lived, and holds it once it is primary.
     EXPECT_EQ(Starting(lines, "second: MEMBERS "), std::vector<std::string>{"self=2 primary=2 role=1 ids=2"});

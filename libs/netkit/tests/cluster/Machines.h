@@ -27,6 +27,14 @@ inline std::vector<std::string> RunScenario(const std::string& scenario)
     return lines;
 }
 
+// The whole output, for a failure's message.
+inline std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 inline bool NamespacesAllowed()
 {
     return std::system("unshare -rnm sh -c 'ip link add kvtest0 type bridge' >/dev/null 2>&1") == 0;

@@ -16,6 +16,7 @@ TEST(SessionMachines, FindByNameAndJoinBySignature)
 {
     if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces are refused here";
     const std::vector<std::string> lines = RunScenario("sessions");
+    SCOPED_TRACE("the scenario printed:\n" + Joined(lines));
 
     // Alpha is found on its machine and joined: the joiner holds Alpha's
     // objects and both stations.

@@ -364,12 +364,19 @@ public:
         return true;
     }
 
-    // The session of that name on the LAN, joined by its signature.
+    // The session of that name on the LAN, joined by its signature. A search
+    // hears only what answers within its half second, which a loaded machine
+    // can miss, so it is tried a few times, as a player refreshes the list.
     bool FindAndJoin()
     {
+        constexpr int kSearches = 3;
         NetworkSignature oFound;
-        SystemError::ClearLast();
-        if (!m_oApplication.FindApplicationOnLAN(m_o.name.c_str(), &oFound, m_o.usPort)) {
+        bool bFound = false;
+        for (int i = 0; i < kSearches && !bFound; ++i) {
+            SystemError::ClearLast();
+            bFound = m_oApplication.FindApplicationOnLAN(m_o.name.c_str(), &oFound, m_o.usPort);
+        }
+        if (!bFound) {
             Say("NOTFOUND error=%x", SystemError::GetLast());
             return false;
         }
