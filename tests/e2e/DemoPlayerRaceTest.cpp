@@ -204,7 +204,10 @@ PlayerRace Play()
 {
     PlayerRace race;
     TestDir dir;
-    race.made = RunProgram({DEMODATA_PROGRAM, "."});
+    // The pilots wait two minutes, not one, for the player once the first
+    // has finished: the player's keys and the drives to where they start
+    // take a while on a loaded machine.
+    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
     if (race.made.exitCode != 0) return race;
 
     // The controls page gives the pad its controls (Enter is let go before

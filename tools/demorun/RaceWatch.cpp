@@ -69,9 +69,9 @@ constexpr float kLoosenSeconds = 10, kLoosenMost = 2;
 // it could be steady, between kRoomUnder under kSteadyKmh and that.
 constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // No other pod stands within kRoadReach metres beside the line of a steady
-// pod's nose (the whole road), from kClearBehind metres behind it to
-// kClearAhead ahead.
-constexpr float kRoadReach = 10, kClearBehind = 5, kClearAhead = 70;
+// pod's nose (the whole road), from kClearBehind metres behind it (a pilot
+// coming up fast would ram it during the keys) to kClearAhead ahead.
+constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
