@@ -61,9 +61,6 @@ bool InRace(const std::string& when)
 constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
 constexpr uint64_t kSteadyMs = 600;
 constexpr float kPutBack = 3;
-// The nose's angle widens by kSteadyNose each kLoosenSeconds of waiting, up
-// to kLoosenMost times more.
-constexpr float kLoosenSeconds = 10, kLoosenMost = 2;
 // While such a step waits the driver keeps the pod about kApproachKmh, give
 // or take kSpeedMargin, so that it comes out of a bend near the path; where
 // it could be steady, between kRoomUnder under kSteadyKmh and that.
@@ -439,13 +436,8 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
         keys->up = keys->up && pose.kmh < kmh - (room ? kRoomUnder : kSpeedMargin);
         keys->brake = keys->brake || pose.kmh > kmh + (room ? 0 : kSpeedMargin);
     }
-    // On a starved machine long frames make the driver's steering coarse:
-    // the longer the step waits, the wider the nose's angle it takes.
-    if (!waiting || waitSince_ == 0) waitSince_ = waiting ? std::max<uint64_t>(pose.t, 1) : 0;
-    const float waited = waiting && pose.t > waitSince_ ? float(pose.t - waitSince_) / 1000 : 0;
-    const float noseAngle = kSteadyNose * (1 + std::min(waited / kLoosenSeconds, kLoosenMost));
     const float nose = std::hypot(pose.hx, pose.hz);
-    const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < noseAngle &&
+    const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < kSteadyNose &&
                        std::fabs(place.across) < kSteadyAcross;
     // The straight is the road ahead: a pod on it within kClearAhead (pilots
     // held up at the start on a starved machine) is waited for.

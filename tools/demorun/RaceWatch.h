@@ -164,7 +164,6 @@ private:
     // Since when (the race log's ms) the player's pod has lain as a "steady"
     // step asks; 0: it does not.
     uint64_t linedSince_ = 0;
-    uint64_t waitSince_ = 0;  // since when a "steady" step has waited; 0: none waits
     racedriver::PodPose lastPose_;  // the player's pose before
     bool steady_ = false;
     uint64_t started_;      // the watch's start, for the timeline's times
