@@ -3,7 +3,9 @@
 // where a pad (SDL's virtual gamepad, which demorun plugs in) takes its
 // controls, and on to an Arcade race on DEMO1. In the race each key of the
 // player's keyboard and each part of the pad is pressed in turn and demorun
-// traces the player's pod and the race view before and after it; then the
+// traces the player's pod and the race view before and after it (the
+// keyboard's and the pad's driving keys each from a pod the driver has
+// brought slow and straight on a clear straight); then the
 // race driver (demorun --drive) holds Up, Left, Right and Left Ctrl by the
 // player's pose in the race log for the three laps, and takes the pod through
 // a bonus for each bonus key. The result page, the saved game and the log
@@ -38,8 +40,10 @@ using pt::RunProgram;
 // ---- the keys
 
 struct RaceState {
-    float t = 0;  // seconds of racing
+    float t = 0;       // seconds of racing
+    float frames = 0;  // the race frames' time: what the physics ran
     float kmh = 0, x = 0, z = 0, hx = 0, hz = 0;
+    float turn = 0;    // the nose's rate of turn, radians a second to the right
     int module = -1, mstate = -1, bonuses = -1, camera = -1;
     std::string popup;
 };
@@ -48,24 +52,21 @@ bool ParseState(const std::string& text, RaceState* s)
 {
     char popup[64] = {};
     if (std::sscanf(text.c_str(),
-                    "t=%f kmh=%f x=%f z=%f hx=%f hz=%f module=%d mstate=%d bonuses=%d camera=%d popup=%63s", &s->t,
-                    &s->kmh, &s->x, &s->z, &s->hx, &s->hz, &s->module, &s->mstate, &s->bonuses, &s->camera,
-                    popup) != 11)
+                    "t=%f frames=%f kmh=%f x=%f z=%f hx=%f hz=%f turn=%f module=%d mstate=%d bonuses=%d camera=%d "
+                    "popup=%63s",
+                    &s->t, &s->frames, &s->kmh, &s->x, &s->z, &s->hx, &s->hz, &s->turn, &s->module, &s->mstate,
+                    &s->bonuses, &s->camera, popup) != 13)
         return false;
     s->popup = popup;
     return true;
 }
 
-// The nose's turn from one state to the next: positive to the right (the
-// world is right-handed with y up).
-float Turn(const RaceState& a, const RaceState& b) { return a.hx * b.hz - a.hz * b.hx; }
-
 // How fast a pod lost its speed over a step, as the rate of an exponential
-// decay (a second): the drag of a coast grows with the speed, so that a
-// faster pod loses more km/h a second without braking.
+// decay (a second of the race frames' time): the drag of a coast grows with
+// the speed, so that a faster pod loses more km/h a second without braking.
 float Slowing(const RaceState& a, const RaceState& b)
 {
-    return b.t > a.t && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.t - a.t) : 0;
+    return b.frames > a.frames && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.frames - a.frames) : 0;
 }
 
 // A race step's states before and after it, and the game's traces between.
@@ -74,8 +75,9 @@ struct Step {
     std::string traces;
 };
 
-// A step's effect, from the states of that step and of the step before it.
-using Effect = std::function<bool(const Step& step, const Step& previous)>;
+// A step's effect, from the states of that step and of the step its case
+// compares it with.
+using Effect = std::function<bool(const Step& step, const Step& other)>;
 
 struct KeyCase {
     // A step of demorun --keys: "race:KEY+MS", "ready:KEY" once the module is
@@ -85,17 +87,31 @@ struct KeyCase {
     const char* what;
     Effect shows;
     const char* then = "";  // further steps, off the race (a popup's keys)
+    int against = 0;        // the step compared with, this many before
 };
 
 const Effect kSpeedsUp = [](const Step& s, const Step&) { return s.after.kmh > s.before.kmh + 30; };
 const Effect kGoesOn = [](const Step& s, const Step&) { return s.after.kmh > s.before.kmh; };
-const Effect kTurnsLeft = [](const Step& s, const Step&) { return Turn(s.before, s.after) < -0.05f; };
-const Effect kTurnsRight = [](const Step& s, const Step& left) {
-    return Turn(s.before, s.after) > Turn(left.before, left.after) + 0.05f;
+// A steer key turns the nose its way by the end of the hold, and more its
+// way than at the start: the pod keeps turning a while after a key, so a
+// steer the other way just before still turns it at first.
+Effect Turns(float right)
+{
+    return [right](const Step& s, const Step&) {
+        constexpr float kRate = 0.2f;  // radians a second
+        return right * s.after.turn > kRate && right * (s.after.turn - s.before.turn) > kRate;
+    };
+}
+const Effect kTurnsLeft = Turns(-1), kTurnsRight = Turns(1);
+// With no bonus in store (the driver may have taken the pod through some
+// before the step) the key fires none.
+const Effect kCoasts = [](const Step& s, const Step&) {
+    return (s.before.bonuses > 0 || s.after.bonuses == 0) && s.after.kmh < s.before.kmh;
 };
-const Effect kCoasts = [](const Step& s, const Step&) { return s.after.bonuses == 0 && s.after.kmh < s.before.kmh; };
+// From about the coast's speed.
 const Effect kBrakes = [](const Step& s, const Step& coast) {
-    return Slowing(s.before, s.after) > 1.5f * Slowing(coast.before, coast.after);
+    return std::fabs(s.before.kmh - coast.before.kmh) < 0.15f * coast.before.kmh &&
+           Slowing(s.before, s.after) > 1.5f * Slowing(coast.before, coast.after);
 };
 const Effect kNextCamera = [](const Step& s, const Step&) { return s.after.camera == (s.before.camera + 1) % 3; };
 Effect PicksModule(int module)
@@ -110,27 +126,32 @@ const Effect kFiresBonus = [](const Step& s, const Step&) {
 };
 const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == "PopupInGame"; };
 
-// The race keys in that order from the grid, all on the straight ahead of
-// it: steering is strongest at low speeds, and a coast is the air brakes'
-// measure. The keyboard's keys, then the pad's parts the controls page gave
-// the same controls; then the module keys, each once the module is ready
-// again (the driver drives meanwhile); the driver then takes the pod through
-// the mines for the bonus keys (the pad cannot open the pause: only its
-// Continue is the pad's).
+// The race keys in that order. The driving keys of the keyboard, then of the
+// pad's parts the controls page gave the same controls, each start once the
+// driver has brought the pod slow and straight on a straight with no pod on
+// it (first on the grid, once the pilots have gone). A coast, then the air
+// brakes from about the same speed: the coast is their measure. The steers
+// come last, from a middling speed: the pod keeps turning after them, and
+// the driver takes it over. Then the module keys, each once the module is ready again (the
+// driver drives meanwhile); the driver then takes the pod through the mines
+// for the bonus keys (the pad cannot open the pause: only its Continue is
+// the pad's).
 const KeyCase kCases[] = {
-    {"race:UP+500", "Up accelerates", kSpeedsUp},
+    {"steady:UP+500", "Up accelerates", kSpeedsUp},
+    {"race:DOWN+300", "Down coasts", kCoasts},
+    {"race:UP+300", "Up again, back to speed", kGoesOn},
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes, "", 2},
+    {"race:UP+200", "Up again, for the steers", kGoesOn},
     {"race:LEFT+500", "Left steers left", kTurnsLeft},
     {"race:RIGHT+500", "Right steers right", kTurnsRight},
-    {"race:UP+450", "Up again", kGoesOn},
-    {"race:DOWN+300", "Down with no bonus in store fires none: the pod coasts", kCoasts},
-    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes},
     {"race:F1", "F1 changes the camera", kNextCamera},
-    {"race:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
+    {"steady:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
+    {"race:PAD_Y+300", "Y coasts", kCoasts},
+    {"race:PAD_A+300", "A again, back to speed", kGoesOn},
+    {"race:PAD_X+300", "X air-brakes", kBrakes, "", 2},
+    {"race:PAD_A+200", "A again, for the steers", kGoesOn},
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
-    {"race:PAD_A+450", "A again", kGoesOn},
-    {"race:PAD_Y+300", "Y with no bonus in store fires none: the pod coasts", kCoasts},
-    {"race:PAD_X+300", "X air-brakes", kBrakes},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},
@@ -183,7 +204,10 @@ PlayerRace Play()
 {
     PlayerRace race;
     TestDir dir;
-    race.made = RunProgram({DEMODATA_PROGRAM, "."});
+    // The pilots wait two minutes, not one, for the player once the first
+    // has finished: the player's keys and the drives to where they start
+    // take a while on a loaded machine.
+    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
     if (race.made.exitCode != 0) return race;
 
     // The controls page gives the pad its controls (Enter is let go before
@@ -299,10 +323,10 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     }
     ASSERT_NE(player, nullptr);
     ASSERT_GT(player->bestLapMs, 0);
-    // The key steps held the pod until the driver took it: that time is
+    // The driving keys, and the driver's slow drive to where each device's
+    // keys start, held the pod back until the pad's last: that time is
     // theirs, not the driver's.
-    const size_t driving = trace.find("[demorun] driving on DEMO1");
-    const size_t lastStep = trace.rfind("[demorun] after ", driving);
+    const size_t lastStep = trace.find("[demorun] after PAD_START: ");
     RaceState held;
     ASSERT_NE(lastStep, std::string::npos);
     ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", lastStep) + 2), &held));
@@ -362,10 +386,11 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const auto& [before, after, traces] = states[i];
-        EXPECT_TRUE(kCases[i].shows(states[i], states[i > 0 ? i - 1 : 0]))
-            << kCases[i].what << ": " << before.t << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
-            << after.t << " s, nose (" << before.hx << ", " << before.hz << ") -> (" << after.hx << ", "
-            << after.hz << "), module " << before.module << " -> " << after.module << ", state " << before.mstate
+        EXPECT_TRUE(kCases[i].shows(states[i], states[i - std::min<size_t>(i, size_t(kCases[i].against))]))
+            << kCases[i].what << ": " << before.frames << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
+            << after.frames << " s of race frames, nose (" << before.hx << ", " << before.hz << ") -> ("
+            << after.hx << ", " << after.hz << "), turning " << before.turn << " -> " << after.turn
+            << " rad/s, module " << before.module << " -> " << after.module << ", state " << before.mstate
             << " -> " << after.mstate << ", bonuses " << before.bonuses << " -> " << after.bonuses << ", camera "
             << before.camera << " -> " << after.camera << ", popup " << after.popup;
     }

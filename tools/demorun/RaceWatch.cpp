@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,33 @@ constexpr int kRaceSettlePasses = 2;
 // or take this (the log samples every pod at once).
 constexpr uint64_t kPoseFreshMs = 200;
 
-bool InRace(const std::string& when) { return when == "race" || when == "ready" || when == "bonus"; }
+bool InRace(const std::string& when)
+{
+    return when == "race" || when == "ready" || when == "bonus" || when == "steady";
+}
+
+// A "steady" step waits for the pod under kSteadyKmh, its nose within
+// kSteadyNose (radians) of the path's direction and its middle within
+// kSteadyAcross metres of the path (as on a place of the grid), with
+// kSteadyStraight metres of path ahead that turn less than kSteadyBend; all
+// that for kSteadyMs of the race log's time, so that it no longer turns and
+// has settled after being put back on the road (a move of more than
+// kPutBack metres beyond its speed's between two poses). The key steps that
+// follow start as from the grid, with the road ahead.
+constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
+constexpr uint64_t kSteadyMs = 600;
+constexpr float kPutBack = 3;
+// While such a step waits the driver keeps the pod about kApproachKmh, give
+// or take kSpeedMargin, so that it comes out of a bend near the path; where
+// it could be steady, between kRoomUnder under kSteadyKmh and that.
+constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
+// No other pod stands within kRoadReach metres beside the line of a steady
+// pod's nose (the whole road), from kClearBehind metres behind it (a pilot
+// coming up fast would ram it during the keys) to kClearAhead ahead.
+constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
+constexpr double kPi = 3.14159265358979;
+// A turn rate is taken over at least the last race frames' time of this (seconds).
+constexpr double kTurnSpan = 0.1;
 
 struct KeyName {
     const char* name;
@@ -312,10 +339,12 @@ void RaceWatch::CheckLoadingFrame()
 bool RaceWatch::Showing(const std::string& when) const
 {
     if (when == "race") return RacingSeconds() >= 0;
-    if (when == "ready" || when == "bonus") {
+    if (when == "ready" || when == "bonus" || when == "steady") {
         const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
-               (when == "ready" ? pod->moduleState == kModuleReady : pod->bonusTop >= 0);
+               (when == "ready"   ? pod->moduleState == kModuleReady
+                : when == "bonus" ? pod->bonusTop >= 0
+                                  : steady_);
     }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
@@ -340,7 +369,8 @@ void RaceWatch::Drive()
     // race step of the key script has the pod to itself while it is pressed
     // and once its moment has come; the driver drives on while a step waits
     // for the module to be ready or for a bonus (the path runs through the
-    // bonuses), or the pilots would end the race before the player's last lap.
+    // bonuses), or the pilots would end the race before the player's last lap;
+    // and while a step waits for the pod to be steady.
     const bool racing = Showing("race") && gTInterfaceMenu && !gTInterfaceMenu->popup;
     const KeyStep* next = step_ < options_.keys.size() ? &options_.keys[step_] : nullptr;
     const bool keysWaiting = next && InRace(next->when) && (next->when == "race" || held_ > 0 || Showing(next->when));
@@ -383,7 +413,9 @@ void RaceWatch::Drive()
     std::vector<racedriver::PodPose> others;
     for (const racedriver::PodPose& p : poses_)
         if (p.t + kPoseFreshMs >= latest.t && p.t <= latest.t + kPoseFreshMs) others.push_back(p);
-    HoldKeys(driver_->Decide(latest, others));
+    racedriver::DriverKeys keys = driver_->Decide(latest, others);
+    WatchSteady(latest, others, &keys);
+    HoldKeys(keys);
     if (latest.lap != drivenLap_) {
         drivenLap_ = latest.lap;
         std::fprintf(stderr, "[demorun] driven to lap %d at %.1f km/h, rank %d\n", latest.lap, latest.kmh,
@@ -391,10 +423,77 @@ void RaceWatch::Drive()
     }
 }
 
+void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<racedriver::PodPose>& others,
+                            racedriver::DriverKeys* keys)
+{
+    const bool waiting = step_ < options_.keys.size() && options_.keys[step_].when == "steady" && held_ == 0;
+    const racedriver::PathPlace place = driver_->Place(pose, kSteadyBend);
+    const bool room = place.straight >= kSteadyStraight;
+    if (waiting) {
+        // Up gains speed fast: on the straight it is held well under the
+        // speed asked, lest a long frame overshoot it.
+        const float kmh = room ? kSteadyKmh : kApproachKmh;
+        keys->up = keys->up && pose.kmh < kmh - (room ? kRoomUnder : kSpeedMargin);
+        keys->brake = keys->brake || pose.kmh > kmh + (room ? 0 : kSpeedMargin);
+    }
+    const float nose = std::hypot(pose.hx, pose.hz);
+    const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < kSteadyNose &&
+                       std::fabs(place.across) < kSteadyAcross;
+    // The straight is the road ahead: a pod on it within kClearAhead (pilots
+    // held up at the start on a starved machine) is waited for.
+    bool clear = true;
+    for (const racedriver::PodPose& other : others) {
+        if (!lined || other.dead) continue;
+        const float dx = other.x - pose.x, dz = other.z - pose.z;
+        const float ahead = (dx * pose.hx + dz * pose.hz) / nose, beside = (dx * pose.hz - dz * pose.hx) / nose;
+        if (ahead > -kClearBehind && ahead < kClearAhead && std::fabs(beside) < kRoadReach) clear = false;
+    }
+    // Lined up, the pod is let go: it coasts on, or waits where it stands.
+    if (lined) *keys = {};
+    const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
+    const bool putBack = pose.t > lastPose_.t &&
+                         moved > kPutBack + 2 * std::max(pose.kmh, lastPose_.kmh) / 3.6f * float(pose.t - lastPose_.t) / 1000;
+    lastPose_ = pose;
+    if (!lined || !clear || putBack)
+        linedSince_ = 0;
+    else if (linedSince_ == 0)
+        linedSince_ = std::max<uint64_t>(pose.t, 1);
+    steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs;
+}
+
+void RaceWatch::CountRaceFrame(bool ticked)
+{
+    // The physics runs each race frame on by the frame's time; a popup's
+    // frames stop the race's clocks.
+    if (!ticked || RacingSeconds() < 0 || (gTInterfaceMenu && gTInterfaceMenu->popup)) return;
+    const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
+    if (!AsPod(entity) || !entity->phys) return;
+    raceTime_ += double(gFrameTime);
+    RwMatrix m{};
+    PhyObjectGetMatrix(entity->phys, &m);
+    double nose = std::atan2(double(-m.up.z), double(-m.up.x));
+    if (!noses_.empty()) {
+        const double last = noses_.back().second;
+        nose += 2 * kPi * std::round((last - nose) / (2 * kPi));
+    }
+    noses_.emplace_back(raceTime_, nose);
+    while (noses_.size() > 2 && noses_[1].first <= raceTime_ - kTurnSpan) noses_.pop_front();
+}
+
+double RaceWatch::TurnRate() const
+{
+    if (noses_.size() < 2 || noses_.back().first <= noses_.front().first) return 0;
+    return (noses_.back().second - noses_.front().second) / (noses_.back().first - noses_.front().first);
+}
+
 void RaceWatch::CountRaces()
 {
     const bool loaded = gGameState >= 2 && gGameState < 128 && gTrack;
-    if (loaded && !raceLoaded_) ++races_;
+    if (loaded && !raceLoaded_) {
+        ++races_;
+        raceTime_ = 0;
+        noses_.clear();
+    }
     raceLoaded_ = loaded;
 }
 
@@ -421,8 +520,12 @@ void RaceWatch::LeaveSteps()
 void RaceWatch::AfterPass()
 {
     TraceTimeline();
-    if (!options_.driveLog.empty()) Drive();
+    // A pass that ran a tick restarted the frame clock; other passes only took a message.
+    const bool ticked = gFrameClock.start != lastTickStart_;
+    lastTickStart_ = gFrameClock.start;
     CountRaces();
+    CountRaceFrame(ticked);
+    if (!options_.driveLog.empty()) Drive();
     if (step_ < options_.keys.size() && InRace(options_.keys[step_].when) && StepsRaceEnded()) LeaveSteps();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
@@ -443,7 +546,7 @@ void RaceWatch::AfterPass()
             // until a frame of the race has run with it, or a popup took it.
             const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
                                   (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
-            const bool done = step.holdMs > 0 ? (RacingSeconds() - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
+            const bool done = step.holdMs > 0 ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
                                               : held_ > step.hold && raceRead;
             if (done) {
                 Press(step, false);
@@ -465,7 +568,8 @@ void RaceWatch::AfterPass()
             Press(step, true);
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
-            pressedAt_ = RacingSeconds();
+            steady_ = false;
+            pressedAt_ = raceTime_;
             pressedTick_ = gFrameClock.start;
         }
     }
@@ -499,9 +603,6 @@ void RaceWatch::AfterPass()
         Screenshot(stem + "-" + std::to_string(++series_) + ".png");
     }
     TakeShots();
-    // A pass that ran a tick restarted the frame clock; other passes only took a message.
-    const bool ticked = gFrameClock.start != lastTickStart_;
-    lastTickStart_ = gFrameClock.start;
     if (options_.measureFor > 0 && !measured_ && racing >= options_.measureFrom && ticked) {
         if (frames_ < 0) {
             frames_ = 0;
@@ -526,7 +627,7 @@ void RaceWatch::AfterPass()
 
 std::string RaceWatch::RaceState() const
 {
-    char text[256];
+    char text[320];
     const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
     const TEntityPod* pod = AsPod(entity);
     if (!pod) return "no pod";
@@ -538,9 +639,11 @@ std::string RaceWatch::RaceState() const
     }
     TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
     std::snprintf(text, sizeof text,
-                  "t=%.3f kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f module=%d mstate=%d bonuses=%d camera=%d popup=%s",
-                  RacingSeconds(), double(kmh), double(entity->position[0].x), double(entity->position[0].z), double(-m.up.x),
-                  double(-m.up.z), int(pod->module), int(pod->moduleState), int(pod->bonusTop + 1),
+                  "t=%.3f frames=%.3f kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f turn=%.3f module=%d mstate=%d bonuses=%d "
+                  "camera=%d popup=%s",
+                  RacingSeconds(), raceTime_, double(kmh), double(entity->position[0].x),
+                  double(entity->position[0].z), double(-m.up.x), double(-m.up.z), TurnRate(), int(pod->module),
+                  int(pod->moduleState), int(pod->bonusTop + 1),
                   camera ? int(camera->type) : -1,
                   gTInterfaceMenu && gTInterfaceMenu->popup ? gTInterfaceMenu->popupName : "-");
     return text;

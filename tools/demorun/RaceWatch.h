@@ -4,6 +4,7 @@
 // the race's frames, drive the player's pod by its keys, and trace what
 // shows and when the sound device opens.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,14 @@ namespace demorun {
 // A key press waiting for its moment: `when` is a menu page's name, a
 // popup's name, "race" (a race runs and its countdown is over), "ready"
 // (the race runs, no popup shows and the player's module is ready to change
-// or activate) or "bonus" (the same, and the player's pod holds a bonus).
+// or activate), "bonus" (the same, and the player's pod holds a bonus) or
+// "steady" (the same, and the driver has brought the pod slow, straight and
+// near the path's middle, with a straight ahead).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
     int hold = 3;       // passes the key stays down
-    int holdMs = 0;     // or milliseconds of racing, when not 0
+    int holdMs = 0;     // or milliseconds of race frames, when not 0
     std::string name;   // as written
     int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
@@ -34,8 +37,8 @@ struct KeyStep {
 // DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
 // key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a
-// race +MS for MS milliseconds of racing, 1 to 100000); false with a message
-// on a word it does not know.
+// race +MS for MS milliseconds of the race frames' time, 1 to 100000); false
+// with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 // A screenshot of a moment: `when` names a menu page or popup, or
@@ -94,6 +97,16 @@ private:
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
+    // Adds a race frame's time and the player's nose after it, on a pass
+    // that ran one.
+    void CountRaceFrame(bool ticked);
+    // The nose's rate of turn over the last race frames (radians a second,
+    // positive to the right).
+    double TurnRate() const;
+    // Whether the player's pose lets a "steady" step be pressed; while one
+    // waits, the driver keeps the pod slow.
+    void WatchSteady(const racedriver::PodPose& pose, const std::vector<racedriver::PodPose>& others,
+                     racedriver::DriverKeys* keys);
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
@@ -116,7 +129,7 @@ private:
     size_t step_ = 0;
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
-    double pressedAt_ = 0;  // the racing seconds it went down at
+    double pressedAt_ = 0;  // the race frames' time it went down at
     uint32_t pressedTick_ = 0;  // the start of the frame it went down in
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
@@ -143,6 +156,16 @@ private:
     int stepRace_ = 1, pressRace_ = 1;
     bool stepsLeft_ = false;
     int drivenLap_ = 0;
+    // The time of the race's frames since its countdown (seconds: what the
+    // pods' physics has run), and the player's nose (radians, unwound) after
+    // the latest of them, back to the one a turn rate is taken over.
+    double raceTime_ = 0;
+    std::deque<std::pair<double, double>> noses_;
+    // Since when (the race log's ms) the player's pod has lain as a "steady"
+    // step asks; 0: it does not.
+    uint64_t linedSince_ = 0;
+    racedriver::PodPose lastPose_;  // the player's pose before
+    bool steady_ = false;
     uint64_t started_;      // the watch's start, for the timeline's times
     uint64_t lastPass_ = 0;
     std::string scene_;

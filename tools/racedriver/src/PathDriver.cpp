@@ -152,6 +152,40 @@ float PathDriver::ChooseOffset(const PodPose& pose, const std::vector<PodPose>& 
     return chosen;
 }
 
+PathPlace PathDriver::Place(const PodPose& pose, float bend) const
+{
+    PathPlace place;
+    const size_t n = path_.size();
+    if (n < 2) return place;
+    // The nearer of the two stretches at the nearest node, the pod's foot on it.
+    const size_t nearest = FindNearest(pose.x, pose.z);
+    size_t from = nearest;
+    float along = 0, best = -1;
+    for (const size_t a : {(nearest + n - 1) % n, nearest}) {
+        const PathPoint &p = path_[a], &q = path_[(a + 1) % n];
+        const float length = std::sqrt(Distance2(p.x, p.z, q.x, q.z));
+        if (length <= 0) continue;
+        const float s = std::clamp(((pose.x - p.x) * (q.x - p.x) + (pose.z - p.z) * (q.z - p.z)) / length, 0.0f, length);
+        const float d = Distance2(pose.x, pose.z, p.x + (q.x - p.x) * s / length, p.z + (q.z - p.z) * s / length);
+        if (best < 0 || d < best) best = d, from = a, along = s;
+    }
+    const PathPoint &p = path_[from], &q = path_[(from + 1) % n];
+    const float length = std::sqrt(Distance2(p.x, p.z, q.x, q.z));
+    if (length <= 0) return place;
+    const float dx = (q.x - p.x) / length, dz = (q.z - p.z) / length;
+    place.across = dx * (pose.z - p.z) - dz * (pose.x - p.x);
+    place.nose = kRightSense * std::atan2(dx * pose.hz - dz * pose.hx, dx * pose.hx + dz * pose.hz);
+    place.straight = length - along;
+    for (size_t k = 1, i = (from + 1) % n; k < n; ++k, i = (i + 1) % n) {
+        const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
+        const float l = std::sqrt(Distance2(a.x, a.z, b.x, b.z));
+        if (l <= 0) continue;
+        if ((dx * (b.x - a.x) + dz * (b.z - a.z)) / l < std::cos(bend)) break;
+        place.straight += l;
+    }
+    return place;
+}
+
 DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& others)
 {
     DriverKeys keys;

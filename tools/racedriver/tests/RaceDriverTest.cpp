@@ -249,4 +249,42 @@ TEST(PathDriver, AimsBesideThePathToPassTheSlowPodsInItsWay)
     }
 }
 
+// A square loop of 100 m sides, nodes 10 m apart, driven from (0, 0)
+// towards +x: there the path's right is +z.
+TEST(PathDriver, PlacesThePodAgainstThePathAndTheStraightAheadOfIt)
+{
+    std::vector<std::pair<float, float>> points;
+    std::vector<int> order;
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 10; ++k) {
+            const float s = 10.0f * float(k);
+            const std::pair<float, float> at[] = {{s, 0}, {100, s}, {100 - s, 100}, {0, 100 - s}};
+            order.push_back(int(points.size()));
+            points.push_back(at[side]);
+        }
+    const PathDriver driver(ReadTrackPath(PathFile(points, order)));
+    const float a = 0.1f;
+    struct Case {
+        const char* what;
+        PodPose pose;
+        float across, nose, straight;
+    } cases[] = {
+        {"on the path, along it", Pose(30, 0, 1, 0, 40), 0, 0, 70},
+        {"right of it, nose turned right", Pose(35, 2, std::cos(a), std::sin(a), 40), 2, a, 65},
+        {"left of it, nose turned left", Pose(35, -1.5f, std::cos(a), -std::sin(a), 40), -1.5f, -a, 65},
+        {"before the corner", Pose(96, 0.5f, 1, 0, 40), 0.5f, 0, 4},
+        {"past it, on the next side", Pose(100.5f, 12, 0, 1, 40), -0.5f, 0, 88},
+        {"facing backwards", Pose(50, 0, -1, 0, 40), 0, kPi, 50},
+    };
+    for (const Case& c : cases) {
+        const PathPlace place = driver.Place(c.pose, 0.2f);
+        EXPECT_NEAR(place.across, c.across, 1e-3f) << c.what;
+        EXPECT_NEAR(std::fabs(place.nose), std::fabs(c.nose), 1e-3f) << c.what;
+        if (std::fabs(c.nose) < 3) EXPECT_GE(place.nose * c.nose, 0) << c.what;
+        EXPECT_NEAR(place.straight, c.straight, 1e-3f) << c.what;
+    }
+    // A corner within the bend asked is straight on; the turn back is not.
+    EXPECT_NEAR(driver.Place(Pose(30, 0, 1, 0, 40), 1.6f).straight, 170, 1e-3f);
+}
+
 }  // namespace

@@ -27,6 +27,13 @@ struct DriverKeys {
     bool operator!=(const DriverKeys& o) const { return !(*this == o); }
 };
 
+// How a pod lies against the path, by the path's stretch nearest to it.
+struct PathPlace {
+    float across = 0;    // metres to the path's right
+    float nose = 0;      // the nose's angle from the path's direction (radians, positive to the right)
+    float straight = 0;  // metres the path runs on from there without turning past the bend asked
+};
+
 class PathDriver {
 public:
     explicit PathDriver(std::vector<PathPoint> path) : path_(std::move(path)) {}
@@ -41,6 +48,11 @@ public:
     size_t Nearest() const { return nearest_; }
     float LastAim() const { return aim_; }
     float PassingOffset() const { return offset_; }
+
+    // Where the pod lies against the path; `bend` (radians) is how far a
+    // stretch ahead may turn from the nearest one's direction and still be
+    // straight on.
+    PathPlace Place(const PodPose& pose, float bend) const;
 
 private:
     struct Ahead {
