@@ -194,6 +194,18 @@ double Error(const Pair& p)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// How long the two stations' frames may hold a copy apart from its owner
+// beyond the network's lag (s). A station logs its pods at the end of a frame
+// whose physics step came before its drawing: a copy's logged position is as
+// old as the frame that logged it. And each station moves its pods by the mean
+// of its recent frame times, which a long frame outruns: the owner's pod falls
+// behind the pace its states carried (its copies, carried on along those
+// states on the session's clock, run ahead), and the remote station's copies
+// fall behind the targets that moved on with that clock until their pull
+// closes the gap. Each is bounded by the longest frame a sample records for
+// the station's last 400 ms (a stall longer than the lag is passed over).
+double FramesSeconds(const Pair& p) { return static_cast<double>(p.owner.stallMs + p.remote.stallMs) * 0.001; }
+
 }  // namespace
 
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack)
@@ -203,7 +215,8 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
     std::vector<std::string> failures;
     for (const Pair& p : pairs) {
         const double covered = lagSeconds > 0.2 ? p.owner.covered300 : p.owner.covered150;
-        const double allowed = std::max(Speed(p.owner) * lagSeconds, covered) + slack;
+        const double speed = Speed(p.owner), frames = FramesSeconds(p);
+        const double allowed = std::max(speed * lagSeconds, covered) + speed * frames + slack;
         if (const double error = Error(p); error > allowed) {
             char text[96];
             std::snprintf(text, sizeof text, ": %.2f units from its owner's, %.2f allowed", error, allowed);

@@ -63,7 +63,10 @@ std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& eve
 // whole second, moved on at the owner's velocity to the remote sample's time:
 // the two may differ by the distance the owner covers in `lagSeconds` (0.15
 // or 0.3: its speed times the lag, or the path it logged over the lag when
-// longer, as while it speeds up) plus `slack`. Views are compared once the
+// longer, as while it speeds up), plus what the owner covers in the longest
+// frames both stations logged for their last 400 ms (a station's frames set
+// how old its logged positions are and how far its pods drift from the
+// session's clock), plus `slack`. Views are compared once the
 // last pod has been under way for a whole second (the stations' countdowns
 // end a little apart, a station's copies wait on the grid for its own start,
 // and the pods jostle as they leave it).

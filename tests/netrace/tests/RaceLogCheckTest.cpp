@@ -82,6 +82,36 @@ TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)
     EXPECT_TRUE(CheckPositions({launch, Remote(9000, 94.0)}, 0.300, 0.5).empty());
 }
 
+TEST(RaceLogCheck, LongFramesOnEitherStationWidenTheReachByWhatTheOwnerCoversInThem)
+{
+    // At 20 units/s with 300 ms of lag: 6 units and the slack of 0.5, plus
+    // 20 units/s times the longest frames of both stations' last 400 ms.
+    const auto sample = [](int owner, double x, int frame, int longest) {
+        return StationRun{ParseRaceLog("POS t=2000 pod=1 owner=" + std::to_string(owner) + " x=" + std::to_string(x) +
+                                       " y=0 z=0 vx=" + (owner ? "20" : "0") + " vy=0 vz=0 f=" +
+                                       std::to_string(frame) + " g=" + std::to_string(longest) + "\n"),
+                          {}};
+    };
+    struct Case {
+        int ownerFrame, ownerLongest, remoteFrame, remoteLongest;
+        double remoteX;
+        bool within;
+    } const cases[] = {
+        {20, 20, 20, 20, 93.1, true},      // 6.9 behind with short frames: 7.3 allowed
+        {20, 20, 20, 20, 92.6, false},
+        {20, 200, 250, 250, 84.6, true},   // 15.4 behind after frames of 200 and 250 ms: 15.5 allowed
+        {20, 200, 250, 250, 84.4, false},
+        {250, 250, 20, 200, 115.4, true},  // ahead: the owner's long frame held its pod back
+        {250, 250, 20, 200, 115.6, false},
+    };
+    for (const Case& c : cases) {
+        const auto failures = CheckPositions({sample(1, 100, c.ownerFrame, c.ownerLongest),
+                                              sample(0, c.remoteX, c.remoteFrame, c.remoteLongest)},
+                                             0.300, 0.5);
+        EXPECT_EQ(failures.empty(), c.within) << c.remoteX << (failures.empty() ? "" : ": " + failures[0]);
+    }
+}
+
 TEST(RaceLogCheck, ComparesOnceTheLastPodHasBeenUnderWayForAWholeSecond)
 {
     // Pod 1 leaves the grid in second 9, pod 2 in second 10: seconds 10 and
