@@ -54,6 +54,9 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines)
         s.stallMs = s.frameMs;
         if (const size_t at = line.find(" g="); at != std::string::npos && std::sscanf(line.c_str() + at, " g=%lld", &longest) == 1)
             s.stallMs = std::max<int64_t>(longest, s.frameMs);
+        int dead = 0;
+        if (const size_t at = line.find(" dead="); at != std::string::npos && std::sscanf(line.c_str() + at, " dead=%d", &dead) == 1)
+            s.dead = dead != 0;
         samples.push_back(s);
     });
     return samples;
@@ -173,6 +176,10 @@ std::vector<Pair> Pairs(const std::vector<StationRun>& stations, double lagMs, s
             const auto found = owned.find({remote.pod, remote.timeMs / 1000});
             if (found == owned.end()) continue;
             const PodSample& o = found->second;
+            // A dead pod is out of the race until it is brought back: its copy
+            // stands where its last state carried it, and comes back when the
+            // resurrection reaches its station.
+            if (o.dead || remote.dead) continue;
             if (static_cast<double>(o.stallMs) > lagMs || static_cast<double>(remote.stallMs) > lagMs)
                 ++*stalled;
             else
@@ -214,9 +221,13 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
     const std::vector<Pair> pairs = Pairs(stations, lagSeconds * 1000, &stalled);
     std::vector<std::string> failures;
     for (const Pair& p : pairs) {
+        // The pod's pace over that time: its owner's speed, or its path over
+        // the lag when longer (as while it speeds up), or the copy's speed
+        // when faster (it still runs at the pace of the owner's last states
+        // while its owner brakes or hits something).
         const double covered = lagSeconds > 0.2 ? p.owner.covered300 : p.owner.covered150;
-        const double speed = Speed(p.owner), frames = FramesSeconds(p);
-        const double allowed = std::max(speed * lagSeconds, covered) + speed * frames + slack;
+        const double pace = std::max({Speed(p.owner), covered / lagSeconds, Speed(p.remote)});
+        const double allowed = pace * (lagSeconds + FramesSeconds(p)) + slack;
         if (const double error = Error(p); error > allowed) {
             char text[96];
             std::snprintf(text, sizeof text, ": %.2f units from its owner's, %.2f allowed", error, allowed);

@@ -18,6 +18,7 @@ struct PodSample {
     double covered150 = 0, covered300 = 0;  // path length over the last 150 and 300 ms
     int64_t frameMs = 0;                     // since the station's previous frame
     int64_t stallMs = 0;                     // the longest frame gap of the last 400 ms
+    bool dead = false;
 };
 // One "NETRACE result" line.
 struct RaceResult {
@@ -61,15 +62,16 @@ std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& eve
 
 // For every remote sample, the owner's sample of the same pod in the same
 // whole second, moved on at the owner's velocity to the remote sample's time:
-// the two may differ by the distance the owner covers in `lagSeconds` (0.15
-// or 0.3: its speed times the lag, or the path it logged over the lag when
-// longer, as while it speeds up), plus what the owner covers in the longest
-// frames both stations logged for their last 400 ms (a station's frames set
-// how old its logged positions are and how far its pods drift from the
-// session's clock), plus `slack`. Views are compared once the
-// last pod has been under way for a whole second (the stations' countdowns
-// end a little apart, a station's copies wait on the grid for its own start,
-// and the pods jostle as they leave it).
+// the two may differ by what the pod covers at its pace in `lagSeconds` (0.15
+// or 0.3) and in the longest frames both stations logged for their last
+// 400 ms (a station's frames set how old its logged positions are and how far
+// its pods drift from the session's clock), plus `slack`. The pace is the
+// owner's speed, or its path over the lag when longer (as while it speeds
+// up), or the copy's speed when faster (as while its owner brakes). Views are
+// compared once the last pod has been under way for a whole second (the
+// stations' countdowns end a little apart, a station's copies wait on the
+// grid for its own start, and the pods jostle as they leave it), and not
+// while either view has the pod dead.
 // A pair where either station had a frame longer than the lag shortly before
 // its sample is not held to it (its pods lag the clock whatever the network
 // does, the owner's logged speed and path understate the pod's, and the

@@ -112,6 +112,27 @@ TEST(RaceLogCheck, LongFramesOnEitherStationWidenTheReachByWhatTheOwnerCoversInT
     }
 }
 
+TEST(RaceLogCheck, ACopyRunsAtItsOwnersLastPaceWhileItBrakesAndDeadPodsAreNotCompared)
+{
+    const auto sample = [](int owner, double x, double vx, int dead) {
+        return StationRun{ParseRaceLog("POS t=2000 pod=1 owner=" + std::to_string(owner) + " x=" + std::to_string(x) +
+                                       " y=0 z=0 vx=" + std::to_string(vx) + " vy=0 vz=0 f=20 g=20 dead=" +
+                                       std::to_string(dead) + "\n"),
+                          {}};
+    };
+    // The owner slowed to 2 units/s; its copy still runs at 20: 300 ms and
+    // two frames of 20 ms at 20 units/s, and the slack, make 7.3 units.
+    EXPECT_TRUE(CheckPositions({sample(1, 100, 2, 0), sample(0, 107.2, 20, 0)}, 0.300, 0.5).empty());
+    EXPECT_FALSE(CheckPositions({sample(1, 100, 2, 0), sample(0, 107.4, 20, 0)}, 0.300, 0.5).empty());
+    EXPECT_FALSE(CheckPositions({sample(1, 100, 2, 0), sample(0, 107.2, 2, 0)}, 0.300, 0.5).empty());
+    // Dead in either view: not compared, so nothing was.
+    for (const auto& [ownerDead, copyDead] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
+        const auto failures = CheckPositions({sample(1, 100, 20, ownerDead), sample(0, 150, 0, copyDead)}, 0.300, 0.5);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("no remote pod"), std::string::npos);
+    }
+}
+
 TEST(RaceLogCheck, ComparesOnceTheLastPodHasBeenUnderWayForAWholeSecond)
 {
     // Pod 1 leaves the grid in second 9, pod 2 in second 10: seconds 10 and
