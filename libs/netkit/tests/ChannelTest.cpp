@@ -135,6 +135,31 @@ NetworkRef RefOf(const Channel& oChannel)
     return oRef;
 }
 
+// Two threaded channels on loop-back: `a` collects what `b` echoes back.
+struct EchoPair {
+    // Both listen; `b` connects back to `a` for its echoes, `a` connects to `b`.
+    void Open()
+    {
+        ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
+        ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
+        echo.pConnection = b.Connect(RefOf(a));
+        ASSERT_NE(echo.pConnection, nullptr);
+        pConnection = a.Connect(RefOf(b));
+        ASSERT_NE(pConnection, nullptr);
+    }
+    void Close()
+    {
+        a.Disconnect(pConnection);
+        b.Disconnect(echo.pConnection);
+    }
+
+    Echo echo;
+    Collector collector;
+    Channel a{nullptr, 1, &collector, true};
+    Channel b{nullptr, 1, &echo, true};
+    Connection* pConnection = nullptr;
+};
+
 class ChannelTest : public test::NetworkFixture {};
 
 }  // namespace
@@ -262,16 +287,10 @@ TEST_F(ChannelTest, ReassemblyKeepsSourcesApartAndRecoversFromABrokenStream)
 TEST_F(ChannelTest, ThreadedChannelsEchoLongMessagesInOrder)
 {
     Start();
-    Echo echo;
-    Collector collector;
-    Channel a(nullptr, 1, &collector, true);
-    Channel b(nullptr, 1, &echo, true);
-    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
-    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
-    echo.pConnection = b.Connect(RefOf(a));
-    ASSERT_NE(echo.pConnection, nullptr);
-    Connection* pConnection = a.Connect(RefOf(b));
-    ASSERT_NE(pConnection, nullptr);
+    EchoPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Open());
+    Connection* pConnection = pair.pConnection;
+    Collector& collector = pair.collector;
 
     std::vector<std::vector<uint8_t>> sent;
     for (uint32_t i = 0; i < 40; ++i) {
@@ -284,10 +303,9 @@ TEST_F(ChannelTest, ThreadedChannelsEchoLongMessagesInOrder)
     const std::vector<Collector::Received> received = collector.Get();
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(received[i].body, sent[i]) << "message " << i;
-        EXPECT_EQ(received[i].usSourcePort, b.GetPort());
+        EXPECT_EQ(received[i].usSourcePort, pair.b.GetPort());
     }
-    a.Disconnect(pConnection);
-    b.Disconnect(echo.pConnection);
+    pair.Close();
 }
 
 // Threads that send while the transport is idle send themselves, and leave
@@ -297,16 +315,10 @@ TEST_F(ChannelTest, ThreadsSendingWhileEchoesArriveKeepEachThreadsOrder)
 {
     Start();
     constexpr uint32_t kThreads = 4, kEach = 150;
-    Echo echo;
-    Collector collector;
-    Channel a(nullptr, 1, &collector, true);
-    Channel b(nullptr, 1, &echo, true);
-    ASSERT_TRUE(a.Listen(0, Channel::LISTEN_OWN_PORT));
-    ASSERT_TRUE(b.Listen(0, Channel::LISTEN_OWN_PORT));
-    echo.pConnection = b.Connect(RefOf(a));
-    ASSERT_NE(echo.pConnection, nullptr);
-    Connection* pConnection = a.Connect(RefOf(b));
-    ASSERT_NE(pConnection, nullptr);
+    EchoPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.Open());
+    Connection* pConnection = pair.pConnection;
+    Collector& collector = pair.collector;
     std::vector<std::thread> senders;
     for (uint32_t ulThread = 0; ulThread < kThreads; ++ulThread)
         senders.emplace_back([&, ulThread] {
@@ -327,8 +339,7 @@ TEST_F(ChannelTest, ThreadsSendingWhileEchoesArriveKeepEachThreadsOrder)
         ASSERT_LT(ulThread, kThreads);
         EXPECT_EQ(ulSeq, next[ulThread]++) << "thread " << ulThread;
     }
-    a.Disconnect(pConnection);
-    b.Disconnect(echo.pConnection);
+    pair.Close();
 }
 
 // A handler's sends on its own channel leave together once its batch is
