@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -23,10 +24,17 @@ constexpr int kConversionBlock = 64;
 constexpr int kMaxSampleRate = 384000;
 constexpr AVRational kReferenceTimeBase{1, 10000000};
 
+// The largest block FFmpeg may allocate: a frame of the largest size the
+// reader takes, in 32-bit pixels, with room for the decoder's padding. A
+// damaged header (a WAVE chunk claiming gigabytes) is refused at the
+// allocation instead of reserving memory the file cannot fill.
+constexpr size_t kLargestBlock = size_t(kMaxDimension) * kMaxDimension * 4 + (size_t{1} << 20);
+
 // The layer reports through its results; FFmpeg's own chatter stays quiet.
-void quietLogs() {
+void setUpLibraries() {
     static const bool once = [] {
         av_log_set_level(AV_LOG_FATAL);
+        av_max_alloc(kLargestBlock);
         return true;
     }();
     (void)once;
@@ -109,7 +117,7 @@ MediaReader::MediaReader() = default;
 MediaReader::~MediaReader() = default;
 
 bool MediaReader::Open(const std::string& path, int streamIndex, int outputChannels) {
-    quietLogs();
+    setUpLibraries();
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.outputChannels = outputChannels;
@@ -216,7 +224,7 @@ void MediaReader::ConvertAudio(int16_t* out) const {
 }
 
 HRESULT ProbeMediaFile(const std::string& path, FileInfo* info) {
-    quietLogs();
+    setUpLibraries();
     *info = FileInfo{};
     AVFormatContext* format = nullptr;
     int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
