@@ -4,12 +4,18 @@
 # halves those trees' compile time. The Release tree of scripts/run stays one
 # object per file, so that a file that misses an include still fails there.
 #
-# A batch is one translation unit: names a file keeps to itself (its
-# anonymous namespace, its statics, its macros) meet those of the files beside
-# it. The files below compile alone in a batched build, because a name of
-# theirs is also one of a neighbour's, or they include the POSIX headers whose
-# macros the stand-in Windows headers spell as names. A new file that clashes
-# so belongs here (or takes a name of its own).
+# A batch is one translation unit and one archive member, so two things
+# change for the files in it:
+#  - names a file keeps to itself (its anonymous namespace, its statics, its
+#    macros) meet those of the files beside it;
+#  - a program that needs one of its files links them all: a test's double
+#    then meets the library's own definition (duplicate symbol), or a file
+#    the program never used asks for a library it does not link (undefined
+#    symbol).
+# The files below compile alone in a batched build for one of these reasons;
+# a new file that clashes so belongs here (or takes a name of its own). The
+# game and script libraries stay unbatched: most of their files call across
+# the seams whose owners the tests replace.
 
 # kv_unity_alone(TARGET FILE...) — FILEs relative to the source root.
 function(kv_unity_alone target)
@@ -25,11 +31,13 @@ if(NOT CMAKE_UNITY_BUILD)
   return()
 endif()
 
+set_target_properties(game script PROPERTIES UNITY_BUILD OFF)
+# The POSIX socket headers define AF_INET and INADDR_ANY as macros.
 kv_unity_alone(plat_sock
   platform/sock/src/NativeSocket.cpp platform/sock/src/SocketEvent.cpp
   platform/sock/src/WinSockAddress.cpp platform/sock/src/WinSockByteOrder.cpp)
-# The dialogs' own GetSystemMetrics and plat_win's are both defined; the
-# archive member that holds plat_win's must stay out of what the dialogs link.
+# The dialogs define GetSystemMetrics as plat_win does; a program links the
+# one whose file it needs for something else.
 kv_unity_alone(plat_win platform/win/src/WinGdi.cpp)
 kv_unity_alone(demodata_builders
   tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp tools/demodata/src/Weapons.cpp)
@@ -54,9 +62,8 @@ kv_unity_alone(engine_world_tests
   engine/world/tests/ParticlesTest.cpp engine/world/tests/Rt2dTextTest.cpp
   engine/world/tests/RtCharsetTest.cpp engine/world/tests/RtPNGRenderTest.cpp
   engine/world/tests/SkinTest.cpp engine/world/tests/WorldRenderTest.cpp)
-kv_unity_alone(game
-  game/src/entity/TEntityMissile.cpp game/src/pod/TEntityPodEvents.cpp
-  game/src/pod/TEntityPodUpdate.cpp)
+kv_unity_alone(game_tests
+  game/tests/PhysicsCallsTest.cpp game/tests/PodEventsTest.cpp)
 kv_unity_alone(inetplay netplay/inetplay/src/GameServer.cpp)
 kv_unity_alone(netkit
   libs/netkit/src/DC/ClusterSetupAlgo.cpp libs/netkit/src/Network/Connection.cpp
@@ -67,6 +74,8 @@ kv_unity_alone(netkit_session_tests
   libs/netkit/tests/session/ProtocolTest.cpp libs/netkit/tests/session/SessionObjectsTest.cpp)
 kv_unity_alone(netkit_tests
   libs/netkit/tests/SyncTest.cpp libs/netkit/tests/ThreadTest.cpp)
+kv_unity_alone(netplay
+  netplay/src/TNetGameController.cpp netplay/src/TNetworkManager.cpp)
 kv_unity_alone(physics
   physics/src/objects/CollisionFile.cpp physics/src/objects/TPhyCollisionListener.cpp
   physics/src/objects/TPhyController.cpp physics/src/objects/TPhyObject.cpp
@@ -74,7 +83,11 @@ kv_unity_alone(physics
 kv_unity_alone(physics_tests
   physics/tests/TIaPilotRaceTest.cpp physics/tests/TPhyObjectTest.cpp
   physics/tests/TPhyPodServicesTest.cpp physics/tests/TPhyPodTest.cpp)
+kv_unity_alone(plat_dialog platform/dialog/src/AfxResources.cpp)
 kv_unity_alone(plat_dsound_tests platform/dsound/tests/DSoundLoopbackTest.cpp)
+kv_unity_alone(presentation
+  presentation/src/camera/CameraCalls.cpp presentation/src/effects/TSFX_Script.cpp
+  presentation/src/input/TInputPC.cpp)
 kv_unity_alone(presentation_tests presentation/tests/SoundSamplesTest.cpp)
 kv_unity_alone(sound devlibs/sound/src/SoundPool.cpp)
 kv_unity_alone(sound_tests devlibs/sound/tests/SoundOneShotTest.cpp)
