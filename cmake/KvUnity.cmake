@@ -32,13 +32,35 @@ if(NOT CMAKE_UNITY_BUILD)
 endif()
 
 set_target_properties(game script PROPERTIES UNITY_BUILD OFF)
+
+# The files that own a seam's calls (named ...Calls.cpp or ...Seams.cpp) are
+# what the tests' doubles replace: each compiles alone, in every target.
+function(kv_unity_seam_owners dir)
+  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "(Calls|Seams)\\.cpp$")
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+      set_source_files_properties(${source} DIRECTORY ${dir}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endforeach()
+  get_directory_property(children DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    kv_unity_seam_owners(${child})
+  endforeach()
+endfunction()
+kv_unity_seam_owners(${CMAKE_SOURCE_DIR})
+
 # The POSIX socket headers define AF_INET and INADDR_ANY as macros.
 kv_unity_alone(plat_sock
   platform/sock/src/NativeSocket.cpp platform/sock/src/SocketEvent.cpp
   platform/sock/src/WinSockAddress.cpp platform/sock/src/WinSockByteOrder.cpp)
-# The dialogs define GetSystemMetrics as plat_win does; a program links the
-# one whose file it needs for something else.
-kv_unity_alone(plat_win platform/win/src/WinGdi.cpp)
+# The dialogs define GetSystemMetrics as plat_win does, and test doubles
+# OutputDebugStringA: a program links the one whose file it needs for
+# something else.
+kv_unity_alone(plat_win platform/win/src/WinDebug.cpp platform/win/src/WinGdi.cpp)
 kv_unity_alone(demodata_builders
   tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp tools/demodata/src/Weapons.cpp)
 kv_unity_alone(engine_core
@@ -63,7 +85,8 @@ kv_unity_alone(engine_world_tests
   engine/world/tests/RtCharsetTest.cpp engine/world/tests/RtPNGRenderTest.cpp
   engine/world/tests/SkinTest.cpp engine/world/tests/WorldRenderTest.cpp)
 kv_unity_alone(game_tests
-  game/tests/PhysicsCallsTest.cpp game/tests/PodEventsTest.cpp)
+  game/tests/PhysicsCallsTest.cpp game/tests/PodEventsTest.cpp game/tests/PodModuleTest.cpp
+  game/tests/PodStatsTest.cpp game/tests/RayQueryTest.cpp game/tests/SortedRenderTest.cpp)
 kv_unity_alone(inetplay netplay/inetplay/src/GameServer.cpp)
 kv_unity_alone(netkit
   libs/netkit/src/DC/ClusterSetupAlgo.cpp libs/netkit/src/Network/Connection.cpp
@@ -79,14 +102,15 @@ kv_unity_alone(netplay
 kv_unity_alone(physics
   physics/src/objects/CollisionFile.cpp physics/src/objects/TPhyCollisionListener.cpp
   physics/src/objects/TPhyController.cpp physics/src/objects/TPhyObject.cpp
-  physics/src/pilot/PilotUpdate.cpp physics/src/pod/PodUpdate.cpp)
+  physics/src/objects/TPhyParams.cpp physics/src/pilot/PilotUpdate.cpp
+  physics/src/pod/PodUpdate.cpp)
 kv_unity_alone(physics_tests
   physics/tests/TIaPilotRaceTest.cpp physics/tests/TPhyObjectTest.cpp
   physics/tests/TPhyPodServicesTest.cpp physics/tests/TPhyPodTest.cpp)
 kv_unity_alone(plat_dialog platform/dialog/src/AfxResources.cpp)
 kv_unity_alone(plat_dsound_tests platform/dsound/tests/DSoundLoopbackTest.cpp)
 kv_unity_alone(presentation
-  presentation/src/camera/CameraCalls.cpp presentation/src/effects/TSFX_Script.cpp
+  presentation/src/effects/TSFX_Script.cpp presentation/src/effects/TSFX_Shadow.cpp
   presentation/src/input/TInputPC.cpp)
 kv_unity_alone(presentation_tests presentation/tests/SoundSamplesTest.cpp)
 kv_unity_alone(sound devlibs/sound/src/SoundPool.cpp)
