@@ -12,10 +12,12 @@
 #    then meets the library's own definition (duplicate symbol), or a file
 #    the program never used asks for a library it does not link (undefined
 #    symbol).
-# The files below compile alone in a batched build for one of these reasons;
-# a new file that clashes so belongs here (or takes a name of its own). The
-# game and script libraries stay unbatched: most of their files call across
-# the seams whose owners the tests replace.
+# The libraries whose seam calls (<lib>/include/<lib>/calls) the tests
+# replace with doubles stay unbatched: one call's owner pulled in with its
+# batch would meet a double. So do game's suites, whose files share many
+# local names. The files listed further down compile alone in a batched
+# build for one of the reasons above; a new file that clashes so belongs
+# there (or takes a name of its own).
 
 # kv_unity_alone(TARGET FILE...) — FILEs relative to the source root.
 function(kv_unity_alone target)
@@ -31,27 +33,11 @@ if(NOT CMAKE_UNITY_BUILD)
   return()
 endif()
 
-set_target_properties(game script PROPERTIES UNITY_BUILD OFF)
-
-# The files that own a seam's calls (named ...Calls.cpp or ...Seams.cpp) are
-# what the tests' doubles replace: each compiles alone, in every target.
-function(kv_unity_seam_owners dir)
-  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "(Calls|Seams)\\.cpp$")
-    foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
-      set_source_files_properties(${source} DIRECTORY ${dir}
-                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endforeach()
-  endforeach()
-  get_directory_property(children DIRECTORY ${dir} SUBDIRECTORIES)
-  foreach(child IN LISTS children)
-    kv_unity_seam_owners(${child})
-  endforeach()
-endfunction()
-kv_unity_seam_owners(${CMAKE_SOURCE_DIR})
+set_target_properties(game physics presentation presentation_links script netplay
+                      PROPERTIES UNITY_BUILD OFF)
+if(TARGET game_tests)
+  set_target_properties(game_tests PROPERTIES UNITY_BUILD OFF)
+endif()
 
 # The POSIX socket headers define AF_INET and INADDR_ANY as macros.
 kv_unity_alone(plat_sock
@@ -84,9 +70,6 @@ kv_unity_alone(engine_world_tests
   engine/world/tests/ParticlesTest.cpp engine/world/tests/Rt2dTextTest.cpp
   engine/world/tests/RtCharsetTest.cpp engine/world/tests/RtPNGRenderTest.cpp
   engine/world/tests/SkinTest.cpp engine/world/tests/WorldRenderTest.cpp)
-kv_unity_alone(game_tests
-  game/tests/PhysicsCallsTest.cpp game/tests/PodEventsTest.cpp game/tests/PodModuleTest.cpp
-  game/tests/PodStatsTest.cpp game/tests/RayQueryTest.cpp game/tests/SortedRenderTest.cpp)
 kv_unity_alone(inetplay netplay/inetplay/src/GameServer.cpp)
 kv_unity_alone(netkit
   libs/netkit/src/DC/ClusterSetupAlgo.cpp libs/netkit/src/Network/Connection.cpp
@@ -97,21 +80,11 @@ kv_unity_alone(netkit_session_tests
   libs/netkit/tests/session/ProtocolTest.cpp libs/netkit/tests/session/SessionObjectsTest.cpp)
 kv_unity_alone(netkit_tests
   libs/netkit/tests/SyncTest.cpp libs/netkit/tests/ThreadTest.cpp)
-kv_unity_alone(netplay
-  netplay/src/TNetGameController.cpp netplay/src/TNetworkManager.cpp)
-kv_unity_alone(physics
-  physics/src/objects/CollisionFile.cpp physics/src/objects/TPhyCollisionListener.cpp
-  physics/src/objects/TPhyController.cpp physics/src/objects/TPhyObject.cpp
-  physics/src/objects/TPhyParams.cpp physics/src/pilot/PilotUpdate.cpp
-  physics/src/pod/PodUpdate.cpp)
 kv_unity_alone(physics_tests
   physics/tests/TIaPilotRaceTest.cpp physics/tests/TPhyObjectTest.cpp
   physics/tests/TPhyPodServicesTest.cpp physics/tests/TPhyPodTest.cpp)
 kv_unity_alone(plat_dialog platform/dialog/src/AfxResources.cpp)
 kv_unity_alone(plat_dsound_tests platform/dsound/tests/DSoundLoopbackTest.cpp)
-kv_unity_alone(presentation
-  presentation/src/effects/TSFX_Script.cpp presentation/src/effects/TSFX_Shadow.cpp
-  presentation/src/input/TInputPC.cpp)
 kv_unity_alone(presentation_tests presentation/tests/SoundSamplesTest.cpp)
 kv_unity_alone(sound devlibs/sound/src/SoundPool.cpp)
 kv_unity_alone(sound_tests devlibs/sound/tests/SoundOneShotTest.cpp)
