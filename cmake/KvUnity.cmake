@@ -16,8 +16,9 @@
 # replace with doubles stay unbatched: one call's owner pulled in with its
 # batch would meet a double. So do game's suites, whose files share many
 # local names. The files listed further down compile alone in a batched
-# build for one of the reasons above; a new file that clashes so belongs
-# there (or takes a name of its own).
+# build for one of the reasons above, or because a neighbour's definitions
+# make the compiler warn; a new file that clashes so belongs there (or takes
+# a name of its own).
 
 # kv_unity_alone(TARGET FILE...) — FILEs relative to the source root.
 function(kv_unity_alone target)
@@ -47,8 +48,12 @@ kv_unity_alone(plat_sock
 # OutputDebugStringA: a program links the one whose file it needs for
 # something else.
 kv_unity_alone(plat_win platform/win/src/WinDebug.cpp platform/win/src/WinGdi.cpp)
+kv_unity_alone(bigfile_tests devlibs/bigfile/tests/FailingAllocator.cpp)
 kv_unity_alone(demodata_builders
-  tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp tools/demodata/src/Weapons.cpp)
+  tools/demodata/src/SecondTrack.cpp tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp
+  tools/demodata/src/Weapons.cpp)
+kv_unity_alone(e2e_tests
+  tests/e2e/DamagedDataTest.cpp tests/e2e/DemoPlayerRaceTest.cpp)
 kv_unity_alone(engine_core
   engine/core/d3d8/RwD3D8ImmPipelines.cpp engine/core/d3d8/RwD3D8RasterRender.cpp
   engine/core/null/RwNullDriver.cpp engine/core/pipeline/RxImmNodes.cpp
@@ -75,7 +80,7 @@ kv_unity_alone(netkit
   libs/netkit/src/DC/ClusterSetupAlgo.cpp libs/netkit/src/Network/Connection.cpp
   libs/netkit/src/Network/NodeNetwork.cpp libs/netkit/src/Network/QualityFactor.cpp
   libs/netkit/src/Network/UDPDispatchQueue.cpp libs/netkit/src/Network/UDPEndPoint.cpp
-  libs/netkit/src/Session/Session.cpp)
+  libs/netkit/src/Session/Session.cpp libs/netkit/src/Utility/SystemError.cpp)
 kv_unity_alone(netkit_session_tests
   libs/netkit/tests/session/ProtocolTest.cpp libs/netkit/tests/session/SessionObjectsTest.cpp)
 kv_unity_alone(netkit_tests
