@@ -50,8 +50,7 @@ kv_unity_alone(plat_sock
 kv_unity_alone(plat_win platform/win/src/WinDebug.cpp platform/win/src/WinGdi.cpp)
 kv_unity_alone(bigfile_tests devlibs/bigfile/tests/FailingAllocator.cpp)
 kv_unity_alone(demodata_builders
-  tools/demodata/src/SecondTrack.cpp tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp
-  tools/demodata/src/Weapons.cpp)
+  tools/demodata/src/Sounds.cpp tools/demodata/src/Voices.cpp tools/demodata/src/Weapons.cpp)
 kv_unity_alone(e2e_tests
   tests/e2e/DamagedDataTest.cpp tests/e2e/DemoPlayerRaceTest.cpp)
 kv_unity_alone(engine_core
