@@ -151,8 +151,8 @@ bool WriteZeros(RwStream *stream, RwUInt32 bytes)
 
 void *rpWorldReadTakeMesh(const void *owner, size_t bytes)
 {
-    if (gRead == nullptr || (const RwUInt8 *)owner < (const RwUInt8 *)gRead->world || (const RwUInt8 *)owner >= gRead->end)
-        return nullptr;
+    // Only a world on the module's list: its headers are the ones destroy keeps.
+    if (gRead == nullptr || rpWorldBlockHolding(owner) != gRead->world) return nullptr;
     // Aligning may pass over up to kAlign - 1 bytes.
     const int64_t charge = (int64_t)bytes + (int64_t)kAlign;
     if (gRead->meshRoom < charge) return nullptr;
@@ -220,7 +220,7 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RpWorldModuleAddWorld(world, (RwUInt32)size);
 
     RwUInt8 *cursor = (RwUInt8 *)world + RpWorldGetPluginRegistry()->sizeOfStruct;
-    ReadContext ctx{world,      (RwUInt8 *)world + size, format, sets, (int64_t)p, (int64_t)v, (int64_t)planes,
+    ReadContext ctx{world, (RwUInt8 *)world + size, format, sets, (int64_t)p, (int64_t)v, (int64_t)planes,
                     (int64_t)sectors, info.colSectorSize, constructed, 0, 0, RwBBox{}, &cursor, (int64_t)meshRoom};
     ReadContext *outer = gRead;
     gRead = &ctx;
