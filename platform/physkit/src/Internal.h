@@ -42,9 +42,10 @@ struct MeshTriangle {
 // corners of every box it meets back into world units).
 class RayTree final : public btQuantizedBvh {
 public:
-    // Regroups the built tree and lets Bullet's nodes go; only the
-    // quantization stays of them.
-    void Widen();
+    using Boxes = std::vector<std::pair<btVector3, btVector3>>;
+    // Builds the tree over the boxes, each a piece of the mesh triangle at the
+    // same place in `triangles`, all inside lo..hi.
+    void Build(const Boxes& boxes, const std::vector<int>& triangles, const btVector3& lo, const btVector3& hi);
     // Hands the callback the leaves whose boxes the segment from `o` along the
     // unit direction `d` for `length` may cross, in the built tree's order.
     void WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float length) const;
@@ -55,6 +56,7 @@ private:
         uint16_t lo[3][4], hi[3][4];  // the children's boxes, axis by axis
         int32_t child[4];             // a node, ~triangle for a leaf, or kNone
     };
+    void Split(btQuantizedBvhNode* leaves, int count, int depth);
     int AddNode(int built);
     std::vector<Node> nodes_;
 };

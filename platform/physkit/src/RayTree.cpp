@@ -10,10 +10,12 @@ namespace physkit {
 
 namespace {
 
-// Bullet's build splits no node more unevenly than one to two, so a tree of
-// 2^31 leaves is at most 54 two-way levels deep; a four-way level is at least
-// one of them, and a walk keeps at most three places a level waiting.
+// The build splits by the pieces' surfaces this many levels deep, below that
+// in halves: the tree is at most 32 + 31 levels deep, and a walk keeps at
+// most three places a level waiting.
+constexpr int kSurfaceLevels = 32;
 constexpr int kMaxDepth = 64;
+constexpr int kBins = 16;
 
 // Four lanes: a node's four children side by side.
 using F4 = float __attribute__((vector_size(16)));
@@ -28,6 +30,32 @@ V Load(const T* p)
     return v;
 }
 
+// A box in quantized units, and what it covers in metres.
+struct Box {
+    int lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    int hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    void Add(const btQuantizedBvhNode& n)
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], int(n.m_quantizedAabbMin[a]));
+            hi[a] = std::max(hi[a], int(n.m_quantizedAabbMax[a]));
+        }
+    }
+    void Add(const Box& b)
+    {
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], b.lo[a]), hi[a] = std::max(hi[a], b.hi[a]);
+    }
+    // Half the surface, each side in metres (`metre` units to a metre).
+    float Surface(const btVector3& metre) const
+    {
+        float e[3];
+        for (int a = 0; a < 3; ++a) e[a] = float(hi[a] - lo[a]) / metre[a];
+        return e[0] * e[1] + e[1] * e[2] + e[2] * e[0];
+    }
+};
+
+int Centre(const btQuantizedBvhNode& n, int axis) { return int(n.m_quantizedAabbMin[axis]) + n.m_quantizedAabbMax[axis]; }
+
 float Surface(const btQuantizedBvhNode& n)
 {
     const float x = float(n.m_quantizedAabbMax[0] - n.m_quantizedAabbMin[0]);
@@ -38,22 +66,103 @@ float Surface(const btQuantizedBvhNode& n)
 
 }  // namespace
 
-void RayTree::Widen()
+void RayTree::Build(const Boxes& boxes, const std::vector<int>& triangles, const btVector3& lo, const btVector3& hi)
 {
     nodes_.clear();
-    if (m_curNodeIndex > 0) {
-        nodes_.reserve(size_t(m_curNodeIndex / 2 + 1));  // at most one a two-way node
-        AddNode(0);
+    if (boxes.empty()) return;
+    setQuantizationValues(lo, hi);
+    std::vector<btQuantizedBvhNode> leaves(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        quantizeWithClamp(leaves[i].m_quantizedAabbMin, boxes[i].first, 0);
+        quantizeWithClamp(leaves[i].m_quantizedAabbMax, boxes[i].second, 1);
+        leaves[i].m_escapeIndexOrTriangleIndex = triangles[i];
     }
+    // Built two ways first, depth first as Bullet stores its trees, then regrouped.
+    m_quantizedContiguousNodes.resize(2 * int(leaves.size()) - 1);
+    m_curNodeIndex = 0;
+    Split(leaves.data(), int(leaves.size()), 0);
+    nodes_.reserve(leaves.size());  // at most one a two-way node
+    AddNode(0);
     m_quantizedContiguousNodes.clear();
-    m_quantizedLeafNodes.clear();
-    m_SubtreeHeaders.clear();
 }
 
-// A node for the built node at `built` (stored depth first: its left child
-// follows it, its right child follows the left one's subtree): its children,
-// or for the larger of them theirs in their place, up to four, in the built
-// tree's order. Nodes are stored depth first too.
+// The node over `count` leaves, and below it its two halves: split where the
+// surface heuristic finds the walks cheapest (the halves' surfaces times their
+// leaves, over 16 bins of the leaves' centres on each axis), or in the middle
+// of the centres' widest spread.
+void RayTree::Split(btQuantizedBvhNode* leaves, int count, int depth)
+{
+    const int index = m_curNodeIndex++;
+    if (count == 1) {
+        m_quantizedContiguousNodes[index] = leaves[0];
+        return;
+    }
+    Box box;
+    int low[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < count; ++i) {
+        box.Add(leaves[i]);
+        for (int a = 0; a < 3; ++a) low[a] = std::min(low[a], Centre(leaves[i], a)), high[a] = std::max(high[a], Centre(leaves[i], a));
+    }
+    auto bin = [&](const btQuantizedBvhNode& n, int a) {
+        return int(int64_t(Centre(n, a) - low[a]) * kBins / (int64_t(high[a] - low[a]) + 1));
+    };
+    int axis = -1, last = 0;  // the split: the bins up to `last` go left
+    if (depth < kSurfaceLevels) {
+        float best = INFINITY;
+        for (int a = 0; a < 3; ++a) {
+            if (low[a] == high[a]) continue;
+            Box bins[kBins];
+            int counts[kBins] = {};
+            for (int i = 0; i < count; ++i) {
+                const int b = bin(leaves[i], a);
+                bins[b].Add(leaves[i]);
+                ++counts[b];
+            }
+            float right[kBins];  // the cost of the bins from k on
+            Box rightBox;
+            int rightCount = 0;
+            for (int k = kBins - 1; k > 0; --k) {
+                rightBox.Add(bins[k]);
+                rightCount += counts[k];
+                right[k] = rightCount ? rightBox.Surface(m_bvhQuantization) * float(rightCount) : 0;
+            }
+            Box leftBox;
+            int leftCount = 0;
+            for (int k = 0; k + 1 < kBins; ++k) {
+                leftBox.Add(bins[k]);
+                leftCount += counts[k];
+                if (leftCount == 0 || leftCount == count) continue;
+                const float cost = leftBox.Surface(m_bvhQuantization) * float(leftCount) + right[k + 1];
+                if (cost < best) best = cost, axis = a, last = k;
+            }
+        }
+    }
+    int middle;
+    if (axis >= 0) {
+        middle = int(std::partition(leaves, leaves + count, [&](const btQuantizedBvhNode& n) { return bin(n, axis) <= last; }) -
+                     leaves);
+    } else {
+        axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (high[a] - low[a] > high[axis] - low[axis]) axis = a;
+        middle = count / 2;
+        std::nth_element(leaves, leaves + middle, leaves + count,
+                         [&](const btQuantizedBvhNode& x, const btQuantizedBvhNode& y) { return Centre(x, axis) < Centre(y, axis); });
+    }
+    Split(leaves, middle, depth + 1);
+    Split(leaves + middle, count - middle, depth + 1);
+    btQuantizedBvhNode& node = m_quantizedContiguousNodes[index];
+    for (int a = 0; a < 3; ++a) {
+        node.m_quantizedAabbMin[a] = uint16_t(box.lo[a]);
+        node.m_quantizedAabbMax[a] = uint16_t(box.hi[a]);
+    }
+    node.m_escapeIndexOrTriangleIndex = -(m_curNodeIndex - index);
+}
+
+// A node for the two-way node at `built` (its left child follows it, its
+// right child follows the left one's subtree): its children, or for the
+// larger of them theirs in their place, up to four, in the same order. Nodes
+// are stored depth first too.
 int RayTree::AddNode(int built)
 {
     const auto& nodes = m_quantizedContiguousNodes;

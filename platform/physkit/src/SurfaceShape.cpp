@@ -128,7 +128,7 @@ Vec3 Corner(const MeshTriangle& t, int k)
 
 Vec3 Normal(const MeshTriangle& t) { return Cross({t.e1[0], t.e1[1], t.e1[2]}, {t.e2[0], t.e2[1], t.e2[2]}); }
 
-using Boxes = std::vector<std::pair<btVector3, btVector3>>;
+using Boxes = RayTree::Boxes;
 
 void TriangleBox(const MeshTriangle& t, btVector3* lo, btVector3* hi)
 {
@@ -358,8 +358,7 @@ std::unique_ptr<RayTree> BuildRayTree(const std::vector<MeshTriangle>& mesh)
     for (size_t i = 0; i < mesh.size(); ++i)
         AddPieces({Corner(mesh[i], 0), Corner(mesh[i], 1), Corner(mesh[i], 2)}, 0, smallest, int(i), boxes, triangles);
     auto tree = std::make_unique<RayTree>();
-    FillTree(*tree, boxes, triangles, lo, hi);
-    tree->Widen();
+    tree->Build(boxes, triangles, lo, hi);
     return tree;
 }
 
