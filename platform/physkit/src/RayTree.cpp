@@ -103,34 +103,37 @@ void RayTree::Split(btQuantizedBvhNode* leaves, int count, int depth)
         box.Add(leaves[i]);
         for (int a = 0; a < 3; ++a) low[a] = std::min(low[a], Centre(leaves[i], a)), high[a] = std::max(high[a], Centre(leaves[i], a));
     }
+    float scale[3];  // bins a unit of centre
+    for (int a = 0; a < 3; ++a) scale[a] = float(kBins) / float(high[a] - low[a] + 1);
     auto bin = [&](const btQuantizedBvhNode& n, int a) {
-        return int(int64_t(Centre(n, a) - low[a]) * kBins / (int64_t(high[a] - low[a]) + 1));
+        return std::min(int(float(Centre(n, a) - low[a]) * scale[a]), kBins - 1);
     };
     int axis = -1, last = 0;  // the split: the bins up to `last` go left
     if (depth < kSurfaceLevels) {
+        Box bins[3][kBins];
+        int counts[3][kBins] = {};
+        for (int i = 0; i < count; ++i)
+            for (int a = 0; a < 3; ++a) {
+                const int b = bin(leaves[i], a);
+                bins[a][b].Add(leaves[i]);
+                ++counts[a][b];
+            }
         float best = INFINITY;
         for (int a = 0; a < 3; ++a) {
             if (low[a] == high[a]) continue;
-            Box bins[kBins];
-            int counts[kBins] = {};
-            for (int i = 0; i < count; ++i) {
-                const int b = bin(leaves[i], a);
-                bins[b].Add(leaves[i]);
-                ++counts[b];
-            }
             float right[kBins];  // the cost of the bins from k on
             Box rightBox;
             int rightCount = 0;
             for (int k = kBins - 1; k > 0; --k) {
-                rightBox.Add(bins[k]);
-                rightCount += counts[k];
+                rightBox.Add(bins[a][k]);
+                rightCount += counts[a][k];
                 right[k] = rightCount ? rightBox.Surface(m_bvhQuantization) * float(rightCount) : 0;
             }
             Box leftBox;
             int leftCount = 0;
             for (int k = 0; k + 1 < kBins; ++k) {
-                leftBox.Add(bins[k]);
-                leftCount += counts[k];
+                leftBox.Add(bins[a][k]);
+                leftCount += counts[a][k];
                 if (leftCount == 0 || leftCount == count) continue;
                 const float cost = leftBox.Surface(m_bvhQuantization) * float(leftCount) + right[k + 1];
                 if (cost < best) best = cost, axis = a, last = k;

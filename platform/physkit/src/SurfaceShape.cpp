@@ -323,7 +323,7 @@ void Bounds(const Polygon& p, Vec3* lo, Vec3* hi)
 
 // Leaves for the triangle's pieces: a piece whose box's surface is more than
 // twice what a box round a piece lying in the box's faces needs (twice the
-// piece's area) is halved across the box's longest side, down to a 64th of the
+// piece's area) is halved across the box's longest side, down to a 16th of the
 // triangle or a 1024th of the whole surface's size.
 void AddPieces(const Polygon& p, int depth, float smallest, int triangle, Boxes& boxes,
                std::vector<int>& triangles)
@@ -333,7 +333,7 @@ void AddPieces(const Polygon& p, int depth, float smallest, int triangle, Boxes&
     Vec3 size = hi - lo;
     const float box = 2 * (size.x * size.y + size.y * size.z + size.z * size.x);
     const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
-    if (depth < 6 && Component(size, axis) > smallest && box > 4 * Area(p)) {
+    if (depth < 4 && Component(size, axis) > smallest && box > 4 * Area(p)) {
         const float middle = 0.5f * (Component(lo, axis) + Component(hi, axis));
         Vec3 at, side;
         (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = middle;
