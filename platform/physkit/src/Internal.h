@@ -35,11 +35,10 @@ struct MeshTriangle {
     int16_t back;   // the same face wound the other way, or -1
 };
 
-// The rays' tree: Bullet's quantized tree of triangle pieces, regrouped four
-// children to a node of one cache line (a walk meets half the nodes, and tests
-// a node's four boxes together), walked by a ray in the tree's own quantized
-// space, so that a box met costs a few products (Bullet's ray walk turns both
-// corners of every box it meets back into world units).
+// The rays' tree: triangle pieces under boxes in Bullet's quantized units,
+// four children to a node of one cache line (a walk meets few nodes, and tests
+// a node's four boxes together), walked by a ray in the quantized units, so
+// that a box met costs a few products. Bullet's tree gives the quantization.
 class RayTree final : public btQuantizedBvh {
 public:
     using Boxes = std::vector<std::pair<btVector3, btVector3>>;

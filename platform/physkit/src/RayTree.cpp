@@ -1,5 +1,5 @@
-// The rays' tree: Bullet's two-way tree regrouped four children a node, and
-// the rays' walk through it.
+// The rays' tree: built two ways by the pieces' surfaces, regrouped four
+// children a node, and the rays' walk through it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,14 +56,6 @@ struct Box {
 
 int Centre(const btQuantizedBvhNode& n, int axis) { return int(n.m_quantizedAabbMin[axis]) + n.m_quantizedAabbMax[axis]; }
 
-float Surface(const btQuantizedBvhNode& n)
-{
-    const float x = float(n.m_quantizedAabbMax[0] - n.m_quantizedAabbMin[0]);
-    const float y = float(n.m_quantizedAabbMax[1] - n.m_quantizedAabbMin[1]);
-    const float z = float(n.m_quantizedAabbMax[2] - n.m_quantizedAabbMin[2]);
-    return x * y + y * z + z * x;
-}
-
 }  // namespace
 
 void RayTree::Build(const Boxes& boxes, const std::vector<int>& triangles, const btVector3& lo, const btVector3& hi)
@@ -87,9 +79,10 @@ void RayTree::Build(const Boxes& boxes, const std::vector<int>& triangles, const
 }
 
 // The node over `count` leaves, and below it its two halves: split where the
-// surface heuristic finds the walks cheapest (the halves' surfaces times their
-// leaves, over 16 bins of the leaves' centres on each axis), or in the middle
-// of the centres' widest spread.
+// walks through them cost least by their surfaces (the halves' surfaces times
+// their leaves, over 16 bins of the leaves' centres on each axis); deeper than
+// kSurfaceLevels, or where no bin parts the leaves, at the middle leaf along
+// the centres' widest spread.
 void RayTree::Split(btQuantizedBvhNode* leaves, int count, int depth)
 {
     const int index = m_curNodeIndex++;
@@ -176,11 +169,15 @@ int RayTree::AddNode(int built)
     int children[4] = {built};
     int count = 1;
     if (!nodes[built].isLeafNode()) split(built, &children[0], &children[1]), count = 2;
+    auto surface = [&](int i) {
+        Box box;
+        box.Add(nodes[i]);
+        return box.Surface(m_bvhQuantization);
+    };
     while (count < 4) {
         int widest = -1;
         for (int k = 0; k < count; ++k)
-            if (!nodes[children[k]].isLeafNode() && (widest < 0 || Surface(nodes[children[k]]) > Surface(nodes[children[widest]])))
-                widest = k;
+            if (!nodes[children[k]].isLeafNode() && (widest < 0 || surface(children[k]) > surface(children[widest]))) widest = k;
         if (widest < 0) break;
         std::copy_backward(children + widest + 1, children + count, children + count + 1);
         split(children[widest], &children[widest], &children[widest + 1]);
