@@ -238,11 +238,12 @@ void RayTree::WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float len
         I4 crossed = Load<I4>(node.child) != kNone;
         F4 enter = F4{} + 0.0f, leave = F4{} + length;
         for (int a = 0; a < 3; ++a) {
-            const U4 lo16 = Load<U4>(node.lo[a]), hi16 = Load<U4>(node.hi[a]);
-            crossed &= (__builtin_convertvector(lo16, I4) <= boxMax[a]) & (__builtin_convertvector(hi16, I4) >= boxMin[a]);
+            const I4 lo32 = __builtin_convertvector(Load<U4>(node.lo[a]), I4);
+            const I4 hi32 = __builtin_convertvector(Load<U4>(node.hi[a]), I4);
+            crossed &= (lo32 <= boxMax[a]) & (hi32 >= boxMin[a]);
             if (!slab[a]) continue;
-            const F4 t0 = (__builtin_convertvector(lo16, F4) - origin[a]) * inverse[a];
-            const F4 t1 = (__builtin_convertvector(hi16, F4) - origin[a]) * inverse[a];
+            const F4 t0 = (__builtin_convertvector(lo32, F4) - origin[a]) * inverse[a];
+            const F4 t1 = (__builtin_convertvector(hi32, F4) - origin[a]) * inverse[a];
             const F4 near = t1 < t0 ? t1 : t0, far = t1 < t0 ? t0 : t1;
             enter = enter < near ? near : enter;
             leave = far < leave ? far : leave;
