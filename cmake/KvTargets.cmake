@@ -113,6 +113,11 @@ function(kv_add_tests name)
   # member, and all it needs, into a suite that links small doubles instead.
   target_link_libraries(${name} PRIVATE stdc++ ${T_LIBS} kv_test_main GTest::gtest GTest::gmock)
   kv_reuse_test_pch(${name})
+  # A suite's fixtures live in its files' anonymous namespaces: GCC warns of
+  # each test class built on one when the file is part of a batch.
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   set(command ${name} --gtest_brief=1)
   if(T_XVFB)
     find_program(KV_XVFB_RUN xvfb-run REQUIRED)
