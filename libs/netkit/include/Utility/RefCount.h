@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Utility/CriticalSection.h"
 
 namespace netkit {
 
@@ -11,14 +10,19 @@ namespace netkit {
 class RefCount {
 public:
     void Increment() { m_uiRefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Decrement();
+    // True when this call gave back the last reference; a count already at
+    // zero stays there.
+    bool Decrement();
     uint32_t GetRefCount() const { return m_uiRefCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<uint32_t> m_uiRefCount{0};
 };
 
-// A new object holds one reference; the last Release deletes it.
+// A new object holds one reference; the last Release deletes it. A caller
+// takes a reference only while it holds one, so the count alone decides which
+// Release is the last (datagrams and packets make many of these objects: they
+// carry no lock of their own).
 class RefCountedObject {
 public:
     RefCountedObject() { m_oRefCount.Increment(); }
@@ -33,7 +37,6 @@ public:
 private:
     uint32_t m_ulReleased = 0;
     RefCount m_oRefCount;
-    CriticalSection m_cs;
 };
 
 }  // namespace netkit
