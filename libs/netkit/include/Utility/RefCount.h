@@ -10,19 +10,20 @@ namespace netkit {
 class RefCount {
 public:
     void Increment() { m_uiRefCount.fetch_add(1, std::memory_order_relaxed); }
-    // True when this call gave back the last reference; a count already at
-    // zero stays there.
-    bool Decrement();
+    void Decrement();
+    // Gives back a reference unless it is the last: true, with the count left
+    // at 1, for the last one.
+    bool DecrementUnlessLast();
     uint32_t GetRefCount() const { return m_uiRefCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<uint32_t> m_uiRefCount{0};
 };
 
-// A new object holds one reference; the last Release deletes it. A caller
-// takes a reference only while it holds one, so the count alone decides which
-// Release is the last (datagrams and packets make many of these objects: they
-// carry no lock of their own).
+// A new object holds one reference; the last Release deletes it, the count
+// still at 1. A caller takes a reference only while it holds one, so the count
+// alone decides which Release is the last: datagrams and packets make many of
+// these objects, and they carry no lock of their own.
 class RefCountedObject {
 public:
     RefCountedObject() { m_oRefCount.Increment(); }

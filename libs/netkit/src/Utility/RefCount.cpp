@@ -4,21 +4,31 @@
 
 namespace netkit {
 
-bool RefCount::Decrement()
+void RefCount::Decrement()
 {
     uint32_t uiCount = m_uiRefCount.load(std::memory_order_relaxed);
     do {
         NK_CHECK(uiCount>0);
-        if (uiCount == 0) return false;
+        if (uiCount == 0) return;
     } while (!m_uiRefCount.compare_exchange_weak(uiCount, uiCount - 1, std::memory_order_acq_rel));
-    return uiCount == 1;
+}
+
+bool RefCount::DecrementUnlessLast()
+{
+    uint32_t uiCount = m_uiRefCount.load(std::memory_order_acquire);
+    do {
+        NK_CHECK(uiCount>0);
+        if (uiCount == 0) return false;
+        // Nobody else holds a reference to take another with.
+        if (uiCount == 1) return true;
+    } while (!m_uiRefCount.compare_exchange_weak(uiCount, uiCount - 1, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire));
+    return false;
 }
 
 RefCountedObject::~RefCountedObject()
 {
-    // An object deleted without Release still holds its first reference.
-    if (m_ulReleased) return;
-    NK_CHECK(m_oRefCount.GetRefCount()==1);
+    if (!m_ulReleased) NK_CHECK(m_oRefCount.GetRefCount()==1);
     m_oRefCount.Decrement();
 }
 
@@ -30,7 +40,7 @@ RefCountedObject* RefCountedObject::AddRef()
 
 void RefCountedObject::Release()
 {
-    if (!m_oRefCount.Decrement()) return;
+    if (!m_oRefCount.DecrementUnlessLast()) return;
     m_ulReleased = 1;
     delete this;
 }
