@@ -1,10 +1,12 @@
 #include "platwin/WinHandle.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -32,6 +34,41 @@ void RaiseCounter(int fd)
 {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+Waiter& ThreadWaiter()
+{
+    // Apart from Mutex(): a thread takes its waiter before its first wait.
+    // Every waiter stays listed, made once and reused; a thread's is handed
+    // back when the thread ends (through its key, which also serves a wait
+    // made after the thread's own objects are gone, at process exit).
+    struct Pool {
+        std::mutex mutex;
+        std::vector<Waiter*> all, free;
+        pthread_key_t key;
+    };
+    static Pool* pool = [] {
+        auto* made = new Pool;
+        pthread_key_create(&made->key, [](void* waiter) {
+            std::lock_guard lock(pool->mutex);
+            pool->free.push_back(static_cast<Waiter*>(waiter));
+        });
+        return made;
+    }();
+    if (auto* waiter = static_cast<Waiter*>(pthread_getspecific(pool->key))) return *waiter;
+    Waiter* waiter;
+    {
+        std::lock_guard lock(pool->mutex);
+        if (pool->free.empty()) {
+            waiter = new Waiter;
+            pool->all.push_back(waiter);
+        } else {
+            waiter = pool->free.back();
+            pool->free.pop_back();
+        }
+    }
+    pthread_setspecific(pool->key, waiter);
+    return *waiter;
 }
 
 }  // namespace plat::kernel
@@ -63,46 +100,32 @@ private:
     bool m_write = false;
 };
 
-// The counter that wakes this thread's waits on descriptors, kept for the
-// thread's life.
-int ThreadWakeCounter()
-{
-    struct Counter {
-        int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        ~Counter()
-        {
-            if (fd >= 0) ::close(fd);
-        }
-    };
-    thread_local Counter counter;
-    return counter.fd;
-}
-
 // A wait on several objects of which some are descriptors: the descriptors and
-// the thread's wake counter are polled, and the other objects wake the poll
-// through the counter. Runs with the lock held and returns with it held.
-DWORD WaitPolling(std::unique_lock<std::mutex>& lock, const std::vector<Object*>& objects, DWORD milliseconds)
+// the waiter's counter are polled, and the other objects wake the poll through
+// the counter. Runs with the lock held and returns with it held.
+DWORD WaitPolling(std::unique_lock<std::mutex>& lock, Waiter& waiter, Object* const* objects, DWORD count,
+                  DWORD milliseconds)
 {
-    const DWORD count = static_cast<DWORD>(objects.size());
-    const int wakeFd = ThreadWakeCounter();
+    if (waiter.wakeFd < 0) waiter.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int wakeFd = waiter.wakeFd;
     if (wakeFd < 0) {
         SetLastError(EMFILE);
         return WAIT_FAILED;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::vector<pollfd> entries;
-    std::vector<DWORD> polled;  // the object of each entry after the counter
+    std::array<pollfd, MAXIMUM_WAIT_OBJECTS + 1> entries;
+    std::array<DWORD, MAXIMUM_WAIT_OBJECTS> polled;  // the object of each entry after the counter
     bool first = true;
     for (;;) {
-        entries.assign(1, pollfd{wakeFd, POLLIN, 0});
-        polled.clear();
+        entries[0] = pollfd{wakeFd, POLLIN, 0};
+        size_t entryCount = 1;
         for (DWORD i = 0; i < count; ++i) {
             int fd;
             bool read, write;
             if (objects[i]->GetDescriptor(fd, read, write)) {
                 if (!read && !write) continue;
-                entries.push_back({fd, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0});
-                polled.push_back(i);
+                polled[entryCount - 1] = i;
+                entries[entryCount++] = {fd, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
             } else if (objects[i]->IsSignalled()) {
                 objects[i]->Consume();
                 return WAIT_OBJECT_0 + i;
@@ -122,15 +145,14 @@ DWORD WaitPolling(std::unique_lock<std::mutex>& lock, const std::vector<Object*>
             if (left <= 0) return WAIT_TIMEOUT;
             waitMs = static_cast<int>(left);
         }
-        Waiter waiter;
-        waiter.wakeFd = wakeFd;
-        for (Object* o : objects) o->AddWaiter(&waiter);
+        waiter.polling = true;
+        for (DWORD i = 0; i < count; ++i) objects[i]->AddWaiter(&waiter);
         lock.unlock();
-        int ready = ::poll(entries.data(), entries.size(), waitMs);
+        int ready = ::poll(entries.data(), entryCount, waitMs);
         if (ready < 0 && errno != EINTR) {
             const int error = errno;
             lock.lock();
-            for (Object* o : objects) o->RemoveWaiter(&waiter);
+            for (DWORD i = 0; i < count; ++i) objects[i]->RemoveWaiter(&waiter);
             SetLastError(static_cast<DWORD>(error));
             return WAIT_FAILED;
         }
@@ -139,10 +161,10 @@ DWORD WaitPolling(std::unique_lock<std::mutex>& lock, const std::vector<Object*>
             [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &value, sizeof value);
         }
         lock.lock();
-        for (Object* o : objects) o->RemoveWaiter(&waiter);
+        for (DWORD i = 0; i < count; ++i) objects[i]->RemoveWaiter(&waiter);
         // The lowest index that is ready wins: a signalled object or a ready descriptor.
         DWORD best = count;
-        for (size_t e = 1; e < entries.size(); ++e)
+        for (size_t e = 1; e < entryCount; ++e)
             if (entries[e].revents != 0) {
                 best = polled[e - 1];
                 break;
@@ -206,7 +228,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         SetLastError(EINVAL);
         return WAIT_FAILED;
     }
-    std::vector<Object*> objects(count);
+    std::array<Object*, MAXIMUM_WAIT_OBJECTS> objects;
     for (DWORD i = 0; i < count; ++i) {
         objects[i] = FromHandle(handles[i]);
         if (!objects[i]) {
@@ -217,9 +239,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     // Returns the satisfied index, or count while the wait must go on.
     auto ready = [&]() -> DWORD {
         if (waitAll) {
-            for (Object* o : objects)
-                if (!o->IsSignalled()) return count;
-            for (Object* o : objects) o->Consume();
+            for (DWORD i = 0; i < count; ++i)
+                if (!objects[i]->IsSignalled()) return count;
+            for (DWORD i = 0; i < count; ++i) objects[i]->Consume();
             return 0;
         }
         for (DWORD i = 0; i < count; ++i) {
@@ -231,18 +253,20 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return count;
     };
 
+    Waiter& waiter = ThreadWaiter();
     std::unique_lock lock(Mutex());
     if (!waitAll) {
         int fd;
         bool read, write;
-        for (Object* o : objects)
-            if (o->GetDescriptor(fd, read, write)) return WaitPolling(lock, objects, milliseconds);
+        for (DWORD i = 0; i < count; ++i)
+            if (objects[i]->GetDescriptor(fd, read, write))
+                return WaitPolling(lock, waiter, objects.data(), count, milliseconds);
     }
     DWORD index = ready();
     if (index < count) return WAIT_OBJECT_0 + index;
     if (milliseconds == 0) return WAIT_TIMEOUT;
-    Waiter waiter;
-    for (Object* o : objects) o->AddWaiter(&waiter);
+    waiter.polling = false;
+    for (DWORD i = 0; i < count; ++i) objects[i]->AddWaiter(&waiter);
     bool satisfied = true;
     if (milliseconds == INFINITE) {
         waiter.changed.wait(lock, [&] { return (index = ready()) < count; });
@@ -250,6 +274,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         satisfied = waiter.changed.wait_until(lock, deadline, [&] { return (index = ready()) < count; });
     }
-    for (Object* o : objects) o->RemoveWaiter(&waiter);
+    for (DWORD i = 0; i < count; ++i) objects[i]->RemoveWaiter(&waiter);
     return satisfied ? WAIT_OBJECT_0 + index : WAIT_TIMEOUT;
 }

@@ -88,9 +88,10 @@ static BOOL SetEventState(HANDLE event, bool signalled)
 {
     EventObject* object = As<EventObject>(event);
     if (!object) return FALSE;
+    Wakes wakes;
     std::lock_guard lock(Mutex());
     object->Set(signalled);
-    if (signalled) object->WakeWaiters();
+    if (signalled) object->WakeWaiters(wakes);
     return TRUE;
 }
 
@@ -110,11 +111,12 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount)
 {
     SemaphoreObject* object = As<SemaphoreObject>(semaphore);
     if (!object) return FALSE;
+    Wakes wakes;
     std::lock_guard lock(Mutex());
     if (!object->Release(releaseCount, previousCount)) {
         SetLastError(EINVAL);
         return FALSE;
     }
-    object->WakeWaiters();
+    object->WakeWaiters(wakes);
     return TRUE;
 }

@@ -56,10 +56,11 @@ private:
         tThreadId = m_id;
         unsigned code = m_start(m_argument);
         {
+            Wakes wakes;
             std::lock_guard lock(Mutex());
             m_exitCode = code;
             m_ended = true;
-            WakeWaiters();
+            WakeWaiters(wakes);
         }
         Release();
     }

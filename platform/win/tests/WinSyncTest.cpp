@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 TEST(WinSyncTest, WaitOnSeveralTakesLowestSignalledAutoResetEvent)
 {
@@ -149,5 +150,41 @@ TEST(WinSyncTest, WaitCoversDescriptorsAndEvents)
     EXPECT_FALSE(SetDescriptorInterest(handles[0], TRUE, FALSE));
     CloseHandle(handles[0]);
     CloseHandle(handles[1]);
+    close(fd);
+}
+
+// One set wakes every thread waiting on an event, more of them than a change
+// wakes without growing its list, whether they wait on the event alone or poll
+// a descriptor beside it; later threads take over the waiters of ended ones,
+// and still wake.
+TEST(WinSyncTest, OneSetWakesEveryWaiterAlsoOnThreadsThatFollowEndedOnes)
+{
+    const int fd = eventfd(0, EFD_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    HANDLE descriptor = CreateDescriptorHandle(fd);
+    for (int round = 0; round < 3; ++round) {
+        HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        constexpr int kThreads = 9;
+        std::atomic<int> started{0}, woken{0};
+        DWORD results[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                HANDLE handles[2] = {gate, descriptor};
+                ++started;
+                results[i] = WaitForMultipleObjects(i % 2 ? 2 : 1, handles, FALSE, 20000);
+                ++woken;
+            });
+        while (started < kThreads) Sleep(1);
+        Sleep(20);
+        SetEvent(gate);
+        for (int waited = 0; woken < kThreads && waited < 10000; waited += 5) Sleep(5);
+        // A wait whose wake was lost ends only by its time-out.
+        EXPECT_EQ(woken, kThreads) << "round " << round;
+        for (std::thread& thread : threads) thread.join();
+        for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], WAIT_OBJECT_0) << "thread " << i << " round " << round;
+        CloseHandle(gate);
+    }
+    CloseHandle(descriptor);
     close(fd);
 }

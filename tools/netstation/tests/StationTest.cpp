@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SanitizerWatch.h"
+
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,25 +81,30 @@ public:
         std::vector<char*> argv;
         for (std::string& argument : all) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
+        int fds[2], errors[2];
+        // Close-on-exec, so that no other station holds this one's output open.
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(errors, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
         EXPECT_EQ(posix_spawn(&m_pid, NETSTATION_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
+        ::close(errors[1]);
         m_oReader = std::thread([this, fd = fds[0]] { Read(fd); });
         std::string command;
         for (const std::string& argument : all) command += argument + " ";
         m_sCommand = command;
+        m_oErrors.Start(errors[0], m_sCommand);
     }
     ~StationProcess()
     {
         if (m_pid > 0 && !m_bExited) Kill();
         Wait(std::chrono::seconds(10));
         if (m_oReader.joinable()) m_oReader.join();
+        m_oErrors.Finish();
     }
 
     // The first line starting with the prefix, waiting up to the time; empty when none came.
@@ -176,6 +184,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_vLines;
     bool m_bClosed = false;
+    clustertest::SanitizerWatch m_oErrors;
 };
 
 // One connecting station's run and what the test expects of it.

@@ -2,7 +2,6 @@
 // The kit's IPv4 socket address: a 16-byte socket address in the WinSock layout,
 // with address and port stored in network byte order.
 #include <cstdint>
-#include <memory>
 
 #include "platsock/WinSockAddress.h"
 
@@ -12,9 +11,6 @@ class InetAddress {
 public:
     InetAddress();
     InetAddress(uint32_t ulHostAddress, uint16_t usHostPort);
-    InetAddress(const InetAddress& other);
-    InetAddress& operator=(const InetAddress& other);
-    ~InetAddress() = default;
 
     // A dotted address or a host name; false with "Could not connect" when the
     // text neither parses nor resolves.
@@ -24,8 +20,8 @@ public:
     void SetRawAddress(uint32_t ulNetworkAddress);
     void SetPort(uint16_t usHostPort);
     uint16_t GetPort() const;
-    const platsock::SOCKADDR_IN* GetSockAddr() const { return m_pSockAddr.get(); }
-    platsock::SOCKADDR_IN* GetSockAddr() { return m_pSockAddr.get(); }
+    const platsock::SOCKADDR_IN* GetSockAddr() const { return &m_oSockAddr; }
+    platsock::SOCKADDR_IN* GetSockAddr() { return &m_oSockAddr; }
     uint64_t GetKey() const;
 
     // "%s:%d": the dotted address and the port; the destination holds 22 bytes.
@@ -36,7 +32,8 @@ public:
     bool operator<(const InetAddress& other) const { return GetKey() < other.GetKey(); }
 
 private:
-    std::unique_ptr<platsock::SOCKADDR_IN> m_pSockAddr;
+    // Held in place: packets, datagrams and messages each carry an address.
+    platsock::SOCKADDR_IN m_oSockAddr{};
 };
 
 }  // namespace netkit

@@ -126,20 +126,26 @@ void PacketEncoder::Decode(const Buffer& oSource, Buffer& oDest)
     oDest.SetContentSize(ulOut == Compressor::FAILED ? 0 : ulOut);
 }
 
+// Each thread encodes and decodes its datagrams through blocks of its own, kept
+// from one datagram to the next, and copies the result back: a datagram costs
+// no allocation.
 void PacketEncoder::EncodeInPlace(Buffer& oBuffer)
 {
-    // Encode sizes the output for the input: a small datagram stays a small
-    // allocation.
-    Buffer oTemp(0);
-    Encode(oBuffer, oTemp);
-    oBuffer.Swap(oTemp);
+    thread_local Buffer t_oEncoded(0);
+    Encode(oBuffer, t_oEncoded);
+    oBuffer = t_oEncoded;
+    // A block grown for more than the largest datagram is let go.
+    if (t_oEncoded.GetSize() > 2 * MAX_DATAGRAM_SIZE + 64) {
+        Buffer oSmall(0);
+        t_oEncoded.Swap(oSmall);
+    }
 }
 
 void PacketEncoder::DecodeInPlace(Buffer& oBuffer)
 {
-    Buffer oTemp(MAX_DATAGRAM_SIZE);
-    Decode(oBuffer, oTemp);
-    oBuffer.Swap(oTemp);
+    thread_local Buffer t_oDecoded(MAX_DATAGRAM_SIZE);
+    Decode(oBuffer, t_oDecoded);
+    oBuffer = t_oDecoded;
 }
 
 }  // namespace netkit

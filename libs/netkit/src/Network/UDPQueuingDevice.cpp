@@ -41,8 +41,10 @@ UDPQueuingDevice::~UDPQueuingDevice()
 void UDPQueuingDevice::Send(PacketOut* pPacket)
 {
     // Header, payload and checksum: sized to the packet, so that the small
-    // packets of a busy link stay small allocations.
-    auto* pDatagram = new Buffer(pPacket->GetTotalLength() + DATAGRAM_TRAILER);
+    // packets of a busy link stay small allocations, with room for what
+    // compression adds to data that does not compress (a flag bit a byte).
+    const uint32_t ulPlain = pPacket->GetTotalLength() + DATAGRAM_TRAILER;
+    auto* pDatagram = new Buffer(ulPlain + ulPlain / 8 + 16);
     // Marks congestion, stamps the time, serialises and applies the encoders.
     BuildDatagram(*pPacket, *pDatagram);
     auto* pItem = new DatagramItem(pDatagram, pPacket->GetAddress());

@@ -1,6 +1,7 @@
 #pragma once
 // One cluster node program run by a test: its standard input takes commands,
-// its standard output lines are gathered by a thread of the test.
+// its standard output lines are gathered by a thread of the test, and a
+// sanitizer report on its standard error fails the test.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "SanitizerWatch.h"
 
 extern char** environ;
 
@@ -53,9 +56,9 @@ public:
     explicit NodeProcess(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {},
                          const char* szProgram = CLUSTER_NODE_PROGRAM)
     {
-        int in[2], out[2];
+        int in[2], out[2], err[2];
         // Close-on-exec, so that no other node program holds this one's input open.
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         std::vector<std::string> all = prefix;
         all.push_back(szProgram);
         all.insert(all.end(), args.begin(), args.end());
@@ -66,14 +69,20 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
         if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
+        close(err[1]);
         m_in = fdopen(in[1], "w");
         m_reader = std::thread([this, fd = out[0]] { Read(fd); });
+        std::string command;
+        for (const std::string& arg : all) command += (command.empty() ? "" : " ") + arg;
+        m_errors.Start(err[0], command);
     }
 
     ~NodeProcess()
@@ -81,6 +90,7 @@ public:
         CloseInput();
         if (m_pid > 0 && !WaitExit(20s)) Kill();
         m_reader.join();
+        m_errors.Finish();
     }
 
     NodeProcess(const NodeProcess&) = delete;
@@ -201,6 +211,7 @@ private:
     std::vector<std::string> m_lines;
     std::vector<bool> m_taken;
     bool m_closed = false;
+    SanitizerWatch m_errors;
 };
 
 // Ports of one test run, apart from those of other runs on the machine.

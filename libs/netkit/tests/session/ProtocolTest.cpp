@@ -141,6 +141,8 @@ TEST_F(Protocol, MessagesWaitForTheFailureOfTheirMaster)
     ASSERT_TRUE(m_pLive->Store().RemovePeer(kRemote, false));
     for (int i = 0; i < 500 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
     EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+    // They leave the wait before they are read, by the dispatch that took them.
+    oProtocol.WaitForDispatchEnd();
     EXPECT_EQ(Speed(), 8.0);
     EXPECT_EQ(oProtocol.GetRefused(), 1u);
 }
@@ -160,6 +162,7 @@ TEST_F(Protocol, MessagesAwaitingAFailureAreReadWhenTheirTimeIsUp)
     const uint32_t ulWaitMs = ObjDupProtocol::AWAIT_BOUNDS.ulAgeMs + 3000;
     for (uint32_t i = 0; i < ulWaitMs / 10 && oProtocol.GetAwaiting() != 0; ++i) Platform::Sleep(10);
     EXPECT_EQ(oProtocol.GetAwaiting(), 0u);
+    oProtocol.WaitForDispatchEnd();
     EXPECT_EQ(oProtocol.GetRefused(), 1u) << "its master is still the failing station";
     EXPECT_NE(Speed(), 6.0);
 }
