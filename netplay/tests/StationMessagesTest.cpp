@@ -166,6 +166,66 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
     race.stationsAtStart = 0;
 }
 
+// A station's results and its leave travel apart: results that come after
+// the leave land in the leaver's record, wherever the leave moved it, and
+// rank it by its time. The winner waits a while for them (a second at most).
+TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
+{
+    SeatPlayers(4);
+    TNetRaceState& race = TNetworkManager::race;
+    race.raceRunning = 1;
+    race.won = 1;
+    race.stationsAtStart = 4;
+    controller.resultsFrom = 0;
+    controller.forgetLeavers();
+    gStationTable.players[0].results[kResultPodTime] = 48040;
+    Receive(3, "#51180 60000 0 51180 60000 0");
+    Receive(4, "#50590 60000 0 50590 60000 0");
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    controller.stations = {1, 3, 4};
+    EXPECT_TRUE(controller.awaitsResults(4, 1)) << "the leaver's results may still come";
+    Receive(2, "#49070 60000 0 49070 60000 0");
+    EXPECT_FALSE(controller.awaitsResults(4, 1));
+
+    TNetworkManager::computeRaceRanking();
+    const char* const names[] = {"P1", "P2", "P4", "P3"};
+    const uint32_t times[] = {48040, 49070, 50590, 51180};
+    for (int rank = 0; rank < 4; ++rank) {
+        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
+        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
+        EXPECT_EQ(race.currentResult.podTime, times[rank]) << rank;
+    }
+
+    // A leaver whose results were in is not waited for.
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    EXPECT_FALSE(controller.awaitsResults(4, 1));
+    race.won = 0;
+    race.raceRunning = 0;
+    race.stationsAtStart = 0;
+}
+
+// A leave after the ranking moves records the rank table points at: the
+// ranks still name the players they ranked.
+TEST_F(ControllerTest, ALeaveAfterTheRankingLeavesTheRanksNamingTheirPlayers)
+{
+    SeatPlayers(4);
+    TNetRaceState& race = TNetworkManager::race;
+    race.won = 1;
+    race.stationsAtStart = 4;
+    const int32_t times[] = {52000, 48000, 50000, 49000};
+    for (int i = 0; i < 4; ++i) gStationTable.players[i].results[kResultPodTime] = times[i];
+    TNetworkManager::computeRaceRanking();
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    const char* const names[] = {"P2", "P4", "P3", "P1"};
+    for (int rank = 0; rank < 4; ++rank) {
+        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
+        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
+    }
+    race.won = 0;
+    race.stationsAtStart = 0;
+}
+
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)
 {
     Receive(5, "&\x02");

@@ -113,6 +113,31 @@ TEST_F(PodLives, ADeathAfterThePlayersResultsLeavesItAFinisher)
     EXPECT_FALSE(Out());
 }
 
+// A leave moves the last player's record into the leaver's slot: the death
+// and the resurrection of that player still find its record, not the slot its
+// number named at the start.
+TEST_F(PodLives, ALeaveMovesTheRecordThatADeathAndAResurrectionFind)
+{
+    test::FakeEntity& third = game.AddPod("POD_NET3");
+    SeatPlayers(3);
+    for (int i = 0; i < 3; ++i) gStationTable.players[i].player = i + 1;
+    TNetworkManager::race.raceRunning = 1;
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    TNetworkManager::race.raceRunning = 0;
+    ASSERT_STREQ(gStationTable.players[1].name, "P3");
+    ASSERT_EQ(gStationTable.players[2].out, 1) << "the leaver's record, last";
+    gStationTable.players[2].out = 0;
+
+    ReceiveGameEvent(3, kEventDeath, 3, 0);
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET3", "KillPod POD_NET3"}));
+    EXPECT_EQ(gStationTable.players[1].out, 1) << "player 3 is out";
+    EXPECT_EQ(gStationTable.players[2].out, 0) << "the leaver's record is not player 3's";
+    Receive(3, std::string{'+', 3});
+    EXPECT_EQ(Frame(), Log{"BringBackPod POD_NET3"});
+    EXPECT_FALSE(third.dead);
+    EXPECT_EQ(gStationTable.players[1].out, 0);
+}
+
 // A new race starts with every copy alive and no resurrection owed.
 TEST_F(PodLives, EndGameForgetsTheBalance)
 {
