@@ -127,9 +127,13 @@ void ApplyGameEvent(const NetGameEvent& e)
         // A resurrection that came first has already answered this death.
         if (--Race().remotePods[e.player - 1].lives >= 0) break;
         // The death a station sends at its race's end follows its results,
-        // which rank the player: it is out only without them. Its record is
-        // where the leaves since the start have moved it.
-        {
+        // which rank the player: it is out only without them. The results
+        // travel apart and may come after it; by then, though, the pod has
+        // driven its laps here (that station heard this one stop, and this
+        // one stops once every pod has), and a pod that finished is ranked
+        // by its results, not out. Its record is where the leaves since the
+        // start have moved it.
+        if (!(pod && game.PodFinished(pod))) {
             std::lock_guard lock(NetLock());
             const int record = PlayerRecord(e.player);
             TNetGameController* c = TNetworkManager::controller;

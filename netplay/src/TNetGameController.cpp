@@ -86,8 +86,12 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         for (int32_t i = 0; i < kMaxPlayers; ++i)
             if (gStationTable.players[i].player == 0 && PlayerRecord(uint32_t(i) + 1) == i)
                 gStationTable.players[i].player = i + 1;
+        // The player's race number: a leave before this one may have moved
+        // its record to another slot than the number names.
+        uint32_t racer = 0;
         if (player < kNoPlayer) {
             TNetPlayerInfo& record = gStationTable.players[player - 1];
+            racer = uint32_t(record.player);
             // What the leaver sent just before it left may still come.
             departedPlayers[station] = uint8_t(record.player);
             departedAt[station] = std::chrono::steady_clock::now();
@@ -113,8 +117,8 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         departed.set(station);
         gPlayerList.Remove(station);
         lock.unlock();
-        RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed",
-                       player < kNoPlayer ? player : 0, silence, out ? 1 : 0);
+        RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed", racer, silence,
+                       out ? 1 : 0);
         notifyUpdate();
         if (IsPrimary() && sessionSignature.load()) {
             {
