@@ -394,6 +394,46 @@ TEST_F(PilotUpdateTest, ACopysJumpRoundABendPassesTheCheckpointInTheBend)
     EXPECT_EQ(pod.pilot.checkpointCounter, 2);
 }
 
+// A frame of several seconds carries a copy further than its look-ahead
+// reaches: it still went over the start line and through the checkpoint
+// after it, as its owner did in short steps, or it counts its laps a lap
+// late. A pod put back behind itself has not gone a lap round.
+TEST_F(PilotUpdateTest, AJumpPastTheLookAheadCountsTheLineAndCheckpointsButAPutBackDoesNot)
+{
+    // A loop of 40 nodes up along z (node 40 links back to node 1), the start
+    // line over nodes 30 to 32 (z = 290 to 310), checkpoint 1 at z = 330,
+    // checkpoint 2 at z = 15.
+    Chain(1, 40, 0, 0);
+    LinkNodes(N(40), N(1));
+    seams::startNode = N(30);
+    seams::lapCount = 3;
+    TEntity cp[2];
+    Box(cp[0], {0, 0, 330}, 2);
+    Box(cp[1], {0, 0, 15}, 2);
+    for (int k = 0; k < 2; ++k) seams::checkpoints.push_back({k + 1, &cp[k]});
+
+    for (uint16_t flags : {uint16_t(kEntityFlagNetwork), uint16_t(kEntityFlagComputer)}) {
+        TEntity pod;
+        Pod(pod, flags, {0, 0, 25});
+        Update(&pod);
+        StepTo(pod, {0, 0, 35});
+        Update(&pod);
+        pod.pilot.checkpointCounter = 3;  // both checkpoints passed
+        StepTo(pod, {0, 0, 345});         // 31 nodes in one frame
+        Update(&pod);
+        EXPECT_EQ(pod.pathNode->id, 35u) << flags;
+        EXPECT_EQ(pod.laps, 1) << flags;
+        EXPECT_EQ(pod.pilot.checkpointCounter, 2) << flags;
+
+        // Put back two nodes: the way forward to there is a lap round.
+        pod.pilot.checkpointCounter = 3;
+        StepTo(pod, {0, 0, 325});
+        Update(&pod);
+        EXPECT_EQ(pod.laps, 1) << flags;
+        EXPECT_EQ(pod.pilot.checkpointCounter, 3) << flags;
+    }
+}
+
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)
 {
     Chain(1, 5, 0, 0);
