@@ -51,6 +51,18 @@ protected:
         controller.ReceiveMessages(sender, static_cast<uint32_t>(text.size() + 1), text.c_str());
     }
 
+    // What the result page shows, rank by rank: the name and the pod time
+    // (ms), as far as ranks are given.
+    static std::vector<std::string> Ranks(int n)
+    {
+        std::vector<std::string> ranks;
+        for (int rank = 0; rank < n && netplay::TNetworkManager::getResultAt(rank) == 1; ++rank) {
+            const auto& result = netplay::TNetworkManager::race.currentResult;
+            ranks.push_back(std::string(result.name) + " " + std::to_string(result.podTime));
+        }
+        return ranks;
+    }
+
     // Players 1..n on stations 1..n, named P1...
     void SeatPlayers(uint32_t count)
     {

@@ -155,13 +155,7 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
     controller.stations = {1};
 
     TNetworkManager::computeRaceRanking();
-    const char* const names[] = {"P1", "P2", "P4", "P3"};
-    const uint32_t times[] = {48040, 49070, 50590, 51180};
-    for (int rank = 0; rank < 4; ++rank) {
-        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
-        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
-        EXPECT_EQ(race.currentResult.podTime, times[rank]) << rank;
-    }
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P1 48040", "P2 49070", "P4 50590", "P3 51180"}));
     race.won = 0;
     race.stationsAtStart = 0;
 }
@@ -188,13 +182,7 @@ TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
     EXPECT_FALSE(controller.awaitsResults(4, 1));
 
     TNetworkManager::computeRaceRanking();
-    const char* const names[] = {"P1", "P2", "P4", "P3"};
-    const uint32_t times[] = {48040, 49070, 50590, 51180};
-    for (int rank = 0; rank < 4; ++rank) {
-        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
-        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
-        EXPECT_EQ(race.currentResult.podTime, times[rank]) << rank;
-    }
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P1 48040", "P2 49070", "P4 50590", "P3 51180"}));
 
     // A leaver whose results were in is not waited for.
     controller.StationEvent(3, netkit::STATION_LEAVING);
@@ -217,11 +205,7 @@ TEST_F(ControllerTest, ALeaveAfterTheRankingLeavesTheRanksNamingTheirPlayers)
     TNetworkManager::computeRaceRanking();
     controller.StationEvent(2, netkit::STATION_LEAVING);
     controller.StationEvent(3, netkit::STATION_LEAVING);
-    const char* const names[] = {"P2", "P4", "P3", "P1"};
-    for (int rank = 0; rank < 4; ++rank) {
-        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
-        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
-    }
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P2 48000", "P4 49000", "P3 50000", "P1 52000"}));
     race.won = 0;
     race.stationsAtStart = 0;
 }

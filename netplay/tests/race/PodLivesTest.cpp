@@ -135,11 +135,7 @@ TEST_F(PodLives, ADeathThatOvertakesTheResultsOfAFinishedPodLeavesItAFinisher)
     Receive(2, "#51840 60000 0 51840 60000 0");
 
     TNetworkManager::computeRaceRanking();
-    const char* const names[] = {"P1", "P2", "P3"};
-    for (int rank = 0; rank < 3; ++rank) {
-        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
-        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
-    }
+    EXPECT_EQ(Ranks(3), (std::vector<std::string>{"P1 48830", "P2 51840", "P3 54470"}));
     race.won = 0;
     race.stationsAtStart = 0;
 
