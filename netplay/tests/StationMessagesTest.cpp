@@ -134,14 +134,8 @@ TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
 // the note of whose results are in follows the records the leaves move.
 TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 {
-    SeatPlayers(4);
-    TNetRaceState& race = TNetworkManager::race;
-    race.raceRunning = 1;
-    race.won = 1;
-    race.stationsAtStart = 4;
-    controller.resultsFrom = 0;
+    WonRaceOfFour();
     controller.stations = {1, 2, 3, 4};
-    gStationTable.players[0].results[kResultPodTime] = 48040;
     Receive(2, "#49070 60000 0 49070 60000 0");
     Receive(3, "#51180 60000 0 51180 60000 0");
     controller.StationEvent(3, netkit::STATION_LEAVING);
@@ -156,8 +150,6 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 
     TNetworkManager::computeRaceRanking();
     EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P1 48040", "P2 49070", "P4 50590", "P3 51180"}));
-    race.won = 0;
-    race.stationsAtStart = 0;
 }
 
 // A station's results and its leave travel apart: results that come after
@@ -165,14 +157,7 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 // rank it by its time. The winner waits a while for them (a second at most).
 TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
 {
-    SeatPlayers(4);
-    TNetRaceState& race = TNetworkManager::race;
-    race.raceRunning = 1;
-    race.won = 1;
-    race.stationsAtStart = 4;
-    controller.resultsFrom = 0;
-    controller.forgetLeavers();
-    gStationTable.players[0].results[kResultPodTime] = 48040;
+    WonRaceOfFour();
     Receive(3, "#51180 60000 0 51180 60000 0");
     Receive(4, "#50590 60000 0 50590 60000 0");
     controller.StationEvent(2, netkit::STATION_LEAVING);
@@ -187,9 +172,6 @@ TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
     // A leaver whose results were in is not waited for.
     controller.StationEvent(3, netkit::STATION_LEAVING);
     EXPECT_FALSE(controller.awaitsResults(4, 1));
-    race.won = 0;
-    race.raceRunning = 0;
-    race.stationsAtStart = 0;
 }
 
 // A leave after the ranking moves records the rank table points at: the
@@ -206,8 +188,6 @@ TEST_F(ControllerTest, ALeaveAfterTheRankingLeavesTheRanksNamingTheirPlayers)
     controller.StationEvent(2, netkit::STATION_LEAVING);
     controller.StationEvent(3, netkit::STATION_LEAVING);
     EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P2 48000", "P4 49000", "P3 50000", "P1 52000"}));
-    race.won = 0;
-    race.stationsAtStart = 0;
 }
 
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)

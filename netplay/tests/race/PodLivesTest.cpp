@@ -136,8 +136,6 @@ TEST_F(PodLives, ADeathThatOvertakesTheResultsOfAFinishedPodLeavesItAFinisher)
 
     TNetworkManager::computeRaceRanking();
     EXPECT_EQ(Ranks(3), (std::vector<std::string>{"P1 48830", "P2 51840", "P3 54470"}));
-    race.won = 0;
-    race.stationsAtStart = 0;
 
     controller.resultsFrom = 0;
     ReceiveGameEvent(3, kEventDeath, 3, 0);
