@@ -3,7 +3,7 @@
 // same pods driven by fixed commands; a pod's decision step (perception, the
 // behaviour's step, the selection) and the behaviour's step alone; and the
 // path lookups the pilots and missiles make, on the oval's graph with its four
-// segments. sim_rate gives simulated seconds per wall second.
+// segments; the build of the oval's surface. sim_rate gives simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -32,6 +32,7 @@
 #include "physics/pilot/TIaPilotParams.h"
 #include "physics/pod/TPhyPod.h"
 #include "physics/track/TPhyTrack.h"
+#include "physkit/Body.h"
 #include "rpworld.h"
 
 namespace {
@@ -388,6 +389,14 @@ void BM_FindReachablePathNode(benchmark::State& state)
     state.counters["lookups"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// What every load of the oval pays before the race: the road's surface turned
+// into the kit's meshes and trees.
+void BM_BuildTrackSurface(benchmark::State& state)
+{
+    const std::vector<uint8_t> road = col::BuildSurface(OvalTrack().Road(1667).ledges);
+    for (auto _ : state) delete physkit::SurfaceManager::Create(road.data(), road.size());
+}
+
 BENCHMARK(BM_EightPodsWithPilots)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EightPodsWithPilotsAndBehaviours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecisionStep);
@@ -395,5 +404,6 @@ BENCHMARK(BM_BehaviourStep);
 BENCHMARK(BM_EightPodsOnFixedCommands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindNearestPathNode);
 BENCHMARK(BM_FindReachablePathNode);
+BENCHMARK(BM_BuildTrackSurface)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -88,6 +88,14 @@ inline RwUInt16 rpLightFrame() { return (RwUInt16)RWSRCGLOBAL(lightFrame); }
 enum RpRenderOwnerClass { rpRENDEROWNERATOMIC = 0, rpRENDEROWNERWORLD = 1, rpRENDEROWNERSECTOR = 2 };
 RwUInt32 &rpRenderOwnerPending(RpRenderOwnerClass kind);
 
+// The world read from a stream whose one block holds `at`, or null. Mesh
+// headers in such a block are freed with it, never on their own.
+RpWorld *rpWorldBlockHolding(const void *at);
+// Room for a mesh header of `owner` taken from the block of the world being
+// read, when `owner` lies in that block and the room set aside for meshes
+// still holds `bytes`; null otherwise, and the header takes its own allocation.
+void *rpWorldReadTakeMesh(const void *owner, size_t bytes);
+
 // One of the world library's nine pipeline slots.
 #include "RpWorldPipelines.h"
 inline RxPipeline *&rpPipelineSlot(RpWorldPipelineSlot slot)

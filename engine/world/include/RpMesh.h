@@ -73,6 +73,8 @@ RwBool RpTriangleListDestroy(RpTriangleList *list);
 
 RpMeshHeader *RpMeshHeaderCreateFromTriangleList(RpTriangleList *list, RwUInt32 flags);
 RpMeshHeader *RpMeshListBuild(RpTriangleList *list);
+// A header that a world read from a stream keeps in its own block is freed
+// with the world: destroying it here only lets it go.
 RwBool RpMeshHeaderDestroy(RpMeshHeader *header);
 RpMeshHeader *RpMeshHeaderForAllMeshes(RpMeshHeader *header, RpMeshCallBack callBack, void *data);
 RwInt32 RpMeshHeaderGetPrimType(const RpMeshHeader *header);

@@ -75,7 +75,8 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
         return nullptr;
     }
     const size_t bytes = sizeof(RpMeshHeader) + sizeof(RpMeshEntry) * numMeshes + sizeof(RxVertexIndex) * (size_t)total;
-    auto *header = (RpMeshHeader *)RwMalloc(bytes);
+    auto *header = (RpMeshHeader *)rpWorldReadTakeMesh(object, bytes);
+    if (header == nullptr) header = (RpMeshHeader *)RwMalloc(bytes);
     if (header == nullptr) return nullptr;
     header->flags = (RwUInt32)words[0];
     header->numMeshes = (RwUInt16)numMeshes;
@@ -127,7 +128,7 @@ RpMeshHeader *RpBinMeshReadFromStream(RwStream *stream, const void *object, cons
         ok = false;
     }
     if (!ok) {
-        RwFree(header);
+        RpMeshHeaderDestroy(header);
         return nullptr;
     }
     return header;

@@ -237,7 +237,7 @@ RpMeshHeader *RpMeshHeaderCreateFromTriangleList(RpTriangleList *list, RwUInt32 
 
 RwBool RpMeshHeaderDestroy(RpMeshHeader *header)
 {
-    if (header != nullptr && header != &gEmptyHeader) RwFree(header);
+    if (header != nullptr && header != &gEmptyHeader && rpWorldBlockHolding(header) == nullptr) RwFree(header);
     return TRUE;
 }
 

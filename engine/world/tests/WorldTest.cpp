@@ -166,6 +166,43 @@ TEST_F(Worlds, WorldChunkWithASectorTreeRewritesByteForByte)
     RpWorldDestroy(w);
 }
 
+// A world read keeps its sectors' stored meshes in its own block as far as
+// the room set aside goes (two meshes a sector); sectors of three materials
+// use it up, and the later ones' headers are allocated on their own. Each
+// kind is freed by its owner, also after a rebuild and after a read that fails
+// part way (ASan reports a free of block memory and a lost header).
+TEST_F(Worlds, StoredMeshesInTheWorldsBlockAndOutsideItAreFreedByTheirOwners)
+{
+    RpWorld *built = Terrain(12, 20, rpWORLDTEXTURED | rpWORLDPRELIT);
+    ASSERT_NE(built, nullptr);
+    const Bytes bytes = Write(built);
+    RpWorldDestroy(built);
+
+    RpWorld *w = Read(bytes);
+    ASSERT_NE(w, nullptr);
+    const std::vector<RpWorldSector *> sectors = Sectors(w);
+    ASSERT_GT(sectors.size(), 8u);
+    auto inBlock = [&](const RpMeshHeader *h) {
+        return (const RwUInt8 *)h > (const RwUInt8 *)w && (const RwUInt8 *)h < (const RwUInt8 *)sectors.back();
+    };
+    EXPECT_TRUE(inBlock(sectors[0]->mesh));
+    EXPECT_FALSE(inBlock(sectors[sectors.size() - 2]->mesh));
+    EXPECT_EQ(Write(w), bytes);
+    // Every other sector's meshes are rebuilt from its polygons.
+    for (size_t i = 0; i < sectors.size(); i += 2) {
+        RpMeshHeaderDestroy(sectors[i]->mesh);
+        sectors[i]->mesh = nullptr;
+    }
+    ASSERT_EQ(RpWorldBuildSectorMeshes(w), w);
+    for (RpWorldSector *s : sectors) EXPECT_EQ(s->mesh->totalIndicesInMesh, 3u * s->numPolygons);
+    RpWorldDestroy(w);
+
+    // Cut inside the last sector's meshes: the read fails after others were stored.
+    const Bytes cut(bytes.begin(), bytes.begin() + (std::ptrdiff_t)(bytes.size() - 40));
+    EXPECT_EQ(Read(cut), nullptr);
+    EXPECT_NE(TakeError().errorCode, E_RW_NOERROR);
+}
+
 // The bytes of a world of one atomic sector, by hand: three vertices, one
 // polygon stored as `polygon`, at struct version `version`.
 Bytes OneSectorWorld(RpMaterial *m, RwUInt32 version, const Bytes &polygon, RwUInt32 windowBase = 0)

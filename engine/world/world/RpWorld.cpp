@@ -183,12 +183,13 @@ RpWorld *RpWorldCreate(const RwBBox *boundingBox)
 
 RwBool RpWorldDestroy(RpWorld *world)
 {
-    RpWorldModuleRemoveWorld(world);
+    // Meshes go while the world is listed: those in its block stay for RwFree.
     rpForEachAtomicSector(world->rootSector, [](RpWorldSector *s) {
         if (s->mesh != nullptr) RpMeshHeaderDestroy(s->mesh);
         s->mesh = nullptr;
         return true;
     });
+    RpWorldModuleRemoveWorld(world);
     RpMaterialListDeinitialize(&world->matList);
     if (world->object.privateFlags & rpWORLDSINGLEMALLOC)
         RpWorldSectorTreeDeInit(world->rootSector);
@@ -222,15 +223,24 @@ RpWorldSector *RpWorldSectorRenderDefault(RpWorldSector *sector)
     return RxPipelineExecute(pipeline, sector, TRUE) != nullptr ? sector : nullptr;
 }
 
+RpWorld *rpWorldBlockHolding(const void *at)
+{
+    if (gWorldOpens == 0) return nullptr;
+    for (RpWorldListEntry *e = Module().worlds; e; e = e->next) {
+        const auto *start = (const RwUInt8 *)e->world;
+        if ((e->world->object.privateFlags & rpWORLDSINGLEMALLOC) && (const RwUInt8 *)at >= start &&
+            (const RwUInt8 *)at < start + e->size)
+            return e->world;
+    }
+    return nullptr;
+}
+
 RpWorld *RpWorldSectorGetWorld(const RpWorldSector *sector)
 {
+    if (RpWorld *w = rpWorldBlockHolding(sector)) return w;
     for (RpWorldListEntry *e = Module().worlds; e; e = e->next) {
         RpWorld *w = e->world;
-        if (w->object.privateFlags & rpWORLDSINGLEMALLOC) {
-            const auto *start = (const RwUInt8 *)w, *at = (const RwUInt8 *)sector;
-            if (at >= start && at < start + e->size) return w;
-            continue;
-        }
+        if (w->object.privateFlags & rpWORLDSINGLEMALLOC) continue;
         RpSectorTieSearch search{sector, FALSE};
         rpForEachAtomicSector(w->rootSector, [&search](RpWorldSector *s) {
             return RpSectorTieFindSector(s, &search) != nullptr;

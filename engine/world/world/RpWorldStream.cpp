@@ -1,6 +1,7 @@
 // The binary world stream: the world chunk (0xB) with its material list and a
 // tree of plane-sector (0xA) and atomic-sector (0x9) chunks. A world read from
-// a stream is one block: the world, its sectors and every array they hold.
+// a stream is one block: the world, its sectors, every array they hold and,
+// as far as the room set aside for them goes, their stored meshes.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -32,6 +33,8 @@ struct ReadContext {
     RwInt32 numConstructed;
     RwInt32 depth;
     RwBBox box; // of the sectors read so far, grown in the order a walk of the tree takes them
+    RwUInt8 **cursor;
+    int64_t meshRoom; // what the sectors' mesh headers may still take of the block
 };
 ReadContext *gRead = nullptr;
 
@@ -146,6 +149,17 @@ bool WriteZeros(RwStream *stream, RwUInt32 bytes)
 
 }  // namespace
 
+void *rpWorldReadTakeMesh(const void *owner, size_t bytes)
+{
+    // Only a world on the module's list: its headers are the ones destroy keeps.
+    if (gRead == nullptr || rpWorldBlockHolding(owner) != gRead->world) return nullptr;
+    // Aligning may pass over up to kAlign - 1 bytes.
+    const int64_t charge = (int64_t)bytes + (int64_t)kAlign;
+    if (gRead->meshRoom < charge) return nullptr;
+    gRead->meshRoom -= charge;
+    return Take(gRead->cursor, bytes);
+}
+
 RpWorld *RpWorldReadFromStream(RwStream *stream)
 {
     RwUInt32 length = 0;
@@ -173,6 +187,11 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
                     8 * p + (uint64_t)info.colSectorSize + kAlign * (planes + 8 * sectors + 1);
     if (format & rpWORLDNORMALS) size += 4 * v;
     if (format & rpWORLDPRELIT) size += 4 * v;
+    // Room for the sectors' stored meshes: a header with two meshes each and
+    // a list of three indices a polygon; meshes that need more take their own.
+    const uint64_t meshRoom =
+        (sizeof(RpMeshHeader) + 2 * sizeof(RpMeshEntry) + kAlign) * sectors + 3 * sizeof(RxVertexIndex) * p;
+    size += meshRoom;
     if (size > UINT32_MAX) {
         rpWorldReport(E_RW_NOMEM);
         return nullptr;
@@ -200,11 +219,11 @@ RpWorld *RpWorldReadFromStream(RwStream *stream)
     RwLinkListInitialize(&world->directionalLightList);
     RpWorldModuleAddWorld(world, (RwUInt32)size);
 
+    RwUInt8 *cursor = (RwUInt8 *)world + RpWorldGetPluginRegistry()->sizeOfStruct;
     ReadContext ctx{world, (RwUInt8 *)world + size, format, sets, (int64_t)p, (int64_t)v, (int64_t)planes,
-                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0, RwBBox{}};
+                    (int64_t)sectors, info.colSectorSize, constructed, 0, 0, RwBBox{}, &cursor, (int64_t)meshRoom};
     ReadContext *outer = gRead;
     gRead = &ctx;
-    RwUInt8 *cursor = (RwUInt8 *)world + RpWorldGetPluginRegistry()->sizeOfStruct;
     bool ok = RwStreamFindChunk(stream, rwID_MATLIST, nullptr, nullptr) &&
               RpMaterialListReadFromStream(stream, &world->matList) != nullptr;
     if (ok) {

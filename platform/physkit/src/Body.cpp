@@ -53,10 +53,11 @@ void BodyImpl::ApplyMode()
     rb->setCollisionFlags(Dynamic() ? flags : flags | btCollisionObject::CF_STATIC_OBJECT);
     rb->updateInertiaTensor();
     env->world.addRigidBody(rb.get());
-    if (Dynamic()) {
-        rb->forceActivationState(DISABLE_DEACTIVATION);
-        rb->setGravity(env->world.getGravity());
-    }
+    // Bullet puts a body that comes in still to sleep, so that its box is
+    // neither recomputed nor moved in the broadphase each step, but not one
+    // that was kept awake while it moved; a still body's box follows its moves.
+    rb->forceActivationState(Dynamic() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    if (Dynamic()) rb->setGravity(env->world.getGravity());
     Cache(env->currentSeconds);
 }
 

@@ -35,15 +35,29 @@ struct MeshTriangle {
     int16_t back;   // the same face wound the other way, or -1
 };
 
-// The rays' tree: Bullet's quantized tree of triangle pieces, walked by a ray
-// in the tree's own quantized space, so that a box met costs a few products
-// (Bullet's ray walk turns both corners of every box it meets back into world
-// units, six divisions a box).
+// The rays' tree: triangle pieces under boxes in Bullet's quantized units,
+// four children to a node of one cache line (a walk meets few nodes, and tests
+// a node's four boxes together), walked by a ray in the quantized units, so
+// that a box met costs a few products. Bullet's tree gives the quantization.
 class RayTree final : public btQuantizedBvh {
 public:
+    using Boxes = std::vector<std::pair<btVector3, btVector3>>;
+    // Builds the tree over the boxes, each a piece of the mesh triangle at the
+    // same place in `triangles`, all inside lo..hi.
+    void Build(const Boxes& boxes, const std::vector<int>& triangles, const btVector3& lo, const btVector3& hi);
     // Hands the callback the leaves whose boxes the segment from `o` along the
-    // unit direction `d` for `length` may cross.
+    // unit direction `d` for `length` may cross, in the built tree's order.
     void WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float length) const;
+
+private:
+    static constexpr int32_t kNone = INT32_MIN;  // an empty place
+    struct alignas(64) Node {
+        uint16_t lo[3][4], hi[3][4];  // the children's boxes, axis by axis
+        int32_t child[4];             // a node, ~triangle for a leaf, or kNone
+    };
+    void Split(btQuantizedBvhNode* leaves, int count, int depth);
+    int AddNode(int built);
+    std::vector<Node> nodes_;
 };
 
 // The collision shapes of a compact surface, shared by every body made from it.

@@ -67,58 +67,6 @@ struct MeshRay final : btNodeOverlapCallback {
 
 }  // namespace
 
-void RayTree::WalkRay(btNodeOverlapCallback& callback, Vec3 o, Vec3 d, float length) const
-{
-    if (m_curNodeIndex == 0) return;  // no leaves, and no units to quantize in
-    const btVector3 from = ToBt(o), to = ToBt(o + d * length);
-    btVector3 lo = from, hi = from;
-    lo.setMin(to);
-    hi.setMax(to);
-    unsigned short boxMin[3], boxMax[3];
-    quantizeWithClamp(boxMin, lo, 0);
-    quantizeWithClamp(boxMax, hi, 1);
-    // The ray in quantized units, t still in metres. Along an axis it crosses
-    // by less than a unit, the boxes' overlap alone decides.
-    float origin[3], inverse[3];
-    bool slab[3];
-    for (int a = 0; a < 3; ++a) {
-        origin[a] = (from[a] - m_bvhAabbMin[a]) * m_bvhQuantization[a];
-        const float step = ToBt(d)[a] * m_bvhQuantization[a];
-        slab[a] = std::fabs(step) * length >= 1;
-        inverse[a] = slab[a] ? 1 / step : 0;
-    }
-    const btQuantizedBvhNode* node = &m_quantizedContiguousNodes[0];
-    for (int i = 0; i < m_curNodeIndex;) {
-        bool crossed = testQuantizedAabbAgainstQuantizedAabb(boxMin, boxMax, node->m_quantizedAabbMin, node->m_quantizedAabbMax);
-        if (crossed) {
-            float enter = 0, leave = length;
-            for (int a = 0; a < 3; ++a) {
-                if (!slab[a]) continue;
-                float t0 = (float(node->m_quantizedAabbMin[a]) - origin[a]) * inverse[a];
-                float t1 = (float(node->m_quantizedAabbMax[a]) - origin[a]) * inverse[a];
-                if (t0 > t1) std::swap(t0, t1);
-                enter = std::max(enter, t0);
-                leave = std::min(leave, t1);
-            }
-            crossed = enter <= leave;
-        }
-        if (node->isLeafNode()) {
-            if (crossed) callback.processNode(0, node->getTriangleIndex());
-        } else if (crossed) {
-            // The walk comes to the node past this one's subtree whatever it
-            // finds inside: its load overlaps the way down.
-            __builtin_prefetch(node + node->getEscapeIndex());
-        } else {
-            const int escape = node->getEscapeIndex();
-            node += escape;
-            i += escape;
-            continue;
-        }
-        ++node;
-        ++i;
-    }
-}
-
 bool BodyImpl::RayTest(Vec3 from, Vec3 direction, float length, RayHitListener* listener) const
 {
     if (!(length >= 0)) return false;

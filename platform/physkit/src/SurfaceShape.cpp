@@ -128,32 +128,81 @@ Vec3 Corner(const MeshTriangle& t, int k)
 
 Vec3 Normal(const MeshTriangle& t) { return Cross({t.e1[0], t.e1[1], t.e1[2]}, {t.e2[0], t.e2[1], t.e2[2]}); }
 
-struct Overlaps final : btNodeOverlapCallback {
+using Boxes = RayTree::Boxes;
+
+void TriangleBox(const MeshTriangle& t, btVector3* lo, btVector3* hi)
+{
+    *lo = *hi = ToBt(Corner(t, 0));
+    for (int k = 1; k < 3; ++k) lo->setMin(ToBt(Corner(t, k))), hi->setMax(ToBt(Corner(t, k)));
+}
+
+// The box round a mesh's points; an empty mesh's is empty.
+void MeshBounds(const std::vector<MeshTriangle>& mesh, btVector3* lo, btVector3* hi)
+{
+    *lo = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    *hi = -*lo;
+    for (const MeshTriangle& t : mesh)
+        for (int k = 0; k < 3; ++k) {
+            lo->setMin(ToBt(Corner(t, k)));
+            hi->setMax(ToBt(Corner(t, k)));
+        }
+}
+
+// Builds Bullet's quantized tree over the boxes, each naming the mesh
+// triangle at the same place in `triangles`, all inside lo..hi.
+void FillTree(btQuantizedBvh& tree, const Boxes& boxes, const std::vector<int>& triangles, const btVector3& lo,
+              const btVector3& hi)
+{
+    if (boxes.empty()) return;
+    tree.setQuantizationValues(lo, hi);
+    QuantizedNodeArray& leaves = tree.getLeafNodeArray();
+    leaves.resize(int(boxes.size()));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        btQuantizedBvhNode& leaf = leaves[int(i)];
+        tree.quantizeWithClamp(leaf.m_quantizedAabbMin, boxes[i].first, 0);
+        tree.quantizeWithClamp(leaf.m_quantizedAabbMax, boxes[i].second, 1);
+        leaf.m_escapeIndexOrTriangleIndex = triangles[i];
+    }
+    tree.buildInternal();
+}
+
+// The faces of other ledges pressed against a face: one-sided, turned against
+// it and in its plane.
+struct PressedFaces final : btNodeOverlapCallback {
+    const std::vector<MeshTriangle>* mesh;
+    const std::vector<Vec3>* normals;  // each triangle's unit normal
+    const MeshTriangle* face;
+    Vec3 normal;
     std::vector<int> found;
-    void processNode(int, int triangle) override { found.push_back(triangle); }
+    void processNode(int, int index) override
+    {
+        const MeshTriangle& o = (*mesh)[size_t(index)];
+        if (o.ledge == face->ledge || o.back >= 0 || !(Dot((*normals)[size_t(index)], normal) < -0.9999f)) return;
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(Dot(Corner(o, k) - Corner(*face, 0), normal)) < kSeamTolerance)) return;
+        found.push_back(index);
+    }
 };
 
-bool Covered(const std::vector<MeshTriangle>& mesh, int index, const btQuantizedBvh& tree)
+bool Covered(const std::vector<MeshTriangle>& mesh, const std::vector<Vec3>& normals, int index, const btQuantizedBvh& tree)
 {
     const MeshTriangle& t = mesh[size_t(index)];
-    const Vec3 n = Normalized(Normal(t));
-    btVector3 lo = ToBt(Corner(t, 0)), hi = lo;
-    for (int k = 1; k < 3; ++k) lo.setMin(ToBt(Corner(t, k))), hi.setMax(ToBt(Corner(t, k)));
+    const Vec3 n = normals[size_t(index)];
+    btVector3 lo, hi;
+    TriangleBox(t, &lo, &hi);
     const btVector3 pad(kSeamTolerance, kSeamTolerance, kSeamTolerance);
-    Overlaps near;
+    PressedFaces near;
+    near.mesh = &mesh;
+    near.normals = &normals;
+    near.face = &t;
+    near.normal = n;
     tree.reportAabbOverlappingNodex(&near, lo - pad, hi + pad);
+    if (near.found.empty()) return false;
     std::sort(near.found.begin(), near.found.end());
-    near.found.erase(std::unique(near.found.begin(), near.found.end()), near.found.end());
 
     std::vector<Polygon> left{{Corner(t, 0), Corner(t, 1), Corner(t, 2)}};
-    bool pressed = false;
     for (int j : near.found) {
         const MeshTriangle& o = mesh[size_t(j)];
-        if (o.ledge == t.ledge || o.back >= 0 || !(Dot(Normalized(Normal(o)), n) < -0.9999f)) continue;
-        bool inPlane = true;
-        for (int k = 0; k < 3; ++k) inPlane = inPlane && std::fabs(Dot(Corner(o, k) - Corner(t, 0), n)) < kSeamTolerance;
-        if (!inPlane) continue;
-        pressed = true;
         // What is left of each piece outside the other face: outside its first
         // edge, inside the first and outside the second, and so on.
         std::vector<Polygon> next;
@@ -170,7 +219,6 @@ bool Covered(const std::vector<MeshTriangle>& mesh, int index, const btQuantized
         left = std::move(next);
         if (left.empty()) return true;
     }
-    if (!pressed) return false;
     float area = 0;
     for (const auto& piece : left) area += Area(piece);
     return area <= kSeamTolerance * Area({Corner(t, 0), Corner(t, 1), Corner(t, 2)});
@@ -179,9 +227,24 @@ bool Covered(const std::vector<MeshTriangle>& mesh, int index, const btQuantized
 // The collision mesh: the mesh's triangles without its inner faces.
 void KeepOuterFaces(SurfaceShape& shape)
 {
+    // The faces near a face, found by their boxes.
+    Boxes boxes;
+    std::vector<int> faces;
+    std::vector<Vec3> normals;
+    for (const MeshTriangle& t : shape.triangles) {
+        boxes.emplace_back();
+        TriangleBox(t, &boxes.back().first, &boxes.back().second);
+        faces.push_back(int(faces.size()));
+        normals.push_back(Normalized(Normal(t)));
+    }
+    btVector3 lo, hi;
+    MeshBounds(shape.triangles, &lo, &hi);
+    btQuantizedBvh near;
+    FillTree(near, boxes, faces, lo, hi);
+
     std::vector<int> outer, kept;
     for (int i = 0; i < int(shape.triangles.size()); ++i)
-        if (shape.triangles[size_t(i)].back >= 0 || !Covered(shape.triangles, i, *shape.rayTree)) {
+        if (shape.triangles[size_t(i)].back >= 0 || !Covered(shape.triangles, normals, i, near)) {
             outer.insert(outer.end(), shape.indices.begin() + 3 * long(i), shape.indices.begin() + 3 * long(i) + 3);
             kept.push_back(i);
         }
@@ -260,9 +323,9 @@ void Bounds(const Polygon& p, Vec3* lo, Vec3* hi)
 
 // Leaves for the triangle's pieces: a piece whose box's surface is more than
 // twice what a box round a piece lying in the box's faces needs (twice the
-// piece's area) is halved across the box's longest side, down to a 64th of the
+// piece's area) is halved across the box's longest side, down to a 16th of the
 // triangle or a 1024th of the whole surface's size.
-void AddPieces(const Polygon& p, int depth, float smallest, int triangle, std::vector<std::pair<btVector3, btVector3>>& boxes,
+void AddPieces(const Polygon& p, int depth, float smallest, int triangle, Boxes& boxes,
                std::vector<int>& triangles)
 {
     Vec3 lo, hi;
@@ -270,7 +333,7 @@ void AddPieces(const Polygon& p, int depth, float smallest, int triangle, std::v
     Vec3 size = hi - lo;
     const float box = 2 * (size.x * size.y + size.y * size.z + size.z * size.x);
     const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
-    if (depth < 6 && Component(size, axis) > smallest && box > 4 * Area(p)) {
+    if (depth < 4 && Component(size, axis) > smallest && box > 4 * Area(p)) {
         const float middle = 0.5f * (Component(lo, axis) + Component(hi, axis));
         Vec3 at, side;
         (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = middle;
@@ -287,29 +350,15 @@ void AddPieces(const Polygon& p, int depth, float smallest, int triangle, std::v
 
 std::unique_ptr<RayTree> BuildRayTree(const std::vector<MeshTriangle>& mesh)
 {
-    std::vector<std::pair<btVector3, btVector3>> boxes;
+    Boxes boxes;
     std::vector<int> triangles;
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    for (const MeshTriangle& t : mesh)
-        for (int k = 0; k < 3; ++k) {
-            lo.setMin(ToBt(Corner(t, k)));
-            hi.setMax(ToBt(Corner(t, k)));
-        }
-    const float smallest = mesh.empty() ? 0 : (hi - lo).length() / 1024;
+    btVector3 lo, hi;
+    MeshBounds(mesh, &lo, &hi);
+    const float smallest = (hi - lo).length() / 1024;
     for (size_t i = 0; i < mesh.size(); ++i)
         AddPieces({Corner(mesh[i], 0), Corner(mesh[i], 1), Corner(mesh[i], 2)}, 0, smallest, int(i), boxes, triangles);
     auto tree = std::make_unique<RayTree>();
-    if (boxes.empty()) return tree;
-    tree->setQuantizationValues(lo, hi);
-    QuantizedNodeArray& leaves = tree->getLeafNodeArray();
-    leaves.resize(int(boxes.size()));
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        btQuantizedBvhNode& leaf = leaves[int(i)];
-        tree->quantizeWithClamp(leaf.m_quantizedAabbMin, boxes[i].first, 0);
-        tree->quantizeWithClamp(leaf.m_quantizedAabbMax, boxes[i].second, 1);
-        leaf.m_escapeIndexOrTriangleIndex = triangles[i];
-    }
-    tree->buildInternal();
+    tree->Build(boxes, triangles, lo, hi);
     return tree;
 }
 

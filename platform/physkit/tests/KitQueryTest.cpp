@@ -127,6 +127,23 @@ TEST_F(KitQueryTest, ARayReportsEachLedgeItEntersStillOrMoving)
         delete row;
     }
 
+    // Two hundred cubes in one place: nothing tells their pieces apart by
+    // where they lie, and a ray still enters each.
+    std::vector<col::Ledge> stack(200, col::Box({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    Body* pile = Polygon(stack, Rigid("pile", 1, true), {0, -20, 0});
+    Hits piled;
+    ASSERT_TRUE(env_->CastRay({0.1f, -10, 0.2f}, {0, -1, 0}, 20, &piled));
+    ASSERT_EQ(piled.all.size(), 200u);
+    std::vector<bool> entered(200);
+    for (const RayHit& h : piled.all) {
+        ASSERT_GE(h.extra[0], 0);
+        ASSERT_LT(h.extra[0], 200);
+        entered[size_t(h.extra[0])] = true;
+        EXPECT_NEAR(h.distance, 9.5f, 1e-4);
+    }
+    EXPECT_EQ(std::count(entered.begin(), entered.end(), true), 200);
+    delete pile;
+
     // Each side of a flat ledge is the triangle wound towards the ray.
     Body* flat = Polygon({col::FlatTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0})}, Rigid("flat", 1, true), {0, 0, 50});
     for (float dz : {1.0f, -1.0f}) {
