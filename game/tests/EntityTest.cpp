@@ -10,6 +10,7 @@
 #include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityTrigger.h"
 #include "game/pod/TEntityPod.h"
+#include "physics/calls/GameCore.h"
 #include "game/main/GameTick.h"
 #include "script/functions/EntityLookup.h"
 #include "script/host/TScriptObject.h"
@@ -345,6 +346,13 @@ TEST_F(Entities, ContainmentFollowsTheOtherEntitysStep)
     EXPECT_TRUE(box->HasEntityPassed(pod, throughTheBox, 2));
     EXPECT_TRUE(box->HasEntityPassed(pod, throughTheBox + 1, 1)) << "the leg from the previous position";
     EXPECT_FALSE(box->HasEntityPassed(pod, roundTheBox, 2));
+    // A long frame's step goes by many path nodes, all of them: out along
+    // z = 20 for 18, then back through the box.
+    float detour[20][3] = {};
+    for (int k = 0; k < 18; ++k) detour[k][0] = -10 + float(k), detour[k][2] = 20;
+    detour[18][0] = -2, detour[19][0] = 2;
+    EXPECT_TRUE(TriggerHasEntityPassed(box, pod, detour, 20));
+    EXPECT_FALSE(TriggerHasEntityPassed(box, pod, detour, 18));
 
     // An entity with the segment test asks for the other's path node only
     // once it knows there is another.

@@ -45,10 +45,12 @@ bool GameRecordFlag(uint32_t TNetGameInfo::*flag)
     return gCurrentGameRecord && gCurrentGameRecord->*flag;
 }
 
+// -1 when no record holds the player.
 int32_t TeamOf(uint32_t player)
 {
     std::lock_guard lock(NetLock());
-    return gStationTable.players[player - 1].team;
+    const int record = PlayerRecord(player);
+    return record >= 0 ? gStationTable.players[record].team : -1;
 }
 
 // Names the next missile created after the one the sender announced.
@@ -74,8 +76,9 @@ void MissileHit(TNetRaceGame& game, const NetGameEvent& e)
     } else {
         const uint32_t target = e.words[2] & 15;
         const auto value = static_cast<int32_t>(static_cast<int64_t>(hit) >> 4);
-        const bool protectedMate = ValidPlayer(target) && GameRecordFlag(&TNetGameInfo::teamProtection) &&
-                                   TeamOf(target) == TeamOf(e.player);
+        const int32_t team = ValidPlayer(target) ? TeamOf(target) : -1;
+        const bool protectedMate =
+            team >= 0 && GameRecordFlag(&TNetGameInfo::teamProtection) && team == TeamOf(e.player);
         char name[16];
         if (target == TNetworkManager::localPlayerNumber)
             std::snprintf(name, sizeof name, "Player%u", target);
@@ -124,10 +127,17 @@ void ApplyGameEvent(const NetGameEvent& e)
         // A resurrection that came first has already answered this death.
         if (--Race().remotePods[e.player - 1].lives >= 0) break;
         // The death a station sends at its race's end follows its results,
-        // which rank the player: it is out only without them.
-        if (!TNetworkManager::controller || !TNetworkManager::controller->hasResults(e.player)) {
+        // which rank the player: it is out only without them. The results
+        // travel apart and may come after it; by then, though, the pod has
+        // driven its laps here (that station heard this one stop, and this
+        // one stops once every pod has), and a pod that finished is ranked
+        // by its results, not out. Its record is where the leaves since the
+        // start have moved it.
+        if (!(pod && game.PodFinished(pod))) {
             std::lock_guard lock(NetLock());
-            gStationTable.players[e.player - 1].out = 1;
+            const int record = PlayerRecord(e.player);
+            TNetGameController* c = TNetworkManager::controller;
+            if (record >= 0 && !(c && c->hasResults(uint32_t(record) + 1))) gStationTable.players[record].out = 1;
         }
         if (pod) {
             game.TakeOutPod(pod);

@@ -75,6 +75,11 @@ public:
     }
     const char* Name(Entity e) override { return E(e)->name; }
     bool IsDead(Entity e) override { return E(e)->dead != 0; }
+    bool PodFinished(Entity e) override
+    {
+        const TEntityPod* pod = AsPod(E(e));
+        return pod && gTrack && gTrack->lapCount > 0 && pod->lap >= int32_t(gTrack->lapCount);
+    }
     bool MissileExploded(Entity missile) override
     {
         const TPhyMissile* m = PhysicsOf(missile);

@@ -128,6 +128,7 @@ void TNetworkManager::computeRaceRanking()
     const int local = LocalIndex();
     if (!race.won) {
         TraceInfo("pas de classement à calculer");
+        std::lock_guard lock(NetLock());
         race.rankTable[0] = local;
         return;
     }
@@ -141,7 +142,9 @@ void TNetworkManager::computeRaceRanking()
 void TNetworkManager::computeTotalRanking()
 {
     if (!race.won) {
-        race.rankTable[0] = LocalIndex();
+        const int local = LocalIndex();
+        std::lock_guard lock(NetLock());
+        race.rankTable[0] = local;
         return;
     }
     if (race.totalRankingDone) return;
@@ -154,12 +157,13 @@ int TNetworkManager::getResultAt(int index)
 {
     const int n = int(StationsAtStart());
     if (index < 0 || index >= n || (!race.won && index != 0)) return 0;
+    // A leave moves records, and their indices in the rank table, under the lock.
+    std::lock_guard lock(NetLock());
     const int32_t record = race.rankTable[index];
     if (record < 0 || record >= n) {
         TraceError("erreur dans _nRanks[%d]", index);
         return 0;
     }
-    std::lock_guard lock(NetLock());
     const TNetPlayerInfo& p = gStationTable.players[record];
     auto& out = race.currentResult;
     out.podTime = uint32_t(p.results[kResultPodTime]);

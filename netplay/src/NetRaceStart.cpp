@@ -110,6 +110,7 @@ void SendPlayerConfiguration(uint32_t k)
     std::memcpy(record.podDesign, info.podDesign, kPodDesignSize);
     record.rank = 0;
     record.out = 0;
+    record.player = int32_t(k);
 }
 
 void HostRaceStart()
@@ -190,6 +191,7 @@ void TNetworkManager::gameInit()
     if (controller) {
         controller->resultsCount = 0;
         controller->resultsFrom = 0;
+        controller->forgetLeavers();
     }
     TraceInfo("Network game initialization...");
 

@@ -83,10 +83,19 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
                 return;
             }
         // The slot, its record and the note of its results in one step: a
-        // leave moves records between slots.
+        // leave moves records between slots. A station's results may come
+        // after its leave: they were sent before it, and rank its player.
         std::lock_guard lock(NetLock());
-        const uint32_t player = getStationPlayer(sender);
-        if (!IsPlayer(player)) return;
+        const int record = stationRecord(sender);
+        if (record < 0) {
+            TraceError("FATAL NETWORK ERROR: STATION %d NOT REGISTERED AS A PLAYER", station);
+            return;
+        }
+        const uint32_t player = uint32_t(record) + 1;
+        if (outByLeave.test(sender & 0xFF)) {
+            gStationTable.players[record].out = 0;
+            outByLeave.reset(sender & 0xFF);
+        }
         TraceInfo("player %d results: %d %d %d %d %d %d", static_cast<int>(player), values[0], values[1], values[2],
                   values[3], values[4], values[5]);
         int32_t* results = gStationTable.players[player - 1].results;
@@ -134,13 +143,21 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         CopyText(record.podDesign, sizeof record.podDesign, payload + 2);
         record.startPosition = static_cast<int32_t>(position);
         record.rank = 0;
+        record.player = static_cast<int32_t>(player);
         break;
     }
     case '+': {
-        // A station brings back its own player only.
+        // A station brings back its own player only (whose record a leave
+        // may have moved to another slot).
         const uint32_t player = byteAt(0);
         if (!IsPlayer(player)) return;
-        if (getStationPlayer(sender) != player) {
+        bool own;
+        {
+            std::lock_guard lock(NetLock());
+            const int record = PlayerRecord(player);
+            own = record >= 0 && record + 1 == int(getStationPlayer(sender));
+        }
+        if (!own) {
             TraceError("resurrection of player %d from station %d ignored: not its player", static_cast<int>(player),
                        station);
             return;
@@ -165,6 +182,7 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         CopyText(record.name, sizeof record.name, payload + 4);
         record.state = kPlayerInfoReceived;
         record.rank = 0;
+        record.player = static_cast<int32_t>(player);
         record.results[kResultFrags] = 0;
         record.results[kResultPodTime] = 0;
         record.results[kResultNetTime] = 0;
@@ -341,7 +359,7 @@ void TNetGameController::runDeferredCalls()
         // among the finishers when it finishes, its race time counted from
         // the race's start.
         std::lock_guard lock(NetLock());
-        gStationTable.players[call.player - 1].out = 0;
+        if (const int record = PlayerRecord(call.player); record >= 0) gStationTable.players[record].out = 0;
     }
 }
 

@@ -51,6 +51,8 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
             std::lock_guard lock(NetLock());
             ++playerCount;
             departed.reset(LowByte(stationID));
+            departedPlayers[LowByte(stationID)] = 0;
+            outByLeave.reset(LowByte(stationID));
         }
         TNetworkManager::updateLocalPlayer();
         notifyUpdate();
@@ -78,17 +80,36 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         // A station that sent its results before leaving finished its race:
         // they rank it, as a finisher, not as one out of the race.
         const bool out = TNetworkManager::race.raceRunning.load() && player < kNoPlayer && !hasResults(player);
-        if (out) gStationTable.players[player - 1].out = 1;
         const uint32_t station = LowByte(stationID);
+        // Records no race start numbered hold their players in slot order:
+        // they keep those numbers as they move.
+        for (int32_t i = 0; i < kMaxPlayers; ++i)
+            if (gStationTable.players[i].player == 0 && PlayerRecord(uint32_t(i) + 1) == i)
+                gStationTable.players[i].player = i + 1;
+        // The player's race number: a leave before this one may have moved
+        // its record to another slot than the number names.
+        uint32_t racer = 0;
+        if (player < kNoPlayer) {
+            TNetPlayerInfo& record = gStationTable.players[player - 1];
+            racer = uint32_t(record.player);
+            // What the leaver sent just before it left may still come.
+            departedPlayers[station] = uint8_t(record.player);
+            departedAt[station] = std::chrono::steady_clock::now();
+            outByLeave[station] = out && !record.out;
+            if (out) record.out = 1;
+        }
         for (uint32_t i = 0; i < kMaxPlayers && station != 0; ++i) {
             if (gStationTable.stationIDs[i] != station) continue;
             // The last player moves into the leaver's slot; the leaver's record
-            // goes last, and the note of whose results are in follows them.
+            // goes last, and the note of whose results are in and the ranks
+            // given to the records follow them.
             const uint32_t last = playerCount >= 1 && playerCount <= kMaxPlayers ? playerCount - 1 : kMaxPlayers - 1;
             gStationTable.stationIDs[i] = gStationTable.stationIDs[last];
             std::swap(gStationTable.players[i], gStationTable.players[last]);
             gStationTable.stationIDs[last] = 0;
             swapResultsNotes(i + 1, last + 1);
+            for (int32_t& record : TNetworkManager::race.rankTable)
+                record = record == int32_t(i) ? int32_t(last) : record == int32_t(last) ? int32_t(i) : record;
         }
         if (playerCount > 0) --playerCount;
         // The station leaves the player list too (the lobby shows it, and the
@@ -96,8 +117,8 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         departed.set(station);
         gPlayerList.Remove(station);
         lock.unlock();
-        RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed",
-                       player < kNoPlayer ? player : 0, silence, out ? 1 : 0);
+        RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed", racer, silence,
+                       out ? 1 : 0);
         notifyUpdate();
         if (IsPrimary() && sessionSignature.load()) {
             {
@@ -336,6 +357,23 @@ uint32_t TNetGameController::getPlayerStation(uint32_t player) const
     return gStationTable.stationIDs[player - 1];
 }
 
+int TNetGameController::stationRecord(uint32_t stationID) const
+{
+    const uint32_t station = LowByte(stationID);
+    for (int i = 0; i < kMaxPlayers && station != 0; ++i)
+        if (gStationTable.stationIDs[i] == station) return i;
+    if (departed.test(station) && departedPlayers[station] != 0) return PlayerRecord(departedPlayers[station]);
+    return -1;
+}
+
+int PlayerRecord(uint32_t player)
+{
+    if (player < 1 || player > kMaxPlayers) return -1;
+    for (int i = 0; i < kMaxPlayers; ++i)
+        if (gStationTable.players[i].player == int32_t(player)) return i;
+    return gStationTable.players[player - 1].player == 0 ? int(player) - 1 : -1;
+}
+
 void TNetGameController::listPlayer(uint32_t stationID, const TNetPlayerInfo& info)
 {
     std::lock_guard lock(NetLock());
@@ -405,12 +443,22 @@ bool TNetGameController::awaitsResults(uint32_t players, uint32_t localPlayer)
 {
     const std::vector<uint32_t> stations = sessionStations();
     const uint32_t received = resultsFrom;
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(NetLock());
     for (uint32_t player = 1; player <= std::min<uint32_t>(players, kMaxPlayers); ++player) {
         if (player == localPlayer || received & 1u << (player - 1)) continue;
         const uint32_t station = gStationTable.stationIDs[player - 1];
         if (std::any_of(stations.begin(), stations.end(), [&](uint32_t s) { return LowByte(s) == station; }))
             return true;
+    }
+    // Leavers whose results are not in, for a while after their leave.
+    for (uint32_t station = 1; station < departedPlayers.size(); ++station) {
+        if (!departed.test(station) || !departedPlayers[station]) continue;
+        const int record = PlayerRecord(departedPlayers[station]);
+        if (record < 0 || uint32_t(record) >= std::min<uint32_t>(players, kMaxPlayers) ||
+            uint32_t(record) + 1 == localPlayer || received & 1u << record)
+            continue;
+        if (now - departedAt[station] < std::chrono::milliseconds(kLeaverResultsMs)) return true;
     }
     return false;
 }
@@ -431,6 +479,13 @@ void TNetGameController::swapResultsNotes(uint32_t a, uint32_t b)
         if (notes & bitB) swapped |= bitA;
         if (resultsFrom.compare_exchange_weak(notes, swapped)) return;
     }
+}
+
+void TNetGameController::forgetLeavers()
+{
+    std::lock_guard lock(NetLock());
+    departedPlayers.fill(0);
+    outByLeave.reset();
 }
 
 void TNetGameController::resetRaceCounters()

@@ -2,13 +2,17 @@
 // joining, leaving and ending games.
 #include "netplay/TNetworkManager.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Network/NetworkSignature.h"
 #include "Network/NetworkSubsystem.h"
 #include "ObjDup/DOCtrlInterface.h"
 #include "Session/NetKitObject.h"
+#include "Utility/SystemError.h"
+#include "game/core/PlayerMessage.h"
 #include "game/core/TIniFile.h"
 #include "game/core/Timer.h"
 #include "game/core/Trace.h"
@@ -36,6 +40,18 @@ constexpr uint32_t kQuitRepeatMs = 50;
 constexpr DWORD kThreadEndWaitMs = 2000;
 
 uint32_t Now() { return static_cast<uint32_t>(GetTimeMs()); }
+
+// Why the networking kit failed the calling thread's last request, in its own
+// words.
+std::string KitFailure()
+{
+    const uint32_t code = netkit::SystemError::GetLast();
+    if (code == 0) return "the networking kit gave no reason";
+    char text[160] = "";
+    if (!netkit::SystemError::GetErrorText(code, text, sizeof text) || text[0] == '\0')
+        std::snprintf(text, sizeof text, "the networking kit's error %08X", static_cast<unsigned>(code));
+    return text;
+}
 
 // Polls every 10 ms until done() or the clock passes the limit.
 template <class F>
@@ -285,6 +301,8 @@ int TNetworkManager::createGame(TNetGameInfo* record, const char* password)
     CopyText(record->hostName, sizeof record->hostName, localPlayerName);
     if (!controller->createNetGame(record)) {
         TraceError("___Unable to create a network game");
+        // The menu says that it failed; the player learns why, traces or not.
+        ShowPlayerMessagef("The network game cannot be created: %s.", KitFailure().c_str());
         return 0;
     }
     TraceInfo("###Game created");

@@ -41,6 +41,9 @@ protected:
     }
     ~ControllerTest() override
     {
+        netplay::TNetworkManager::race.won = 0;
+        netplay::TNetworkManager::race.raceRunning = 0;
+        netplay::TNetworkManager::race.stationsAtStart = 0;
         netplay::TNetworkManager::controller = nullptr;
         netplay::gPlayerList.Clear();
     }
@@ -49,6 +52,32 @@ protected:
     void Receive(uint32_t sender, const std::string& text)
     {
         controller.ReceiveMessages(sender, static_cast<uint32_t>(text.size() + 1), text.c_str());
+    }
+
+    // What the result page shows, rank by rank: the name and the pod time
+    // (ms), as far as ranks are given.
+    static std::vector<std::string> Ranks(int n)
+    {
+        std::vector<std::string> ranks;
+        for (int rank = 0; rank < n && netplay::TNetworkManager::getResultAt(rank) == 1; ++rank) {
+            const auto& result = netplay::TNetworkManager::race.currentResult;
+            ranks.push_back(std::string(result.name) + " " + std::to_string(result.podTime));
+        }
+        return ranks;
+    }
+
+    // Player 1's station has won a running race of four in 48.04 s and waits
+    // for the others' results.
+    netplay::TNetRaceState& WonRaceOfFour()
+    {
+        SeatPlayers(4);
+        netplay::TNetRaceState& race = netplay::TNetworkManager::race;
+        race.raceRunning = 1;
+        race.won = 1;
+        race.stationsAtStart = 4;
+        controller.resultsFrom = 0;
+        netplay::gStationTable.players[0].results[netplay::kResultPodTime] = 48040;
+        return race;
     }
 
     // Players 1..n on stations 1..n, named P1...

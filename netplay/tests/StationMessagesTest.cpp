@@ -134,14 +134,8 @@ TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
 // the note of whose results are in follows the records the leaves move.
 TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 {
-    SeatPlayers(4);
-    TNetRaceState& race = TNetworkManager::race;
-    race.raceRunning = 1;
-    race.won = 1;
-    race.stationsAtStart = 4;
-    controller.resultsFrom = 0;
+    WonRaceOfFour();
     controller.stations = {1, 2, 3, 4};
-    gStationTable.players[0].results[kResultPodTime] = 48040;
     Receive(2, "#49070 60000 0 49070 60000 0");
     Receive(3, "#51180 60000 0 51180 60000 0");
     controller.StationEvent(3, netkit::STATION_LEAVING);
@@ -155,15 +149,45 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
     controller.stations = {1};
 
     TNetworkManager::computeRaceRanking();
-    const char* const names[] = {"P1", "P2", "P4", "P3"};
-    const uint32_t times[] = {48040, 49070, 50590, 51180};
-    for (int rank = 0; rank < 4; ++rank) {
-        ASSERT_EQ(TNetworkManager::getResultAt(rank), 1) << rank;
-        EXPECT_STREQ(race.currentResult.name, names[rank]) << rank;
-        EXPECT_EQ(race.currentResult.podTime, times[rank]) << rank;
-    }
-    race.won = 0;
-    race.stationsAtStart = 0;
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P1 48040", "P2 49070", "P4 50590", "P3 51180"}));
+}
+
+// A station's results and its leave travel apart: results that come after
+// the leave land in the leaver's record, wherever the leave moved it, and
+// rank it by its time. The winner waits a while for them (a second at most).
+TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
+{
+    WonRaceOfFour();
+    Receive(3, "#51180 60000 0 51180 60000 0");
+    Receive(4, "#50590 60000 0 50590 60000 0");
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    controller.stations = {1, 3, 4};
+    EXPECT_TRUE(controller.awaitsResults(4, 1)) << "the leaver's results may still come";
+    Receive(2, "#49070 60000 0 49070 60000 0");
+    EXPECT_FALSE(controller.awaitsResults(4, 1));
+
+    TNetworkManager::computeRaceRanking();
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P1 48040", "P2 49070", "P4 50590", "P3 51180"}));
+
+    // A leaver whose results were in is not waited for.
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    EXPECT_FALSE(controller.awaitsResults(4, 1));
+}
+
+// A leave after the ranking moves records the rank table points at: the
+// ranks still name the players they ranked.
+TEST_F(ControllerTest, ALeaveAfterTheRankingLeavesTheRanksNamingTheirPlayers)
+{
+    SeatPlayers(4);
+    TNetRaceState& race = TNetworkManager::race;
+    race.won = 1;
+    race.stationsAtStart = 4;
+    const int32_t times[] = {52000, 48000, 50000, 49000};
+    for (int i = 0; i < 4; ++i) gStationTable.players[i].results[kResultPodTime] = times[i];
+    TNetworkManager::computeRaceRanking();
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    controller.StationEvent(3, netkit::STATION_LEAVING);
+    EXPECT_EQ(Ranks(4), (std::vector<std::string>{"P2 48000", "P4 49000", "P3 50000", "P1 52000"}));
 }
 
 TEST_F(ControllerTest, DesignsAndReadinessReachThePlayerList)

@@ -59,12 +59,13 @@ protected:
         t.boxMin[0] = at.x - half, t.boxMin[1] = at.y - half, t.boxMin[2] = at.z - half;
         t.boxMax[0] = at.x + half, t.boxMax[1] = at.y + half, t.boxMax[2] = at.z + half;
     }
-    // A straight track of 20 nodes 10 apart, its start line over nodes 10 to
-    // 12 (z = 90 to 110), three laps, and two thin checkpoints at z1 and z2.
-    void LapTrack(TEntity (&cp)[2], float z1, float z2)
+    // A straight track of `nodes` nodes 10 apart, its start line over the
+    // node `start` and the two after it (by default nodes 10 to 12, z = 90 to
+    // 110), three laps, and two thin checkpoints at z1 and z2.
+    void LapTrack(TEntity (&cp)[2], float z1, float z2, uint32_t nodes = 20, uint32_t start = 10)
     {
-        Chain(1, 20, 0, 0);
-        seams::startNode = N(10);
+        Chain(1, nodes, 0, 0);
+        seams::startNode = N(start);
         seams::lapCount = 3;
         Box(cp[0], {0, 0, z1}, 2);
         Box(cp[1], {0, 0, z2}, 2);
@@ -392,6 +393,41 @@ TEST_F(PilotUpdateTest, ACopysJumpRoundABendPassesTheCheckpointInTheBend)
     Update(&pod);
     EXPECT_EQ(pod.pathNode->id, 8u);
     EXPECT_EQ(pod.pilot.checkpointCounter, 2);
+}
+
+// A frame of several seconds carries a copy further than its look-ahead
+// reaches: it still went over the start line and through the checkpoint
+// after it, as its owner did in short steps, or it counts its laps a lap
+// late. A pod put back behind itself has not gone a lap round.
+TEST_F(PilotUpdateTest, AJumpPastTheLookAheadCountsTheLineAndCheckpointsButAPutBackDoesNot)
+{
+    // A loop of 40 nodes up along z (node 40 links back to node 1), the start
+    // line over nodes 30 to 32 (z = 290 to 310), checkpoint 1 at z = 330,
+    // checkpoint 2 at z = 15.
+    TEntity cp[2];
+    LapTrack(cp, 330, 15, 40, 30);
+    LinkNodes(N(40), N(1));
+
+    for (uint16_t flags : {uint16_t(kEntityFlagNetwork), uint16_t(kEntityFlagComputer)}) {
+        TEntity pod;
+        Pod(pod, flags, {0, 0, 25});
+        Update(&pod);
+        StepTo(pod, {0, 0, 35});
+        Update(&pod);
+        pod.pilot.checkpointCounter = 3;  // both checkpoints passed
+        StepTo(pod, {0, 0, 345});         // 31 nodes in one frame
+        Update(&pod);
+        EXPECT_EQ(pod.pathNode->id, 35u) << flags;
+        EXPECT_EQ(pod.laps, 1) << flags;
+        EXPECT_EQ(pod.pilot.checkpointCounter, 2) << flags;
+
+        // Put back two nodes: the way forward to there is a lap round.
+        pod.pilot.checkpointCounter = 3;
+        StepTo(pod, {0, 0, 325});
+        Update(&pod);
+        EXPECT_EQ(pod.laps, 1) << flags;
+        EXPECT_EQ(pod.pilot.checkpointCounter, 3) << flags;
+    }
 }
 
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)

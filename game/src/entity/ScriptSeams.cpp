@@ -1,5 +1,5 @@
 // The entities, managers and track as the script side reaches them.
-#include <algorithm>
+#include <vector>
 
 #include "game/calls/Physics.h"
 #include "game/entity/TEntity.h"
@@ -45,11 +45,10 @@ int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity, const float (*via)
 {
     TEntityTrigger* t = AsTrigger(trigger);
     if (!t) return 0;
-    // A step goes by as many points as the pilot's look-ahead holds, at most.
-    RwVector3 points[16];
-    const int count = via ? static_cast<int>(std::min<uint32_t>(viaCount, 16)) : 0;
-    for (int k = 0; k < count; ++k) points[k] = {via[k][0], via[k][1], via[k][2]};
-    return t->HasEntityPassed(entity, points, count);
+    // A long frame's step goes by as many path nodes as the pod went past.
+    std::vector<RwVector3> points(via ? viaCount : 0);
+    for (size_t k = 0; k < points.size(); ++k) points[k] = {via[k][0], via[k][1], via[k][2]};
+    return t->HasEntityPassed(entity, points.data(), static_cast<int>(points.size()));
 }
 int TriggerHasEntityEntered(TEntity* trigger, TEntity* entity)
 {

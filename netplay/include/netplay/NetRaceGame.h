@@ -32,6 +32,8 @@ public:
     virtual int SyncedMissiles(uint64_t* keys, int capacity) = 0;
     virtual const char* Name(Entity entity) = 0;
     virtual bool IsDead(Entity entity) = 0;
+    // Whether the pod has driven the race's laps in this station's view.
+    virtual bool PodFinished(Entity pod) = 0;
     // Whether the missile's physics has already exploded.
     virtual bool MissileExploded(Entity missile) = 0;
 

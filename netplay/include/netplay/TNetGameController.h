@@ -3,8 +3,10 @@
 // stations join, leave or fail, ask to join, or send text messages; and the
 // session data it keeps (station table, player list, game list, current game
 // record), which the kit's threads and the main thread share under NetLock().
+#include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -82,11 +84,16 @@ public:
     uint32_t getStationPlayer(uint32_t stationID) const;
     uint32_t getPlayerStation(uint32_t player) const;
     void resetRaceCounters();
+    // A new race: what stations that left sent before leaving belongs to the
+    // last one.
+    void forgetLeavers();
     // Whether a player of the race (the first `players` records) other than
     // the local one has neither sent its results nor left the session. A
-    // station that sent its results and then left is not waited for, nor one
-    // that left without them.
+    // station that sent its results and then left is not waited for; one that
+    // left without them, for kLeaverResultsMs after its leave (its results,
+    // sent before it left, may arrive after the leave).
     bool awaitsResults(uint32_t players, uint32_t localPlayer);
+    static constexpr int64_t kLeaverResultsMs = 1000;
     // Whether player n's results arrived this race.
     bool hasResults(uint32_t player) const;
     // Race stops ("[" and this station's own), recorded under the station's
@@ -149,17 +156,32 @@ private:
     void endRaceStopsIfComplete(const std::vector<uint32_t>& stations, uint32_t except);
     // Swaps the results notes of players a and b, whose records swapped.
     void swapResultsNotes(uint32_t a, uint32_t b);
+    // The slot (0-based) of the record of a station's player: the station's
+    // slot, or for a station that left, where its leave moved its record.
+    // -1 for neither; under NetLock().
+    int stationRecord(uint32_t stationID) const;
 
     std::mutex deferredLock;
     std::vector<DeferredCall> deferredCalls;  // under deferredLock
     // The stations (low byte) that left or failed and have not joined again;
     // under NetLock().
     std::bitset<256> departed;
+    // Of each station (low byte) that left: its player's number, by which
+    // what it sent before leaving still finds its record, and whether its
+    // leave marked that player out; under NetLock().
+    std::array<uint8_t, 256> departedPlayers = {};
+    std::bitset<256> outByLeave;
+    std::chrono::steady_clock::time_point departedAt[256] = {};
     // The stations (low byte) whose race stopped; the session's station list
     // is read before the lock is taken, never under it.
     std::mutex raceStopLock;
     std::bitset<256> raceStops;
 };
+
+// The slot (0-based) of player n's record, which a leave may have moved; in
+// a table no race start has numbered, slot n - 1. -1 when no slot holds it.
+// Callers hold NetLock().
+int PlayerRecord(uint32_t player);
 
 // Called once by the kit while the NetKitObject is built: registers the game's
 // duplicated-object classes (the same order on every station).

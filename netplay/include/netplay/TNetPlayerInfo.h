@@ -46,6 +46,9 @@ struct TNetPlayerInfo {
     int32_t team;  // 0-based
     int32_t rank;  // 1-based, 0 unranked
     int32_t results[kResultCount];
+    // The player number a race start gave the record (0 before one did): a
+    // station's leave moves records between slots, the number goes with them.
+    int32_t player;
 };
 
 struct TNetPlayerNode {

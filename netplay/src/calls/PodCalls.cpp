@@ -10,6 +10,14 @@ namespace {
 
 netplay::TNetRaceState& Race() { return TNetworkManager::race; }
 
+// The local player's record, wherever a leave has moved it.
+void MarkLocalPlayerOut(int32_t out)
+{
+    std::lock_guard lock(netplay::NetLock());
+    if (const int record = netplay::PlayerRecord(TNetworkManager::localPlayerNumber); record >= 0)
+        netplay::gStationTable.players[record].out = out;
+}
+
 }  // namespace
 
 int32_t NetworkGetNbStations() { return int32_t(TNetworkManager::getNbStations() & 0xFF); }
@@ -31,21 +39,8 @@ int32_t NetworkGetGameFamily() { return int32_t(TNetworkManager::raceKind); }
 int32_t NetworkGetLocalPlayer() { return int32_t(TNetworkManager::localPlayerNumber.load()); }
 int NetworkIsLocalRaceOver() { return Race().won != 0; }
 
-void NetworkMarkLocalPlayerDead()
-{
-    const uint32_t player = TNetworkManager::localPlayerNumber;
-    if (player < 1 || player > netplay::kMaxPlayers) return;
-    std::lock_guard lock(netplay::NetLock());
-    netplay::gStationTable.players[player - 1].out = 1;
-}
-
-void NetworkMarkLocalPlayerBack()
-{
-    const uint32_t player = TNetworkManager::localPlayerNumber;
-    if (player < 1 || player > netplay::kMaxPlayers) return;
-    std::lock_guard lock(netplay::NetLock());
-    netplay::gStationTable.players[player - 1].out = 0;
-}
+void NetworkMarkLocalPlayerDead() { MarkLocalPlayerOut(1); }
+void NetworkMarkLocalPlayerBack() { MarkLocalPlayerOut(0); }
 
 // The local pod died holding the flag: it lies on the ground, and the flag
 // time stops.

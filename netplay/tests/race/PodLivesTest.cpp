@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../ControllerFixture.h"
+#include "game/calls/NetPlay.h"
 #include "RaceGameStandIn.h"
 #include "netplay/NetRaceEvents.h"
 #include "netplay/TNetworkManager.h"
@@ -111,6 +112,68 @@ TEST_F(PodLives, ADeathAfterThePlayersResultsLeavesItAFinisher)
     Death();
     EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
     EXPECT_FALSE(Out());
+}
+
+// The death a station sends at its race's end may overtake its results (a
+// lost message resent): a pod that finished in this station's view stays
+// among the finishers, ranked by the results that follow. A pod that did not
+// finish is still taken out by its death.
+TEST_F(PodLives, ADeathThatOvertakesTheResultsOfAFinishedPodLeavesItAFinisher)
+{
+    game.AddPod("POD_NET3");
+    SeatPlayers(3);
+    TNetRaceState& race = TNetworkManager::race;
+    race.won = 1;
+    race.stationsAtStart = 3;
+    controller.resultsFrom = 0;
+    gStationTable.players[0].results[kResultPodTime] = 48830;
+    copy->finished = true;
+    Death();
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+    EXPECT_FALSE(Out());
+    Receive(3, "#54470 60000 0 54470 60000 0");
+    Receive(2, "#51840 60000 0 51840 60000 0");
+
+    TNetworkManager::computeRaceRanking();
+    EXPECT_EQ(Ranks(3), (std::vector<std::string>{"P1 48830", "P2 51840", "P3 54470"}));
+
+    controller.resultsFrom = 0;
+    ReceiveGameEvent(3, kEventDeath, 3, 0);
+    Frame();
+    EXPECT_EQ(gStationTable.players[2].out, 1) << "player 3's pod had not finished";
+}
+
+// A leave moves the last player's record into the leaver's slot: the death
+// and the resurrection of that player still find its record, not the slot its
+// number named at the start.
+TEST_F(PodLives, ALeaveMovesTheRecordThatADeathAndAResurrectionFind)
+{
+    test::FakeEntity& third = game.AddPod("POD_NET3");
+    SeatPlayers(3);
+    for (int i = 0; i < 3; ++i) gStationTable.players[i].player = i + 1;
+    TNetworkManager::race.raceRunning = 1;
+    controller.StationEvent(2, netkit::STATION_LEAVING);
+    TNetworkManager::race.raceRunning = 0;
+    ASSERT_STREQ(gStationTable.players[1].name, "P3");
+    ASSERT_EQ(gStationTable.players[2].out, 1) << "the leaver's record, last";
+    gStationTable.players[2].out = 0;
+
+    ReceiveGameEvent(3, kEventDeath, 3, 0);
+    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET3", "KillPod POD_NET3"}));
+    EXPECT_EQ(gStationTable.players[1].out, 1) << "player 3 is out";
+    EXPECT_EQ(gStationTable.players[2].out, 0) << "the leaver's record is not player 3's";
+    Receive(3, std::string{'+', 3});
+    EXPECT_EQ(Frame(), Log{"BringBackPod POD_NET3"});
+    EXPECT_FALSE(third.dead);
+    EXPECT_EQ(gStationTable.players[1].out, 0);
+
+    // On player 3's own station, its pod's death marks the same record.
+    TNetworkManager::localPlayerNumber = 3;
+    NetworkMarkLocalPlayerDead();
+    EXPECT_EQ(gStationTable.players[1].out, 1);
+    EXPECT_EQ(gStationTable.players[2].out, 0);
+    NetworkMarkLocalPlayerBack();
+    EXPECT_EQ(gStationTable.players[1].out, 0);
 }
 
 // A new race starts with every copy alive and no resurrection owed.

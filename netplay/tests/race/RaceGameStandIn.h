@@ -17,6 +17,7 @@ namespace netplay::test {
 struct FakeEntity {
     std::string name;
     bool dead = false;
+    bool finished = false;  // drove the race's laps
     int32_t moduleState = 6;
     bool exploded = false;
     uint32_t damageWord = 0;
@@ -77,6 +78,7 @@ public:
     }
     const char* Name(Entity e) override { return F(e).name.c_str(); }
     bool IsDead(Entity e) override { return F(e).dead; }
+    bool PodFinished(Entity e) override { return F(e).finished; }
     bool MissileExploded(Entity e) override { return F(e).exploded; }
     bool GetNetState(Entity e, uint32_t words[kNetStateWords]) override
     {

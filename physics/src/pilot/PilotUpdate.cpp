@@ -1,8 +1,12 @@
 // The pilot's per-frame update of one pod: its place on the path graph, its
 // look-ahead, laps and checkpoints, the behaviours' turns, destination paths,
 // its path frame, and then the driving.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "game/core/Trace.h"
 #include "game/engine/FrameHelpers.h"
@@ -101,12 +105,12 @@ TIaPathNode* NearerOnTheWay(const TPtrList& way, TIaPathNode* found, const float
 // The search put the pod on `found`: when that lies ahead on the way the pod
 // was going, it went past every node of the way before it, the start line's
 // among them, whatever the search skipped.
-bool PassedLineOnTheWay(const TPtrList& way, const TIaPathNode* found, const float p[3])
+bool PassedLineOnTheWay(const std::vector<const TIaPathNode*>& way, const TIaPathNode* found, const float p[3])
 {
     bool line = false;
-    for (const TPtrListNode* l = way.head; l; l = l->next) {
-        if (Node(l) == found) return line;
-        line = line || (IsStartLineNode(Node(l)) && TIaPilot::IsPastNode(Node(l), p));
+    for (const TIaPathNode* node : way) {
+        if (node == found) return line;
+        line = line || (IsStartLineNode(node) && TIaPilot::IsPastNode(node, p));
     }
     return false;
 }
@@ -130,21 +134,59 @@ void Place(TEntity* pod, TIaPodState* s, const RwMatrix* frame, const RwMatrix* 
     UpdateSide(pod, local.x, d);
 }
 
-// The most look-ahead nodes a step is followed along.
-constexpr uint32_t kMaxWay = 16;
+// How much longer than its straight step a pod's way along the path may be:
+// round a hairpin's half circle the path is pi / 2 times its chord. A longer
+// way forward to where the pod is now would be a lap round the other way (a
+// copy put back behind itself), not the way it went.
+constexpr float kWayPerStep = 1.6f;
+constexpr float kWaySlack = 30.0f;
 
-// The positions of the nodes of the way the pod was going (`way`, its node
-// then first) that it went past up to its node now, in order; 0 when its node
-// now is not ahead on that way.
-uint32_t WentBy(const TIaPathNode* const* way, uint32_t wayCount, const TIaPathNode* now, float (*via)[3])
+// The way the pod went, from its node at the frame's start (`ahead`, its
+// look-ahead then) to `now`: the look-ahead up to `now` when `now` lies on it;
+// otherwise, when a frame carried the pod past the look-ahead's end, the
+// shortest chain of nodes forward from its first node to `now`, whatever
+// branches it takes, no longer along the path than the pod's step allows.
+// Empty when `now` is on neither (the pod went back, or elsewhere).
+std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahead, const TIaPathNode* now,
+                                      const float p[3])
 {
-    for (uint32_t k = 1; k < wayCount; ++k) {
-        if (way[k] != now) continue;
-        for (uint32_t n = 1; n <= k; ++n)
-            for (int i = 0; i < 3; ++i) via[n - 1][i] = Position(way[n])[i];
-        return k;
+    if (ahead.empty() || !now) return {};
+    if (const auto at = std::find(ahead.begin(), ahead.end(), now); at != ahead.end())
+        return {ahead.begin(), at + 1};
+    const float reach = kWayPerStep * std::sqrt(DistanceSquared(p, Position(ahead.front()))) + kWaySlack;
+    // Breadth first along the next links; a node is reached once, and no
+    // further than the reach, so the walk ends within the path's length.
+    struct Step {
+        const TIaPathNode* node;
+        size_t from;
+        float length;
+    };
+    std::vector<Step> steps{{ahead.front(), 0, 0.0f}};
+    std::unordered_set<const TIaPathNode*> reached{ahead.front()};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].node == now) {
+            std::vector<const TIaPathNode*> way;
+            for (size_t k = i; k != 0; k = steps[k].from) way.push_back(steps[k].node);
+            way.push_back(ahead.front());
+            return {way.rbegin(), way.rend()};
+        }
+        for (const TPtrListNode* l = steps[i].node->next.head; l; l = l->next) {
+            const float length =
+                steps[i].length + std::sqrt(DistanceSquared(Position(steps[i].node), Position(Node(l))));
+            if (length <= reach && reached.insert(Node(l)).second) steps.push_back({Node(l), i, length});
+        }
     }
-    return 0;
+    return {};
+}
+
+// The positions of the nodes of the way after its first, in order.
+std::unique_ptr<float[][3]> WentBy(const std::vector<const TIaPathNode*>& way)
+{
+    if (way.size() < 2) return nullptr;
+    auto via = std::make_unique<float[][3]>(way.size() - 1);
+    for (size_t n = 1; n < way.size(); ++n)
+        for (int i = 0; i < 3; ++i) via[n - 1][i] = Position(way[n])[i];
+    return via;
 }
 
 // A checkpoint is a thin box across the road: a pod that went through it in
@@ -186,10 +228,10 @@ void Update(TEntity* pod)
     if (!s || !m) return;
     const float p[3] = {m->pos.x, m->pos.y, m->pos.z};
 
-    // The way the pod was going: the nodes it goes past this frame lie on it.
-    const TIaPathNode* way[kMaxWay];
-    uint32_t wayCount = 0;
-    for (const TPtrListNode* l = s->lookahead.head; l && wayCount < kMaxWay; l = l->next) way[wayCount++] = Node(l);
+    // The way the pod was going: the nodes it goes past this frame lie on it,
+    // or beyond it after a long frame.
+    std::vector<const TIaPathNode*> ahead;
+    for (const TPtrListNode* l = s->lookahead.head; l; l = l->next) ahead.push_back(Node(l));
 
     TIaPathNode* current = EntityGetPathNode(pod);
     const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
@@ -198,14 +240,17 @@ void Update(TEntity* pod)
     // catching up with its owner) can pass the start line's nodes without
     // stopping on one: the lap test hears of it.
     bool passedLine = false;
-    if (!current || !computer || std::fabs(EntityGetPathAngle(pod)) > 90 || distance > 50) {
-        if (!current || distance > 50)
+    // Past the look-ahead's last node a long frame carried the pod further
+    // than its way was followed: it is sought everywhere.
+    const bool beyond = current && s->lookahead.tail && IsPastNode(Node(s->lookahead.tail), p);
+    if (!current || !computer || std::fabs(EntityGetPathAngle(pod)) > 90 || distance > 50 || beyond) {
+        if (!current || distance > 50 || beyond)
             current = FindNearestPathNode(p);
         else
             current = NearerOnTheWay(s->lookahead, FindReachablePathNode(p, current, 3, 0), p);
         if (!current) return;
         if (!IsPastNode(current, p) && current->previous.head) current = Node(current->previous.head);
-        passedLine = PassedLineOnTheWay(s->lookahead, current, p);
+        passedLine = PassedLineOnTheWay(WayTo(ahead, current, p), current, p);
         EntitySetPathNode(pod, current);
         RefillLookahead(pod);
     }
@@ -220,9 +265,9 @@ void Update(TEntity* pod)
         break;
     }
     RefillLookahead(pod);
-    float via[kMaxWay][3];
-    const uint32_t viaCount = WentBy(way, wayCount, EntityGetPathNode(pod), via);
-    UpdateLaps(pod, passedLine, via, viaCount);
+    const std::vector<const TIaPathNode*> went = WayTo(ahead, EntityGetPathNode(pod), p);
+    const std::unique_ptr<float[][3]> via = WentBy(went);
+    UpdateLaps(pod, passedLine, via.get(), went.empty() ? 0 : uint32_t(went.size() - 1));
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();

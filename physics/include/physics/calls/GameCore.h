@@ -178,9 +178,8 @@ void EntitySetPathSide(TEntity* entity, uint8_t side);
 // 1 when the entity's current position lies inside the trigger (position 0).
 int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position);
 // 1 when the entity ends its last step inside the trigger or went through it
-// during that step. A step that went by `viaCount` points (at most 16 are
-// read), from its previous position through them in order to its current
-// one, is tested along them.
+// during that step. A step that went by `viaCount` points, from its previous
+// position through them in order to its current one, is tested along them.
 int TriggerHasEntityPassed(TEntity* trigger, TEntity* entity, const float (*via)[3] = nullptr, uint32_t viaCount = 0);
 
 // ---- pod entities
