@@ -199,6 +199,11 @@ TEST(CollisionFileTest, DamagedFilesAreRefusedWithTheirFault)
              uint32_t points = ledge + surface::ReadLedge(copy.data() + ledge).pointOffset;
              std::memcpy(b.data() + s0 + points, &nan, 4);
          }, "point that is not finite"},
+        {"point far beyond any track", [&](auto& b) {
+             uint32_t points = ledge + surface::ReadLedge(copy.data() + ledge).pointOffset;
+             const float far = 3e38f;
+             std::memcpy(b.data() + s0 + points, &far, 4);
+         }, "point beyond the farthest a surface reaches"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

@@ -84,6 +84,7 @@ public:
         Header h = ReadHeader(s_);
         if (!Finite(h.massCentre, 3) || !Finite(h.rotationInertia, 3) || !std::isfinite(h.radius))
             return Fail("surface header holds a number that is not finite");
+        if (!Near(h.massCentre)) return Fail("surface's mass centre lies beyond the farthest a surface reaches");
 
         // Every node visited must be another 28 bytes of the surface, so a loop or a
         // shared subtree runs out of room and is refused.
@@ -119,6 +120,16 @@ private:
         return false;
     }
 
+    // Coordinates far beyond any track (a thousand kilometres) are refused:
+    // the trees quantize the surface's extent widened by a margin of a metre,
+    // which must still widen it (at 2e14 a float's step is 16 million metres,
+    // and a flat surface there had no extent at all to divide by).
+    static bool Near(const float* v)
+    {
+        constexpr float kFarthest = 1e6f;
+        return std::fabs(v[0]) <= kFarthest && std::fabs(v[1]) <= kFarthest && std::fabs(v[2]) <= kFarthest;
+    }
+
     static bool Finite(const float* v, int n)
     {
         for (int i = 0; i < n; ++i)
@@ -150,6 +161,7 @@ private:
                 float xyz[3];
                 for (int k = 0; k < 3; ++k) xyz[k] = Load<float>(s_ + point + 4 * k);
                 if (!Finite(xyz, 3)) return Fail("point that is not finite", point);
+                if (!Near(xyz)) return Fail("point beyond the farthest a surface reaches", point);
                 int64_t opposite = edge + 4 * int64_t{EdgeOpposite(ew)};
                 if (opposite < first || opposite >= end || (opposite - first) % kTriangleSize == 0)
                     return Fail("opposite edge outside the ledge", edge);

@@ -126,26 +126,53 @@ void PacketEncoder::Decode(const Buffer& oSource, Buffer& oDest)
     oDest.SetContentSize(ulOut == Compressor::FAILED ? 0 : ulOut);
 }
 
-// Each thread encodes and decodes its datagrams through blocks of its own, kept
-// from one datagram to the next, and copies the result back: a datagram costs
-// no allocation.
+namespace {
+
+// Each thread encodes and decodes its datagrams through blocks of its own,
+// kept from one datagram to the next, and copies the result back: a datagram
+// costs no allocation. A datagram sent once the thread's blocks are destroyed
+// (from a static destructor at the program's end) takes blocks of its own.
+thread_local bool t_bBlocksGone = false;
+
+struct ThreadBlocks {
+    Buffer oEncoded{0};
+    Buffer oDecoded{PacketEncoder::MAX_DATAGRAM_SIZE};
+    ~ThreadBlocks() { t_bBlocksGone = true; }
+};
+
+thread_local ThreadBlocks t_oBlocks;
+
+}  // namespace
+
 void PacketEncoder::EncodeInPlace(Buffer& oBuffer)
 {
-    thread_local Buffer t_oEncoded(0);
-    Encode(oBuffer, t_oEncoded);
-    oBuffer = t_oEncoded;
+    if (t_bBlocksGone) {
+        Buffer oEncoded(0);
+        Encode(oBuffer, oEncoded);
+        oBuffer = oEncoded;
+        return;
+    }
+    Buffer& oEncoded = t_oBlocks.oEncoded;
+    Encode(oBuffer, oEncoded);
+    oBuffer = oEncoded;
     // A block grown for more than the largest datagram is let go.
-    if (t_oEncoded.GetSize() > 2 * MAX_DATAGRAM_SIZE + 64) {
+    if (oEncoded.GetSize() > 2 * MAX_DATAGRAM_SIZE + 64) {
         Buffer oSmall(0);
-        t_oEncoded.Swap(oSmall);
+        oEncoded.Swap(oSmall);
     }
 }
 
 void PacketEncoder::DecodeInPlace(Buffer& oBuffer)
 {
-    thread_local Buffer t_oDecoded(MAX_DATAGRAM_SIZE);
-    Decode(oBuffer, t_oDecoded);
-    oBuffer = t_oDecoded;
+    if (t_bBlocksGone) {
+        Buffer oDecoded(MAX_DATAGRAM_SIZE);
+        Decode(oBuffer, oDecoded);
+        oBuffer = oDecoded;
+        return;
+    }
+    Buffer& oDecoded = t_oBlocks.oDecoded;
+    Decode(oBuffer, oDecoded);
+    oBuffer = oDecoded;
 }
 
 }  // namespace netkit
