@@ -1,6 +1,7 @@
 #include "Network/Encoders.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "Network/LzssCompressor.h"
@@ -146,13 +147,8 @@ thread_local ThreadBlocks t_oBlocks;
 
 void PacketEncoder::EncodeInPlace(Buffer& oBuffer)
 {
-    if (t_bBlocksGone) {
-        Buffer oEncoded(0);
-        Encode(oBuffer, oEncoded);
-        oBuffer = oEncoded;
-        return;
-    }
-    Buffer& oEncoded = t_oBlocks.oEncoded;
+    std::optional<Buffer> oOwn;
+    Buffer& oEncoded = t_bBlocksGone ? oOwn.emplace(0) : t_oBlocks.oEncoded;
     Encode(oBuffer, oEncoded);
     oBuffer = oEncoded;
     // A block grown for more than the largest datagram is let go.
@@ -164,13 +160,8 @@ void PacketEncoder::EncodeInPlace(Buffer& oBuffer)
 
 void PacketEncoder::DecodeInPlace(Buffer& oBuffer)
 {
-    if (t_bBlocksGone) {
-        Buffer oDecoded(MAX_DATAGRAM_SIZE);
-        Decode(oBuffer, oDecoded);
-        oBuffer = oDecoded;
-        return;
-    }
-    Buffer& oDecoded = t_oBlocks.oDecoded;
+    std::optional<Buffer> oOwn;
+    Buffer& oDecoded = t_bBlocksGone ? oOwn.emplace(MAX_DATAGRAM_SIZE) : t_oBlocks.oDecoded;
     Decode(oBuffer, oDecoded);
     oBuffer = oDecoded;
 }
