@@ -146,6 +146,8 @@ RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, R
         gRayHitKind = RAYHIT_PRESET;
     } else {
         for (RwInt32 i = 0; triangles != nullptr && i < count; ++i) {
+            // The preset, when listed, has just missed.
+            if (&triangles[i] == gRayHitTriangle) continue;
             if (SegmentTriangle(start, dir, length, triangles[i], fraction)) {
                 gRayHitKind = RAYHIT_LISTED;
                 gRayHitTriangle = &triangles[i];
