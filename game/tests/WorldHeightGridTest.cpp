@@ -157,7 +157,7 @@ TEST_F(HeightGrid, SegmentsThatGrazeATriangleWithinItsTestsToleranceAreWalked)
     EXPECT_TRUE(grid.Clear({6.5f, 1, 0.5f}, {6.5f, -1, 0.5f}));
 }
 
-TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsAndLetsAllPassOverNothing)
+TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsOrFarWorldsAndLetsAllPassOverNothing)
 {
     RpWorld *world = Build(Field());
     const WorldHeightGrid grid(world);
@@ -175,6 +175,13 @@ TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsAndLetsAllPassOverNothing)
     };
     for (const Case &c : cases)
         EXPECT_EQ(grid.Clear(c.start, c.end), c.clear) << c.start.x << " " << c.start.y << " " << c.end.x;
+
+    // A world reaching beyond a thousand kilometres is always walked.
+    WorldBuildInput far;
+    far.flags = 0;
+    AddTriangle(far, {0, 0, 0}, {4, 0, 0}, {0, 0, 4});
+    AddTriangle(far, {2e6f, 0, 0}, {2e6f + 4, 0, 0}, {2e6f, 0, 4});
+    EXPECT_FALSE(WorldHeightGrid(Build(far)).Clear({0, 3, 0}, {1, 3, 0}));
 
     WorldBuildInput none;
     none.flags = 0;

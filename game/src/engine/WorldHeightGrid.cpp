@@ -18,6 +18,9 @@ constexpr int kMostPieces = 64;
 constexpr RwReal kSlack = 0.01f;
 constexpr RwReal kRelativeSlack = 1e-4f;
 constexpr RwReal kHuge = std::numeric_limits<RwReal>::max();
+// A world reaching beyond a thousand kilometres is always walked: its cells'
+// arithmetic would lose the triangles.
+constexpr RwReal kFarthest = 1e6f;
 
 RpWorldSector *Collect(RpWorldSector *sector, void *data)
 {
@@ -26,6 +29,11 @@ RpWorldSector *Collect(RpWorldSector *sector, void *data)
 }
 
 bool Finite(const RwVector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool Near(const RwVector3 &v)
+{
+    return std::fabs(v.x) <= kFarthest && std::fabs(v.y) <= kFarthest && std::fabs(v.z) <= kFarthest;
+}
 
 // The cell holding coordinate c along an axis of n cells from `origin`, held
 // to -1 .. n so that far coordinates convert safely.
@@ -48,7 +56,7 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
             for (const RwUInt16 index : s->polygons[p].vertIndex) {
                 if (index >= s->numVertices) return;
                 const RwVector3 &v = s->vertices[index];
-                if (!Finite(v)) return;
+                if (!Near(v)) return;
                 minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                 minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
             }
@@ -57,10 +65,6 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     if (minX > maxX) return;  // no triangle: every segment is clear
     const double extent = std::max(double(maxX) - minX, double(maxZ) - minZ);
     cell_ = RwReal(std::max<double>(kFinestCell, extent / (kMostCells - 1)));
-    if (!std::isfinite(cell_)) {
-        usable_ = false;
-        return;
-    }
     inverseCell_ = 1 / cell_;
     // A cell to spare on each side holds the triangles' widened edges.
     x0_ = minX - cell_, z0_ = minZ - cell_;
