@@ -183,6 +183,14 @@ TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsOrFarWorldsAndLetsAllPassOver
     AddTriangle(far, {2e6f, 0, 0}, {2e6f + 4, 0, 0}, {2e6f, 0, 4});
     EXPECT_FALSE(WorldHeightGrid(Build(far)).Clear({0, 3, 0}, {1, 3, 0}));
 
+    // Triangles each across the whole world cover its cells too often: a
+    // damaged track's grid is not built (it would take seconds), and the
+    // segments are walked.
+    WorldBuildInput wide;
+    wide.flags = 0;
+    for (int k = 0; k < 40; ++k) AddTriangle(wide, {0, RwReal(k), 0}, {1000, RwReal(k), 0}, {0, RwReal(k), 1000});
+    EXPECT_FALSE(WorldHeightGrid(Build(wide)).Clear({10, 100, 10}, {11, 100, 10}));
+
     WorldBuildInput none;
     none.flags = 0;
     RpWorld *empty = WorldBuildCreate(none);

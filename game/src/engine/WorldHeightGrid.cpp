@@ -21,6 +21,10 @@ constexpr RwReal kHuge = std::numeric_limits<RwReal>::max();
 // A world reaching beyond a thousand kilometres is always walked: its cells'
 // arithmetic would lose the triangles.
 constexpr RwReal kFarthest = 1e6f;
+// A world whose triangles cover its cells more often than this on the whole
+// (each large, across most of the grid) is always walked: a grid of it would
+// cost seconds to build and tell little.
+constexpr size_t kMostCoverPerCell = 32;
 
 RpWorldSector *Collect(RpWorldSector *sector, void *data)
 {
@@ -70,14 +74,19 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     x0_ = minX - cell_, z0_ = minZ - cell_;
     nx_ = int((double(maxX) - minX) / cell_) + 3, nz_ = int((double(maxZ) - minZ) / cell_) + 3;
     bands_.assign(size_t(nx_) * size_t(nz_), Band{kHuge, -kHuge});
+    size_t cover = kMostCoverPerCell * bands_.size();
     for (const RpWorldSector *s : sectors)
         for (RwInt32 p = 0; p < s->numPolygons; ++p) {
             const RwUInt16 *v = s->polygons[p].vertIndex;
-            Mark(s->vertices[v[0]], s->vertices[v[1]], s->vertices[v[2]]);
+            if (!Mark(s->vertices[v[0]], s->vertices[v[1]], s->vertices[v[2]], &cover)) {
+                usable_ = false;
+                bands_ = {};
+                return;
+            }
         }
 }
 
-void WorldHeightGrid::Mark(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c)
+bool WorldHeightGrid::Mark(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c, size_t *cover)
 {
     const RwReal lowX = std::min({a.x, b.x, c.x}), highX = std::max({a.x, b.x, c.x});
     const RwReal lowY = std::min({a.y, b.y, c.y}), highY = std::max({a.y, b.y, c.y});
@@ -87,12 +96,16 @@ void WorldHeightGrid::Mark(const RwVector3 &a, const RwVector3 &b, const RwVecto
     const int i1 = std::min(nx_ - 1, CellOf(highX + slack, x0_, inverseCell_, nx_));
     const int j0 = std::max(0, CellOf(lowZ - slack, z0_, inverseCell_, nz_));
     const int j1 = std::min(nz_ - 1, CellOf(highZ + slack, z0_, inverseCell_, nz_));
+    const size_t cells = size_t(i1 - i0 + 1) * size_t(j1 - j0 + 1);
+    if (cells > *cover) return false;
+    *cover -= cells;
     for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) {
             Band &band = bands_[size_t(j) * size_t(nx_) + size_t(i)];
             band.low = std::min(band.low, lowY - slack);
             band.high = std::max(band.high, highY + slack);
         }
+    return true;
 }
 
 bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const

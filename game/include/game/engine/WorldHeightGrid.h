@@ -23,7 +23,9 @@ private:
     struct Band {
         RwReal low, high;
     };
-    void Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c);
+    // Widens the bands of the cells the triangle reaches into; false when
+    // they are more than `cover` has left.
+    bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
 
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
