@@ -542,12 +542,16 @@ void RaceWatch::AfterPass()
             }
         } else if (held_ > 0) {
             ++held_;
-            // A pass may only take a window message: a race key stays down
-            // until a frame of the race has run with it, or a popup took it.
-            const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
-                                  (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
+            // A race key is let go once a frame of the race has run with it
+            // (each pass takes the window's events first, so that frame saw it
+            // down), or a popup took it: a key held on over frames 200 ms
+            // apart, as a loaded machine runs them, repeats, and a press of
+            // the camera key moved the camera on twice.
+            const bool raceRead = gFrameClock.start != pressedTick_ || (gTInterfaceMenu && gTInterfaceMenu->popup) ||
+                                  held_ > 100000;
             const bool done = step.holdMs > 0 ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
-                                              : held_ > step.hold && raceRead;
+                              : InRace(step.when) ? raceRead
+                                                  : held_ > step.hold;
             if (done) {
                 Press(step, false);
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());

@@ -25,19 +25,20 @@ namespace demorun {
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
-    int hold = 3;       // passes the key stays down
+    int hold = 3;       // passes the key stays down on a page; a race's frame reads it once
     int holdMs = 0;     // or milliseconds of race frames, when not 0
     std::string name;   // as written
     int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
-// "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
+// "menu_main:RETURN menu_arcade:DOWN race:UP+900 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
 // S; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
 // PAD_LSTICK, PAD_RSTICK, PAD_LB, PAD_RB, its D-pad DPAD_UP, DPAD_DOWN,
 // DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
-// key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a
-// race +MS for MS milliseconds of the race frames' time, 1 to 100000); false
+// key; *N holds the key for N passes of a page, 1 to 100000, instead of 3, and
+// in a race, where a key is let go once a race frame has read it, +MS holds
+// it for MS milliseconds of the race frames' time, 1 to 100000); false
 // with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
