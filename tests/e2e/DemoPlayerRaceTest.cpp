@@ -137,32 +137,31 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // pad's parts the controls page gave the same controls, each start once the
 // driver has brought the pod slow and straight on a straight with no pod on
 // it (first on the grid, once the pilots have gone). A coast, then the air
-// brakes at speed: the quieter of the two coasts is their measure. Then a
-// steer left from a middling speed: the pod keeps turning after it, and the
-// driver takes it over. The steers right each wait for a steady pod of their
-// own: after a steer left on the same straight the pod still turns left and
-// heads for the left wall, which a steer right met now and then. Then the
-// module keys, each once the module is ready again (the driver drives
-// meanwhile); the driver then takes the pod through the mines for the bonus
-// keys (the pad cannot open the pause: only its Continue is the pad's).
+// brakes at speed: the quieter of the two coasts is their measure. The
+// steers wait for a steady pod again, lest they start near a wall the pod
+// has drifted to since (a steer right against the left wall could not turn
+// the pod), and come from a middling speed: the pod keeps turning after a
+// steer, and the steer right leaves it heading back along the road, where
+// the driver takes it over. Then the module keys, each once the module is
+// ready again (the driver drives meanwhile); the driver then takes the pod
+// through the mines for the bonus keys (the pad cannot open the pause: only
+// its Continue is the pad's).
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
     {"race:DOWN+300", "Down coasts", kCoasts, "", Role::coast},
     {"race:UP+300", "Up again, back to speed", kGoesOn},
     {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in a coast", kBrakes, "", Role::brake},
-    {"race:UP+200", "Up again, for the steers", kGoesOn},
-    {"race:LEFT+500", "Left steers left", kTurnsLeft},
     {"race:F1", "F1 changes the camera", kNextCamera},
+    {"steady:UP+200", "Up again, for the steers", kGoesOn},
+    {"race:LEFT+500", "Left steers left", kTurnsLeft},
+    {"race:RIGHT+500", "Right steers right", kTurnsRight},
     {"steady:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
     {"race:PAD_Y+300", "Y coasts", kCoasts, "", Role::coast},
     {"race:PAD_A+300", "A again, back to speed", kGoesOn},
     {"race:PAD_X+300", "X air-brakes", kBrakes, "", Role::brake},
-    {"race:PAD_A+200", "A again, for the steers", kGoesOn},
-    {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
-    {"steady:UP+200", "Up, for the steer right", kGoesOn},
-    {"race:RIGHT+500", "Right steers right", kTurnsRight},
-    {"steady:PAD_A+200", "A, for the stick's steer right", kGoesOn},
+    {"steady:PAD_A+200", "A again, for the steers", kGoesOn},
+    {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},

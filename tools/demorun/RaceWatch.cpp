@@ -639,7 +639,8 @@ std::string RaceWatch::RaceState() const
     float kmh = 0;
     if (entity->phys) {
         PhyObjectGetMatrix(entity->phys, &m);
-        kmh = PhyObjectGetSpeedKmh(entity->phys);
+        // The speed of the pose traced: a pod's own speed is a frame older.
+        kmh = PhyObjectGetBodySpeedKmh(entity->phys);
     }
     TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
     std::snprintf(text, sizeof text,
