@@ -460,17 +460,22 @@ void GlDevice::applyTextureStages() {
         }
         glEnable(GL_TEXTURE_2D);
         Texture* texture = textures_[stage];
-        bool mipmapped = texture && texture->levelCount() > 1;
-        glBindTexture(GL_TEXTURE_2D, texture ? upload(*texture) : whiteTexture_);
+        const GLuint name = texture ? upload(*texture) : whiteTexture_;
+        // One colour throughout: its 1x1 stand-in, where no border colour can show.
+        const bool flat = (!texture || texture->flatTexel) && s[D3DTSS_ADDRESSU] != D3DTADDRESS_BORDER &&
+                          s[D3DTSS_ADDRESSV] != D3DTADDRESS_BORDER;
+        glBindTexture(GL_TEXTURE_2D, flat && texture ? texture->glFlatName : name);
+        bool mipmapped = !flat && texture && texture->levelCount() > 1;
         GLuint sampler = samplers_[stage];
-        bool minLinear = s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+        bool minLinear = !flat && s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
         GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
         if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_POINT)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                            !flat && s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(addressMode(s[D3DTSS_ADDRESSU])));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(addressMode(s[D3DTSS_ADDRESSV])));
         float border[4];

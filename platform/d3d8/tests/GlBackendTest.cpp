@@ -579,6 +579,75 @@ TEST_F(GlBackend, TextureStagesModulateWithTheDiffuseColour) {
     tex->Release();
 }
 
+// Textures of one colour throughout draw from a stand-in of one pixel; what
+// the full texture would show still shows: another colour in a smaller level,
+// the border colour, pixels written later.
+TEST_F(GlBackend, TexturesOfOneColourShowWhatTheirLevelsAndBordersHold) {
+    auto fill = [](IDirect3DTexture8* tex, UINT level, DWORD colour) {
+        D3DSURFACE_DESC desc;
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &colour, 4);
+        tex->UnlockRect(level);
+    };
+    // A square of 16 pixels taking the texture's coordinates 0..reach.
+    auto draw = [&](IDirect3DTexture8* tex, float size, float reach) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {size, 0, 0.5f, 1, 0xFFFFFFFF, reach, 0},
+                             {0, size, 0.5f, 1, 0xFFFFFFFF, 0, reach},
+                             {size, size, 0.5f, 1, 0xFFFFFFFF, reach, reach}};
+        device->SetTexture(0, tex);
+        device->SetVertexShader(ScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        device->SetTexture(0, nullptr);
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        SCOPED_TRACE(filter);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MIPFILTER, filter);
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+        for (UINT level = 0; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFFFF4020);
+        draw(tex, 16, 1);
+        expectNear(pixel(8, 8), 0xFFFF4020);
+        // Level 2 and below blue: 32 texels over 4 pixels read level 3.
+        for (UINT level = 2; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFF0000FF);
+        draw(tex, 4, 1);
+        expectNear(pixel(2, 2), 0xFF0000FF);
+        // One colour again, then a border outside the texture's first repeat.
+        for (UINT level = 0; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFFFF4020);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_BORDER);
+        device->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF00FF00);
+        draw(tex, 32, 2);
+        expectNear(pixel(4, 4), 0xFFFF4020);
+        expectNear(pixel(28, 28), 0xFF00FF00);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+        draw(tex, 32, 2);
+        expectNear(pixel(28, 28), 0xFFFF4020);
+        // One pixel written over the first level.
+        D3DLOCKED_RECT lr;
+        RECT corner{0, 0, 1, 1};
+        ASSERT_EQ(tex->LockRect(0, &lr, &corner, 0), D3D_OK);
+        const DWORD white = 0xFFFFFFFF;
+        std::memcpy(lr.pBits, &white, 4);
+        tex->UnlockRect(0);
+        draw(tex, 32, 1);
+        EXPECT_GT(pixel(0, 0) & 0xFF, 0x50u) << "the white pixel shows (blended with its neighbours when linear)";
+        expectNear(pixel(20, 20), 0xFFFF4020);
+        tex->Release();
+    }
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+}
+
 TEST_F(GlBackend, FullScreenDeviceTakesTheModeAndResetsToAWindow) {
     device->Release();
     device = nullptr;
