@@ -310,7 +310,19 @@ void GlDevice::applyStates(DWORD fvf, bool vertexAlphaOne) {
     } else {
         glDisable(GL_BLEND);
     }
-    if (rs[D3DRS_ALPHATESTENABLE] && !(alphaOne && onePasses(rs[D3DRS_ALPHAFUNC], rs[D3DRS_ALPHAREF]))) {
+    // Blended by source alpha, a fragment of alpha 0 leaves its pixel as it
+    // was; a test dropping only those changes nothing where they would leave
+    // no other trace (depth written, stencil). Without it GL tests depth
+    // before shading.
+    const bool depthWritten = hasDepth && rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
+    const bool stencilUsed = hasDepth && rs[D3DRS_STENCILENABLE];
+    const bool zeroLeavesNoTrace = rs[D3DRS_ALPHABLENDENABLE] && !replaces && rs[D3DRS_BLENDOP] <= 1 &&
+                                   source == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA && !depthWritten &&
+                                   !stencilUsed;
+    const bool dropsOnlyZero = (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER || rs[D3DRS_ALPHAFUNC] == D3DCMP_NOTEQUAL) &&
+                               (rs[D3DRS_ALPHAREF] & 0xFF) == 0;
+    if (rs[D3DRS_ALPHATESTENABLE] && !(alphaOne && onePasses(rs[D3DRS_ALPHAFUNC], rs[D3DRS_ALPHAREF])) &&
+        !(zeroLeavesNoTrace && dropsOnlyZero)) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(compare(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     } else {

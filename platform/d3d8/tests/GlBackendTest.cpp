@@ -435,6 +435,49 @@ TEST_F(GlBackend, AlphaBlendAndAlphaTestFollowTheirStates) {
 // Blending by source alpha and the alpha test are left out where every pixel's
 // alpha is 1: what is drawn must not change, and any alpha below 1 (from a
 // texel, a vertex, the texture factor or a texture rewritten since) blends.
+// The alpha test's dropped fragments leave no depth and no stencil behind,
+// and blended ones of alpha 0 leave the picture as it was.
+TEST_F(GlBackend, FragmentsTheAlphaTestDropsLeaveNoTrace) {
+    auto at = [&](float z, D3DCOLOR colour) {
+        ScreenVertex v[4] = {{0, 0, z, 1, colour, 0, 0}, {8, 0, z, 1, colour, 1, 0},
+                             {0, 8, z, 1, colour, 0, 1}, {8, 8, z, 1, colour, 1, 1}};
+        device->SetVertexShader(ScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILREF, 0);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    struct Case {
+        DWORD zWrite, stencil;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "z write " << c.zWrite << " stencil " << c.stencil);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF3C7A19, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, c.zWrite);
+        device->SetRenderState(D3DRS_STENCILENABLE, c.stencil);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        at(0.2f, 0x00FF0000); // transparent, in front
+        expectNear(pixel(4, 4), 0xFF3C7A19, 0);
+        // Behind it, opaque: only drawn where nothing was left in the way.
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        at(0.5f, 0xFF00FF00);
+        expectNear(pixel(4, 4), 0xFF00FF00, 0);
+    }
+    device->SetRenderState(D3DRS_STENCILENABLE, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+}
+
 TEST_F(GlBackend, SourceAlphaBlendsWhereverAnyAlphaIsBelowOne) {
     struct Case {
         const char* name;
