@@ -115,9 +115,11 @@ void PoseController::Step(float dt, float)
 {
     Core* core = GetCore();
     if (!core) return;
-    // The target as it stands at the end of this step; past the longest
-    // prediction it stops where it got to.
-    double age = Impl(core)->env->StepSeconds() + dt - positionTime_;
+    // The target as it stands at the start of this step, where the body's
+    // pose is: the pull adds the target's velocity over the step, so a target
+    // taken at the step's end would lead the body a step ahead of it. Past the
+    // longest prediction the target stops where it got to.
+    double age = Impl(core)->env->StepSeconds() - positionTime_;
     double limit = std::max(maxPrediction_, 0.0f);
     float ahead = float(std::clamp(age, 0.0, limit));
     Pull(targetPosition_ + velocity_ * ahead, age < limit ? velocity_ : Vec3{}, targetOrientation_, dt, true);

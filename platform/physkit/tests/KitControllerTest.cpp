@@ -182,6 +182,17 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     ASSERT_TRUE(pose.SetParameter(2, 0));  // no prediction: the target stays put
     Run(2.0);
     EXPECT_NEAR(Position(body).x, 1, 0.05);
+
+    // A fast target with a weak spring, as a network pod's: once caught up the
+    // body runs level with it, not a step (half a unit here) ahead.
+    ASSERT_TRUE(pose.SetParameter(2, 10));
+    ASSERT_TRUE(pose.SetParameter(0, 0.1f));
+    const double start = ToSeconds(env_->GetCurrentTime());
+    const Vec3 from = Position(body);
+    pose.SetTargetPosition(from, {30, 0, 0}, {});
+    Run(2.0);
+    EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
+    EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, 30, 0.05);
 }
 
 TEST(KitMathTest, PosesGoToMatricesAndBack)
