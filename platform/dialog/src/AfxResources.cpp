@@ -78,5 +78,3 @@ HICON CWinApp::LoadIcon(UINT id) const
     if (!pixbuf) return nullptr;
     return &(t.loadedIcons[id] = AfxIcon{pixbuf});
 }
-
-int GetSystemMetrics(int index) { return index == SM_CXICON || index == SM_CYICON ? 32 : 0; }

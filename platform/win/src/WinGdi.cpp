@@ -38,6 +38,8 @@ int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
     default: return 0;
     }
 }

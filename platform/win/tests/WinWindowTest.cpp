@@ -143,6 +143,7 @@ TEST(WinWindow, GdiCallsKeepTheirAnswers) {
     EXPECT_EQ(ReleaseDC(window, dc), 1);
     EXPECT_EQ(GetDC(nullptr), nullptr);
     EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
     DestroyWindow(window);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platwin/WinGeometry.h"
+#include "platwin/WinMetrics.h"
 #include "platwin/WinTypes.h"
 #include "platwin/WinWindow.h"
 
@@ -63,7 +64,3 @@ constexpr UINT MB_DEFBUTTON3 = 0x0200;
 // Combo box answers.
 constexpr int CB_ERR = -1;
 
-// System metrics.
-constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
-int GetSystemMetrics(int index);

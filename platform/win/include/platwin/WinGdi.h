@@ -4,6 +4,7 @@
 // present covers whole, so painting through a device context changes nothing
 // on screen: the calls keep their Win32 answers and nothing else.
 #include "platwin/WinGeometry.h"
+#include "platwin/WinMetrics.h"
 #include "platwin/WinWindow.h"
 
 struct HDC__;
@@ -14,10 +15,6 @@ using HBRUSH = void*;
 constexpr int WHITE_BRUSH = 0;
 constexpr int BLACK_BRUSH = 4;
 
-// System metrics: the width and height of a window border, in pixels.
-constexpr int SM_CXBORDER = 5;
-constexpr int SM_CYBORDER = 6;
-
 // The device context of the window's client area; null without a window.
 HDC GetDC(HWND window);
 // 1 when the context was the window's and is released, else 0.
@@ -26,4 +23,3 @@ int ReleaseDC(HWND window, HDC dc);
 HGDIOBJ GetStockObject(int object);
 // Non-zero on success: a context, a rectangle and a brush are all needed.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-int GetSystemMetrics(int index);
