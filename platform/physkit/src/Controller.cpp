@@ -123,6 +123,11 @@ void PoseController::Step(float dt, float)
     double limit = std::max(maxPrediction_, 0.0f);
     float ahead = float(std::clamp(age, 0.0, limit));
     Pull(targetPosition_ + velocity_ * ahead, age < limit ? velocity_ : Vec3{}, targetOrientation_, dt, true);
+    // The follower holds its target against the step's gravity too: left to
+    // the spring, the body would hang below it by what the spring takes back
+    // of one step's fall.
+    BodyImpl* b = Impl(core);
+    if (b->Dynamic()) b->rb->applyCentralImpulse(b->rb->getGravity() * (-b->mass * dt));
 }
 
 }  // namespace physkit

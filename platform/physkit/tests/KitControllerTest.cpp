@@ -184,7 +184,9 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     EXPECT_NEAR(Position(body).x, 1, 0.05);
 
     // A fast target with a weak spring, as a network pod's: once caught up the
-    // body runs level with it, not a step (half a unit here) ahead.
+    // body runs level with it, not a step (half a unit here) ahead, and does
+    // not hang below it under gravity.
+    env_->SetGravity({0, -9.81f, 0});
     ASSERT_TRUE(pose.SetParameter(2, 10));
     ASSERT_TRUE(pose.SetParameter(0, 0.1f));
     const double start = ToSeconds(env_->GetCurrentTime());
@@ -192,6 +194,7 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     pose.SetTargetPosition(from, {30, 0, 0}, {});
     Run(2.0);
     EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
+    EXPECT_NEAR(Position(body).y, from.y, 0.005);
     EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, 30, 0.05);
 }
 
