@@ -195,6 +195,15 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     Run(2.0);
     EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
     EXPECT_NEAR(Position(body).y, from.y, 0.005);
+
+    // Set anew at every frame of the game, between two steps, as the network
+    // sets it: the body still runs level with it.
+    for (int frame = 0; frame < 140; ++frame) {
+        const double t = ToSeconds(env_->GetCurrentTime()) + 0.014;
+        env_->SimulateUntil({float(int(t)), float(t - int(t))});
+        pose.SetTargetPosition({from.x + float(30 * (t - start)), from.y, from.z}, {30, 0, 0}, {});
+    }
+    EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
     EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, 30, 0.05);
 }
 
