@@ -66,4 +66,5 @@ function(kv_add_seam_check)
   add_test(NAME seams_have_owners COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check-seams.sh ${headers} -- ${files}
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(seams_have_owners PROPERTIES LABELS unit)
+  kv_claim_core(seams_have_owners)
 endfunction()

@@ -17,7 +17,8 @@ if(KV_TESTS)
   add_test(NAME setup_packages
            COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check-setup-packages.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/setup-check ${CMAKE_CXX_COMPILER})
-  set_tests_properties(setup_packages PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(setup_packages PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 300
+                       RESOURCE_GROUPS cores:1)
 endif()
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
@@ -98,15 +99,24 @@ function(kv_test_cost name)
   endforeach()
 endfunction()
 
-# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB])
+# A unit test holds one of the machine's cores while it runs, when CTest is
+# given a resource spec of them (scripts/test runs as many tests again as
+# the suites that mostly wait, which hold none and so run beside the rest).
+function(kv_claim_core name)
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1)
+endfunction()
+
+# kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB] [WAITS])
 # One GoogleTest binary registered as one CTest test. TSAN marks suites that
 # the ThreadSanitizer build runs (target kv_tsan_tests builds them all). XVFB
-# runs the suite on a virtual X display of its own (GTK windows).
+# runs the suite on a virtual X display of its own (GTK windows). WAITS marks
+# a suite that spends most of its time sitting out the network's time-outs
+# (about a fifth of a core): it holds no core.
 function(kv_add_tests name)
   if(NOT KV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "TSAN;XVFB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;XVFB;WAITS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   # The C++ run time is named first: a weak copy of one of its templates in an
   # archive member of ours (GCC emits them at -O2) would otherwise pull that
@@ -136,6 +146,9 @@ function(kv_add_tests name)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}"
                        ENVIRONMENT "${KV_HEADLESS_ENV}" TIMEOUT 600)
   kv_test_cost(${name})
+  if(NOT T_WAITS)
+    kv_claim_core(${name})
+  endif()
 endfunction()
 
 # kv_add_bench(NAME SOURCES ... LIBS ...)

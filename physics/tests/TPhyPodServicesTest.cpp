@@ -308,7 +308,8 @@ TEST_F(ServiceTest, TheWallProbeFindsAWallAndItsAngleToTheHeading)
 
 // Only local pods collide with a pod the network drives, so nothing but its
 // pose stops it. When its owner's states stop coming, it runs on along the
-// last state's velocity for half a second, never through a wall; and a copy
+// last state's velocity for half a second, never through a wall but along
+// one it meets at a slant; and a copy
 // that has got behind a wall is put back at its owner's last state.
 TEST_F(ServiceTest, ACopyWhoseOwnerGoesSilentStaysOnTheRoad)
 {
@@ -335,6 +336,12 @@ TEST_F(ServiceTest, ACopyWhoseOwnerGoesSilentStaysOnTheRoad)
     EXPECT_LT(Position(pod_).z, 19.5f);
     EXPECT_GT(Position(pod_).z, 10);
     EXPECT_NEAR(Position(pod_).x, 0, 1);
+
+    // Into the wall at a slant, as on a bend's outer wall: it meets the wall
+    // after 0.375 s and goes on along it for the rest of the half second.
+    silentOwner({0, 10, 12}, {15, 0, 20});
+    EXPECT_LT(Position(pod_).z, 19.5f);
+    EXPECT_NEAR(Position(pod_).x, 7.5f, 1);
 
     // On an open road: half a second's way, not a second's.
     silentOwner({0, 10, -150}, {0, 0, 25});

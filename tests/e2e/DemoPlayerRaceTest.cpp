@@ -61,12 +61,15 @@ bool ParseState(const std::string& text, RaceState* s)
     return true;
 }
 
-// How fast a pod lost its speed over a step, as the rate of an exponential
-// decay (a second of the race frames' time): the drag of a coast grows with
-// the speed, so that a faster pod loses more km/h a second without braking.
+// How fast a pod lost its speed over a step: the growth of 1/speed (h/km) a
+// second of the race frames' time. A pod's drag grows with the square of its
+// speed, so a coast gains the same 1/speed a second from any speed (a rate of
+// exponential decay, or km/h a second, would grow with the speed the coast
+// starts from, which the driver's start leaves 10-20 % apart); the air
+// brake's constant push adds to it.
 float Slowing(const RaceState& a, const RaceState& b)
 {
-    return b.frames > a.frames && a.kmh > 0 && b.kmh > 0 ? std::log(a.kmh / b.kmh) / (b.frames - a.frames) : 0;
+    return b.frames > a.frames && a.kmh > 0 && b.kmh > 0 ? (1 / b.kmh - 1 / a.kmh) / (b.frames - a.frames) : 0;
 }
 
 // A race step's states before and after it, and the game's traces between.
@@ -79,6 +82,9 @@ struct Step {
 // compares it with.
 using Effect = std::function<bool(const Step& step, const Step& other)>;
 
+// A coast is the air brakes' measure.
+enum class Role { none, coast, brake };
+
 struct KeyCase {
     // A step of demorun --keys: "race:KEY+MS", "ready:KEY" once the module is
     // ready or "bonus:KEY" once the pod holds a bonus (the driver takes it to
@@ -87,7 +93,7 @@ struct KeyCase {
     const char* what;
     Effect shows;
     const char* then = "";  // further steps, off the race (a popup's keys)
-    int against = 0;        // the step compared with, this many before
+    Role role = Role::none;
 };
 
 const Effect kSpeedsUp = [](const Step& s, const Step&) { return s.after.kmh > s.before.kmh + 30; };
@@ -108,10 +114,11 @@ const Effect kTurnsLeft = Turns(-1), kTurnsRight = Turns(1);
 const Effect kCoasts = [](const Step& s, const Step&) {
     return (s.before.bonuses > 0 || s.after.bonuses == 0) && s.after.kmh < s.before.kmh;
 };
-// From about the coast's speed.
+// Against a coast, at speed (a coast gains about 0.012 h/km a second, the
+// brake from 110 km/h about 0.028; from a higher speed its push counts for
+// less against the drag).
 const Effect kBrakes = [](const Step& s, const Step& coast) {
-    return std::fabs(s.before.kmh - coast.before.kmh) < 0.15f * coast.before.kmh &&
-           Slowing(s.before, s.after) > 1.5f * Slowing(coast.before, coast.after);
+    return Slowing(s.before, s.after) > 1.5f * Slowing(coast.before, coast.after);
 };
 const Effect kNextCamera = [](const Step& s, const Step&) { return s.after.camera == (s.before.camera + 1) % 3; };
 Effect PicksModule(int module)
@@ -130,7 +137,7 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // pad's parts the controls page gave the same controls, each start once the
 // driver has brought the pod slow and straight on a straight with no pod on
 // it (first on the grid, once the pilots have gone). A coast, then the air
-// brakes from about the same speed: the coast is their measure. The steers
+// brakes at speed: the quieter of the two coasts is their measure. The steers
 // come last, from a middling speed: the pod keeps turning after them, and
 // the driver takes it over. Then the module keys, each once the module is ready again (the
 // driver drives meanwhile); the driver then takes the pod through the mines
@@ -138,17 +145,17 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // the pad's).
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
-    {"race:DOWN+300", "Down coasts", kCoasts},
+    {"race:DOWN+300", "Down coasts", kCoasts, "", Role::coast},
     {"race:UP+300", "Up again, back to speed", kGoesOn},
-    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in the coast", kBrakes, "", 2},
+    {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in a coast", kBrakes, "", Role::brake},
     {"race:UP+200", "Up again, for the steers", kGoesOn},
     {"race:LEFT+500", "Left steers left", kTurnsLeft},
     {"race:RIGHT+500", "Right steers right", kTurnsRight},
     {"race:F1", "F1 changes the camera", kNextCamera},
     {"steady:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
-    {"race:PAD_Y+300", "Y coasts", kCoasts},
+    {"race:PAD_Y+300", "Y coasts", kCoasts, "", Role::coast},
     {"race:PAD_A+300", "A again, back to speed", kGoesOn},
-    {"race:PAD_X+300", "X air-brakes", kBrakes, "", 2},
+    {"race:PAD_X+300", "X air-brakes", kBrakes, "", Role::brake},
     {"race:PAD_A+200", "A again, for the steers", kGoesOn},
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
@@ -384,15 +391,28 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
         at = after + 1;
     }
     ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
+    // The air brakes are measured against the quieter coast: a coast that
+    // meets a pod or a mine on its way loses more than a coast does.
+    const Step* coast = nullptr;
+    for (size_t i = 0; i < std::size(kCases); ++i)
+        if (kCases[i].role == Role::coast &&
+            (!coast || Slowing(states[i].before, states[i].after) < Slowing(coast->before, coast->after)))
+            coast = &states[i];
+    ASSERT_NE(coast, nullptr);
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const auto& [before, after, traces] = states[i];
-        EXPECT_TRUE(kCases[i].shows(states[i], states[i - std::min<size_t>(i, size_t(kCases[i].against))]))
+        const Step& other = kCases[i].role == Role::brake ? *coast : states[i];
+        EXPECT_TRUE(kCases[i].shows(states[i], other))
             << kCases[i].what << ": " << before.frames << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
             << after.frames << " s of race frames, nose (" << before.hx << ", " << before.hz << ") -> ("
             << after.hx << ", " << after.hz << "), turning " << before.turn << " -> " << after.turn
             << " rad/s, module " << before.module << " -> " << after.module << ", state " << before.mstate
             << " -> " << after.mstate << ", bonuses " << before.bonuses << " -> " << after.bonuses << ", camera "
-            << before.camera << " -> " << after.camera << ", popup " << after.popup;
+            << before.camera << " -> " << after.camera << ", popup " << after.popup
+            << (kCases[i].role == Role::brake ? "; the coast: kmh " + std::to_string(other.before.kmh) + " -> " +
+                                                    std::to_string(other.after.kmh) + " over " +
+                                                    std::to_string(other.after.frames - other.before.frames) + " s"
+                                              : std::string());
     }
     // Continue closed each pause: the race went on.
     int pauses = 0;

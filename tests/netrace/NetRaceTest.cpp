@@ -350,12 +350,14 @@ TEST(NetRaceSoak, FourStationsRaceInARowAtFivePercentLoss)
     EXPECT_EQ(departures, 0);
 }
 
-// A busy loop on every core, in processes of its own, for as long as it lives.
+// Busy loops, one a core unless told how many, in processes of its own, for
+// as long as it lives.
 class LoadGenerator {
 public:
-    LoadGenerator()
+    explicit LoadGenerator(int loops)
     {
-        for (unsigned k = std::max(1u, std::thread::hardware_concurrency()); k > 0; --k) {
+        for (int k = loops > 0 ? loops : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); k > 0;
+             --k) {
             const pid_t pid = fork();
             if (pid == 0) {
                 // It goes with the test, however the test ends.
@@ -379,7 +381,8 @@ private:
 
 // Under load: four stations at 5 % loss race KV_NETRACE_LOADED_RACES times in
 // a row (50 by default) on 127.0.<KV_NETRACE_LOADED_SUBNET>.x (20), a busy
-// loop on every core stretching their frames past 50 ms. In every race every
+// loop on every core stretching their frames past 50 ms (KV_NETRACE_LOADED_LOOPS
+// busy loops instead: series run side by side share the load they make). In every race every
 // station agrees on the ranking and the winner; the remote pods keep within
 // reach of their owners' in all but a twenty-fifth of the races. Prints a line
 // per race, the stations' frame times and the tallies; the folders of races
@@ -388,7 +391,7 @@ TEST(NetRaceLoaded, FourStationsAgreeUnderLoadAtFivePercentLoss)
 {
     const int races = EnvOr("KV_NETRACE_LOADED_RACES", 50);
     const int subnet = EnvOr("KV_NETRACE_LOADED_SUBNET", 20);
-    const LoadGenerator load;
+    const LoadGenerator load(EnvOr("KV_NETRACE_LOADED_LOOPS", 0));
     std::printf("load: %zu busy loops\n", load.Size());
     int raced = 0, agreed = 0, placed = 0, timeouts = 0, unstarted = 0;
     std::vector<int64_t> frames;  // every station's own frames, all races

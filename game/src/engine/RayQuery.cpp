@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "VectorMath.h"
+#include "game/engine/WorldHeightGrid.h"
 
 RpWorld *gRayWorld = nullptr;
 RpCollisionTriangleHit *gRayHitTriangle = nullptr;
@@ -103,9 +104,40 @@ struct WorldWalk {
     Candidate nearest; // of the triangles whose front the segment meets
 };
 
-// A world going takes its hit with it.
-void *ForgetWorld(void *world, RwInt32, RwInt32)
+// Each world holds its height grid, built at its first walk.
+WorldHeightGrid *&GridOf(void *world, RwInt32 offset)
 {
+    return *reinterpret_cast<WorldHeightGrid **>(static_cast<RwUInt8 *>(world) + offset);
+}
+
+void *ConstructWorld(void *world, RwInt32 offset, RwInt32)
+{
+    GridOf(world, offset) = nullptr;
+    return world;
+}
+
+void *CopyWorld(void *copy, const void *, RwInt32 offset, RwInt32)
+{
+    GridOf(copy, offset) = nullptr;
+    return copy;
+}
+
+// Whether the segment surely meets no triangle of the world. The plugin's
+// place is looked up each time: an engine started without it has none.
+bool ClearOfWorld(RpWorld *world, const RwVector3 &start, const RwVector3 &end)
+{
+    const RwInt32 offset = RpWorldGetPluginOffset(rwID_RAYQUERYPLUGIN);
+    if (offset < 0) return false;
+    WorldHeightGrid *&grid = GridOf(world, offset);
+    if (grid == nullptr) grid = new WorldHeightGrid(world);
+    return grid->Clear(start, end);
+}
+
+// A world going takes its hit and its grid with it.
+void *ForgetWorld(void *world, RwInt32 offset, RwInt32)
+{
+    delete GridOf(world, offset);
+    GridOf(world, offset) = nullptr;
     if (world != gWorldHitWorld) return world;
     gWorldHit.Clear();
     gWorldHitWorld = nullptr;
@@ -126,7 +158,8 @@ RpCollisionTriangleHit *OfferWorldHit(RpCollisionQuery *, RpWorldSector *sector,
 
 RwBool RpWorldRayQueryPluginAttach(void)
 {
-    return RpWorldRegisterPlugin(0, rwID_RAYQUERYPLUGIN, nullptr, ForgetWorld, nullptr) >= 0;
+    return RpWorldRegisterPlugin(RwInt32(sizeof(WorldHeightGrid *)), rwID_RAYQUERYPLUGIN, ConstructWorld, ForgetWorld,
+                                 CopyWorld) >= 0;
 }
 
 RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, RwReal endX, RwReal endY, RwReal endZ,
@@ -146,6 +179,8 @@ RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, R
         gRayHitKind = RAYHIT_PRESET;
     } else {
         for (RwInt32 i = 0; triangles != nullptr && i < count; ++i) {
+            // The preset, when listed, has just missed.
+            if (&triangles[i] == gRayHitTriangle) continue;
             if (SegmentTriangle(start, dir, length, triangles[i], fraction)) {
                 gRayHitKind = RAYHIT_LISTED;
                 gRayHitTriangle = &triangles[i];
@@ -156,12 +191,14 @@ RwInt32 IntersectSegmentTriangles(RwReal startX, RwReal startY, RwReal startZ, R
     }
     if (gRayHitKind == RAYHIT_NONE) {
         if (gRayWorld == nullptr) return -1;
-        RpCollisionQuery query{};
-        query.type = rpCOLLISIONQUERYLINE;
-        query.t.line = RpCollisionLine{start, end};
         WorldWalk walk;
         walk.dir = dir;
-        RpCollisionWorldForEachIntersection(gRayWorld, &query, OfferWorldHit, &walk);
+        if (!ClearOfWorld(gRayWorld, start, end)) {
+            RpCollisionQuery query{};
+            query.type = rpCOLLISIONQUERYLINE;
+            query.t.line = RpCollisionLine{start, end};
+            RpCollisionWorldForEachIntersection(gRayWorld, &query, OfferWorldHit, &walk);
+        }
         const Candidate &best = walk.nearest;
         if (best.kept) {
             gWorldHit.Take(best.copy.triangle);

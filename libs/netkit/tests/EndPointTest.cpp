@@ -332,6 +332,44 @@ TEST_F(EndPointTest, EveryPacketWithThreeLaterAnswersIsSentAgainAtOnce)
     for (PacketOut* pPacket : packets) pPacket->Release();
 }
 
+// A sender of a few packets a frame, after a peer's stall inflated its time-out
+// to most of a second: a packet still unanswered when one sent a frame after
+// it is answered was lost, and goes again at once, and so does its lost
+// retransmission; packets sent together may merely be reordered.
+TEST_F(EndPointTest, APacketSentAFrameBeforeAnAnsweredOneIsSentAgainAtOnce)
+{
+    Open();
+    endpoint->Connect();
+    Expire(1);  // no sample from the CONNECT
+    Receive(In(CONNECT, ACK, 1));
+    ASSERT_TRUE(endpoint->IsConnected());
+    const Time tNow = LocalClock::Now();
+    auto sendAt = [&](int32_t lMs) {
+        PacketOut* pPacket = Out(true);
+        endpoint->Send(pPacket);
+        pPacket->SetIOTime(tNow + lMs);  // as the socket stamps it
+        return pPacket;
+    };
+    PacketOut* pStalled = sendAt(-800);
+    Receive(In(DATA, ACK, pStalled->GetSeqId()));
+    ASSERT_GT(endpoint->GetRoundTripEstimator().GetRTO(), 800u);
+
+    PacketOut* pLost = sendAt(-100);
+    PacketOut* pNext = sendAt(0);
+    Receive(In(DATA, ACK, pNext->GetSeqId()));
+    EXPECT_EQ(pLost->GetSendCount(), 2);
+    pLost->SetIOTime(tNow);
+    PacketOut* pLater = sendAt(100);
+    Receive(In(DATA, ACK, pLater->GetSeqId()));
+    EXPECT_EQ(pLost->GetSendCount(), 3);
+
+    PacketOut* pFirst = sendAt(200);
+    PacketOut* pSecond = sendAt(200);
+    Receive(In(DATA, ACK, pSecond->GetSeqId()));
+    EXPECT_EQ(pFirst->GetSendCount(), 1);
+    for (PacketOut* pPacket : {pStalled, pLost, pNext, pLater, pFirst, pSecond}) pPacket->Release();
+}
+
 // While the first packet is lost, answers to later ones let new packets out,
 // and the answers to those find its lost retransmission too.
 TEST_F(EndPointTest, ALostPacketHoldsOnlyItsOwnPlaceInTheWindow)

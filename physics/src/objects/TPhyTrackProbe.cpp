@@ -1,10 +1,8 @@
 #include "physics/objects/TPhyTrackProbe.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "RtQuat.h"
@@ -70,10 +68,7 @@ uint32_t TPhyTrackProbe::Test(const float start[3], const float end[3], TPhyProb
     const char* materialName = RpMaterialGetName(PolygonMaterial(world, sector, triangle.index));
     TPhyTrack* track = CurrentTrackPhysics();
     if (!materialName || !track) return 0;
-    std::string partName = materialName;
-    for (char& c : partName) c = char(std::tolower(static_cast<unsigned char>(c)));
-    partName += "_Object";
-    physkit::Body* part = track->FindPartByName(partName.c_str());
+    physkit::Body* part = track->FindPartOfMaterial(materialName);
     if (!part) return 0;
 
     const auto* info = static_cast<const TPhyPartInfo*>(part->GetClientData());

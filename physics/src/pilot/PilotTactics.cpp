@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EntityWalk.h"
 #include "PilotShared.h"
 #include "RpRandom.h"
 #include "game/engine/FrameHelpers.h"
@@ -48,13 +49,6 @@ int32_t Truncate(double x)
 
 // A whole percentage of a maximum; 0 for a maximum of 0.
 int32_t Percent(float value, float maximum) { return maximum != 0 ? Truncate(double(value / maximum * 100)) : 0; }
-
-std::vector<TEntity*> ListOf(TEntityList list)
-{
-    std::vector<TEntity*> out;
-    ForEachEntityIn(list, [](TEntity* e, void* d) { static_cast<std::vector<TEntity*>*>(d)->push_back(e); }, &out);
-    return out;
-}
 
 bool InLookahead(const TPtrList& ahead, const TIaPathNode* node)
 {
@@ -165,16 +159,14 @@ void Perceive(TEntity* pod)
     int32_t gapAhead = 0, gapBehind = 0;
     if (ahead.head) {
         TEntity* mine = nullptr;
-        for (TEntity* m : ListOf(TEntityList::Missiles))
-            if (IsMine(m) && EntityIsVisible(m) && InLookahead(ahead, EntityGetPathNode(m))) {
-                mine = m;
-                break;
-            }
+        ForEachEntity(TEntityList::Missiles, [&](TEntity* m) {
+            if (!mine && IsMine(m) && EntityIsVisible(m) && InLookahead(ahead, EntityGetPathNode(m))) mine = m;
+        });
         s->mineAhead = mine;
 
         TIaPathNode* current = EntityGetPathNode(pod);
-        for (TEntity* other : ListOf(TEntityList::Pods)) {
-            if (other == pod || !EntityIsVisible(other) || EntityIsDead(other)) continue;
+        ForEachEntity(TEntityList::Pods, [&](TEntity* other) {
+            if (other == pod || !EntityIsVisible(other) || EntityIsDead(other)) return;
             const TIaPathNode* node = EntityGetPathNode(other);
             const TIaPodState* o = PodGetPilotState(other);
             const float otherAlong = o ? o->alongDistance : 0;
@@ -205,7 +197,7 @@ void Perceive(TEntity* pod)
                 }
                 reached = reached->previous.head ? Node(reached->previous.head) : nullptr;
             }
-        }
+        });
     }
 
     // Overtake a slower pod close ahead; hinder a faster pod close behind.
@@ -228,9 +220,9 @@ void Perceive(TEntity* pod)
     std::fill(std::begin(s->wantedBonus), std::end(s->wantedBonus), nullptr);
     const TPhyPod* phy = PodPhysics(pod);
     if (!(phy && phy->airborne) && ahead.head)
-        for (TEntity* bonus : ListOf(TEntityList::Bonuses)) {
+        ForEachEntity(TEntityList::Bonuses, [&](TEntity* bonus) {
             const int g = GroupOf(BonusGetKind(bonus));
-            if (g < 0 || !EntityIsVisible(bonus)) continue;
+            if (g < 0 || !EntityIsVisible(bonus)) return;
             const TIaPathNode* node = EntityGetPathNode(bonus);
             int count = 1;
             for (const TPtrListNode* l = ahead.head; l; l = l->next, ++count) {
@@ -242,7 +234,7 @@ void Perceive(TEntity* pod)
                 }
                 break;
             }
-        }
+        });
 
     const int32_t inSmoke = InsideAny(TrackGetSmokeZones(), pod);
     const int32_t inMines = InsideAny(TrackGetMineZones(), pod);

@@ -43,15 +43,21 @@ constexpr float kNetWallClearance = 2;
 // A copy farther than this from the pose it follows is put there (units).
 constexpr float kNetSnapDistance = 5;
 
-// The nearest wall of the track a ray meets: an immobile part of code 0.
+// The nearest wall of the track a ray meets: an immobile part of code 0, and
+// its normal in the world's axes.
 struct TrackWall : physkit::RayHitListener {
     float distance = kNoHit;
+    Vec3 normal;
     void OnHit(const physkit::RayHit& h) override
     {
         const auto* info = h.body ? static_cast<const TPhyPartInfo*>(h.body->GetClientData()) : nullptr;
         const physkit::Core* core = h.body ? h.body->GetCore() : nullptr;
         if (!info || info->code != 0 || !core || !core->IsImmobile() || h.body->IsPhantom()) return;
-        distance = std::min(distance, h.distance);
+        if (h.distance >= distance) return;
+        distance = h.distance;
+        Quat turn;
+        h.body->GetPose(&turn, nullptr);
+        normal = physkit::Rotate(turn, h.normal);
     }
 };
 
@@ -142,7 +148,7 @@ uint32_t TPhyPod::HoldNetworkPose()
     return 1;
 }
 
-bool TPhyPod::WallOnSegment(Vec3 from, Vec3 to, float* distance)
+bool TPhyPod::WallOnSegment(Vec3 from, Vec3 to, float* distance, Vec3* normal)
 {
     const Vec3 d = to - from;
     const float length = physkit::Length(d);
@@ -151,6 +157,7 @@ bool TPhyPod::WallOnSegment(Vec3 from, Vec3 to, float* distance)
     hull->GetEnvironment()->CastRay(from, d * (1 / length), length, &wall);
     if (wall.distance >= length) return false;
     *distance = wall.distance;
+    if (normal) *normal = wall.normal;
     return true;
 }
 
@@ -163,12 +170,24 @@ Vec3 TPhyPod::NetworkTarget(Vec3* carried)
     const float ahead = std::clamp(age, 0.0f, kNetExtrapolation);
     Vec3 target = from + velocity * ahead;
     *carried = age < kNetExtrapolation ? velocity : Vec3{};
-    // The owner cannot have gone through a wall: it stopped or turned before it.
+    // The owner cannot have gone through a wall: it stopped before it or
+    // turned along it, as in a bend, where it goes on along the wall for the
+    // rest of the way unless another wall stops it there.
     float wall = 0;
-    if (WallOnSegment(from, target, &wall)) {
+    Vec3 normal;
+    if (WallOnSegment(from, target, &wall, &normal)) {
         const float length = physkit::Length(target - from);
-        target = from + (target - from) * (std::max(wall - kNetWallClearance, 0.0f) / length);
+        const float before = std::max(wall - kNetWallClearance, 0.0f);
+        const Vec3 stop = from + (target - from) * (before / length);
+        const Vec3 rest = (target - from) * ((length - before) / length);
+        const Vec3 along = rest - normal * physkit::Dot(rest, normal);
+        float further = 0;
+        if (physkit::Length(along) > kMinProbeDistance && !WallOnSegment(stop, stop + along, &further)) {
+            *carried = *carried - normal * physkit::Dot(*carried, normal);
+            return stop + along;
+        }
         *carried = {};
+        return stop;
     }
     return target;
 }

@@ -1,5 +1,6 @@
 #include "physics/track/TPhyTrack.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,8 @@ constexpr const char* kLapTags[4] = {"_1st_", "_2nd_", "_3rd_", "_4th_"};
 constexpr size_t kDrawBatch = 10000;
 // Part names are compared on this many characters, followed by the last trigger's name.
 constexpr size_t kDrawNameLength = 10;
+// The material names whose parts are kept.
+constexpr size_t kKeptMaterials = 32;
 
 TPhyPartInfo* Info(physkit::Body* b) { return static_cast<TPhyPartInfo*>(b->GetClientData()); }
 
@@ -62,6 +65,20 @@ TPhyTrack::~TPhyTrack()
 }
 
 physkit::Body* TPhyTrack::FindPartByName(const char* name) { return name ? FindPartByKey(NameKey(0, name)) : nullptr; }
+
+physkit::Body* TPhyTrack::FindPartOfMaterial(const char* materialName)
+{
+    if (!materialName) return nullptr;
+    for (const auto& [name, part] : materialParts)
+        if (name == materialName) return part;
+    std::string partName = materialName;
+    for (char& c : partName) c = char(std::tolower(static_cast<unsigned char>(c)));
+    partName += "_Object";
+    physkit::Body* part = FindPartByName(partName.c_str());
+    // A world names a few materials; one of very many names is looked up each time.
+    if (materialParts.size() < kKeptMaterials) materialParts.emplace_back(materialName, part);
+    return part;
+}
 
 physkit::Body* TPhyTrack::FindPartByKey(uint64_t key)
 {

@@ -46,13 +46,18 @@ TSFXManager::~TSFXManager()
     gSFXBillboardMatrix = nullptr;
 }
 
-TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect) { return effects.Add(key, effect); }
+TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect)
+{
+    TKeyListNode* node = effects.Add(key, effect);
+    if (node) byKey_[key] = node;
+    return node;
+}
 
 TSFX* TSFXManager::Find(const char* name) const
 {
     if (!name) return nullptr;
-    const TKeyListNode* node = effects.Find(NameKey(0, name));
-    return node ? EffectOf(node) : nullptr;
+    const auto found = byKey_.find(NameKey(0, name));
+    return found != byKey_.end() ? EffectOf(found->second) : nullptr;
 }
 
 int TSFXManager::Register(const char* name, TSFX* effect)
@@ -76,6 +81,7 @@ int TSFXManager::Register(const char* name, TSFX* effect)
         return 1;
     }
     effects.Remove(key);
+    byKey_.erase(key);
     --registeredCount;
     return 0;
 }
@@ -157,6 +163,7 @@ void TSFXManager::DeleteAll()
         }
         list->Clear();
     }
+    byKey_.clear();
     for (uint32_t i = 0; i < shadowCount; ++i) {
         delete shadows[i];
         shadows[i] = nullptr;
@@ -165,4 +172,8 @@ void TSFXManager::DeleteAll()
     registeredCount = 0;
 }
 
-void TSFXManager::ClearList() { effects.Clear(); }
+void TSFXManager::ClearList()
+{
+    effects.Clear();
+    byKey_.clear();
+}

@@ -79,8 +79,17 @@ TEST_F(EffectsTest, RegistrationTakesOwnershipRefusesFailedInitsAndKeepsDuplicat
         EXPECT_EQ(manager.defaultDistance, 650.0f);
         failing.SetName("failing");
         invalid.SetName("invalid");
+
+        // Deleting them all frees their names for new effects.
+        manager.DeleteAll();
+        EXPECT_EQ(manager.Find("fx"), nullptr);
+        auto* c = new CountingEffect(&log);
+        c->SetName("c");
+        EXPECT_EQ(manager.Register("fx", c), 1);
+        EXPECT_EQ(manager.Find("fx"), c);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"a detach", "b detach", "a stop", "a deleted", "b stop", "b deleted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a detach", "b detach", "a stop", "a deleted", "b stop", "b deleted",
+                                             "c detach", "c stop", "c deleted"}));
 }
 
 TEST_F(EffectsTest, ShadowsAreOwnedUpToEight)

@@ -41,6 +41,13 @@ public:
     // Answers to packets sent after a packet that make it taken for lost;
     // fewer may come from mere reordering.
     static constexpr uint32_t LATER_ACKS_FOR_RETRANSMISSION = 3;
+    // One answer does it for a packet sent at least this long before the
+    // answered one (at least a timer period, and a quarter of the smoothed
+    // round trip): reordering seldom spans that much, and a sender of a few
+    // packets a frame, a game's states, would otherwise hold everything behind
+    // a lost one for three frames, or for the time-out, which the scheduling
+    // delays of a loaded machine inflate to most of a second.
+    static constexpr uint32_t REORDERING_SHARE_OF_ROUND_TRIP = 4;
     // The send window starts at the network setting and widens by a packet
     // for each acknowledgement of data that moves its left edge, while the
     // windows of the transport's endpoints add up to less than this size; a
@@ -95,9 +102,10 @@ private:
     void NarrowWindow();
     void ResizeWindow(uint32_t ulSize);
     // Counts the answer to a sending for every packet sent before it and still
-    // unanswered: one that has so many answers after it is sent again at once
-    // rather than at its time-out, and so is a lost retransmission.
-    void CountLaterAnswer(uint32_t ulSending);
+    // unanswered: one that has so many answers after it, or the answer to a
+    // packet sent well after it, is sent again at once rather than at its
+    // time-out, and so is a lost retransmission.
+    void CountLaterAnswer(uint32_t ulSending, Time tSent);
     void QueuePacket(PacketOut* pPacket);
     void StartKeepAlive();
     void StopKeepAlive();

@@ -261,10 +261,11 @@ void UDPEndPoint::ProcessAcknowledgement(PacketIn* pPacket)
     const bool bOnce = pAcknowledged->GetSendCount() == 1;
     const bool bClean = bOnce && pAcknowledged->GetType() == DATA;
     const uint32_t ulSending = pAcknowledged->GetSending();
+    const Time tSent = pAcknowledged->GetIOTime();
     m_pSendWindow->Acknowledge(pPacket->GetSeqId());
     if (bClean && pPacket->GetSeqId() == ulLeftEdge) WidenWindow();
     // Only an answer to a single sending tells which sending it answers.
-    if (bOnce) CountLaterAnswer(ulSending);
+    if (bOnce) CountLaterAnswer(ulSending, tSent);
     SendFromWindow();
 }
 
@@ -286,14 +287,19 @@ void UDPEndPoint::ResizeWindow(uint32_t ulSize)
     m_pTransport->AddWindowSize(static_cast<int32_t>(m_pSendWindow->GetSize()) - usOld);
 }
 
-void UDPEndPoint::CountLaterAnswer(uint32_t ulSending)
+void UDPEndPoint::CountLaterAnswer(uint32_t ulSending, Time tSent)
 {
+    const int64_t i64Reordering = std::max<int64_t>(NetworkSubsystem::GetTimerPeriod(),
+                                                    m_oRoundTripEstimator.GetAverage() / REORDERING_SHARE_OF_ROUND_TRIP);
     const uint32_t ulRightEdge = m_pSendWindow->GetRightEdge();
     for (auto it = m_pSendWindow->Lock(); PacketOut* pPacket = m_pSendWindow->GetPacket(it);
          it = m_pSendWindow->Next(it)) {
         if (pPacket->GetSeqId() >= ulRightEdge) break;
-        if (static_cast<int32_t>(pPacket->GetSending() - ulSending) < 0 &&
-            pPacket->AddLaterAnswer() == LATER_ACKS_FOR_RETRANSMISSION)
+        if (static_cast<int32_t>(pPacket->GetSending() - ulSending) >= 0) continue;
+        // Its sending again below starts its count anew: once a sending.
+        const uint16_t usLater = pPacket->AddLaterAnswer();
+        if (usLater == LATER_ACKS_FOR_RETRANSMISSION ||
+            (usLater < LATER_ACKS_FOR_RETRANSMISSION && tSent - pPacket->GetIOTime() >= i64Reordering))
             m_vLost.push_back(pPacket);
     }
     m_pSendWindow->Unlock();

@@ -92,8 +92,8 @@ public:
     uint32_t HoldNetworkPose();
     // Each frame of a pod the network drives: the pose it follows is the last
     // state carried along that state's velocity for at most
-    // kNetExtrapolation s, and stopped short of a wall of the track on the
-    // way. A copy that a wall parts from that pose or from its owner's last
+    // kNetExtrapolation s, stopped short of a wall of the track on the way or
+    // turned along it. A copy that a wall parts from that pose or from its owner's last
     // state has left the track: it is put back at the last state at once.
     void FollowNetworkState();
     // Longest time a copy runs on along its owner's last velocity (s).
@@ -316,7 +316,7 @@ private:
     physkit::Vec3 NetworkTarget(physkit::Vec3* carried);
     // The distance along the segment to the first wall of the track on it;
     // false when none lies on it.
-    bool WallOnSegment(physkit::Vec3 from, physkit::Vec3 to, float* distance);
+    bool WallOnSegment(physkit::Vec3 from, physkit::Vec3 to, float* distance, physkit::Vec3* normal = nullptr);
     // The base a "set" or "add" tuning row scales and clamps against.
     static float TuningTerm(float v, uint32_t relative, float base);
 };

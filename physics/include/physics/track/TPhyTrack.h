@@ -4,6 +4,8 @@
 // collision switches when a pod starts one), the hooks the physics step runs
 // on each side of the simulation, and a debug drawing of the parts under a pod.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/TKeyList.h"
@@ -25,6 +27,11 @@ public:
     // The first body of that name (a NameKey lookup), or null.
     physkit::Body* FindPartByName(const char* name);
     physkit::Body* FindPartByKey(uint64_t key);
+    // The part a material of the track's world stands for, named after it in
+    // lower case with "_Object", or null. The probes ask it at every hit, so
+    // the answers for the first names are kept (the parts last as long as the
+    // track).
+    physkit::Body* FindPartOfMaterial(const char* materialName);
     // Makes the parts tagged for that lap passable and the other tagged parts solid. 1.
     uint32_t ActivateLapParts(uint32_t lapIndex);
     // Before the kit simulates: the first time, switches on the parts with a
@@ -45,6 +52,7 @@ public:
     TPtrList extraObjects;  // TPhyObject
     TKeyList partsByKey;    // NameKey of a body name -> physkit::Body
     std::vector<TPhyTrackLapPart> lapParts;
+    std::vector<std::pair<std::string, physkit::Body*>> materialParts;
     uint16_t currentLapTag = 0;
     uint32_t markAllTouched = 0;
     uint32_t firstStep = 1;

@@ -3,6 +3,7 @@
 // to eight shadows, steps and draws the effects each frame and deletes them
 // all when a race or a menu page is torn down.
 #include <cstdint>
+#include <unordered_map>
 
 #include "game/core/TKeyList.h"
 #include "rwcore.h"
@@ -44,6 +45,7 @@ public:
     TKeyListNode* Insert(uint64_t key, TSFX* effect);
     void ClearList();
 
+    // Changed only through the calls above.
     TKeyList effects;
     uint8_t registeredCount = 0;
     RwVector3 cameraPosition = {0, 0, 0};
@@ -56,4 +58,7 @@ private:
     // Effects registered under a name that was taken: owned so that DeleteAll
     // frees them, never stepped nor drawn.
     TKeyList duplicates_;
+    // The nodes of `effects` by key: a pod looks its effects up every frame,
+    // among a few hundred.
+    std::unordered_map<uint64_t, TKeyListNode*> byKey_;
 };
