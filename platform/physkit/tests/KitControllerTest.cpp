@@ -205,6 +205,14 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     }
     EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
     EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, 30, 0.05);
+
+    // A target stamped an hour ahead of now holds the body near where it was
+    // set (until its time comes), not a hundred kilometres back along its
+    // velocity.
+    const Vec3 here = Position(body);
+    pose.SetTargetPosition(here, {30, 0, 0}, {-3600, 0});
+    Run(0.1);
+    EXPECT_NEAR(Position(body).x, here.x, 3);
 }
 
 TEST(KitMathTest, PosesGoToMatricesAndBack)
