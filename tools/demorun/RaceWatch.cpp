@@ -70,6 +70,12 @@ constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // coming up fast would ram it during the keys) to kClearAhead ahead.
 constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
 constexpr double kPi = 3.14159265358979;
+// A hold of race frames' time lasts at least this many of them. The game
+// reads the keys once a frame, and each frame's physics runs on the mean of
+// the last two frames' times: the two after a stall run long, and a steer
+// read in them (it grows to full over its first half second) was held as
+// just begun for most of its time.
+constexpr int64_t kHoldFrames = 4;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
 
@@ -469,6 +475,7 @@ void RaceWatch::CountRaceFrame(bool ticked)
     const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
     if (!AsPod(entity) || !entity->phys) return;
     raceTime_ += double(gFrameTime);
+    ++raceFrames_;
     RwMatrix m{};
     PhyObjectGetMatrix(entity->phys, &m);
     double nose = std::atan2(double(-m.up.z), double(-m.up.x));
@@ -549,7 +556,9 @@ void RaceWatch::AfterPass()
             // the camera key moved the camera on twice.
             const bool raceRead = gFrameClock.start != pressedTick_ || (gTInterfaceMenu && gTInterfaceMenu->popup) ||
                                   held_ > 100000;
-            const bool done = step.holdMs > 0 ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
+            const bool done = step.holdMs > 0 ? ((raceTime_ - pressedAt_) * 1000 >= step.holdMs &&
+                                                 raceFrames_ - pressedFrames_ >= kHoldFrames) ||
+                                                    held_ > 100000
                               : InRace(step.when) ? raceRead
                                                   : held_ > step.hold;
             if (done) {
@@ -574,6 +583,7 @@ void RaceWatch::AfterPass()
             held_ = 1;
             steady_ = false;
             pressedAt_ = raceTime_;
+            pressedFrames_ = raceFrames_;
             pressedTick_ = gFrameClock.start;
         }
     }

@@ -38,7 +38,8 @@ struct KeyStep {
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
 // key; *N holds the key for N passes of a page, 1 to 100000, instead of 3, and
 // in a race, where a key is let go once a race frame has read it, +MS holds
-// it for MS milliseconds of the race frames' time, 1 to 100000); false
+// it for MS milliseconds of the race frames' time, 1 to 100000, and 4 race
+// frames at least); false
 // with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
@@ -131,6 +132,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the race frames' time it went down at
+    int64_t pressedFrames_ = 0;  // and the race frames run then
     uint32_t pressedTick_ = 0;  // the start of the frame it went down in
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
@@ -161,6 +163,7 @@ private:
     // pods' physics has run), and the player's nose (radians, unwound) after
     // the latest of them, back to the one a turn rate is taken over.
     double raceTime_ = 0;
+    int64_t raceFrames_ = 0;
     std::deque<std::pair<double, double>> noses_;
     // Since when (the race log's ms) the player's pod has lain as a "steady"
     // step asks; 0: it does not.

@@ -35,7 +35,7 @@ const char kUsage[] =
     "                       LSHIFT, SPACE, F1, Q, D, S) once its page or popup shows, in\n"
     "                       order; KEY*N holds it for N passes of the loop (in a race a\n"
     "                       key is let go once a race frame has read it), KEY+MS for MS\n"
-    "                       milliseconds of the race frames' time; the page\n"
+    "                       milliseconds of the race frames' time (4 frames at least); the page\n"
     "                       \"race\" is a race past its countdown, \"ready\" one whose player\n"
     "                       module is ready, \"bonus\" one whose player holds a bonus,\n"
     "                       \"steady\" (with --drive) one whose player the driver has brought\n"
