@@ -137,32 +137,29 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // pad's parts the controls page gave the same controls, each start once the
 // driver has brought the pod slow and straight on a straight with no pod on
 // it (first on the grid, once the pilots have gone). A coast, then the air
-// brakes at speed: the quieter of the two coasts is their measure. The
-// steers wait for a steady pod again, lest they start near a wall the pod
-// has drifted to since (a steer right against the left wall could not turn
-// the pod), and come from a middling speed: the pod keeps turning after a
-// steer, and the steer right leaves it heading back along the road, where
-// the driver takes it over. Then the module keys, each once the module is
-// ready again (the driver drives meanwhile); the driver then takes the pod
-// through the mines for the bonus keys (the pad cannot open the pause: only
-// its Continue is the pad's).
+// brakes at speed: the quieter of the two coasts is their measure. The steers
+// come last, from a middling speed: the pod keeps turning after them, and
+// the driver takes it over. Then the module keys, each once the module is ready again (the
+// driver drives meanwhile); the driver then takes the pod through the mines
+// for the bonus keys (the pad cannot open the pause: only its Continue is
+// the pad's).
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
     {"race:DOWN+300", "Down coasts", kCoasts, "", Role::coast},
     {"race:UP+300", "Up again, back to speed", kGoesOn},
     {"race:LCONTROL+300", "Left Ctrl air-brakes: the pod slows faster than in a coast", kBrakes, "", Role::brake},
-    {"race:F1", "F1 changes the camera", kNextCamera},
-    {"steady:UP+200", "Up again, for the steers", kGoesOn},
+    {"race:UP+200", "Up again, for the steers", kGoesOn},
     {"race:LEFT+500", "Left steers left", kTurnsLeft},
     {"race:RIGHT+500", "Right steers right", kTurnsRight},
+    {"race:F1", "F1 changes the camera", kNextCamera},
     {"steady:PAD_A+500", "the pad's A accelerates", kSpeedsUp},
     {"race:PAD_Y+300", "Y coasts", kCoasts, "", Role::coast},
     {"race:PAD_A+300", "A again, back to speed", kGoesOn},
     {"race:PAD_X+300", "X air-brakes", kBrakes, "", Role::brake},
-    {"race:PAD_START", "Start changes the camera", kNextCamera},
-    {"steady:PAD_A+200", "A again, for the steers", kGoesOn},
+    {"race:PAD_A+200", "A again, for the steers", kGoesOn},
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
+    {"race:PAD_START", "Start changes the camera", kNextCamera},
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},
     {"ready:Q", "q picks the attack module", PicksModule(0)},
@@ -336,7 +333,7 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     // The driving keys, and the driver's slow drive to where each device's
     // keys start, held the pod back until the pad's last: that time is
     // theirs, not the driver's.
-    const size_t lastStep = trace.find("[demorun] after STICK_RIGHT: ");
+    const size_t lastStep = trace.find("[demorun] after PAD_START: ");
     RaceState held;
     ASSERT_NE(lastStep, std::string::npos);
     ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", lastStep) + 2), &held));
