@@ -5,6 +5,12 @@
 // clear-and-present baseline at the same sizes is e2e_render_bench's
 // BM_ClearAndPresent. demorun inherits the headless drivers and the llvmpipe
 // thread count the benchmark prints.
+//
+// The frame rate counts wall time, so it also counts every moment another
+// program holds the core: on a shared machine it spreads by a quarter between
+// runs of the same binary. ms_cpu, the processor time a frame takes (all of
+// demorun's threads), moves far less with the machine's load and is the figure
+// to compare builds by; fps is the one a player sees on a quiet machine.
 #include <benchmark/benchmark.h>
 
 
@@ -29,23 +35,31 @@ const std::string& DemoSet()
     return folder.Ready() ? folder.Path() : kNone;
 }
 
-// The frame rate demorun printed, or a negative number.
-double RaceViewFps(int width, int height)
+struct RaceView {
+    double fps = -1;
+    double cpuMs = -1; // processor time a frame
+};
+
+// What demorun measured; a negative rate when it printed none.
+RaceView MeasureRaceView(int width, int height)
 {
     const std::string command = "cd '" + DemoSet() + "' && rm -rf SAVE Save && '" DEMORUN_PROGRAM "' --size " +
                                 std::to_string(width) + "x" + std::to_string(height) +
                                 " --measure 8 --quit-after-measure 2>/dev/null";
+    RaceView view;
     FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return -1;
-    double fps = -1;
+    if (!out) return view;
     char line[512];
     while (std::fgets(line, sizeof line, out)) {
-        double value;
+        double fps, cpuMs;
         unsigned w, h;
-        if (std::sscanf(line, "demorun: race view %ux%u: %lf fps", &w, &h, &value) == 3) fps = value;
+        long long frames;
+        if (std::sscanf(line, "demorun: race view %ux%u: %lf fps over %lld frames, %lf ms processor time", &w, &h,
+                        &fps, &frames, &cpuMs) == 5)
+            view = {fps, cpuMs};
     }
     ::pclose(out);
-    return fps;
+    return view;
 }
 
 void BM_DemoRaceView(benchmark::State& state)
@@ -54,13 +68,14 @@ void BM_DemoRaceView(benchmark::State& state)
         state.SkipWithError("the demo set could not be written");
         return;
     }
-    double fps = -1;
-    for (auto _ : state) fps = RaceViewFps(int(state.range(0)), int(state.range(1)));
-    if (fps < 0) {
+    RaceView view;
+    for (auto _ : state) view = MeasureRaceView(int(state.range(0)), int(state.range(1)));
+    if (view.fps < 0) {
         state.SkipWithError("demorun measured no race");
         return;
     }
-    state.counters["fps"] = fps;
+    state.counters["fps"] = view.fps;
+    state.counters["ms_cpu"] = view.cpuMs;
 }
 
 BENCHMARK(BM_DemoRaceView)->Args({640, 480})->Args({1280, 720})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

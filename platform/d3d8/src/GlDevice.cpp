@@ -21,7 +21,10 @@ bool GlHooks::onOwner() {
 void GlHooks::destroyed(Identified& object, D3DPOOL pool) {
     DeviceHooks::destroyed(object, pool);
     std::lock_guard<std::mutex> hold(lock_);
-    if (auto* t = dynamic_cast<Texture*>(&object); t && t->glName) deadTextures_.push_back(t->glName);
+    if (auto* t = dynamic_cast<Texture*>(&object)) {
+        if (t->glName) deadTextures_.push_back(t->glName);
+        if (t->glFlatName) deadTextures_.push_back(t->glFlatName);
+    }
     if (auto* s = dynamic_cast<Surface*>(&object); s && s->glName) deadRenderbuffers_.push_back(s->glName);
 }
 

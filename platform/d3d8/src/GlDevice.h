@@ -80,6 +80,8 @@ private:
     UINT targetHeight() const;
     // The texture's GL object, up to date with its memory copy.
     GLuint upload(Texture& texture);
+    // Makes or drops the texture's 1x1 stand-in (see GlTextures.cpp).
+    void updateFlat(Texture& texture);
     // Whether every texel of the texture, as uploaded, has full alpha.
     bool opaque(const Texture& texture) const;
     // vertexAlphaOne: the draw's vertices all carry a diffuse alpha of 1.

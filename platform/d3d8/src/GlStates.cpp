@@ -310,7 +310,19 @@ void GlDevice::applyStates(DWORD fvf, bool vertexAlphaOne) {
     } else {
         glDisable(GL_BLEND);
     }
-    if (rs[D3DRS_ALPHATESTENABLE] && !(alphaOne && onePasses(rs[D3DRS_ALPHAFUNC], rs[D3DRS_ALPHAREF]))) {
+    // Blended by source alpha, a fragment of alpha 0 leaves its pixel as it
+    // was; a test dropping only those changes nothing where they would leave
+    // no other trace (depth written, stencil). Without it GL tests depth
+    // before shading.
+    const bool depthWritten = hasDepth && rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
+    const bool stencilUsed = hasDepth && rs[D3DRS_STENCILENABLE];
+    const bool zeroLeavesNoTrace = rs[D3DRS_ALPHABLENDENABLE] && !replaces && rs[D3DRS_BLENDOP] <= 1 &&
+                                   source == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA && !depthWritten &&
+                                   !stencilUsed;
+    const bool dropsOnlyZero = (rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER || rs[D3DRS_ALPHAFUNC] == D3DCMP_NOTEQUAL) &&
+                               (rs[D3DRS_ALPHAREF] & 0xFF) == 0;
+    if (rs[D3DRS_ALPHATESTENABLE] && !(alphaOne && onePasses(rs[D3DRS_ALPHAFUNC], rs[D3DRS_ALPHAREF])) &&
+        !(zeroLeavesNoTrace && dropsOnlyZero)) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(compare(rs[D3DRS_ALPHAFUNC]), float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     } else {
@@ -460,17 +472,22 @@ void GlDevice::applyTextureStages() {
         }
         glEnable(GL_TEXTURE_2D);
         Texture* texture = textures_[stage];
-        bool mipmapped = texture && texture->levelCount() > 1;
-        glBindTexture(GL_TEXTURE_2D, texture ? upload(*texture) : whiteTexture_);
+        const GLuint name = texture ? upload(*texture) : whiteTexture_;
+        // One colour throughout: its 1x1 stand-in, where no border colour can show.
+        const bool flat = (!texture || texture->flatTexel) && s[D3DTSS_ADDRESSU] != D3DTADDRESS_BORDER &&
+                          s[D3DTSS_ADDRESSV] != D3DTADDRESS_BORDER;
+        glBindTexture(GL_TEXTURE_2D, flat && texture ? texture->glFlatName : name);
+        bool mipmapped = !flat && texture && texture->levelCount() > 1;
         GLuint sampler = samplers_[stage];
-        bool minLinear = s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+        bool minLinear = !flat && s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
         GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
         if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_POINT)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                            !flat && s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(addressMode(s[D3DTSS_ADDRESSU])));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(addressMode(s[D3DTSS_ADDRESSV])));
         float border[4];

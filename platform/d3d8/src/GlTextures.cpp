@@ -71,6 +71,22 @@ bool levelOpaque(D3DFORMAT format, const uint8_t* bytes, size_t size) {
     }
 }
 
+// The one pixel of a level whose pixels are all the same bytes.
+std::optional<uint32_t> levelTexel(D3DFORMAT format, const Level& level) {
+    const UINT size = bytesPerPixel(format);
+    if (size == 0 || size > 4 || isCompressed(format) || format == D3DFMT_P8 || level.bytes.empty())
+        return std::nullopt;
+    const uint8_t* first = level.bytes.data();
+    for (UINT y = 0; y < level.height; ++y) {
+        const uint8_t* row = first + size_t(y) * level.pitch;
+        for (UINT x = 0; x < level.width; ++x)
+            if (std::memcmp(row + size_t(x) * size, first, size) != 0) return std::nullopt;
+    }
+    uint32_t texel = 0;
+    std::memcpy(&texel, first, size);
+    return texel;
+}
+
 } // namespace
 
 bool GlDevice::opaque(const Texture& texture) const {
@@ -126,13 +142,35 @@ GLuint GlDevice::upload(Texture& texture) {
         texture.uploadedOpaque[i] = rgba.empty() ? levelOpaque(texture.format(), level.bytes.data(), level.bytes.size())
                                                  : levelOpaque(D3DFMT_A8R8G8B8, rgba.data(), rgba.size());
         texture.uploadedVersion[i] = level.version;
+        texture.uploadedTexel[i] = levelTexel(texture.format(), level);
         level.guard.unlock();
     }
+    updateFlat(texture);
     if (palettised) {
         texture.uploadedPalette = currentPalette_;
         texture.uploadedPaletteVersion = palette ? palette->version : 0;
     }
     return texture.glName;
+}
+
+// A texture whose every pixel, in every level, is the same samples as that
+// pixel whatever the filter, level or coordinates (a border aside): a 1x1 copy
+// of it draws the same picture and is far cheaper to sample. What GL draws
+// into a render target is not in the memory copy.
+void GlDevice::updateFlat(Texture& texture) {
+    std::optional<uint32_t> texel = texture.uploadedTexel[0];
+    for (const auto& t : texture.uploadedTexel)
+        if (t != texel) texel = std::nullopt;
+    if (texture.usage() & D3DUSAGE_RENDERTARGET) texel = std::nullopt;
+    if (texel && texel != texture.flatTexel) {
+        if (!texture.glFlatName) glGenTextures(1, &texture.glFlatName);
+        glBindTexture(GL_TEXTURE_2D, texture.glFlatName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const GlFormat f = glFormat(texture.format());
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, 1, 1, 0, f.format, f.type, &*texel);
+        glBindTexture(GL_TEXTURE_2D, texture.glName);
+    }
+    texture.flatTexel = texel;
 }
 
 // A render-target texture drawn into by GL: its pixels come back into memory.

@@ -130,6 +130,7 @@ Texture::Texture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT fo
     }
     uploadedVersion.assign(count, 0);
     uploadedOpaque.assign(count, 0);
+    uploadedTexel.assign(count, std::nullopt);
     if (hooks_) hooks_->created(*this, pool_);
 }
 

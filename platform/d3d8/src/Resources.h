@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace d3d8 {
@@ -135,6 +136,10 @@ public:
     unsigned glName = 0;
     std::vector<uint64_t> uploadedVersion;
     std::vector<uint8_t> uploadedOpaque; // each level's pixels all have full alpha
+    // Each level's one pixel (bytes as stored) when all its pixels are alike.
+    std::vector<std::optional<uint32_t>> uploadedTexel;
+    unsigned glFlatName = 0; // 1x1 of that pixel while every level has the same one
+    std::optional<uint32_t> flatTexel; // the pixel glFlatName holds, while it is in use
     uint64_t uploadedPaletteVersion = 0;
     UINT uploadedPalette = ~0u;
     bool glNewer = false; // rendered into since the memory copy was taken

@@ -435,6 +435,49 @@ TEST_F(GlBackend, AlphaBlendAndAlphaTestFollowTheirStates) {
 // Blending by source alpha and the alpha test are left out where every pixel's
 // alpha is 1: what is drawn must not change, and any alpha below 1 (from a
 // texel, a vertex, the texture factor or a texture rewritten since) blends.
+// The alpha test's dropped fragments leave no depth and no stencil behind,
+// and blended ones of alpha 0 leave the picture as it was.
+TEST_F(GlBackend, FragmentsTheAlphaTestDropsLeaveNoTrace) {
+    auto at = [&](float z, D3DCOLOR colour) {
+        ScreenVertex v[4] = {{0, 0, z, 1, colour, 0, 0}, {8, 0, z, 1, colour, 1, 0},
+                             {0, 8, z, 1, colour, 0, 1}, {8, 8, z, 1, colour, 1, 1}};
+        device->SetVertexShader(ScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILREF, 0);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    struct Case {
+        DWORD zWrite, stencil;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "z write " << c.zWrite << " stencil " << c.stencil);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF3C7A19, 1.0f, 0);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, c.zWrite);
+        device->SetRenderState(D3DRS_STENCILENABLE, c.stencil);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        at(0.2f, 0x00FF0000); // transparent, in front
+        expectNear(pixel(4, 4), 0xFF3C7A19, 0);
+        // Behind it, opaque: only drawn where nothing was left in the way.
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        at(0.5f, 0xFF00FF00);
+        expectNear(pixel(4, 4), 0xFF00FF00, 0);
+    }
+    device->SetRenderState(D3DRS_STENCILENABLE, 0);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+}
+
 TEST_F(GlBackend, SourceAlphaBlendsWhereverAnyAlphaIsBelowOne) {
     struct Case {
         const char* name;
@@ -577,6 +620,75 @@ TEST_F(GlBackend, TextureStagesModulateWithTheDiffuseColour) {
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTexture(0, nullptr);
     tex->Release();
+}
+
+// Textures of one colour throughout draw from a stand-in of one pixel; what
+// the full texture would show still shows: another colour in a smaller level,
+// the border colour, pixels written later.
+TEST_F(GlBackend, TexturesOfOneColourShowWhatTheirLevelsAndBordersHold) {
+    auto fill = [](IDirect3DTexture8* tex, UINT level, DWORD colour) {
+        D3DSURFACE_DESC desc;
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &colour, 4);
+        tex->UnlockRect(level);
+    };
+    // A square of 16 pixels taking the texture's coordinates 0..reach.
+    auto draw = [&](IDirect3DTexture8* tex, float size, float reach) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ScreenVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {size, 0, 0.5f, 1, 0xFFFFFFFF, reach, 0},
+                             {0, size, 0.5f, 1, 0xFFFFFFFF, 0, reach},
+                             {size, size, 0.5f, 1, 0xFFFFFFFF, reach, reach}};
+        device->SetTexture(0, tex);
+        device->SetVertexShader(ScreenFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ScreenVertex)), D3D_OK);
+        device->SetTexture(0, nullptr);
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        SCOPED_TRACE(filter);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MIPFILTER, filter);
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+        for (UINT level = 0; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFFFF4020);
+        draw(tex, 16, 1);
+        expectNear(pixel(8, 8), 0xFFFF4020);
+        // Level 2 and below blue: 32 texels over 4 pixels read level 3.
+        for (UINT level = 2; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFF0000FF);
+        draw(tex, 4, 1);
+        expectNear(pixel(2, 2), 0xFF0000FF);
+        // One colour again, then a border outside the texture's first repeat.
+        for (UINT level = 0; level < tex->GetLevelCount(); ++level) fill(tex, level, 0xFFFF4020);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_BORDER);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_BORDER);
+        device->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xFF00FF00);
+        draw(tex, 32, 2);
+        expectNear(pixel(4, 4), 0xFFFF4020);
+        expectNear(pixel(28, 28), 0xFF00FF00);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+        draw(tex, 32, 2);
+        expectNear(pixel(28, 28), 0xFFFF4020);
+        // One pixel written over the first level.
+        D3DLOCKED_RECT lr;
+        RECT corner{0, 0, 1, 1};
+        ASSERT_EQ(tex->LockRect(0, &lr, &corner, 0), D3D_OK);
+        const DWORD white = 0xFFFFFFFF;
+        std::memcpy(lr.pBits, &white, 4);
+        tex->UnlockRect(0);
+        draw(tex, 32, 1);
+        EXPECT_GT(pixel(0, 0) & 0xFF, 0x50u) << "the white pixel shows (blended with its neighbours when linear)";
+        expectNear(pixel(20, 20), 0xFFFF4020);
+        tex->Release();
+    }
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
 }
 
 TEST_F(GlBackend, FullScreenDeviceTakesTheModeAndResetsToAWindow) {

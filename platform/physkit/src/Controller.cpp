@@ -115,12 +115,21 @@ void PoseController::Step(float dt, float)
 {
     Core* core = GetCore();
     if (!core) return;
-    // The target as it stands at the end of this step; past the longest
+    // The target as it stands at the start of this step, where the body's
+    // pose is: the pull adds the target's velocity over the step, so a target
+    // taken at the step's end would lead the body a step ahead of it. A target
+    // set between two steps is taken back to the step's start (the body's
+    // pose lags the current time by up to a step). Past the longest
     // prediction it stops where it got to.
-    double age = Impl(core)->env->StepSeconds() + dt - positionTime_;
+    double age = Impl(core)->env->StepSeconds() - positionTime_;
     double limit = std::max(maxPrediction_, 0.0f);
-    float ahead = float(std::clamp(age, 0.0, limit));
+    float ahead = float(std::min(age, limit));
     Pull(targetPosition_ + velocity_ * ahead, age < limit ? velocity_ : Vec3{}, targetOrientation_, dt, true);
+    // The follower holds its target against the step's gravity too: left to
+    // the spring, the body would hang below it by what the spring takes back
+    // of one step's fall.
+    BodyImpl* b = Impl(core);
+    if (b->Dynamic()) b->rb->applyCentralImpulse(b->rb->getGravity() * (-b->mass * dt));
 }
 
 }  // namespace physkit

@@ -182,6 +182,29 @@ TEST_F(KitControllerTest, APoseControllerFollowsAMovingTargetFromItsAge)
     ASSERT_TRUE(pose.SetParameter(2, 0));  // no prediction: the target stays put
     Run(2.0);
     EXPECT_NEAR(Position(body).x, 1, 0.05);
+
+    // A fast target with a weak spring, as a network pod's: once caught up the
+    // body runs level with it, not a step (half a unit here) ahead, and does
+    // not hang below it under gravity.
+    env_->SetGravity({0, -9.81f, 0});
+    ASSERT_TRUE(pose.SetParameter(2, 10));
+    ASSERT_TRUE(pose.SetParameter(0, 0.1f));
+    const double start = ToSeconds(env_->GetCurrentTime());
+    const Vec3 from = Position(body);
+    pose.SetTargetPosition(from, {30, 0, 0}, {});
+    Run(2.0);
+    EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
+    EXPECT_NEAR(Position(body).y, from.y, 0.005);
+
+    // Set anew at every frame of the game, between two steps, as the network
+    // sets it: the body still runs level with it.
+    for (int frame = 0; frame < 140; ++frame) {
+        const double t = ToSeconds(env_->GetCurrentTime()) + 0.014;
+        env_->SimulateUntil({float(int(t)), float(t - int(t))});
+        pose.SetTargetPosition({from.x + float(30 * (t - start)), from.y, from.z}, {30, 0, 0}, {});
+    }
+    EXPECT_NEAR(Position(body).x - (from.x + 30 * (ToSeconds(env_->GetCurrentTime()) - start)), 0, 0.05);
+    EXPECT_NEAR(body->GetCore()->GetLinearVelocity().x, 30, 0.05);
 }
 
 TEST(KitMathTest, PosesGoToMatricesAndBack)

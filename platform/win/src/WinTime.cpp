@@ -1,5 +1,7 @@
 #include "platwin/WinTime.h"
 
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <thread>
 
@@ -33,5 +35,9 @@ DWORD timeGetTime() { return GetTickCount(); }
 
 void Sleep(DWORD milliseconds)
 {
+    // Linux lets a sleep overrun by the thread's timer slack, 50 us unless
+    // set: the game's millisecond sleep a frame would lose that every frame.
+    thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
