@@ -430,6 +430,36 @@ TEST_F(PilotUpdateTest, AJumpPastTheLookAheadCountsTheLineAndCheckpointsButAPutB
     }
 }
 
+// Where the path turns back within the look-ahead, a computer pod at its
+// first nodes lies past the plane of the last one without having gone beyond
+// it: it keeps its node, rather than be sought everywhere and put on a node
+// behind it or on the road coming back.
+TEST_F(PilotUpdateTest, AComputerPodInAHairpinKeepsItsNode)
+{
+    // Up along x = 0 (nodes 1 to 8, z = 0 to 70), then back down along x = 8
+    // (nodes 9 to 16, z = 70 to 0): from node 2 the look-ahead ends at node
+    // 13 (z = 30), heading down.
+    Chain(1, 8, 0, 0);
+    for (uint32_t id = 9; id <= 16; ++id) Graph().AddNodeAfter(id, Point(8, 0, 70 - 10 * float(id - 9), 100), id - 1);
+    const struct {
+        const char* what;
+        Vec3 at;
+    } cases[] = {
+        {"just behind its node", {0, 0, 9}},
+        {"nearer the road coming back", {4.5f, 0, 11}},
+    };
+    for (const auto& c : cases) {
+        TEntity pod;
+        Pod(pod, kEntityFlagComputer, c.at);
+        pod.pathNode = N(2);
+        RefillLookahead(&pod);
+        Update(&pod);
+        EXPECT_EQ(pod.pathNode->id, 2u) << c.what;
+        EXPECT_EQ(pod.pilot.lookahead.count, 12u) << c.what;
+        EXPECT_EQ(static_cast<TIaPathNode*>(pod.pilot.lookahead.head->value)->id, 2u) << c.what;
+    }
+}
+
 TEST_F(PilotUpdateTest, AnEndOfTrackTriggerHandsAHumanPodToTheComputerAndFinishesIt)
 {
     Chain(1, 5, 0, 0);

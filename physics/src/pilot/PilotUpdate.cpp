@@ -179,6 +179,19 @@ std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahe
     return {};
 }
 
+// Whether a long frame carried the pod beyond the last node of its look-ahead
+// (`ahead`): past that node, and nearer it than any other of the look-ahead.
+// Past its plane alone is no test: where the path turns more than a right
+// angle within the look-ahead, a pod still at its first nodes lies past the
+// last one's plane.
+bool BeyondLookahead(const std::vector<const TIaPathNode*>& ahead, const float p[3])
+{
+    if (ahead.empty() || !TIaPilot::IsPastNode(ahead.back(), p)) return false;
+    const float last = DistanceSquared(p, Position(ahead.back()));
+    return std::none_of(ahead.begin(), ahead.end() - 1,
+                        [&](const TIaPathNode* node) { return DistanceSquared(p, Position(node)) < last; });
+}
+
 // The positions of the nodes of the way after its first, in order.
 std::unique_ptr<float[][3]> WentBy(const std::vector<const TIaPathNode*>& way)
 {
@@ -242,7 +255,7 @@ void Update(TEntity* pod)
     bool passedLine = false;
     // Past the look-ahead's last node a long frame carried the pod further
     // than its way was followed: it is sought everywhere.
-    const bool beyond = current && s->lookahead.tail && IsPastNode(Node(s->lookahead.tail), p);
+    const bool beyond = current && BeyondLookahead(ahead, p);
     if (!current || !computer || std::fabs(EntityGetPathAngle(pod)) > 90 || distance > 50 || beyond) {
         if (!current || distance > 50 || beyond)
             current = FindNearestPathNode(p);
