@@ -552,8 +552,8 @@ void RaceWatch::AfterPass()
             // A race key is let go once a frame of the race has run with it
             // (each pass takes the window's events first, so that frame saw it
             // down), or a popup took it: a key held on over frames 200 ms
-            // apart, as a loaded machine runs them, repeats, and a press of
-            // the camera key moved the camera on twice.
+            // apart, as a loaded machine runs them, repeats (the camera key
+            // moves the camera on twice).
             const bool raceRead = gFrameClock.start != pressedTick_ || (gTInterfaceMenu && gTInterfaceMenu->popup) ||
                                   held_ > 100000;
             const bool done = step.holdMs > 0 ? ((raceTime_ - pressedAt_) * 1000 >= step.holdMs &&
