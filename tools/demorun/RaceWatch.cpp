@@ -58,7 +58,7 @@ bool InRace(const std::string& when)
 // has settled after being put back on the road (a move of more than
 // kPutBack metres beyond its speed's between two poses). The key steps that
 // follow start as from the grid, with the road ahead.
-constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
+constexpr float kSteadyKmh = 40, kSteadyNose = 0.035f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
 constexpr uint64_t kSteadyMs = 600;
 constexpr float kPutBack = 3;
 // While such a step waits the driver keeps the pod about kApproachKmh, give
