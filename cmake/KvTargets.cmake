@@ -99,11 +99,16 @@ function(kv_test_cost name)
   endforeach()
 endfunction()
 
-# A unit test holds one of the machine's cores while it runs, when CTest is
-# given a resource spec of them (scripts/test runs as many tests again as
-# the suites that mostly wait, which hold none and so run beside the rest).
+# A unit test holds one of the machine's cores while it runs (or as many as
+# its second argument says), when CTest is given a resource spec of them
+# (scripts/test runs as many tests again as the suites that mostly wait,
+# which hold none and so run beside the rest).
 function(kv_claim_core name)
-  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1)
+  set(cores 1)
+  if(ARGC GREATER 1)
+    set(cores ${ARGV1})
+  endif()
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:${cores})
 endfunction()
 
 # kv_add_tests(NAME SOURCES ... LIBS ... [TSAN] [XVFB] [WAITS])
