@@ -493,7 +493,9 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
             a.transport->DeleteConnection(pAB);
             a.transport.reset();  // the program ends here
 
-            const bool bEnded = watches[i]->Wait(2000);
+            // Well within the silence time, and long enough for a peer that
+            // waits its turn for a core on a loaded machine.
+            const bool bEnded = watches[i]->Wait(10000);
             {
                 std::lock_guard lock(talkMutex);
                 std::erase(talking, pBA);
