@@ -3,6 +3,7 @@
 // changes, and the two ways the game ends.
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "ProgramFixture.h"
 #include "game/core/GameMemory.h"
@@ -14,6 +15,13 @@
 namespace {
 
 using namespace pt;
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Pixels of the back buffer in a box whose three channels are all lit.
 int LitPixels(int x0, int y0, int w, int h)
@@ -77,6 +85,14 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_GT(LitPixels(40, 20, 48, 14), 20);
     EXPECT_EQ(LitPixels(40, 60, 48, 14), 0);
     EXPECT_EQ(gTEngine->debugTexts.count, 0u);
+
+    // The rest of each tick is slept: the thread's processor time stays well
+    // under the ticks' length.
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto idleStart = std::chrono::steady_clock::now();
+    Ticks(20);
+    const std::chrono::duration<double> idle = std::chrono::steady_clock::now() - idleStart;
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.7 * idle.count());
 
     // A quit request: the loop shuts the game down and ends with 0.
     gQuitRequested = 1;

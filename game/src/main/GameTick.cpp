@@ -167,8 +167,9 @@ void MenuTick(uint32_t tickStart)
     }
     if (gTEngine) gTEngine->RenderInterfaceFrame();
     if (gTSoundManager) SoundManagerEndFrame(gTSoundManager);
-    while (static_cast<uint32_t>(GetTimeMs()) - tickStart < kMenuTickMs) {
-    }
+    // The rest of the tick is slept, not spun: the menus would hold a core.
+    const uint32_t spent = static_cast<uint32_t>(GetTimeMs()) - tickStart;
+    if (spent < kMenuTickMs) Sleep(kMenuTickMs - spent);
 }
 
 void StartRace()
