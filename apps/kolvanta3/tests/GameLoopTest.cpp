@@ -112,6 +112,23 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_EQ(doubles::events, (std::vector<std::string>{"menu", "input"}));
 }
 
+// An Arcade mode that starts no race leaves the game in its start-up state,
+// where a tick runs nothing: the loop idles rather than holding a core.
+TEST_F(Program, AStartUpThatStartsNoRaceIdlesWithoutHoldingACore)
+{
+    WriteData("StartInterface 0\r\nNoVideo 1\r\n");
+    TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    ASSERT_EQ(gGameState, 0);
+    ASSERT_NE(gTInterfaceMenu, nullptr);
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    Ticks(50);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.5 * spent.count());
+}
+
 TEST_F(Program, ATickThatAsksForALogoRunsThePageStepThatStartsIt)
 {
     WriteData("StartInterface 1\r\n");
