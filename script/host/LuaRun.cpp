@@ -15,9 +15,12 @@ constexpr DWORD kLongRunMs = 1000;
 constexpr char kGuardKey = 0;
 
 // The outermost call into a guarded state: how deep the calls are nested
-// now, and when the outermost began.
+// now, and since when it has run. A call is timed from the hook's first
+// firing in it, a thousand instructions in at the most, so that the many
+// short calls of a frame read no clock.
 struct RunGuard {
     int depth;
+    bool timed;
     DWORD startMs;
 };
 
@@ -35,7 +38,7 @@ class RunScope {
 public:
     explicit RunScope(lua_State* L) : guard_(GuardOf(L))
     {
-        if (guard_ && guard_->depth++ == 0) guard_->startMs = GetTickCount();
+        if (guard_ && guard_->depth++ == 0) guard_->timed = false;
     }
     ~RunScope()
     {
@@ -50,8 +53,13 @@ private:
 
 void GuardHook(lua_State* L, lua_Debug*)
 {
-    const RunGuard* guard = GuardOf(L);
+    RunGuard* guard = GuardOf(L);
     if (!guard || guard->depth == 0) return;
+    if (!guard->timed) {
+        guard->timed = true;
+        guard->startMs = GetTickCount();
+        return;
+    }
     const DWORD ranMs = GetTickCount() - guard->startMs;
     if (ranMs < kLongRunMs) return;
     if (WinSessionEndPending()) luaL_error(L, "the session ends: a script that ran for %d ms is stopped", int(ranMs));
@@ -111,7 +119,7 @@ void LuaGuardLongRuns(lua_State* L)
     if (GuardOf(L)) return;
     lua_pushlightuserdata(L, const_cast<char*>(&kGuardKey));
     auto* guard = static_cast<RunGuard*>(lua_newuserdata(L, sizeof(RunGuard)));
-    *guard = RunGuard{0, 0};
+    *guard = RunGuard{0, false, 0};
     lua_rawset(L, LUA_REGISTRYINDEX);
     lua_sethook(L, GuardHook, LUA_MASKCOUNT, kGuardInstructions);
 }
