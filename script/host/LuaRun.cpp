@@ -3,8 +3,69 @@
 #include <cstdio>
 
 #include "platwin/WinDebug.h"
+#include "platwin/WinTime.h"
+#include "platwin/WinWindow.h"
 
 namespace {
+
+constexpr int kGuardInstructions = 1000;
+constexpr DWORD kLongRunMs = 1000;
+// The guard's registry key is this constant's address: a look-up by it
+// allocates nothing, so it may run outside a protected call.
+constexpr char kGuardKey = 0;
+
+// The outermost call into a guarded state: how deep the calls are nested
+// now, and since when it has run. A call is timed from the hook's first
+// firing in it, a thousand instructions in at the most, so that the many
+// short calls of a frame read no clock.
+struct RunGuard {
+    int depth;
+    bool timed;
+    DWORD startMs;
+};
+
+RunGuard* GuardOf(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kGuardKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* guard = static_cast<RunGuard*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return guard;
+}
+
+// Times the outermost of nested calls.
+class RunScope {
+public:
+    explicit RunScope(lua_State* L) : guard_(GuardOf(L))
+    {
+        if (guard_ && guard_->depth++ == 0) guard_->timed = false;
+    }
+    ~RunScope()
+    {
+        if (guard_) --guard_->depth;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    RunGuard* guard_;
+};
+
+void GuardHook(lua_State* L, lua_Debug*)
+{
+    RunGuard* guard = GuardOf(L);
+    if (!guard || guard->depth == 0) return;
+    if (!guard->timed) {
+        guard->timed = true;
+        guard->startMs = GetTickCount();
+        return;
+    }
+    const DWORD ranMs = GetTickCount() - guard->startMs;
+    if (ranMs < kLongRunMs) return;
+    if (WinSessionEndPending()) luaL_error(L, "the session ends: a script that ran for %d ms is stopped", int(ranMs));
+    Sleep(1);
+}
+
 // The run time's error method: the text goes to the debugger output.
 void Alert(const char* message)
 {
@@ -33,6 +94,7 @@ void LuaReportError(lua_State* L)
 
 int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data)
 {
+    RunScope scope(L);
     // lua_cpcall makes the function's closure inside the protection as well.
     int status = lua_cpcall(L, f, data);
     if (status != 0) LuaReportError(L);
@@ -45,8 +107,19 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
         Alert("precompiled chunks are not accepted");
         return LUA_ERRSYNTAX;
     }
+    RunScope scope(L);
     int status = luaL_loadbuffer(L, text, size, chunkName ? chunkName : text);
     if (status == 0) status = lua_pcall(L, 0, 0, 0);
     if (status != 0) LuaReportError(L);
     return status;
+}
+
+void LuaGuardLongRuns(lua_State* L)
+{
+    if (GuardOf(L)) return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kGuardKey));
+    auto* guard = static_cast<RunGuard*>(lua_newuserdata(L, sizeof(RunGuard)));
+    *guard = RunGuard{0, false, 0};
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT, kGuardInstructions);
 }

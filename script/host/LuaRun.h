@@ -21,3 +21,12 @@ int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data);
 // error messages (null: the text itself). Precompiled chunks are refused.
 // The status, 0 on success, an error already reported.
 int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkName);
+
+// Makes the state's long runs give way. A call into it (through the two
+// functions above) that has run for over a second holds the main thread from
+// its message loop: a wait for other stations (a lobby polling for its
+// players) or a runaway. From then on it sleeps a millisecond every thousand
+// instructions instead of holding a core, and a request to end the session
+// stops it with a Lua error, so that the loop can close the game. Call it
+// inside a protected call.
+void LuaGuardLongRuns(lua_State* L);

@@ -68,6 +68,7 @@ int OpenState(lua_State* L)
     // The base library's newproxy makes userdata no script function expects.
     lua_pushnil(L);
     lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
+    LuaGuardLongRuns(L);
     OpenScriptPackage(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);

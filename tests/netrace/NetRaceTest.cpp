@@ -4,27 +4,35 @@
 // real broadcast (skipped where namespaces are refused); there a joiner also
 // goes through the game's network page, keys pressed on it from outside. Each
 // race may take minutes: KV_NETRACE_SECONDS bounds it (600 s by default).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Network/NetworkSubsystem.h"
 #include "RaceLogCheck.h"
 #include "RaceStations.h"
+#include "SubnetClaim.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using netrace::ReadFile;
 using netrace::Station;
 
@@ -266,6 +274,71 @@ TEST(NetRaceOnMachines, AWrongPasswordOnTheNetworkPageIsRefused)
     EXPECT_NE(ReadFile(stations[1].folder / "err.txt").find("network page: WRONG PASSWORD"), std::string::npos);
     EXPECT_NE(ReadFile(stations[0].folder / "err.txt").find("___Wrong password supplied!"), std::string::npos);
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+// Whether the station's address has the kit's port bound: it is in its lobby.
+bool PortTaken(const std::string& address)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return false;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(netkit::NetworkSubsystem::GetPortNumber());
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    const bool taken = bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 && errno == EADDRINUSE;
+    close(s);
+    return taken;
+}
+
+// The processor seconds the process has used.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos) return 0;
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A host left in its lobby, waiting for a station that never comes: it waits
+// without holding a core, and the end of the session (SIGTERM) ends it within
+// seconds with status 0, as a quit does.
+TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
+{
+    std::vector<Station> stations = Prepare("lobby-end", 2);
+    ASSERT_FALSE(HasFailure());
+    Station& host = stations[0];
+    const netrace::SubnetClaim claim(20, 1, netkit::NetworkSubsystem::GetPortNumber());
+    ASSERT_GE(claim.Subnet(), 0) << "no loop-back subnet is free";
+    host.address = "127.0." + std::to_string(claim.Subnet()) + ".1";
+    host.Start({"--net-probe", host.address});
+    const auto start = std::chrono::steady_clock::now();
+    while (!PortTaken(host.address) && !host.Poll() && std::chrono::steady_clock::now() - start < 60s)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(PortTaken(host.address)) << "the host never opened its game; see " << host.folder;
+
+    // Past the first second of its wait, the lobby sleeps as it polls.
+    std::this_thread::sleep_for(2s);
+    const double cpuBefore = CpuSeconds(host.pid);
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(CpuSeconds(host.pid) - cpuBefore, 1.0);
+
+    host.Quit();
+    const auto asked = std::chrono::steady_clock::now();
+    while (!host.Poll() && std::chrono::steady_clock::now() - asked < 10s) std::this_thread::sleep_for(50ms);
+    if (host.pid > 0) {
+        host.Kill();
+        FAIL() << "the host did not end within 10 s of the session's end; see " << host.folder;
+    }
+    EXPECT_EQ(host.exitCode, 0) << ReadFile(host.folder / "err.txt");
+    if (!HasFailure()) fs::remove_all(host.folder.parent_path());
 }
 
 int EnvOr(const char* name, int otherwise)

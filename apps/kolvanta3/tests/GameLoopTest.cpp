@@ -3,6 +3,7 @@
 // changes, and the two ways the game ends.
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "ProgramFixture.h"
 #include "game/core/GameMemory.h"
@@ -14,6 +15,13 @@
 namespace {
 
 using namespace pt;
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Pixels of the back buffer in a box whose three channels are all lit.
 int LitPixels(int x0, int y0, int w, int h)
@@ -78,6 +86,14 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_EQ(LitPixels(40, 60, 48, 14), 0);
     EXPECT_EQ(gTEngine->debugTexts.count, 0u);
 
+    // The rest of each tick is slept: the thread's processor time stays well
+    // under the ticks' length.
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto idleStart = std::chrono::steady_clock::now();
+    Ticks(20);
+    const std::chrono::duration<double> idle = std::chrono::steady_clock::now() - idleStart;
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.7 * idle.count());
+
     // A quit request: the loop shuts the game down and ends with 0.
     gQuitRequested = 1;
     EXPECT_EQ(RunToQuit(), 0);
@@ -94,6 +110,23 @@ TEST_F(Program, StartsRunsMenuTicksAndShutsDownInOrder)
     EXPECT_TRUE(doubles::menu.scriptHostAtDestroy);
     EXPECT_TRUE(doubles::input.destroyedAfterHostAndPhysics);
     EXPECT_EQ(doubles::events, (std::vector<std::string>{"menu", "input"}));
+}
+
+// An Arcade mode that starts no race leaves the game in its start-up state,
+// where a tick runs nothing: the loop idles rather than holding a core.
+TEST_F(Program, AStartUpThatStartsNoRaceIdlesWithoutHoldingACore)
+{
+    WriteData("StartInterface 0\r\nNoVideo 1\r\n");
+    TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
+    ASSERT_EQ(::StartUp(GetModuleHandleA(nullptr)), 1);
+    Ticks(1);
+    ASSERT_EQ(gGameState, 0);
+    ASSERT_NE(gTInterfaceMenu, nullptr);
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    Ticks(50);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.5 * spent.count());
 }
 
 TEST_F(Program, ATickThatAsksForALogoRunsThePageStepThatStartsIt)

@@ -38,4 +38,23 @@ TEST_F(Program, WithItsDataTheProgramRunsUntilAskedToCloseAndEndsCleanly)
     EXPECT_EQ((run.output + run.errors).find("ERROR"), std::string::npos) << run.output << run.errors;
 }
 
+// A start-up mode whose script never returns (a lobby waiting for players
+// that never come) still lets the session end the program: the script is
+// stopped and the game shuts down as on a normal quit.
+TEST_F(Program, AStartUpScriptThatNeverReturnsEndsWithTheSession)
+{
+    bfz::BfzWriter writer;
+    writer.Add("Game.ini", std::string("StartInterface 0\r\nNoVideo 1\r\n"));
+    writer.Add("SCRIPTS\\Arcade.lua", std::string("Arcade = {}\r\nfunction Arcade.Init(o)\r\n  print(\"waiting\")\r\n"
+                                                   "  while true do end\r\n"
+                                                   "end\r\nfunction Arcade.End(o)\r\nend\r\n"));
+    std::filesystem::create_directories("BIGFILES");
+    ASSERT_TRUE(writer.WriteFile("BIGFILES/DATA.BFZ"));
+    TestDir::Write("config.ini", "DeviceSelected 0\r\nVideoModeSelected 0\r\n");
+    ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::milliseconds(2000), "waiting", std::chrono::seconds(40));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("the session ends: a script that ran for"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists("kolvanta3.lock"));
+}
+
 }  // namespace

@@ -167,8 +167,9 @@ void MenuTick(uint32_t tickStart)
     }
     if (gTEngine) gTEngine->RenderInterfaceFrame();
     if (gTSoundManager) SoundManagerEndFrame(gTSoundManager);
-    while (static_cast<uint32_t>(GetTimeMs()) - tickStart < kMenuTickMs) {
-    }
+    // The rest of the tick is slept, not spun: the menus would hold a core.
+    const uint32_t spent = static_cast<uint32_t>(GetTimeMs()) - tickStart;
+    if (spent < kMenuTickMs) Sleep(kMenuTickMs - spent);
 }
 
 void StartRace()
@@ -348,11 +349,18 @@ void GameTick()
     if (gGameState == 0) {
         // The start-up block runs on the first tick only: either way it creates
         // the menu interface, and a state byte that stays 0 afterwards (an
-        // Arcade script that starts no race) runs nothing more.
-        if (!gTInterfaceMenu) StartupTick();
+        // Arcade script that starts no race) runs nothing more: the tick
+        // then idles a millisecond rather than have the loop spin a core.
+        if (!gTInterfaceMenu)
+            StartupTick();
+        else
+            Sleep(1);
         return;
     }
-    if (gGameState >= 128) return;
+    if (gGameState >= 128) {
+        Sleep(1);
+        return;
+    }
     CommonWork();
     if (gGameState == kMenuState) {
         MenuTick(tickStart);

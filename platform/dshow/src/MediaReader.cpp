@@ -31,9 +31,12 @@ constexpr AVRational kReferenceTimeBase{1, 10000000};
 constexpr size_t kLargestBlock = size_t(kMaxDimension) * kMaxDimension * 4 + (size_t{1} << 20);
 
 // The layer reports through its results; FFmpeg's own chatter stays quiet.
+// Its decoders log some refused data as fatal (the JPEG decoder's "No JPEG
+// data found in image", once per damaged frame), so only a panic, which
+// FFmpeg's abort follows, still reaches the terminal.
 void setUpLibraries() {
     static const bool once = [] {
-        av_log_set_level(AV_LOG_FATAL);
+        av_log_set_level(AV_LOG_PANIC);
         av_max_alloc(kLargestBlock);
         return true;
     }();

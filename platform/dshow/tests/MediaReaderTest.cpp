@@ -3,6 +3,13 @@
 #include "MediaReader.h"
 #include "mediawriter/MediaWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 using namespace graphtest;
 
 namespace {
@@ -41,6 +48,53 @@ TEST(MediaReader, AFrameIsConvertedIntoItsPictureAndNotAByteBeyond) {
         }
     }
     EXPECT_EQ(frames, 3);
+}
+
+// What the process writes to its standard error while `run` runs.
+template <class Run>
+std::string StandardErrorOf(const std::string& scratch, Run run) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(scratch, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MediaReader, ADamagedVideoFailsThroughItsResultAndLeavesTheTerminalQuiet) {
+    // Pictures without their markers: the JPEG decoder logs each as a fatal
+    // error ("No JPEG data found in image") though it only refuses the frame.
+    // The probe's result says the file cannot be played.
+    ScratchFolder folder;
+    media::VideoSettings settings;
+    settings.codec = "mjpeg";
+    settings.segments = {{16, 16, 3}};
+    const std::string path = folder.File("damaged.avi");
+    ASSERT_TRUE(media::WriteVideo(path, settings, media::SolidFrames([](int) { return media::Rgb{200, 0, 0}; })));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t movi = bytes.find("movi"), index = bytes.find("idx1");
+    ASSERT_NE(movi, std::string::npos);
+    ASSERT_NE(index, std::string::npos);
+    for (size_t i = movi; i < index; ++i)
+        if (bytes[i] == '\xFF') bytes[i] = 0;
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    HRESULT result = S_OK;
+    const std::string printed = StandardErrorOf(folder.File("stderr.txt"), [&] {
+        dshow::FileInfo info;
+        result = dshow::ProbeMediaFile(path, &info);
+    });
+    EXPECT_EQ(result, VFW_E_INVALID_FILE_FORMAT);
+    EXPECT_EQ(printed, "");
 }
 
 }  // namespace

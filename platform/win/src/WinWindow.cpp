@@ -24,6 +24,8 @@ struct MessageQueue {
     std::deque<MSG> messages;
     std::vector<Listener> listeners;
     std::vector<HWND> classWindows;  // windows of registered classes, oldest first
+    // A session end's close requests are queued and not yet handed out.
+    bool sessionEndPending = false;
 };
 
 MessageQueue& queue() {
@@ -100,6 +102,7 @@ void pumpEvents(MessageQueue& q) {
             // A request to end the session (a signal, the last window closed)
             // asks each window of a registered class to close, as logging off does.
             for (HWND window : q.classWindows) post(out, window, WM_CLOSE, 0, 0, e.quit.timestamp);
+            if (!q.classWindows.empty()) q.sessionEndPending = true;
         } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             HWND window = handleOf(SDL_GetWindowFromID(e.key.windowID));
             WPARAM vk = virtualKey(e.key.keysym.sym);
@@ -240,7 +243,10 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
     for (auto it = messages.begin(); it != messages.end(); ++it) {
         if (!matches(*it, window, filterMin, filterMax)) continue;
         *msg = *it;
-        if (removeFlags & PM_REMOVE) messages.erase(it);
+        if (removeFlags & PM_REMOVE) {
+            messages.erase(it);
+            if (msg->message == WM_CLOSE) queue().sessionEndPending = false;
+        }
         return TRUE;
     }
     return FALSE;
@@ -249,6 +255,12 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
 void WinPumpEvents() {
     std::lock_guard<std::mutex> hold(queue().lock);
     pumpEvents(queue());
+}
+
+BOOL WinSessionEndPending() {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    pumpEvents(queue());
+    return queue().sessionEndPending ? TRUE : FALSE;
 }
 
 void WinAddEventListener(WinEventListener listener, void* context) {

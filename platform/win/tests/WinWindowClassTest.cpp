@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -143,6 +144,25 @@ TEST_F(WindowClassTest, MessagesReachTheClassProcedure)
     ASSERT_TRUE(WaitMessage());
     ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
     EXPECT_EQ(msg.hwnd, window);
+    DispatchMessageA(&msg);
+    EXPECT_EQ(gSeen.back().message, WM_DESTROY);
+}
+
+// The signal itself, as the session sends it: work away from the loop can
+// ask whether it came, until the loop takes the close request.
+TEST_F(WindowClassTest, ASessionEndIsPendingUntilTheLoopTakesTheCloseRequest)
+{
+    HWND window = CreateWindowExA(0, "TESTCLASS", "t", 0x000A0000, 0, 0, 64, 64, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(WinSessionEndPending());
+    std::raise(SIGTERM);
+    EXPECT_TRUE(WinSessionEndPending());
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+    EXPECT_TRUE(WinSessionEndPending());
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_FALSE(WinSessionEndPending());
     DispatchMessageA(&msg);
     EXPECT_EQ(gSeen.back().message, WM_DESTROY);
 }

@@ -93,6 +93,11 @@ BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 // WM_CLOSE for every window of a registered class. The filter range is
 // honoured when it is not 0..0.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// TRUE while a request to end the session waits as WM_CLOSE messages that no
+// PeekMessage has handed out yet; pending events are translated first. Work
+// that holds the thread away from its message loop for long asks it, to know
+// when to give up.
+BOOL WinSessionEndPending();
 // Queues a WM_QUIT for the pump.
 void PostQuitMessage(int exitCode);
 // Queues a message for the window (a thread message when null); any thread may
