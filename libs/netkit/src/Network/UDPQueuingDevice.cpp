@@ -85,8 +85,8 @@ PacketIn* UDPQueuingDevice::GetReceivedPacket()
     }
     // Decrypts, decodes and parses; a datagram that fails goes to the error hook.
     PacketIn* pPacket = ParseDatagram(*pItem->GetBuffer(), pItem->GetAddress(), 0);
+    // Parsing gave the packet its reception time.
     m_oInputSide.Pop();
-    if (pPacket) pPacket->SetIOTime(LocalClock::Now());
     return pPacket;
 }
 
