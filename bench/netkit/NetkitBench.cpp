@@ -45,14 +45,18 @@ Bytes Payload(int kind)
                                         static_cast<unsigned>(random() % 8), static_cast<unsigned>(random() % 12));
             bytes.insert(bytes.end(), line, line + n);
         }
-    } else {
+    } else if (kind == 2) {
         bytes.resize(1400);
         for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    } else {
+        // An acknowledgement's datagram: a data packet's header with its id,
+        // and the checksum byte; half of what a reliable stream sends.
+        bytes = {0x09, 0x5C, 0x08, 0x00, 0x2A, 0x13, 0x00, 0x00, 0xA1};
     }
     return bytes;
 }
 
-const char* kPayloadNames[] = {"update", "text", "random"};
+const char* kPayloadNames[] = {"update", "text", "random", "ack"};
 
 template <class Kind>
 void Compress(benchmark::State& state)
@@ -165,7 +169,7 @@ void PacketEncoderLzssInPlace(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(Compress, LzssCompressor)->DenseRange(0, 2);
+BENCHMARK_TEMPLATE(Compress, LzssCompressor)->DenseRange(0, 3);
 BENCHMARK_TEMPLATE(Decompress, LzssCompressor)->DenseRange(0, 2);
 BENCHMARK_TEMPLATE(Compress, RunMatchCompressor)->DenseRange(0, 2);
 BENCHMARK_TEMPLATE(Decompress, RunMatchCompressor)->DenseRange(0, 2);
@@ -174,4 +178,4 @@ BENCHMARK_TEMPLATE(Decompress, SplayTreeCompressor)->DenseRange(0, 2);
 BENCHMARK(ZlibDeflateLevel1)->DenseRange(0, 2);
 BENCHMARK(ZlibInflate)->DenseRange(0, 2);
 BENCHMARK(Rc4Encrypt)->DenseRange(0, 2);
-BENCHMARK(PacketEncoderLzssInPlace)->DenseRange(0, 2);
+BENCHMARK(PacketEncoderLzssInPlace)->DenseRange(0, 3);

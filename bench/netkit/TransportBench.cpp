@@ -137,18 +137,26 @@ std::string g_sSelf;
 
 enum Transport { KIT = 0, ENET = 1 };
 
+// The kit's station program; KV_NETSTATION names another build of it, so that
+// two builds can be compared in one run beside the same ENet.
+std::string StationProgram()
+{
+    const char* szProgram = std::getenv("KV_NETSTATION");
+    return szProgram && *szProgram ? szProgram : NETSTATION_PROGRAM;
+}
+
 // One run: an echoing station, the relay and a sending station.
 void RunPair(benchmark::State& state, Transport eTransport, double dLoss, uint32_t ulCount, uint32_t ulInflight)
 {
     for (auto _ : state) {
         const std::string echoCommand =
-            eTransport == KIT ? std::string(NETSTATION_PROGRAM) + " listen 0 --peers 1" : g_sSelf + " --enet-echo";
+            eTransport == KIT ? StationProgram() + " listen 0 --peers 1" : g_sSelf + " --enet-echo";
         FILE* pEcho = popen(echoCommand.c_str(), "r");
         const uint16_t usPort = static_cast<uint16_t>(std::atoi(Fields(FirstLine(pEcho, "listening"))["port"].c_str()));
         netstation::UdpRelay relay(usPort, {dLoss, 0.0, 0.0, 42});
         const std::string port = std::to_string(relay.GetPort());
         const std::string sendCommand =
-            eTransport == KIT ? std::string(NETSTATION_PROGRAM) + " connect 127.0.0.1:" + port + " --send " +
+            eTransport == KIT ? StationProgram() + " connect 127.0.0.1:" + port + " --send " +
                                     std::to_string(ulCount) + " --size " + std::to_string(kMessageSize) +
                                     " --inflight " + std::to_string(ulInflight)
                               : g_sSelf + " --enet-send " + port + " " + std::to_string(ulCount) + " " +

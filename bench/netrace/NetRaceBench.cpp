@@ -1,5 +1,6 @@
 // One network race between kolvanta3 processes on loop-back per iteration:
-// the bytes each station hands to its sockets per second of race, and how
+// the bytes of the datagrams each station sends per second of race (its
+// race log counts them: the process's I/O figures leave sockets out), and how
 // far behind its owner a remote copy of a pod runs (its distance from the
 // owner's pose over the owner's speed), median and 90th percentile. The
 // benchmark's own time is the race's length.
@@ -40,9 +41,13 @@ void BM_LoopbackRace(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         std::vector<netrace::StationRun> runs;
         for (const netrace::Station& s : stations) {
-            const double seconds = double(s.lastIo.timeMs - s.firstIo.timeMs) * 0.001;
-            if (seconds > 0) bytesPerSecond += double(s.lastIo.socketBytes - s.firstIo.socketBytes) / seconds / count;
-            runs.push_back({netrace::ParseRaceLog(netrace::ReadFile(s.folder / "race.log")), {}});
+            const std::string log = netrace::ReadFile(s.folder / "race.log");
+            // The station's datagram bytes from its first logged second of the
+            // race to its last.
+            const std::vector<netrace::SentSample> sent = netrace::ParseSentBytes(log);
+            const double seconds = sent.empty() ? 0 : double(sent.back().timeMs - sent.front().timeMs) * 0.001;
+            if (seconds > 0) bytesPerSecond += double(sent.back().bytes - sent.front().bytes) / seconds / count;
+            runs.push_back({netrace::ParseRaceLog(log), {}});
         }
         const std::vector<double> raceLags = netrace::PoseLagsMs(runs, 5.0);
         lags.insert(lags.end(), raceLags.begin(), raceLags.end());

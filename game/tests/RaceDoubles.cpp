@@ -240,6 +240,7 @@ void PhyManagerSetTime(TPhyManager*, float) {}
 uint32_t NetworkIsInitialized() { return doubles::networkGame; }
 void NetworkShutdown() {}
 void NetworkGameInit() {}
+uint64_t NetworkSocketBytesSent() { return 0; }
 void NetworkProcessEvents() {}
 int NetworkGetSkipPresent() { return 0; }
 void NetworkClearSkipPresent() {}

@@ -101,6 +101,16 @@ std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t max
     return events;
 }
 
+std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines)
+{
+    std::vector<SentSample> samples;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        unsigned long long t = 0, bytes = 0;
+        if (std::sscanf(line.c_str(), "NET t=%llu sent=%llu", &t, &bytes) == 2) samples.push_back({t, bytes});
+    });
+    return samples;
+}
+
 int OwnPlayer(const std::vector<PodSample>& samples)
 {
     for (const PodSample& s : samples)

@@ -37,6 +37,12 @@ struct StationEvent {
     bool out = false;
 };
 
+// One NET line: the bytes of the datagrams the station has sent so far.
+struct SentSample {
+    uint64_t timeMs = 0;  // session clock
+    uint64_t bytes = 0;
+};
+
 struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
@@ -47,6 +53,7 @@ struct StationRun {
 std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1000000);
 std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
 std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines = 1000000);
+std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines = 1000000);
 // The player whose pod the log's station owned; 0 when it logged none.
 int OwnPlayer(const std::vector<PodSample>& samples);
 

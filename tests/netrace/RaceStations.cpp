@@ -38,19 +38,6 @@ int RunAndWait(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-uintmax_t SizeOr0(const fs::path& path)
-{
-    std::error_code error;
-    const uintmax_t size = fs::file_size(path, error);
-    return error ? 0 : size;
-}
-
 }  // namespace
 
 std::string ReadFile(const fs::path& path)
@@ -117,21 +104,6 @@ uint64_t Station::LoggedUpTo() const
     return samples.empty() ? 0 : samples.back().timeMs;
 }
 
-void Station::SampleIo()
-{
-    if (pid <= 0) return;
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    uint64_t value = 0, written = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") written = value;
-    const uintmax_t files =
-        SizeOr0(folder / "race.log") + SizeOr0(folder / "out.txt") + SizeOr0(folder / "err.txt");
-    const IoSample sample{NowMs(), written > files ? written - files : 0};
-    if (firstIo.timeMs == 0) firstIo = sample;
-    lastIo = sample;
-}
-
 std::vector<std::string> UnattendedSet(int k, int count, const std::string& password)
 {
     std::vector<std::string> options = {"--autoplay-net", k == 1 ? "host" : "join", std::to_string(count), "--player",
@@ -193,8 +165,6 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
         std::this_thread::sleep_for(200ms);
         done = true;
         for (Station& s : stations) {
-            // The bytes of the race alone: from the first logged second on.
-            if (s.pid > 0 && (s.firstIo.timeMs != 0 || s.LoggedUpTo() > 0)) s.SampleIo();
             done = s.Poll() && done;
         }
         // The session clock runs from the game's creation, through the

@@ -16,13 +16,6 @@ namespace netrace {
 
 std::string ReadFile(const std::filesystem::path& path);
 
-// What a station's process wrote through its system calls, minus its own
-// files: the bytes it handed to its sockets.
-struct IoSample {
-    int64_t timeMs = 0;  // steady clock
-    uint64_t socketBytes = 0;
-};
-
 // One game process in its folder, its output in out.txt and err.txt there
 // and its race log in race.log.
 struct Station {
@@ -37,7 +30,6 @@ struct Station {
     bool killed = false;
     bool quit = false;  // asked to end the program mid-race: it leaves network play
     long maxRssKb = 0;
-    IoSample firstIo, lastIo;  // from its first logged second on
 
     void Start(const std::vector<std::string>& options);
     // True once the process has ended.
@@ -48,7 +40,6 @@ struct Station {
     bool Departed() const { return killed || quit; }
     // The latest session time this station has logged, 0 before the race.
     uint64_t LoggedUpTo() const;
-    void SampleIo();
 };
 
 // The demo builder's options for station k of `count` in the unattended

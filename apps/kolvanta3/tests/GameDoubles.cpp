@@ -103,6 +103,7 @@ void InputResumeClock(TInputPC* i) { reinterpret_cast<InputDouble*>(i)->clock.Re
 uint32_t NetworkIsInitialized() { return doubles::networkInitialised; }
 void NetworkShutdown() {}
 void NetworkGameInit() {}
+uint64_t NetworkSocketBytesSent() { return 0; }
 void NetworkProcessEvents() {}
 int NetworkGetSkipPresent() { return 0; }
 void NetworkClearSkipPresent() {}

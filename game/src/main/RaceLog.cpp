@@ -269,6 +269,11 @@ void RaceLogFrame()
                      static_cast<long long>(stallMs), pod->dead ? 1 : 0, PodLaps(pod), PodNextCheckpoint(pod),
                      PodRank(pod), hx, hz, kmh, pod->name);
     }
+    // What the station sends, for the race benchmark: the bytes of its
+    // datagrams, which the process's own I/O figures leave out.
+    if (sample && network)
+        std::fprintf(gRaceLog.file, "NET t=%llu sent=%llu\n", static_cast<unsigned long long>(clusterMs),
+                     static_cast<unsigned long long>(NetworkSocketBytesSent()));
     if (sample) std::fflush(gRaceLog.file);
 }
 

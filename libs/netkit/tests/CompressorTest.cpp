@@ -187,3 +187,54 @@ TEST(LzssCompressorTest, LiteralsThenAReference)
     const Bytes packed = Compress(compressor, {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'});
     EXPECT_EQ(packed, (Bytes{0x07, 'a', 'b', 'c', 0xEE, 0xF6}));
 }
+
+// Small datagrams skip the trees when they hold no match: the output must be
+// what the trees give, literals exactly when no three bytes could be matched.
+TEST(LzssCompressorTest, LiteralsOnlyWhenNoThreeBytesCanBeMatched)
+{
+    auto literals = [](const Bytes& in) {
+        Bytes out;
+        for (size_t i = 0; i < in.size(); i += 8) {
+            const size_t group = std::min<size_t>(8, in.size() - i);
+            out.push_back(static_cast<uint8_t>((1u << group) - 1));
+            out.insert(out.end(), in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + group));
+        }
+        return out;
+    };
+    // A match starts where three bytes are ahead and equal an earlier three,
+    // or the strings of spaces (and the input's first bytes) before the input.
+    auto matchable = [](const Bytes& in) {
+        for (size_t i = 0; i + 3 <= in.size(); ++i) {
+            const Bytes three(in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + 3));
+            if (three == Bytes{' ', ' ', ' '} || three == Bytes{' ', ' ', in[0]} || three == Bytes{' ', in[0], in[1]})
+                return true;
+            for (size_t j = 0; j < i; ++j)
+                if (std::equal(three.begin(), three.end(), in.begin() + static_cast<long>(j))) return true;
+        }
+        return false;
+    };
+    LzssCompressor compressor;
+    std::mt19937 random(77);
+    // Few byte values make near misses common; whole bytes make the
+    // acknowledgement-sized and message-sized datagrams of a session.
+    const uint8_t few[] = {0x00, ' ', 'A', 'B', 'C'};
+    int literalCases = 0, matchCases = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const size_t size = round % 3 == 2 ? 9 + random() % 300 : random() % 24;
+        Bytes in(size);
+        for (auto& b : in) b = round % 3 == 2 ? static_cast<uint8_t>(random()) : few[random() % 5];
+        const Bytes packed = Compress(compressor, in);
+        Bytes back;
+        ASSERT_TRUE(Decompress(compressor, packed, back));
+        ASSERT_EQ(back, in);
+        if (matchable(in)) {
+            ++matchCases;
+            EXPECT_NE(packed, literals(in)) << "size " << size << " round " << round;
+        } else {
+            ++literalCases;
+            EXPECT_EQ(packed, literals(in)) << "size " << size << " round " << round;
+        }
+    }
+    EXPECT_GT(literalCases, 1000);
+    EXPECT_GT(matchCases, 1000);
+}

@@ -44,6 +44,13 @@ TEST(RaceLogCheck, ReadsPositionAndResultLinesAndSkipsTheRest)
     EXPECT_EQ(results[0].name, "Bea Tee");
     EXPECT_EQ(results[0].time, "0:01:02.50");
     EXPECT_EQ(results[1].name, "");
+    // The sent bytes, beside the pods' lines; a 64-bit count.
+    const auto sent = ParseSentBytes("POS t=1000 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\nNET t=1000 sent=512\n"
+                                     "NET t=x sent=1\nNET t=2000 sent=5000000000\n");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].timeMs, 1000u);
+    EXPECT_EQ(sent[0].bytes, 512u);
+    EXPECT_EQ(sent[1].bytes, 5000000000u);
 }
 
 TEST(RaceLogCheck, BoundsTheRemoteViewByTheOwnersSpeedOverTheLag)

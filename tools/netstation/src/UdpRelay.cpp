@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -75,68 +77,118 @@ UdpRelay::Stats UdpRelay::GetStats()
 
 double UdpRelay::Draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(m_oRandom); }
 
-void UdpRelay::SendOut(int iDirection, const std::vector<uint8_t>& bytes)
+void UdpRelay::SendOut(int iDirection, const uint8_t* pBytes, size_t size)
 {
-    const sockaddr_in to = Loopback(iDirection == 0 ? m_usTargetPort : m_usClientPort);
-    ::sendto(iDirection == 0 ? m_iBack : m_iFront, bytes.data(), bytes.size(), 0,
-             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    Outgoing& out = m_aOutgoing[iDirection];
+    out.bytes.insert(out.bytes.end(), pBytes, pBytes + size);
+    out.ends.push_back(out.bytes.size());
 }
 
-void UdpRelay::Forward(int iDirection, const std::vector<uint8_t>& bytes)
+void UdpRelay::Flush(int iDirection)
 {
-    std::lock_guard lock(m_mutex);
+    Outgoing& out = m_aOutgoing[iDirection];
+    const sockaddr_in to = Loopback(iDirection == 0 ? m_usTargetPort : m_usClientPort);
+    const int iSocket = iDirection == 0 ? m_iBack : m_iFront;
+    std::array<iovec, kBatch> vectors;
+    std::array<mmsghdr, kBatch> messages;
+    size_t first = 0;
+    while (first < out.ends.size()) {
+        const size_t count = std::min(kBatch, out.ends.size() - first);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t begin = first + i == 0 ? 0 : out.ends[first + i - 1];
+            vectors[i] = {out.bytes.data() + begin, out.ends[first + i] - begin};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
+            messages[i].msg_hdr.msg_namelen = sizeof to;
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(iSocket, messages.data(), static_cast<unsigned>(count), 0);
+        // A datagram the system refuses is lost, as on a network.
+        first += sent > 0 ? static_cast<size_t>(sent) : 1;
+    }
+    out.bytes.clear();
+    out.ends.clear();
+}
+
+void UdpRelay::Forward(int iDirection, const uint8_t* pBytes, size_t size)
+{
     if (Draw() < m_oOptions.dLoss) {
         ++m_oStats.ui64Dropped;
         return;
     }
     if (!m_aHeld[iDirection] && Draw() < m_oOptions.dReorder) {
-        m_aHeld[iDirection] = Held{bytes, NowMs()};
+        m_aHeld[iDirection] = Held{std::vector<uint8_t>(pBytes, pBytes + size), NowMs()};
         ++m_oStats.ui64Reordered;
         return;
     }
-    SendOut(iDirection, bytes);
+    SendOut(iDirection, pBytes, size);
     ++m_oStats.ui64Forwarded;
     if (Draw() < m_oOptions.dDuplicate) {
-        SendOut(iDirection, bytes);
+        SendOut(iDirection, pBytes, size);
         ++m_oStats.ui64Duplicated;
     }
     if (m_aHeld[iDirection]) {
-        SendOut(iDirection, m_aHeld[iDirection]->bytes);
+        SendOut(iDirection, m_aHeld[iDirection]->bytes.data(), m_aHeld[iDirection]->bytes.size());
         m_aHeld[iDirection].reset();
+    }
+}
+
+void UdpRelay::Drain(int iSocket)
+{
+    std::array<iovec, kBatch> vectors;
+    std::array<mmsghdr, kBatch> messages;
+    std::array<sockaddr_in, kBatch> sources;
+    for (;;) {
+        for (size_t i = 0; i < kBatch; ++i) {
+            vectors[i] = {m_vReceived.data() + i * kDatagramRoom, kDatagramRoom};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = &sources[i];
+            messages[i].msg_hdr.msg_namelen = sizeof sources[i];
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int received = ::recvmmsg(iSocket == 0 ? m_iFront : m_iBack, messages.data(), kBatch, MSG_DONTWAIT,
+                                        nullptr);
+        if (received <= 0) return;
+        {
+            std::lock_guard lock(m_mutex);
+            for (int i = 0; i < received; ++i) {
+                const uint8_t* pBytes = m_vReceived.data() + static_cast<size_t>(i) * kDatagramRoom;
+                const size_t size = messages[i].msg_len;
+                if (iSocket == 0) {
+                    m_usClientPort = ntohs(sources[i].sin_port);
+                    Forward(0, pBytes, size);
+                } else if (m_usClientPort != 0) {
+                    Forward(1, pBytes, size);
+                }
+            }
+        }
+        Flush(0);
+        Flush(1);
+        if (static_cast<size_t>(received) < kBatch) return;
     }
 }
 
 void UdpRelay::Run()
 {
-    std::vector<uint8_t> buffer(65536);
     while (!m_bStop) {
         pollfd fds[3] = {{m_iFront, POLLIN, 0}, {m_iBack, POLLIN, 0}, {m_iWake, POLLIN, 0}};
         ::poll(fds, 3, 5);
-        for (int i = 0; i < 2; ++i) {
-            if (!(fds[i].revents & POLLIN)) continue;
-            for (;;) {
-                sockaddr_in from{};
-                socklen_t length = sizeof from;
-                const ssize_t received = ::recvfrom(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                                    reinterpret_cast<sockaddr*>(&from), &length);
-                if (received < 0) break;
-                const std::vector<uint8_t> bytes(buffer.begin(), buffer.begin() + received);
-                if (i == 0) {
-                    m_usClientPort = ntohs(from.sin_port);
-                    Forward(0, bytes);
-                } else if (m_usClientPort != 0) {
-                    Forward(1, bytes);
+        for (int i = 0; i < 2; ++i)
+            if (fds[i].revents & POLLIN) Drain(i);
+        // A held datagram with nothing after it goes out late rather than never.
+        {
+            std::lock_guard lock(m_mutex);
+            for (int iDirection = 0; iDirection < 2; ++iDirection) {
+                if (m_aHeld[iDirection] && NowMs() - m_aHeld[iDirection]->i64Since >= kHoldLimitMs) {
+                    SendOut(iDirection, m_aHeld[iDirection]->bytes.data(), m_aHeld[iDirection]->bytes.size());
+                    m_aHeld[iDirection].reset();
                 }
             }
         }
-        // A held datagram with nothing after it goes out late rather than never.
-        std::lock_guard lock(m_mutex);
-        for (int iDirection = 0; iDirection < 2; ++iDirection) {
-            if (m_aHeld[iDirection] && NowMs() - m_aHeld[iDirection]->i64Since >= kHoldLimitMs) {
-                SendOut(iDirection, m_aHeld[iDirection]->bytes);
-                m_aHeld[iDirection].reset();
-            }
-        }
+        Flush(0);
+        Flush(1);
     }
 }
 

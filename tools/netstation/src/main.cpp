@@ -348,9 +348,19 @@ public:
         const int64_t i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
         uint32_t ulSent = 0;
         bool bSendFailed = false;
+        // A burst of messages leaves together, with one system call, when the
+        // sender is about to wait for its echoes (or is done).
+        UDPTransport* pTransport = oStation.GetChannel().GetTransport();
+        pTransport->HoldSends();
         while ((m_oOptions.ulSend ? ulSent < m_oOptions.ulSend : NowUs() < i64End) && !gStop) {
             {
                 std::unique_lock lock(m_mutex);
+                if (ulSent - m_ulEchoed >= m_oOptions.ulInflight) {
+                    lock.unlock();
+                    pTransport->ReleaseSends();
+                    pTransport->HoldSends();
+                    lock.lock();
+                }
                 while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop) {
                     // Woken once a quarter of the messages in flight came back
                     // (one at least), it sends that many rather than one a wake.
@@ -371,6 +381,7 @@ public:
             }
             ++ulSent;
         }
+        pTransport->ReleaseSends();
         {
             std::unique_lock lock(m_mutex);
             m_ulWakeAt = ulSent;

@@ -10,6 +10,9 @@ uint32_t NetworkIsInitialized();
 void NetworkShutdown();
 // TNetworkManager::gameInit: the network race start.
 void NetworkGameInit();
+// The bytes of the datagrams the networking kit has handed to its sockets,
+// counted a whole second at a time; 0 while the kit is not running.
+uint64_t NetworkSocketBytesSent();
 // TNetworkManager::processEvents: the per-frame network events.
 void NetworkProcessEvents();
 // The request to skip the next frame presentation, and its clearing.

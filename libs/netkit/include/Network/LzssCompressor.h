@@ -27,6 +27,10 @@ private:
     void ResetTrees();
     void InsertNode(int r);
     void DeleteNode(int p);
+    // Whether the trees would find no match of three bytes or more in the
+    // input: no three bytes come back, and none that could match the ring's
+    // initial spaces starts with one. False may also mean "not sure".
+    bool CodesAsLiterals(const uint8_t* pIn, uint32_t ulInSize);
 
     uint8_t m_aucRing[N + F - 1];
     int m_aiLeft[N + 1];
@@ -38,6 +42,10 @@ private:
     // a compression links only those its input reached.
     static constexpr int FIRST_NODE = N - 2 * F;
     int m_iLinkedNodes = N;
+    // Inputs up to this size are looked at for literals only; three bytes'
+    // hash marks a bit of the table, which is empty between calls.
+    static constexpr uint32_t MAX_LITERALS_CHECK = 256;
+    uint64_t m_aui64Seen[65536 / 64] = {};
 };
 
 }  // namespace netkit

@@ -66,6 +66,9 @@ public:
             return 0;
         }
     }
+    // Everything counted so far, the open period's count included: also where
+    // no counter manager closes the periods.
+    T GetCounted() const { return m_Total + m_Accumulator; }
     // Minimum, maximum and last value are kept.
     void Reset()
     {

@@ -114,8 +114,50 @@ void LzssCompressor::DeleteNode(int p)
     m_aiParent[p] = NIL;
 }
 
+bool LzssCompressor::CodesAsLiterals(const uint8_t* pIn, uint32_t ulInSize)
+{
+    // A match is cut to the bytes left, so only the positions with three
+    // bytes ahead can start one.
+    if (ulInSize < 3) return true;
+    const uint32_t ulStarts = ulInSize - 2;
+    auto hash = [&](uint32_t i) {
+        const uint32_t ulBytes = pIn[i] | (pIn[i + 1] << 8) | (pIn[i + 2] << 16);
+        return (ulBytes * 0x9E3779B1u) >> 16;
+    };
+    bool bLiterals = true;
+    uint32_t i = 0;
+    for (; i < ulStarts; ++i) {
+        const uint32_t h = hash(i);
+        uint64_t& ui64Word = m_aui64Seen[h / 64];
+        const uint64_t ui64Bit = uint64_t{1} << (h % 64);
+        // A space may match the spaces before the input; a hash seen before
+        // may be the same three bytes.
+        if (pIn[i] == ' ' || (ui64Word & ui64Bit)) {
+            bLiterals = false;
+            break;
+        }
+        ui64Word |= ui64Bit;
+    }
+    for (uint32_t k = 0; k < i; ++k) m_aui64Seen[hash(k) / 64] = 0;
+    return bLiterals;
+}
+
 uint32_t LzssCompressor::DoCompress(const uint8_t* pIn, uint32_t ulInSize, uint8_t* pOut, uint32_t ulOutCapacity)
 {
+    // Most small datagrams (every acknowledgement) hold no match: their
+    // literals are written without building the trees, the same bytes.
+    if (ulInSize <= MAX_LITERALS_CHECK && CodesAsLiterals(pIn, ulInSize)) {
+        const uint32_t ulOutSize = ulInSize + (ulInSize + 7) / 8;
+        if (ulOutSize > ulOutCapacity) return FAILED;
+        uint32_t ulOut = 0;
+        for (uint32_t ulRead = 0; ulRead < ulInSize; ulRead += 8) {
+            const uint32_t ulGroup = std::min<uint32_t>(8, ulInSize - ulRead);
+            pOut[ulOut++] = static_cast<uint8_t>((1u << ulGroup) - 1);
+            std::memcpy(pOut + ulOut, pIn + ulRead, ulGroup);
+            ulOut += ulGroup;
+        }
+        return ulOut;
+    }
     ResetRing();
     ResetTrees();
     // Until it ends normally, a call may have linked any node.

@@ -48,10 +48,12 @@ void UDPQueuingDevice::Send(PacketOut* pPacket)
     // Marks congestion, stamps the time, serialises and applies the encoders.
     BuildDatagram(*pPacket, *pDatagram);
     auto* pItem = new DatagramItem(pDatagram, pPacket->GetAddress());
+    // Due from the time the datagram was stamped with, a moment ago.
+    const Time tQueued = pPacket->GetIOTime();
     if (pPacket->TestFlags(CONGESTED))
-        m_oOutputSide.PushFront(pItem, LocalClock::Now());
+        m_oOutputSide.PushFront(pItem, tQueued);
     else
-        m_oOutputSide.Push(pItem, LocalClock::Now());
+        m_oOutputSide.Push(pItem, tQueued);
     pItem->Release();
     pDatagram->Release();
 }
@@ -85,8 +87,8 @@ PacketIn* UDPQueuingDevice::GetReceivedPacket()
     }
     // Decrypts, decodes and parses; a datagram that fails goes to the error hook.
     PacketIn* pPacket = ParseDatagram(*pItem->GetBuffer(), pItem->GetAddress(), 0);
+    // Parsing gave the packet its reception time.
     m_oInputSide.Pop();
-    if (pPacket) pPacket->SetIOTime(LocalClock::Now());
     return pPacket;
 }
 

@@ -110,10 +110,13 @@ void UDPSocket::OnReady()
                 if (QueuedEmulationSettings* pSettings = NetworkSubsystem::GetEmulationSettings1())
                     bLost = pSettings->GetLossProbability() > static_cast<double>(Random()) / RANDOM_MAX;
             if (bLost) continue;
-            m_apReceiveBuffers[i]->SetContentSize(m_aulBytes[i]);
-            DatagramReceived(m_apReceiveBuffers[i], m_aoSources[i]);
-            m_apReceiveBuffers[i]->Release();
-            m_apReceiveBuffers[i] = nullptr;
+            // The datagram goes on in a buffer of its size and the receive
+            // buffer stays for the next batch: handing on the 4 KiB buffers
+            // made the heap grow, and shrink back to the system, every batch.
+            auto* pDatagram = new Buffer(m_aulBytes[i]);
+            pDatagram->Write(m_apReceiveBuffers[i]->GetData(), m_aulBytes[i]);
+            DatagramReceived(pDatagram, m_aoSources[i]);
+            pDatagram->Release();
         }
         // Fewer than asked: the socket is empty.
         if (ulReceived < RECEIVE_BATCH) break;

@@ -4,6 +4,7 @@
 // a real network does to a stream. The client talks to the relay's port; the
 // target sees the relay's other socket as the client.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -43,11 +44,24 @@ private:
         std::vector<uint8_t> bytes;
         int64_t i64Since;
     };
+    // What one direction sends next, with one system call: the datagrams'
+    // bytes one after the other, and where each ends.
+    struct Outgoing {
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> ends;
+    };
     void Run();
+    // Takes what waits on one socket, a batch per system call.
+    void Drain(int iSocket);
     // Direction 0 goes to the target, 1 to the client.
-    void Forward(int iDirection, const std::vector<uint8_t>& bytes);
-    void SendOut(int iDirection, const std::vector<uint8_t>& bytes);
+    void Forward(int iDirection, const uint8_t* pBytes, size_t size);
+    void SendOut(int iDirection, const uint8_t* pBytes, size_t size);
+    void Flush(int iDirection);
     double Draw();
+
+    // Datagrams taken or sent with one system call, and the room for each.
+    static constexpr size_t kBatch = 32;
+    static constexpr size_t kDatagramRoom = 65536;
 
     Options m_oOptions;
     int m_iFront = -1;
@@ -58,6 +72,8 @@ private:
     uint16_t m_usClientPort = 0;
     std::mt19937 m_oRandom;
     std::optional<Held> m_aHeld[2];
+    Outgoing m_aOutgoing[2];
+    std::vector<uint8_t> m_vReceived = std::vector<uint8_t>(kBatch * kDatagramRoom);
     std::mutex m_mutex;
     Stats m_oStats;
     std::atomic<bool> m_bStop{false};
