@@ -4,9 +4,10 @@
 // frames of 1/60 s (three minutes of racing from the start line) that run what the
 // tick runs of a race but the drawing, the sound, the pause and its sleep:
 // the script clocks, the game mode, the track script, each live pod's pilot,
-// the physics, the entities, the race camera and the effects' update (which
+// the physics, the entities, the race camera and the effects' steps (which
 // the game runs as it draws: a pod put back on the track races on only once
-// the flash of its return has faded, and without it would crawl on braking).
+// the flash of its return has faded, and without them would crawl on braking;
+// the shadows' steps render into their textures, and are left out).
 // Each repetition is a fresh race in a process of its own (forked before
 // anything is started), so that no repetition times a race that earlier ones
 // wore out; only the frames are timed. The game's clock keeps to the race
@@ -55,6 +56,7 @@
 #include "script/host/TScriptHost.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
+#include "presentation/effects/TSFXManager.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ public:
         }
         EntityManagerUpdate(gTEntityManager, kFrame);
         if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
-        if (gTSFXManager) SFXManagerUpdate(gTSFXManager);
+        if (gTSFXManager) gTSFXManager->UpdateEffects();
     }
 
     // The laps run and the pods still in the race.
