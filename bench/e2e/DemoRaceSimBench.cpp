@@ -4,13 +4,17 @@
 // frames of 1/60 s (three minutes of racing from the start line) that run what the
 // tick runs of a race but the drawing, the sound, the pause and its sleep:
 // the script clocks, the game mode, the track script, each live pod's pilot,
-// the physics, the entities and the race camera.
+// the physics, the entities, the race camera and the effects' steps (which
+// the game runs as it draws: a pod put back on the track races on only once
+// the flash of its return has faded, and without them would crawl on braking;
+// the shadows' steps render into their textures, and are left out).
 // Each repetition is a fresh race in a process of its own (forked before
 // anything is started), so that no repetition times a race that earlier ones
 // wore out; only the frames are timed. The game's clock keeps to the race
 // (1/60 s a frame), so every repetition races the same race; each prints its
 // laps and the pods still racing. The demo set is written once into a scratch
-// folder, removed at exit. Run with --benchmark_repetitions=5.
+// folder, removed at exit. Run with --benchmark_repetitions=5. The race's
+// random draws start from seed 46; KV_RACE_SEED=n races seed n instead.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -19,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -51,6 +56,7 @@
 #include "script/host/TScriptHost.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
+#include "presentation/effects/TSFXManager.h"
 
 namespace {
 
@@ -93,7 +99,8 @@ public:
         while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
             if (MessageLoopPass(&code)) return;
         if (MessageLoopPass(&code) || !doubles::menu.playerDefs) return;
-        RpRandomSetSeed(46);
+        const char* seed = std::getenv("KV_RACE_SEED");
+        RpRandomSetSeed(seed && *seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 46);
 
         for (size_t i = 0; i < kRacePods; ++i) {
             const demo::PodSpec& pod = demo::kPods[i % demo::kPods.size()];
@@ -151,6 +158,7 @@ public:
         }
         EntityManagerUpdate(gTEntityManager, kFrame);
         if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
+        if (gTSFXManager) gTSFXManager->UpdateEffects();
     }
 
     // The laps run and the pods still in the race.

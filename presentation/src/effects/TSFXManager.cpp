@@ -104,23 +104,35 @@ int TSFXManager::RegisterShadow(const char* name, TSFX* shadow)
 
 int TSFXManager::Update()
 {
+    UpdateEffects();
+    // The shadows step after the effects, so that they show at all.
+    UpdateShadows();
+    return effects.count > 0 ? 1 : 0;
+}
+
+void TSFXManager::UpdateEffects()
+{
     if (RwFrame* frame = SceneCameraFrame()) {
         const RwMatrix* m = RwFrameGetWorldMatrix(frame);
         if (gSFXBillboardMatrix) gSFXBillboardMatrix->up = RwVector3{-m->at.x, -m->at.y, -m->at.z};
         cameraPosition = m->pos;
     }
-    auto step = [this](TSFX* effect) {
-        if (!effect || !effect->active) return;
-        const RwVector3* p = effect->GetPosition();
-        const float dx = p->x - cameraPosition.x, dy = p->y - cameraPosition.y, dz = p->z - cameraPosition.z;
-        effect->cameraDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const uint32_t inRange = effect->clipping && WithinReach(effect) ? 1 : 0;
-        if (!effect->Update(inRange)) effect->SetActive(0);
-    };
-    for (TKeyListNode* node = effects.head; node; node = node->next) step(EffectOf(node));
-    // The shadows step after the effects, so that they show at all.
-    for (uint32_t i = 0; i < shadowCount; ++i) step(shadows[i]);
-    return effects.count > 0 ? 1 : 0;
+    for (TKeyListNode* node = effects.head; node; node = node->next) Step(EffectOf(node));
+}
+
+void TSFXManager::UpdateShadows()
+{
+    for (uint32_t i = 0; i < shadowCount; ++i) Step(shadows[i]);
+}
+
+void TSFXManager::Step(TSFX* effect)
+{
+    if (!effect || !effect->active) return;
+    const RwVector3* p = effect->GetPosition();
+    const float dx = p->x - cameraPosition.x, dy = p->y - cameraPosition.y, dz = p->z - cameraPosition.z;
+    effect->cameraDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const uint32_t inRange = effect->clipping && WithinReach(effect) ? 1 : 0;
+    if (!effect->Update(inRange)) effect->SetActive(0);
 }
 
 void TSFXManager::Render(RwFrame* cameraFrame)

@@ -37,7 +37,10 @@ constexpr const char* kCollisionNames[kCollisionMaterials] = {"road", "wall", "g
 constexpr float kFieldHalfX = 180, kFieldHalfZ = 120, kFieldCell = 30;
 // The segments' volume: beyond the walls, from under the road to well above it.
 constexpr float kSegmentMargin = 2, kSegmentBottom = -2, kSegmentTop = 10;
-constexpr int kTolerance = 12;
+// How far the computer pilots' wander may take a pod off the centre line: a
+// pod's centre within it keeps the pod's sides clear of the walls, and its
+// wander never aims it at a wall.
+constexpr int kTolerance = 5;
 
 RwVector3 At(const Station& s, float lateral, float height)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LuaChunks.h"
 #include "demodata/PodScripts.h"
 #include "demodata/Scripts.h"
 #include "lua.hpp"
@@ -111,6 +112,32 @@ TEST(DemoScripts, ACopyCutBeforeItsLastEndIsRefused)
         lua_settop(L, 0);
     }
     lua_close(L);
+}
+
+// The Arcade mode's race start in the race, with the game's functions it
+// calls as stubs: a race of computer pods alone (the race benchmark's) has no
+// player 1, and GetNamePlayer1 answers nil there.
+TEST(DemoScripts, TheArcadeRaceStartsWithOrWithoutAPlayer)
+{
+    std::string arcade;
+    for (const demo::CommittedScript& s : demo::CommittedScripts())
+        if (std::string(s.path) == "SCRIPTS\\Arcade.lua") arcade = s.text;
+    ASSERT_FALSE(arcade.empty());
+    const struct {
+        const char* player;
+        const char* printed;
+    } cases[] = {{"'Player1'", "race start: Player1 on the grid, 3 laps"},
+                 {"nil", "race start: no player on the grid, 3 laps"}};
+    for (const auto& c : cases) {
+        const std::string stubs = std::string("printed = ''\n"
+                                              "ARCADE_MODE = 1 RaceLaps = 3\n"
+                                              "function GetPartGame() return ARCADE_MODE end\n"
+                                              "function GetGameState() return 3 end\n"
+                                              "function PrintDebug(text) printed = text end\n"
+                                              "function GetNamePlayer1() return ") +
+                                  c.player + " end\n";
+        EXPECT_EQ(demotest::RunLuaChunks({stubs, arcade, "Arcade.Update({}) return printed"}), c.printed) << c.player;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "DemoFixture.h"
 #include "RpCollision.h"
 #include "RpUserData.h"
+#include "demodata/Pods.h"
 #include "demodata/SecondTrack.h"
 #include "demodata/Track.h"
 #include "game/engine/BoundingHelpers.h"
@@ -262,6 +263,18 @@ TEST_F(DemoTrack, TheSegmentsLinkIntoOneLoopAndEachHoldsItsStretchOfRoad)
         EXPECT_FALSE(IsPointInsideAtomic(atomic, &high));
         EXPECT_FALSE(IsPointInsideAtomic(atomic, &field));
     }
+}
+
+// The pilots wander up to a segment's tolerance off the centre line (and
+// are held to it): a pod that far out must still clear the wall, on both
+// tracks, or its aim point lies in the wall and the pod drives into it.
+TEST(DemoTrackPlans, AWanderingPodStaysClearOfTheWalls)
+{
+    const demo::TrackShape& t = demo::kTrackShape;
+    for (const demo::TrackPlan& plan : {demo::Demo1Plan(), demo::Demo2Plan()})
+        for (const demo::SegmentSpec& segment : plan.segments)
+            EXPECT_LT(float(segment.tolerance) + demo::kPodHalfSize[0], t.roadHalfWidth + t.kerbWidth)
+                << plan.name << " " << segment.name;
 }
 
 TEST_F(DemoTrack, TheBackgroundIsASkyAroundTheField)

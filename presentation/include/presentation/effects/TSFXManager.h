@@ -29,8 +29,13 @@ public:
     // refused: the caller then deletes it.
     int Register(const char* name, TSFX* effect);
     int RegisterShadow(const char* name, TSFX* shadow);
-    // 1 when at least one effect is registered.
+    // Steps the effects, then the shadows; 1 when at least one effect is
+    // registered.
     int Update();
+    // The two halves of Update. A shadow's step renders its pod into the
+    // shadow's texture: drawing, which a race run without a picture leaves out.
+    void UpdateEffects();
+    void UpdateShadows();
     // Draws the registered effects; the shadows are drawn apart (below).
     void Render(RwFrame* cameraFrame);
     // Draws the shadows' projected meshes. They multiply what lies under
@@ -55,6 +60,7 @@ public:
     uint32_t shadowCount = 0;
 
 private:
+    void Step(TSFX* effect);
     // Effects registered under a name that was taken: owned so that DeleteAll
     // frees them, never stepped nor drawn.
     TKeyList duplicates_;

@@ -36,7 +36,8 @@ function Arcade.Update(o)
 		-- The menus' state is 3 once the track has loaded.
 		if not o.racing and GetGameState() == 3 then
 			o.racing = 1
-			PrintDebug("race start: " .. GetNamePlayer1() .. " on the grid, " .. (RaceLaps or 0) .. " laps")
+			-- A race of computer pods alone has no player 1.
+			PrintDebug("race start: " .. (GetNamePlayer1() or "no player") .. " on the grid, " .. (RaceLaps or 0) .. " laps")
 		end
 		return
 	end
