@@ -70,6 +70,12 @@ constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // coming up fast would ram it during the keys) to kClearAhead ahead.
 constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
 constexpr double kPi = 3.14159265358979;
+// A hold of race frames' time lasts at least this many of them. The game
+// reads the keys once a frame, and each frame's physics runs on the mean of
+// the last two frames' times: the two after a stall run long, and a steer
+// read in them (it grows to full over its first half second) was held as
+// just begun for most of its time.
+constexpr int64_t kHoldFrames = 4;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
 
@@ -469,6 +475,7 @@ void RaceWatch::CountRaceFrame(bool ticked)
     const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
     if (!AsPod(entity) || !entity->phys) return;
     raceTime_ += double(gFrameTime);
+    ++raceFrames_;
     RwMatrix m{};
     PhyObjectGetMatrix(entity->phys, &m);
     double nose = std::atan2(double(-m.up.z), double(-m.up.x));
@@ -542,12 +549,18 @@ void RaceWatch::AfterPass()
             }
         } else if (held_ > 0) {
             ++held_;
-            // A pass may only take a window message: a race key stays down
-            // until a frame of the race has run with it, or a popup took it.
-            const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
-                                  (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
-            const bool done = step.holdMs > 0 ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
-                                              : held_ > step.hold && raceRead;
+            // A race key is let go once a frame of the race has run with it
+            // (each pass takes the window's events first, so that frame saw it
+            // down), or a popup took it: a key held on over frames 200 ms
+            // apart, as a loaded machine runs them, repeats (the camera key
+            // moves the camera on twice).
+            const bool raceRead = gFrameClock.start != pressedTick_ || (gTInterfaceMenu && gTInterfaceMenu->popup) ||
+                                  held_ > 100000;
+            const bool done = step.holdMs > 0 ? ((raceTime_ - pressedAt_) * 1000 >= step.holdMs &&
+                                                 raceFrames_ - pressedFrames_ >= kHoldFrames) ||
+                                                    held_ > 100000
+                              : InRace(step.when) ? raceRead
+                                                  : held_ > step.hold;
             if (done) {
                 Press(step, false);
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
@@ -570,6 +583,7 @@ void RaceWatch::AfterPass()
             held_ = 1;
             steady_ = false;
             pressedAt_ = raceTime_;
+            pressedFrames_ = raceFrames_;
             pressedTick_ = gFrameClock.start;
         }
     }
@@ -635,7 +649,8 @@ std::string RaceWatch::RaceState() const
     float kmh = 0;
     if (entity->phys) {
         PhyObjectGetMatrix(entity->phys, &m);
-        kmh = PhyObjectGetSpeedKmh(entity->phys);
+        // The speed of the pose traced: a pod's own speed is a frame older.
+        kmh = PhyObjectGetBodySpeedKmh(entity->phys);
     }
     TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
     std::snprintf(text, sizeof text,

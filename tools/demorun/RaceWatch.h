@@ -25,19 +25,21 @@ namespace demorun {
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
-    int hold = 3;       // passes the key stays down
+    int hold = 3;       // passes the key stays down on a page; a race's frame reads it once
     int holdMs = 0;     // or milliseconds of race frames, when not 0
     std::string name;   // as written
     int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
-// "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
+// "menu_main:RETURN menu_arcade:DOWN race:UP+900 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
 // S; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
 // PAD_LSTICK, PAD_RSTICK, PAD_LB, PAD_RB, its D-pad DPAD_UP, DPAD_DOWN,
 // DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
-// key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a
-// race +MS for MS milliseconds of the race frames' time, 1 to 100000); false
+// key; *N holds the key for N passes of a page, 1 to 100000, instead of 3, and
+// in a race, where a key is let go once a race frame has read it, +MS holds
+// it for MS milliseconds of the race frames' time, 1 to 100000, and 4 race
+// frames at least); false
 // with a message on a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
@@ -130,6 +132,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the race frames' time it went down at
+    int64_t pressedFrames_ = 0;  // and the race frames run then
     uint32_t pressedTick_ = 0;  // the start of the frame it went down in
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
@@ -160,6 +163,7 @@ private:
     // pods' physics has run), and the player's nose (radians, unwound) after
     // the latest of them, back to the one a turn rate is taken over.
     double raceTime_ = 0;
+    int64_t raceFrames_ = 0;
     std::deque<std::pair<double, double>> noses_;
     // Since when (the race log's ms) the player's pod has lain as a "steady"
     // step asks; 0: it does not.
