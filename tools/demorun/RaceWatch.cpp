@@ -25,6 +25,7 @@
 #include "game/mode/TGameMode.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
+#include "racedriver/ClearRoad.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
 namespace demorun {
@@ -67,8 +68,9 @@ constexpr float kPutBack = 3;
 constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // No other pod stands within kRoadReach metres beside the line of a steady
 // pod's nose (the whole road), from kClearBehind metres behind it (a pilot
-// coming up fast would ram it during the keys) to kClearAhead ahead.
-constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
+// coming up fast would ram it during the keys) to kClearAhead ahead, and no
+// mine or missile from kMineBehind behind (a mine goes off within 3 m).
+constexpr float kRoadReach = 10, kClearBehind = 50, kMineBehind = 5, kClearAhead = 70;
 constexpr double kPi = 3.14159265358979;
 // A hold of race frames' time lasts at least this many of them. The game
 // reads the keys once a frame, and each frame's physics runs on the mean of
@@ -446,13 +448,17 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < kSteadyNose &&
                        std::fabs(place.across) < kSteadyAcross;
     // The straight is the road ahead: a pod on it within kClearAhead (pilots
-    // held up at the start on a starved machine) is waited for.
+    // held up at the start on a starved machine), or a mine the pilots laid
+    // there (it stops a pod it meets), is waited for.
     bool clear = true;
-    for (const racedriver::PodPose& other : others) {
-        if (!lined || other.dead) continue;
-        const float dx = other.x - pose.x, dz = other.z - pose.z;
-        const float ahead = (dx * pose.hx + dz * pose.hz) / nose, beside = (dx * pose.hz - dz * pose.hx) / nose;
-        if (ahead > -kClearBehind && ahead < kClearAhead && std::fabs(beside) < kRoadReach) clear = false;
+    if (lined) {
+        std::vector<racedriver::Spot> mines;
+        if (gTEntityManager)
+            gTEntityManager->Walk(gTEntityManager->missiles, [&mines](TEntity* missile) {
+                if (missile->visible && !missile->dead)
+                    mines.push_back({missile->position[0].x, missile->position[0].z});
+            });
+        clear = racedriver::ClearRoad(pose, others, mines, {kRoadReach, kClearBehind, kMineBehind, kClearAhead});
     }
     // Lined up, the pod is let go: it coasts on, or waits where it stands.
     if (lined) *keys = {};

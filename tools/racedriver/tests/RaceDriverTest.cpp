@@ -1,6 +1,7 @@
 // The race driver's pieces: a race log line as the game writes it, the path
-// file read in driving order, the lines a growing log gains, and the keys the
-// driver holds for poses on and off the path.
+// file read in driving order, the lines a growing log gains, the keys the
+// driver holds for poses on and off the path, and the road clear ahead of a
+// pod.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "racedriver/ClearRoad.h"
 #include "racedriver/LogTail.h"
 #include "racedriver/PathDriver.h"
 #include "racedriver/RaceLogLine.h"
@@ -285,6 +287,41 @@ TEST(PathDriver, PlacesThePodAgainstThePathAndTheStraightAheadOfIt)
     }
     // A corner within the bend asked is straight on; the turn back is not.
     EXPECT_NEAR(driver.Place(Pose(30, 0, 1, 0, 40), 1.6f).straight, 170, 1e-3f);
+}
+
+TEST(ClearRoad, LooksForPodsAndMinesAlongTheLineOfTheNose)
+{
+    // Heading +x (turned a little, as a lined-up pod is), with the reach a
+    // steady step asks.
+    PodPose me = Pose(0, 0, std::cos(0.05f), std::sin(0.05f), 20);
+    me.pod = 1, me.owner = 1;
+    const ClearReach reach{10, 50, 5, 70};
+    const auto pod = [](float x, float z, int dead = 0) {
+        PodPose p = Pose(x, z, 1, 0, 100);
+        p.pod = 9, p.owner = 1, p.dead = dead;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PodPose> others;
+        std::vector<Spot> mines;
+        bool clear;
+    } cases[] = {
+        {"an empty road", {}, {}, true},
+        {"a pod ahead on the road", {pod(60, 5)}, {}, false},
+        {"a pod coming up behind", {pod(-45, -2)}, {}, false},
+        {"a pod farther back", {pod(-55, 0)}, {}, true},
+        {"a pod beyond the reach ahead", {pod(75, 0)}, {}, true},
+        {"a pod across the wall, as on the other straight", {pod(30, 12)}, {}, true},
+        {"a dead pod on the road", {pod(20, 0, 1)}, {}, true},
+        {"the posed pod itself in the list", {me}, {}, true},
+        {"a mine ahead on the road", {}, {{40, -3}}, false},
+        {"a mine far ahead, beside the line of the turned nose", {}, {{69, 13}}, false},
+        {"a mine just behind", {}, {{-4, 1}}, false},
+        {"a mine passed", {}, {{-6, 0}}, true},
+        {"a mine off the road", {}, {{30, -12}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClearRoad(me, c.others, c.mines, reach), c.clear) << c.what;
 }
 
 }  // namespace
