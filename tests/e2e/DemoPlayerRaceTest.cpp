@@ -217,12 +217,13 @@ PlayerRace Play()
     race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
     if (race.made.exitCode != 0) return race;
 
-    // The controls page gives the pad its controls (Enter is let go before
-    // the page looks for the pad's part); then the menus to the race, each
-    // key, Continue from the pauses; the driver takes over once no race key
-    // waits, and after the result the game ends.
+    // The controls page gives the pad its controls (Enter is let go after the
+    // frame that read it: the page looks for the pad's part from the next,
+    // and Enter still down there would end its wait with nothing); then the
+    // menus to the race, each key, Continue from the pauses; the driver takes
+    // over once no race key waits, and after the result the game ends.
     std::string keys = "menu_main:DOWN menu_main:DOWN menu_main:RETURN menu_controls:RIGHT menu_controls:DOWN";
-    for (const PadControl& c : kPadControls) keys += std::string(" menu_controls:RETURN*2 menu_controls:") + c.part;
+    for (const PadControl& c : kPadControls) keys += std::string(" menu_controls:RETURN*1 menu_controls:") + c.part;
     keys += " menu_controls:ESCAPE menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN";
     for (const KeyCase& c : kCases) keys += std::string(" ") + c.step + c.then;
     keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";

@@ -282,11 +282,38 @@ TEST(PathDriver, PlacesThePodAgainstThePathAndTheStraightAheadOfIt)
         const PathPlace place = driver.Place(c.pose, 0.2f);
         EXPECT_NEAR(place.across, c.across, 1e-3f) << c.what;
         EXPECT_NEAR(std::fabs(place.nose), std::fabs(c.nose), 1e-3f) << c.what;
-        if (std::fabs(c.nose) < 3) EXPECT_GE(place.nose * c.nose, 0) << c.what;
+        if (std::fabs(c.nose) < 3) {
+            EXPECT_GE(place.nose * c.nose, 0) << c.what;
+        }
         EXPECT_NEAR(place.straight, c.straight, 1e-3f) << c.what;
     }
     // A corner within the bend asked is straight on; the turn back is not.
     EXPECT_NEAR(driver.Place(Pose(30, 0, 1, 0, 40), 1.6f).straight, 170, 1e-3f);
+}
+
+TEST(PathDriver, AimingFarHoldsANoseThatPointsAtThePathThatFarOn)
+{
+    std::vector<std::pair<float, float>> points;
+    std::vector<int> order;
+    for (int k = 0; k < 40; ++k) {
+        order.push_back(k);
+        points.push_back({10.0f * float(k), 0});
+    }
+    const std::vector<PathPoint> path = ReadTrackPath(PathFile(points, order));
+    // 2 m beside the path, the nose turned towards it by as much as reaches
+    // it 50 m on, or by twice that.
+    const float a = std::atan(2.0f / 50);
+    for (const float turned : {a, 2 * a}) {
+        const PodPose pose = Pose(20, 2, std::cos(turned), -std::sin(turned), 20);
+        PathDriver near(path), far(path);
+        far.AimFar(50);
+        const DriverKeys nearKeys = near.Decide(pose), farKeys = far.Decide(pose);
+        EXPECT_TRUE(nearKeys.left || nearKeys.right) << turned << ": the look-ahead of its speed lies nearer";
+        EXPECT_EQ(farKeys.left || farKeys.right, turned > a) << turned;
+        if (turned > a) {
+            EXPECT_NE(farKeys.left, nearKeys.left) << "turned too far, it turns back";
+        }
+    }
 }
 
 TEST(ClearRoad, LooksForPodsAndMinesAlongTheLineOfTheNose)
