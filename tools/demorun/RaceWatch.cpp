@@ -372,6 +372,12 @@ bool RaceWatch::Showing(const std::string& when) const
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 
+bool RaceWatch::PodTakesKeys() const
+{
+    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    return pod && pod->respawnState == kRacing;
+}
+
 void RaceWatch::HoldKeys(const racedriver::DriverKeys& keys)
 {
     const std::pair<bool racedriver::DriverKeys::*, uint8_t> kKeyOf[] = {{&racedriver::DriverKeys::up, DIK_UP},
@@ -479,8 +485,10 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
             });
         clear = racedriver::ClearRoad(pose, others, mines, {kRoadReach, kClearBehind, kMineBehind, kClearAhead});
     }
-    // Lined up, the pod is let go: it coasts on, or waits where it stands.
-    if (lined) *keys = {};
+    // Lined up on a clear road, the pod is let go: it coasts on, or waits
+    // where it stands. On a road that is not clear it drives on: pilots that
+    // have finished stand on the road past the line for good.
+    if (lined && clear) *keys = {};
     const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
     const bool putBack = pose.t > lastPose_.t &&
                          moved > kPutBack + 2 * std::max(pose.kmh, lastPose_.kmh) / 3.6f * float(pose.t - lastPose_.t) / 1000;
@@ -618,7 +626,7 @@ void RaceWatch::AfterPass()
                 stepRace_ = pressRace_;
                 ++step_;
             }
-        } else if (!Showing(step.when)) {
+        } else if (!Showing(step.when) || (InRace(step.when) && !PodTakesKeys())) {
             settle_ = 0;
         } else if (++settle_ >= (InRace(step.when)                                          ? kRaceSettlePasses
                                  : step_ > 0 && options_.keys[step_ - 1].when == step.when ? kNextKeyPasses

@@ -117,6 +117,9 @@ private:
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
+    // The player's pod reads its keys: it is not crashed and being put back
+    // on the road, when the game leaves its keys unread.
+    bool PodTakesKeys() const;
     // A step's key or part of the pad goes down or up.
     void Press(const KeyStep& step, bool down);
     // Seconds since the end of the race's loading; below 0 without a race.
