@@ -56,9 +56,11 @@ bool InRace(const std::string& when)
 // kSteadyNose (radians) of the path's direction and its middle within
 // kSteadyAcross metres of the path (as on a place of the grid), with
 // kSteadyStraight metres of path ahead that turn less than kSteadyBend; all
-// that for kSteadyMs of the race log's time, so that it no longer turns and
-// has settled after being put back on the road (a move of more than
-// kPutBack metres beyond its speed's between two poses). The key steps that
+// that for kSteadyMs of the race log's time, so that it has settled after
+// being put back on the road (a move of more than kPutBack metres beyond its
+// speed's between two poses), and its nose turning by less than kSteadyTurn
+// (radians a second: one let go still turning 0.04 rad/s went 5 m aside over
+// the driving keys). The key steps that
 // follow start as from the grid, with the road ahead. The driving keys take
 // the pod about kKeysRun metres on along its nose before the steers, which
 // need the road's width: the nose must point within kSteadyLanding metres of
@@ -67,6 +69,7 @@ bool InRace(const std::string& when)
 constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
 constexpr float kKeysRun = 50, kSteadyLanding = 2;
 constexpr uint64_t kSteadyMs = 600;
+constexpr double kSteadyTurn = 0.02;
 constexpr float kPutBack = 3;
 // While such a step waits the driver keeps the pod about kApproachKmh, give
 // or take kSpeedMargin, so that it comes out of a bend near the path; where
@@ -497,7 +500,7 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
         linedSince_ = 0;
     else if (linedSince_ == 0)
         linedSince_ = std::max<uint64_t>(pose.t, 1);
-    steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs;
+    steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs && std::fabs(TurnRate()) < kSteadyTurn;
 }
 
 void RaceWatch::HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const
