@@ -80,12 +80,14 @@ constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // coming up fast would ram it during the keys) to kClearAhead ahead, and no
 // mine or missile from kMineBehind behind (a mine goes off within 3 m).
 constexpr float kRoadReach = 10, kClearBehind = 50, kMineBehind = 5, kClearAhead = 70;
+// A pod under kParkedKmh stands where it is.
+constexpr float kParkedKmh = 5;
 // A bonus step that waits for a pod holding none has the driver hold it back
-// to kBonusCrawlKmh while a bonus that was taken, and comes back a few
+// to kCrawlKmh while a bonus that was taken, and comes back a few
 // seconds later, lies on the road within kBonusHoldAhead metres ahead: a
 // pilot passing just before takes every bonus of a row, and the pod would
 // often drive through an empty row lap after lap.
-constexpr float kBonusHoldAhead = 30, kBonusCrawlKmh = 5;
+constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
@@ -478,7 +480,7 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     // The straight is the road ahead: a pod on it within kClearAhead (pilots
     // held up at the start on a starved machine), or a mine the pilots laid
     // there (it stops a pod it meets), is waited for.
-    bool clear = true;
+    bool clear = true, goesAway = false;
     if (lined) {
         std::vector<racedriver::Spot> mines;
         if (gTEntityManager)
@@ -486,12 +488,21 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
                 if (missile->visible && !missile->dead)
                     mines.push_back({missile->position[0].x, missile->position[0].z});
             });
-        clear = racedriver::ClearRoad(pose, others, mines, {kRoadReach, kClearBehind, kMineBehind, kClearAhead});
+        const racedriver::ClearReach reach{kRoadReach, kClearBehind, kMineBehind, kClearAhead};
+        clear = racedriver::ClearRoad(pose, others, mines, reach);
+        std::vector<racedriver::PodPose> moving;
+        for (const racedriver::PodPose& other : others)
+            if (other.kmh > kParkedKmh) moving.push_back(other);
+        goesAway = !racedriver::ClearRoad(pose, moving, mines, reach);
     }
     // Lined up on a clear road, the pod is let go: it coasts on, or waits
-    // where it stands. On a road that is not clear it drives on: pilots that
-    // have finished stand on the road past the line for good.
-    if (lined && clear) *keys = {};
+    // where it stands. A pod in the way that moves (a pilot that finished
+    // drives on slowly, at the speed of a pod waiting to line up, lap after
+    // lap) or a mine (it goes off within seconds) is waited for, the pod
+    // brought to a stand; for pods that stand in the way (pilots parked past
+    // the line) it drives on.
+    if (lined && (clear || goesAway)) *keys = {};
+    if (lined && !clear && goesAway) keys->brake = pose.kmh > kCrawlKmh;
     const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
     const bool putBack = pose.t > lastPose_.t &&
                          moved > kPutBack + 2 * std::max(pose.kmh, lastPose_.kmh) / 3.6f * float(pose.t - lastPose_.t) / 1000;
@@ -516,7 +527,7 @@ void RaceWatch::HoldForBonuses(const racedriver::PodPose& pose, racedriver::Driv
     });
     if (racedriver::ClearRoad(pose, {}, out, {kRoadReach, 0, 0, kBonusHoldAhead})) return;
     keys->up = false;
-    keys->brake = pose.kmh > kBonusCrawlKmh;
+    keys->brake = pose.kmh > kCrawlKmh;
 }
 
 void RaceWatch::CountRaceFrame(bool ticked)
