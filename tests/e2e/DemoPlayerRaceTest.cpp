@@ -139,10 +139,11 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // it (first on the grid, once the pilots have gone). A coast, then the air
 // brakes at speed: the quieter of the two coasts is their measure. The steers
 // come last, from a middling speed: the pod keeps turning after them, and
-// the driver takes it over. Then the module keys, each once the module is ready again (the
-// driver drives meanwhile); the driver then takes the pod through the mines
-// for the bonus keys (the pad cannot open the pause: only its Continue is
-// the pad's).
+// the driver takes it over. Then the bonus keys, each once the pod holds a
+// mine (the coasts' keys are the bonus keys too, and used up what it held):
+// they come early, for the row of mines is passed once a lap. Then the module keys, each once the module is
+// ready again (the driver drives meanwhile), and the pauses (the pad cannot
+// open one: only its Continue is the pad's).
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
     {"race:DOWN+300", "Down coasts", kCoasts, "", Role::coast},
@@ -160,6 +161,8 @@ const KeyCase kCases[] = {
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
+    {"bonus:DOWN", "Down fires the bonus the pod took", kFiresBonus},
+    {"bonus:PAD_Y", "the pad's Y fires the bonus the pod took", kFiresBonus},
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},
     {"ready:Q", "q picks the attack module", PicksModule(0)},
@@ -171,8 +174,6 @@ const KeyCase kCases[] = {
     {"ready:PAD_BACK", "Back picks the next module", PicksModule(1)},
     {"ready:PAD_RB", "the right shoulder activates it", kActivates},
     {"race:ESCAPE", "Esc pauses; Enter on CONTINUE goes on", kPauses, " PopupInGame:RETURN"},
-    {"bonus:DOWN", "Down fires the bonus the pod took", kFiresBonus},
-    {"bonus:PAD_Y", "the pad's Y fires the bonus the pod took", kFiresBonus},
     {"race:ESCAPE", "Esc pauses; the pad's A on CONTINUE goes on", kPauses, " PopupInGame:PAD_A"},
 };
 
@@ -214,15 +215,22 @@ PlayerRace Play()
     // The pilots wait two minutes, not one, for the player once the first
     // has finished: the player's keys and the drives to where they start
     // take a while on a loaded machine.
-    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
+    // Laying the set out takes a few seconds of processor time, but a minute
+    // or more on a crowded machine.
+    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."}, std::chrono::milliseconds(0), "",
+                           std::chrono::seconds(180));
     if (race.made.exitCode != 0) return race;
 
-    // The controls page gives the pad its controls (Enter is let go before
-    // the page looks for the pad's part); then the menus to the race, each
-    // key, Continue from the pauses; the driver takes over once no race key
-    // waits, and after the result the game ends.
+    // The controls page gives the pad its controls: Enter and the pad's part
+    // are each let go after the frame that read them (the page looks for the
+    // part from the frame after Enter's, and Enter still down there ends its
+    // wait with nothing; the pad's A still down after the page took it is the
+    // pad's Enter, which starts the next control's wait). Then the menus to
+    // the race, each key, Continue from the pauses; the driver takes over
+    // once no race key waits, and after the result the game ends.
     std::string keys = "menu_main:DOWN menu_main:DOWN menu_main:RETURN menu_controls:RIGHT menu_controls:DOWN";
-    for (const PadControl& c : kPadControls) keys += std::string(" menu_controls:RETURN*2 menu_controls:") + c.part;
+    for (const PadControl& c : kPadControls)
+        keys += std::string(" menu_controls:RETURN*1 menu_controls:") + c.part + "*1";
     keys += " menu_controls:ESCAPE menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN";
     for (const KeyCase& c : kCases) keys += std::string(" ") + c.step + c.then;
     keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";

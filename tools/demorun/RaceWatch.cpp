@@ -17,6 +17,7 @@
 #include "game/calls/Physics.h"
 #include "game/calls/Presentation.h"
 #include "game/engine/TEngine.h"
+#include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityManager.h"
 #include "game/pod/TEntityPod.h"
 #include "presentation/camera/TCamera.h"
@@ -25,6 +26,7 @@
 #include "game/mode/TGameMode.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
+#include "racedriver/ClearRoad.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
 namespace demorun {
@@ -54,12 +56,20 @@ bool InRace(const std::string& when)
 // kSteadyNose (radians) of the path's direction and its middle within
 // kSteadyAcross metres of the path (as on a place of the grid), with
 // kSteadyStraight metres of path ahead that turn less than kSteadyBend; all
-// that for kSteadyMs of the race log's time, so that it no longer turns and
-// has settled after being put back on the road (a move of more than
-// kPutBack metres beyond its speed's between two poses). The key steps that
-// follow start as from the grid, with the road ahead.
+// that for kSteadyMs of the race log's time, so that it has settled after
+// being put back on the road (a move of more than kPutBack metres beyond its
+// speed's between two poses), and its nose turning by less than kSteadyTurn
+// (radians a second: one let go still turning 0.04 rad/s went 5 m aside over
+// the driving keys). The key steps that
+// follow start as from the grid, with the road ahead. The driving keys take
+// the pod about kKeysRun metres on along its nose before the steers, which
+// need the road's width: the nose must point within kSteadyLanding metres of
+// the path there (a nose 0.05 rad off took a pod 2.3 m beside the path on to
+// 4.3 m, and the steers into the wall).
 constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
+constexpr float kKeysRun = 50, kSteadyLanding = 2;
 constexpr uint64_t kSteadyMs = 600;
+constexpr double kSteadyTurn = 0.02;
 constexpr float kPutBack = 3;
 // While such a step waits the driver keeps the pod about kApproachKmh, give
 // or take kSpeedMargin, so that it comes out of a bend near the path; where
@@ -67,8 +77,17 @@ constexpr float kPutBack = 3;
 constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // No other pod stands within kRoadReach metres beside the line of a steady
 // pod's nose (the whole road), from kClearBehind metres behind it (a pilot
-// coming up fast would ram it during the keys) to kClearAhead ahead.
-constexpr float kRoadReach = 10, kClearBehind = 50, kClearAhead = 70;
+// coming up fast would ram it during the keys) to kClearAhead ahead, and no
+// mine or missile from kMineBehind behind (a mine goes off within 3 m).
+constexpr float kRoadReach = 10, kClearBehind = 50, kMineBehind = 5, kClearAhead = 70;
+// A pod under kParkedKmh stands where it is.
+constexpr float kParkedKmh = 5;
+// A bonus step that waits for a pod holding none has the driver hold it back
+// to kCrawlKmh while a bonus that was taken, and comes back a few
+// seconds later, lies on the road within kBonusHoldAhead metres ahead: a
+// pilot passing just before takes every bonus of a row, and the pod would
+// often drive through an empty row lap after lap.
+constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
@@ -145,15 +164,15 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             return false;
         }
         std::string key = word.substr(colon + 1);
-        int hold = 3, holdMs = 0;
+        int holdFrames = 0, holdMs = 0;
         if (const size_t mark = key.find_first_of("*+"); mark != std::string::npos) {
             char* end = nullptr;
             const long n = std::strtol(key.c_str() + mark + 1, &end, 10);
             if (mark + 1 == key.size() || *end || n < 1 || n > 100000) {
-                *error = "'" + word + "' holds a key for 1 to 100000 passes or milliseconds";
+                *error = "'" + word + "' holds a key for 1 to 100000 frames or milliseconds";
                 return false;
             }
-            (key[mark] == '*' ? hold : holdMs) = int(n);
+            (key[mark] == '*' ? holdFrames : holdMs) = int(n);
             key.resize(mark);
         }
         const KeyName* found = nullptr;
@@ -166,7 +185,14 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
             *error = "unknown key '" + key + "'";
             return false;
         }
-        steps->push_back({word.substr(0, colon), found ? found->code : uint8_t(0xFF), hold, holdMs, key, pad});
+        KeyStep step;
+        step.when = word.substr(0, colon);
+        step.key = found ? found->code : uint8_t(0xFF);
+        step.holdFrames = holdFrames;
+        step.holdMs = holdMs;
+        step.name = key;
+        step.pad = pad;
+        steps->push_back(step);
     }
     return true;
 }
@@ -351,6 +377,12 @@ bool RaceWatch::Showing(const std::string& when) const
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 
+bool RaceWatch::PodTakesKeys() const
+{
+    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    return pod && pod->respawnState == kRacing;
+}
+
 void RaceWatch::HoldKeys(const racedriver::DriverKeys& keys)
 {
     const std::pair<bool racedriver::DriverKeys::*, uint8_t> kKeyOf[] = {{&racedriver::DriverKeys::up, DIK_UP},
@@ -413,8 +445,13 @@ void RaceWatch::Drive()
     std::vector<racedriver::PodPose> others;
     for (const racedriver::PodPose& p : poses_)
         if (p.t + kPoseFreshMs >= latest.t && p.t <= latest.t + kPoseFreshMs) others.push_back(p);
+    // While a steady step waits on a straight, the driver aims where the
+    // driving keys will take the pod, so that it lines up pointing there.
+    const bool steadyWaits = next && next->when == "steady" && held_ == 0;
+    driver_->AimFar(steadyWaits && driver_->Place(latest, kSteadyBend).straight >= kSteadyStraight ? kKeysRun : 0);
     racedriver::DriverKeys keys = driver_->Decide(latest, others);
     WatchSteady(latest, others, &keys);
+    HoldForBonuses(latest, &keys);
     HoldKeys(keys);
     if (latest.lap != drivenLap_) {
         drivenLap_ = latest.lap;
@@ -438,18 +475,34 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     }
     const float nose = std::hypot(pose.hx, pose.hz);
     const bool lined = waiting && room && nose > 0 && pose.kmh < kSteadyKmh && std::fabs(place.nose) < kSteadyNose &&
-                       std::fabs(place.across) < kSteadyAcross;
+                       std::fabs(place.across) < kSteadyAcross &&
+                       std::fabs(place.across + kKeysRun * std::sin(place.nose)) < kSteadyLanding;
     // The straight is the road ahead: a pod on it within kClearAhead (pilots
-    // held up at the start on a starved machine) is waited for.
-    bool clear = true;
-    for (const racedriver::PodPose& other : others) {
-        if (!lined || other.dead) continue;
-        const float dx = other.x - pose.x, dz = other.z - pose.z;
-        const float ahead = (dx * pose.hx + dz * pose.hz) / nose, beside = (dx * pose.hz - dz * pose.hx) / nose;
-        if (ahead > -kClearBehind && ahead < kClearAhead && std::fabs(beside) < kRoadReach) clear = false;
+    // held up at the start on a starved machine), or a mine the pilots laid
+    // there (it stops a pod it meets), is waited for.
+    bool clear = true, goesAway = false;
+    if (lined) {
+        std::vector<racedriver::Spot> mines;
+        if (gTEntityManager)
+            gTEntityManager->Walk(gTEntityManager->missiles, [&mines](TEntity* missile) {
+                if (missile->visible && !missile->dead)
+                    mines.push_back({missile->position[0].x, missile->position[0].z});
+            });
+        const racedriver::ClearReach reach{kRoadReach, kClearBehind, kMineBehind, kClearAhead};
+        clear = racedriver::ClearRoad(pose, others, mines, reach);
+        std::vector<racedriver::PodPose> moving;
+        for (const racedriver::PodPose& other : others)
+            if (other.kmh > kParkedKmh) moving.push_back(other);
+        goesAway = !racedriver::ClearRoad(pose, moving, mines, reach);
     }
-    // Lined up, the pod is let go: it coasts on, or waits where it stands.
-    if (lined) *keys = {};
+    // Lined up on a clear road, the pod is let go: it coasts on, or waits
+    // where it stands. A pod in the way that moves (a pilot that finished
+    // drives on slowly, at the speed of a pod waiting to line up, lap after
+    // lap) or a mine (it goes off within seconds) is waited for, the pod
+    // brought to a stand; for pods that stand in the way (pilots parked past
+    // the line) it drives on.
+    if (lined && (clear || goesAway)) *keys = {};
+    if (lined && !clear && goesAway) keys->brake = pose.kmh > kCrawlKmh;
     const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
     const bool putBack = pose.t > lastPose_.t &&
                          moved > kPutBack + 2 * std::max(pose.kmh, lastPose_.kmh) / 3.6f * float(pose.t - lastPose_.t) / 1000;
@@ -458,7 +511,23 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
         linedSince_ = 0;
     else if (linedSince_ == 0)
         linedSince_ = std::max<uint64_t>(pose.t, 1);
-    steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs;
+    steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs && std::fabs(TurnRate()) < kSteadyTurn;
+}
+
+void RaceWatch::HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const
+{
+    const bool wanted = step_ < options_.keys.size() && options_.keys[step_].when == "bonus" && held_ == 0;
+    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    if (!wanted || !pod || pod->bonusTop >= 0) return;
+    std::vector<racedriver::Spot> out;
+    gTEntityManager->Walk(gTEntityManager->bonuses, [&out](TEntity* entity) {
+        const auto* bonus = dynamic_cast<const TEntityBonus*>(entity);
+        if (bonus && !bonus->visible && bonus->respawnMode != kRespawnNever)
+            out.push_back({entity->position[0].x, entity->position[0].z});
+    });
+    if (racedriver::ClearRoad(pose, {}, out, {kRoadReach, 0, 0, kBonusHoldAhead})) return;
+    keys->up = false;
+    keys->brake = pose.kmh > kCrawlKmh;
 }
 
 void RaceWatch::CountRaceFrame(bool ticked)
@@ -542,12 +611,25 @@ void RaceWatch::AfterPass()
             }
         } else if (held_ > 0) {
             ++held_;
-            // A pass may only take a window message: a race key stays down
-            // until a frame of the race has run with it, or a popup took it.
-            const bool raceRead = !InRace(step.when) || gFrameClock.start != pressedTick_ ||
-                                  (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
-            const bool done = step.holdMs > 0 ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
-                                              : held_ > step.hold && raceRead;
+            // Each pass takes the window's events first, so that a frame it
+            // runs sees the key down.
+            if (ticked) ++framesHeld_;
+            // A race key is let go once a frame of the race has run with it,
+            // or a popup took it: a key held on over frames 200 ms apart, as a
+            // loaded machine runs them, repeats (the camera key moves the
+            // camera on twice).
+            const bool raceRead = framesHeld_ > 0 || (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
+            // A hold's time is that of the race frames and of the clock: each
+            // frame's physics runs on the mean of the last two frames' times,
+            // so the two after a stall run long, and a steer read in them (it
+            // grows to full over a quarter second of the clock) would be held
+            // as just begun for most of its time.
+            const bool done = step.holdMs > 0       ? ((raceTime_ - pressedAt_) * 1000 >= step.holdMs &&
+                                                 NowMs() - pressedClock_ >= uint64_t(step.holdMs)) ||
+                                                    held_ > 100000
+                              : step.holdFrames > 0 ? framesHeld_ >= step.holdFrames || held_ > 100000
+                              : InRace(step.when)   ? raceRead
+                                                    : held_ > step.hold;
             if (done) {
                 Press(step, false);
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
@@ -558,7 +640,7 @@ void RaceWatch::AfterPass()
                 stepRace_ = pressRace_;
                 ++step_;
             }
-        } else if (!Showing(step.when)) {
+        } else if (!Showing(step.when) || (InRace(step.when) && !PodTakesKeys())) {
             settle_ = 0;
         } else if (++settle_ >= (InRace(step.when)                                          ? kRaceSettlePasses
                                  : step_ > 0 && options_.keys[step_ - 1].when == step.when ? kNextKeyPasses
@@ -570,7 +652,8 @@ void RaceWatch::AfterPass()
             held_ = 1;
             steady_ = false;
             pressedAt_ = raceTime_;
-            pressedTick_ = gFrameClock.start;
+            pressedClock_ = NowMs();
+            framesHeld_ = 0;
         }
     }
 
@@ -635,7 +718,8 @@ std::string RaceWatch::RaceState() const
     float kmh = 0;
     if (entity->phys) {
         PhyObjectGetMatrix(entity->phys, &m);
-        kmh = PhyObjectGetSpeedKmh(entity->phys);
+        // The speed of the pose traced: a pod's own speed is a frame older.
+        kmh = PhyObjectGetBodySpeedKmh(entity->phys);
     }
     TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
     std::snprintf(text, sizeof text,

@@ -25,20 +25,24 @@ namespace demorun {
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
-    int hold = 3;       // passes the key stays down
+    int hold = 3;       // passes the key stays down on a page; a race's frame reads it once
+    int holdFrames = 0;  // or frames of the game that run with it down, when not 0
     int holdMs = 0;     // or milliseconds of race frames, when not 0
     std::string name;   // as written
     int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
-// "menu_main:RETURN menu_arcade:DOWN race:UP*90 race:ESCAPE ..." (keys
+// "menu_main:RETURN menu_arcade:DOWN race:UP+900 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
 // S; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
 // PAD_LSTICK, PAD_RSTICK, PAD_LB, PAD_RB, its D-pad DPAD_UP, DPAD_DOWN,
 // DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a
-// key; *N holds the key for N passes, 1 to 100000, instead of 3, and in a
-// race +MS for MS milliseconds of the race frames' time, 1 to 100000); false
-// with a message on a word it does not know.
+// key; a key stays down 3 passes on a page, and in a race until a race frame
+// has read it; *N holds it until N frames of the game, 1 to 100000, have run
+// with it (a page that waits for a key or button once Enter is read wants
+// Enter up by its next frame), and in a race +MS for MS milliseconds of the
+// race frames' time and of the clock, 1 to 100000); false with a message on
+// a word it does not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 // A screenshot of a moment: `when` names a menu page or popup, or
@@ -107,9 +111,15 @@ private:
     // waits, the driver keeps the pod slow.
     void WatchSteady(const racedriver::PodPose& pose, const std::vector<racedriver::PodPose>& others,
                      racedriver::DriverKeys* keys);
+    // While a "bonus" step waits for a pod that holds none, holds it back
+    // short of the bonuses that were taken ahead until they come back.
+    void HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const;
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
     void HoldKeys(const racedriver::DriverKeys& keys);
+    // The player's pod reads its keys: it is not crashed and being put back
+    // on the road, when the game leaves its keys unread.
+    bool PodTakesKeys() const;
     // A step's key or part of the pad goes down or up.
     void Press(const KeyStep& step, bool down);
     // Seconds since the end of the race's loading; below 0 without a race.
@@ -130,7 +140,8 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the race frames' time it went down at
-    uint32_t pressedTick_ = 0;  // the start of the frame it went down in
+    uint64_t pressedClock_ = 0;  // and the clock's time
+    int framesHeld_ = 0;    // frames of the game that have run with it down
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;
     int series_ = 0;        // screenshots of the series taken

@@ -7,6 +7,7 @@ namespace {
 TPhyPod* Pod(TPhyObject* object) { return dynamic_cast<TPhyPod*>(object); }
 }  // namespace
 
+float PhyObjectGetBodySpeedKmh(TPhyObject* object) { return object->TPhyObject::GetSpeedKmh(); }
 void PhyObjectGetLocalSpeedKmh(TPhyObject* object, float out[3]) { object->GetLocalSpeedKmh(out); }
 void PhyObjectDampSpeed(TPhyObject* object, float f) { object->DampSpeed(f); }
 int PhyObjectIsPod(TPhyObject* object) { return object->IsPod() ? 1 : 0; }

@@ -198,7 +198,9 @@ DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& o
 
     const float speed = pose.kmh / 3.6f;
     offset_ = ChooseOffset(pose, others);
-    Ahead aim = Along(kLookAhead + kLookAheadPerSpeed * speed);
+    const float lookAhead = aimFar_ > 0 ? aimFar_ : kLookAhead + kLookAheadPerSpeed * speed;
+    const float deadAngle = aimFar_ > 0 ? kDeadAngle * std::min(1.0f, kLookAhead / aimFar_) : kDeadAngle;
+    Ahead aim = Along(lookAhead);
     aim.x -= aim.dz * offset_;
     aim.z += aim.dx * offset_;
     const float refKmh = Along(kSpeedWindow + kSpeedWindowPerSpeed * speed).kmh * kSpeedShare;
@@ -243,8 +245,8 @@ DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& o
         return keys;
     }
 
-    keys.right = judged > kDeadAngle;
-    keys.left = judged < -kDeadAngle;
+    keys.right = judged > deadAngle;
+    keys.left = judged < -deadAngle;
     const bool wide = std::fabs(aim_) > kWideAim && pose.kmh > kTurnSpeed;
     keys.up = !wide && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
     keys.brake = refKmh > 0 && pose.kmh > refKmh * kBrake;

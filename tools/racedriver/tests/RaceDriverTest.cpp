@@ -1,6 +1,7 @@
 // The race driver's pieces: a race log line as the game writes it, the path
-// file read in driving order, the lines a growing log gains, and the keys the
-// driver holds for poses on and off the path.
+// file read in driving order, the lines a growing log gains, the keys the
+// driver holds for poses on and off the path, and the road clear ahead of a
+// pod.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "racedriver/ClearRoad.h"
 #include "racedriver/LogTail.h"
 #include "racedriver/PathDriver.h"
 #include "racedriver/RaceLogLine.h"
@@ -280,11 +282,73 @@ TEST(PathDriver, PlacesThePodAgainstThePathAndTheStraightAheadOfIt)
         const PathPlace place = driver.Place(c.pose, 0.2f);
         EXPECT_NEAR(place.across, c.across, 1e-3f) << c.what;
         EXPECT_NEAR(std::fabs(place.nose), std::fabs(c.nose), 1e-3f) << c.what;
-        if (std::fabs(c.nose) < 3) EXPECT_GE(place.nose * c.nose, 0) << c.what;
+        if (std::fabs(c.nose) < 3) {
+            EXPECT_GE(place.nose * c.nose, 0) << c.what;
+        }
         EXPECT_NEAR(place.straight, c.straight, 1e-3f) << c.what;
     }
     // A corner within the bend asked is straight on; the turn back is not.
     EXPECT_NEAR(driver.Place(Pose(30, 0, 1, 0, 40), 1.6f).straight, 170, 1e-3f);
+}
+
+TEST(PathDriver, AimingFarHoldsANoseThatPointsAtThePathThatFarOn)
+{
+    std::vector<std::pair<float, float>> points;
+    std::vector<int> order;
+    for (int k = 0; k < 40; ++k) {
+        order.push_back(k);
+        points.push_back({10.0f * float(k), 0});
+    }
+    const std::vector<PathPoint> path = ReadTrackPath(PathFile(points, order));
+    // 2 m beside the path, the nose turned towards it by as much as reaches
+    // it 50 m on, or by twice that.
+    const float a = std::atan(2.0f / 50);
+    for (const float turned : {a, 2 * a}) {
+        const PodPose pose = Pose(20, 2, std::cos(turned), -std::sin(turned), 20);
+        PathDriver near(path), far(path);
+        far.AimFar(50);
+        const DriverKeys nearKeys = near.Decide(pose), farKeys = far.Decide(pose);
+        EXPECT_TRUE(nearKeys.left || nearKeys.right) << turned << ": the look-ahead of its speed lies nearer";
+        EXPECT_EQ(farKeys.left || farKeys.right, turned > a) << turned;
+        if (turned > a) {
+            EXPECT_NE(farKeys.left, nearKeys.left) << "turned too far, it turns back";
+        }
+    }
+}
+
+TEST(ClearRoad, LooksForPodsAndMinesAlongTheLineOfTheNose)
+{
+    // Heading +x (turned a little, as a lined-up pod is), with the reach a
+    // steady step asks.
+    PodPose me = Pose(0, 0, std::cos(0.05f), std::sin(0.05f), 20);
+    me.pod = 1, me.owner = 1;
+    const ClearReach reach{10, 50, 5, 70};
+    const auto pod = [](float x, float z, int dead = 0) {
+        PodPose p = Pose(x, z, 1, 0, 100);
+        p.pod = 9, p.owner = 1, p.dead = dead;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PodPose> others;
+        std::vector<Spot> mines;
+        bool clear;
+    } cases[] = {
+        {"an empty road", {}, {}, true},
+        {"a pod ahead on the road", {pod(60, 5)}, {}, false},
+        {"a pod coming up behind", {pod(-45, -2)}, {}, false},
+        {"a pod farther back", {pod(-55, 0)}, {}, true},
+        {"a pod beyond the reach ahead", {pod(75, 0)}, {}, true},
+        {"a pod across the wall, as on the other straight", {pod(30, 12)}, {}, true},
+        {"a dead pod on the road", {pod(20, 0, 1)}, {}, true},
+        {"the posed pod itself in the list", {me}, {}, true},
+        {"a mine ahead on the road", {}, {{40, -3}}, false},
+        {"a mine far ahead, beside the line of the turned nose", {}, {{69, 13}}, false},
+        {"a mine just behind", {}, {{-4, 1}}, false},
+        {"a mine passed", {}, {{-6, 0}}, true},
+        {"a mine off the road", {}, {{30, -12}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClearRoad(me, c.others, c.mines, reach), c.clear) << c.what;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ class TPhyTrack;
 // speed-damping operation (keeps 1 - f of the speed), and the network pose
 // control of a remote player's object (time in seconds).
 float PhyObjectGetSpeedKmh(TPhyObject* object);
+// The body's speed now, in km/h: a pod's speed above is the one it took at its
+// last update, before the frame's physics step.
+float PhyObjectGetBodySpeedKmh(TPhyObject* object);
 void PhyObjectGetLocalSpeedKmh(TPhyObject* object, float out[3]);
 void PhyObjectDampSpeed(TPhyObject* object, float f);
 int PhyObjectIsPod(TPhyObject* object);

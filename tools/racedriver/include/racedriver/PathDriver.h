@@ -42,6 +42,12 @@ public:
     // of the same moment.
     DriverKeys Decide(const PodPose& pose, const std::vector<PodPose>& others = {});
 
+    // While `ahead` (metres) is above 0, it aims at the path that far on in
+    // place of the look-ahead of its speed, within a dead angle that leaves
+    // the same miss there: the nose comes to point where a straight run of
+    // that length will take the pod.
+    void AimFar(float ahead) { aimFar_ = ahead; }
+
     // For a look at what it does: the path index it stands by, and the
     // signed angle (radians, positive to the pod's right) of its aim, and
     // how far (metres, to the path's right) it aims beside the path to pass.
@@ -71,6 +77,7 @@ private:
     bool placed_ = false;
     float aim_ = 0;
     float offset_ = 0;
+    float aimFar_ = 0;
     // The last pose's time and nose, for the rate of turn.
     bool seen_ = false;
     uint64_t lastT_ = 0;
