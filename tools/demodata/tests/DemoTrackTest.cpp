@@ -154,8 +154,9 @@ TEST_F(DemoTrack, TheSecondTracksProbeMeetsTheRampBetweenItsWallsAndTheTubeUnder
         for (float side : {1.0f, -1.0f})
             EXPECT_EQ(MaterialMet(At(s, 0, 1), At(s, side * (wall + 2), 1)), "wall") << i << " side " << side;
         // Beside the ramp the walls reach down to the grass.
-        if (s.centre.y > 0)
+        if (s.centre.y > 0) {
             EXPECT_EQ(MaterialMet(At(s, wall + 2, 0.5f - s.centre.y), At(s, 0, 0.5f - s.centre.y)), "wall") << i;
+        }
     }
     EXPECT_GT(ramp, 4);
     EXPECT_GT(tube, 8);
@@ -167,7 +168,9 @@ TEST_F(DemoTrack, TheSecondTracksProbeMeetsTheRampBetweenItsWallsAndTheTubeUnder
     std::set<std::string> partNames;
     for (const TPhyColPart& p : parts.parts) {
         partNames.insert(p.header.name);
-        if (std::string(p.header.name) == "tube") EXPECT_EQ(p.header.kind, demo::kTubeInsideKind);
+        if (std::string(p.header.name) == "tube") {
+            EXPECT_EQ(p.header.kind, demo::kTubeInsideKind);
+        }
     }
     for (RwInt32 i = 0; i < RpWorldGetNumMaterials(world_); ++i)
         EXPECT_EQ(partNames.count(RpMaterialGetName(RpWorldGetMaterial(world_, i))), 1u);
