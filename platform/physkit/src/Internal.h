@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "HullMeshContact.h"
 #include "physkit/Body.h"
 #include "physkit/Controller.h"
 #include "physkit/Drive.h"
@@ -218,7 +219,8 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 struct EnvironmentImpl final : Environment {
-    btDefaultCollisionConfiguration configuration;
+    HullMeshContact hullMesh;
+    btDefaultCollisionConfiguration configuration{HullMeshContact::Construction()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
