@@ -34,6 +34,19 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return !env->filter || env->filter->CheckPair(a, b) != 0;
 }
 
+// ---------------------------------------------------------------- world
+
+void KitWorld::createPredictiveContacts(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+            return;
+        }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+}
+
 // ---------------------------------------------------------------- streaming
 
 int ObjectStreaming::EnsureObjectsNear(Body*, Vec3, float) { return 0; }

@@ -212,6 +212,18 @@ struct ConstraintImpl final : Constraint {
     void Release();
 };
 
+// Bullet's world, less the poses it predicts for each moving body every step
+// to look for contacts ahead of continuous collision, which the kit never
+// turns on (no body gets a motion threshold): the prediction is only thrown
+// away.
+class KitWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override;
+};
+
 // The broadphase's pair check: the bodies' collision switches, then the filter.
 struct PairFilter final : btOverlapFilterCallback {
     EnvironmentImpl* env = nullptr;
@@ -224,7 +236,7 @@ struct EnvironmentImpl final : Environment {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    KitWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter pairFilter;
 
     CollisionFilter* filter = nullptr;
