@@ -36,6 +36,16 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 // ---------------------------------------------------------------- world
 
+void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher)
+{
+    // Bullet's deferred mode leaves out just the search, which collide() would
+    // run later: the mode is back on immediate before that.
+    const BodyImpl* body = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    m_deferedcollide = !body || !body->collision;
+    btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
+    m_deferedcollide = false;
+}
+
 void KitWorld::createPredictiveContacts(btScalar timeStep)
 {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)

@@ -224,6 +224,15 @@ protected:
     void createPredictiveContacts(btScalar timeStep) override;
 };
 
+// Bullet's broadphase, which looks for a moved body's new pairs as it moves,
+// but not for a body that pairs with nothing (its collision switched off, as a
+// pod's core and a missile have it): the pair check would turn down each pair
+// found. Such a body still moves in the broadphase's trees, where the others
+// meet it in the same order.
+struct KitBroadphase final : btDbvtBroadphase {
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) override;
+};
+
 // The broadphase's pair check: the bodies' collision switches, then the filter.
 struct PairFilter final : btOverlapFilterCallback {
     EnvironmentImpl* env = nullptr;
@@ -234,7 +243,7 @@ struct EnvironmentImpl final : Environment {
     HullMeshContact hullMesh;
     btDefaultCollisionConfiguration configuration{HullMeshContact::Construction()};
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    KitBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     KitWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter pairFilter;
