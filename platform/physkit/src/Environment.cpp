@@ -166,9 +166,9 @@ EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter
     gContactAddedCallback = AdjustMeshContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
-    // Hulls meet still meshes through the kit's contact: Bullet's, less the
-    // searches on triangles they lie well apart from.
-    hullMesh.Register(dispatcher);
+    // Hulls meet still meshes and other hulls through the kit's contacts:
+    // Bullet's, less the searches on shapes they lie well apart from.
+    hullContacts.Register(configuration, dispatcher);
     pairFilter.env = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setGravity(btVector3(0, 0, 0));

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "HullMeshContact.h"
+#include "HullContacts.h"
 #include "physkit/Body.h"
 #include "physkit/Controller.h"
 #include "physkit/Drive.h"
@@ -240,8 +240,8 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 struct EnvironmentImpl final : Environment {
-    HullMeshContact hullMesh;
-    btDefaultCollisionConfiguration configuration{HullMeshContact::Construction()};
+    HullContacts hullContacts;
+    btDefaultCollisionConfiguration configuration{HullContacts::Construction()};
     btCollisionDispatcher dispatcher{&configuration};
     KitBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

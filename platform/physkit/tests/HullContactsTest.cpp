@@ -1,6 +1,6 @@
-// The kit's hull-against-mesh contact gives Bullet's own contacts, point for
-// point, for hulls driven over a road, past and into a wall block and over a
-// kerb, in a mesh placed away from the origin and turned.
+// The kit's hull contacts give Bullet's own contacts, point for point, for
+// hulls driven over a road, past and into a wall block and over a kerb, in a
+// mesh placed away from the origin and turned, and past and into another hull.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "HullMeshContact.h"
+#include "HullContacts.h"
 
 namespace {
 
-using physkit::HullMeshContact;
+using physkit::HullContacts;
 
 // A collision world with Bullet's contacts or the kit's.
 struct Scene {
     explicit Scene(bool kit)
-        : configuration(kit ? HullMeshContact::Construction() : btDefaultCollisionConstructionInfo()),
+        : configuration(kit ? HullContacts::Construction() : btDefaultCollisionConstructionInfo()),
           dispatcher(&configuration),
           world(&dispatcher, &broadphase, &configuration)
     {
         configuration.setConvexConvexMultipointIterations();
-        if (kit) contact.Register(dispatcher);
+        if (kit) contacts.Register(configuration, dispatcher);
     }
     ~Scene()
     {
         for (auto& o : objects) world.removeCollisionObject(o.get());
     }
-    // A still mesh, or a hull that moves.
+    // A still mesh, or a hull that may move.
     btCollisionObject* Add(btCollisionShape* shape, const btTransform& at)
     {
         objects.push_back(std::make_unique<btCollisionObject>());
@@ -60,7 +60,7 @@ struct Scene {
         return bits;
     }
 
-    HullMeshContact contact;
+    HullContacts contacts;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
@@ -107,18 +107,60 @@ std::unique_ptr<btConvexHullShape> Hull(btVector3 offset)
 
 struct Drive {
     std::string name;
-    btVector3 start;  // in the mesh's axes
+    btVector3 start;  // in the axes of what it meets
     btVector3 step;   // a frame's move
     float tilt;       // about the hull's length, radians
     bool compound;    // two hulls in a compound, as the pods' ledges
-    bool meshFirst;   // the mesh is the pair's first body (a lone hull meets it swapped)
+    bool stillFirst;  // what it meets is the pair's first body (a lone hull meets a mesh swapped)
     float meshMargin;
     int touches;  // 1 touches at some frame, 0 never, -1 either
 };
 
+// The mesh or hull met, away from the origin and turned about the vertical.
+const btTransform kStillAt(btQuaternion(btVector3(0, 1, 0), 0.5f), btVector3(300, -20, 500));
+
+// Two driving hulls: one alone, and two halves in a compound.
+struct Driven {
+    std::unique_ptr<btConvexHullShape> whole = Hull({0, 0, 0}), front = Hull({1, 0, 0}), back = Hull({-1, 0, 0});
+    btCompoundShape compound;
+    Driven()
+    {
+        compound.addChildShape(btTransform::getIdentity(), front.get());
+        compound.addChildShape(btTransform::getIdentity(), back.get());
+        for (btConvexHullShape* h : {front.get(), back.get(), whole.get()}) h->setMargin(0.04f);
+    }
+};
+
+// Drives the hull frame by frame against the still shape, in Bullet's world
+// and the kit's, and expects the same contacts at each frame.
+void ExpectBulletsContacts(const Drive& d, Driven& driven, btCollisionShape* still)
+{
+    SCOPED_TRACE(d.name);
+    btCollisionShape* hull = d.compound ? static_cast<btCollisionShape*>(&driven.compound) : driven.whole.get();
+    Scene bullet(false), kit(true);
+    btCollisionObject* hulls[2];
+    int k = 0;
+    for (Scene* s : {&bullet, &kit}) {
+        btCollisionObject* first = s->Add(d.stillFirst ? still : hull, kStillAt);
+        btCollisionObject* second = s->Add(d.stillFirst ? hull : still, kStillAt);
+        hulls[k++] = d.stillFirst ? second : first;
+    }
+    int points = 0, kitPoints = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        const btTransform local(btQuaternion(btVector3(1, 0, 0), d.tilt), d.start + d.step * btScalar(frame));
+        for (btCollisionObject* h : hulls) h->setWorldTransform(kStillAt * local);
+        bullet.world.performDiscreteCollisionDetection();
+        kit.world.performDiscreteCollisionDetection();
+        ASSERT_EQ(bullet.Contacts(&points), kit.Contacts(&kitPoints)) << "frame " << frame;
+    }
+    if (d.touches >= 0) {
+        EXPECT_EQ(points > 0, d.touches == 1) << points << " points";
+    }
+}
+
 }  // namespace
 
-TEST(HullMeshContact, GivesBulletsContactsPointForPointOnATableOfHullPoses)
+TEST(HullContacts, AgainstAMeshGiveBulletsContactsPointForPoint)
 {
     std::vector<Drive> drives = {
         {"hovering over the road", {-8, 0.9f, 0}, {0.5f, 0, 0.05f}, 0, false, false, 0, 0},
@@ -142,38 +184,36 @@ TEST(HullMeshContact, GivesBulletsContactsPointForPointOnATableOfHullPoses)
         drives.push_back({name, {-6, 0.8f, 2 - gap}, {0.6f, 0, 0.001f}, 0.01f, mm % 8 == 0, false, 0, -1});
         drives.push_back({name, {-8, 0.4f + gap, 0}, {0.5f, 0, 0}, 0.004f, mm % 8 != 0, true, 0, -1});
     }
-    // The mesh away from the origin and turned about the vertical.
-    const btTransform meshAt(btQuaternion(btVector3(0, 1, 0), 0.5f), btVector3(300, -20, 500));
     std::unique_ptr<btTriangleMesh> track = Track();
-    auto front = Hull({1, 0, 0}), back = Hull({-1, 0, 0}), whole = Hull({0, 0, 0});
-    btCompoundShape compound;
-    compound.addChildShape(btTransform::getIdentity(), front.get());
-    compound.addChildShape(btTransform::getIdentity(), back.get());
-    for (btConvexHullShape* h : {front.get(), back.get(), whole.get()}) h->setMargin(0.04f);
-
+    Driven driven;
     for (const Drive& d : drives) {
-        SCOPED_TRACE(d.name);
         btBvhTriangleMeshShape mesh(track.get(), true);
         mesh.setMargin(d.meshMargin);
-        btCollisionShape* hull = d.compound ? static_cast<btCollisionShape*>(&compound) : whole.get();
-        Scene bullet(false), kit(true);
-        btCollisionObject* hulls[2];
-        int k = 0;
-        for (Scene* s : {&bullet, &kit}) {
-            btCollisionObject* first = s->Add(d.meshFirst ? &mesh : hull, meshAt);
-            btCollisionObject* second = s->Add(d.meshFirst ? hull : &mesh, meshAt);
-            hulls[k++] = d.meshFirst ? second : first;
-        }
-        int points = 0, kitPoints = 0;
-        for (int frame = 0; frame < 30; ++frame) {
-            const btTransform local(btQuaternion(btVector3(1, 0, 0), d.tilt), d.start + d.step * btScalar(frame));
-            for (btCollisionObject* h : hulls) h->setWorldTransform(meshAt * local);
-            bullet.world.performDiscreteCollisionDetection();
-            kit.world.performDiscreteCollisionDetection();
-            ASSERT_EQ(bullet.Contacts(&points), kit.Contacts(&kitPoints)) << "frame " << frame;
-        }
-        if (d.touches >= 0) {
-            EXPECT_EQ(points > 0, d.touches == 1) << points << " points";
-        }
+        ExpectBulletsContacts(d, driven, &mesh);
     }
+}
+
+TEST(HullContacts, AgainstAHullGiveBulletsContactsPointForPoint)
+{
+    // The hull met stands at the origin of its axes, 4 m long along x.
+    std::vector<Drive> drives = {
+        {"alongside with room", {-8, 0, 2.5f}, {0.5f, 0, 0}, 0, false, false, 0, 0},
+        {"alongside within a hair", {-8, 0, 2.03f}, {0.5f, 0, 0}, 0, true, false, 0, 1},
+        {"alongside, scraping", {-8, 0.1f, 1.95f}, {0.5f, 0, 0}, 0.1f, false, true, 0, 1},
+        {"nose into its tail", {-9, 0.05f, 0.3f}, {0.2f, 0, 0}, 0, true, true, 0, 1},
+        {"over its top", {-8, 0.9f, 0}, {0.5f, 0, 0}, 0.2f, false, false, 0, 1},
+        {"high above it", {-8, 3, 0}, {0.5f, 0, 0}, 0, true, false, 0, 0},
+        {"touching, then gone at a leap", {0, 0, 1.99f}, {0, 0, 0.2f}, 0, false, false, 0, 1},
+    };
+    // Gaps of 0 to 30 cm, as far as their boxes meet in the broadphase, closing
+    // or opening a little.
+    for (int mm = 0; mm <= 300; mm += 6) {
+        const float gap = float(mm) / 1000;
+        const std::string name = "a gap of " + std::to_string(mm) + " mm";
+        drives.push_back({name, {-8, 0, 2 + gap}, {0.5f, 0, mm % 12 ? 0.003f : -0.003f}, 0.01f, mm % 12 == 0, mm % 18 == 0, 0, -1});
+    }
+    auto still = Hull({0, 0, 0});
+    still->setMargin(0.04f);
+    Driven driven;
+    for (const Drive& d : drives) ExpectBulletsContacts(d, driven, still.get());
 }
