@@ -25,6 +25,14 @@ btMatrix3x3 BasisAlong(btVector3 axis, int first)
     return btMatrix3x3(c[0].x(), c[1].x(), c[2].x(), c[0].y(), c[1].y(), c[2].y(), c[0].z(), c[1].z(), c[2].z());
 }
 
+// Bullet's ball joint, less the Jacobians it builds before each solve for the
+// old solving method, which it does not take part in: the solver reads the
+// joint's rows instead, and nothing reads those Jacobians.
+struct BallJoint final : btPoint2PointConstraint {
+    using btPoint2PointConstraint::btPoint2PointConstraint;
+    void buildJacobian() override { m_appliedImpulse = 0; }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- actuators
@@ -198,7 +206,7 @@ bool ConstraintImpl::Build()
     btTransform frameB = worldB.inverse() * ra.getWorldTransform() * frameA;
 
     if (t.fixedTranslations == 3 && t.fixedRotations == 0) {
-        native = std::make_unique<btPoint2PointConstraint>(ra, rb, frameA.getOrigin(), frameB.getOrigin());
+        native = std::make_unique<BallJoint>(ra, rb, frameA.getOrigin(), frameB.getOrigin());
     } else if (hinge) {
         native = std::make_unique<btHingeConstraint>(ra, rb, frameA, frameB);
     } else if (t.fixedTranslations == 2 && t.fixedRotations == 3) {

@@ -34,6 +34,29 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return !env->filter || env->filter->CheckPair(a, b) != 0;
 }
 
+// ---------------------------------------------------------------- world
+
+void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher)
+{
+    // Bullet's deferred mode leaves out just the search, which collide() would
+    // run later: the mode is back on immediate before that.
+    const BodyImpl* body = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    m_deferedcollide = !body || !body->collision;
+    btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
+    m_deferedcollide = false;
+}
+
+void KitWorld::createPredictiveContacts(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+            return;
+        }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1);
+}
+
 // ---------------------------------------------------------------- streaming
 
 int ObjectStreaming::EnsureObjectsNear(Body*, Vec3, float) { return 0; }
@@ -143,6 +166,9 @@ EnvironmentImpl::EnvironmentImpl(const EnvironmentTemplate& t) : filter(t.filter
     gContactAddedCallback = AdjustMeshContact;
     // Several contact points per touch at once, so that bodies come to rest flat.
     configuration.setConvexConvexMultipointIterations();
+    // Hulls meet still meshes and other hulls through the kit's contacts:
+    // Bullet's, less the searches on shapes they lie well apart from.
+    hullContacts.Register(configuration, dispatcher);
     pairFilter.env = this;
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setGravity(btVector3(0, 0, 0));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "HullContacts.h"
 #include "physkit/Body.h"
 #include "physkit/Controller.h"
 #include "physkit/Drive.h"
@@ -211,6 +212,27 @@ struct ConstraintImpl final : Constraint {
     void Release();
 };
 
+// Bullet's world, less the poses it predicts for each moving body every step
+// to look for contacts ahead of continuous collision, which the kit never
+// turns on (no body gets a motion threshold): the prediction is only thrown
+// away.
+class KitWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override;
+};
+
+// Bullet's broadphase, which looks for a moved body's new pairs as it moves,
+// but not for a body that pairs with nothing (its collision switched off, as a
+// pod's core and a missile have it): the pair check would turn down each pair
+// found. Such a body still moves in the broadphase's trees, where the others
+// meet it in the same order.
+struct KitBroadphase final : btDbvtBroadphase {
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) override;
+};
+
 // The broadphase's pair check: the bodies' collision switches, then the filter.
 struct PairFilter final : btOverlapFilterCallback {
     EnvironmentImpl* env = nullptr;
@@ -218,11 +240,12 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 struct EnvironmentImpl final : Environment {
-    btDefaultCollisionConfiguration configuration;
+    HullContacts hullContacts;
+    btDefaultCollisionConfiguration configuration{HullContacts::Construction()};
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    KitBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    KitWorld world{&dispatcher, &broadphase, &solver, &configuration};
     PairFilter pairFilter;
 
     CollisionFilter* filter = nullptr;
