@@ -651,7 +651,7 @@ TEST_F(GlBackend, StagesWithoutATextureReadWhite) {
         device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
         quad(0, 0, 4, 4, c.diffuse);
-        expectNear(pixel(2, 2), c.want);
+        expectNear(pixel(2, 2), c.want, 0);
     }
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
