@@ -94,6 +94,9 @@ GlDevice::GlDevice(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapt
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     modulateAdd_ = epoxy_has_gl_extension("GL_ATI_texture_env_combine3");
+    // What a draw without normals or colours takes (see draw).
+    glNormal3f(0.0f, 0.0f, 0.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     hadFocus_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 

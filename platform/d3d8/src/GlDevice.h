@@ -39,6 +39,13 @@ private:
     std::vector<GLuint> deadRenderbuffers_;
 };
 
+// One half (colour or alpha) of a texture unit's combiner.
+struct Combiner {
+    GLint mode = 0;
+    GLint source[3] = {}, operand[3] = {};
+    float scale = 1.0f;
+};
+
 class GlDevice final : public DeviceBase {
 public:
     static HRESULT create(IDirect3D8& owner, const D3D8FakeAdapter& adapter, UINT adapterIndex, HWND window,
@@ -89,6 +96,17 @@ private:
     // Whether the stages' output alpha is 1 for every pixel of the draw.
     bool alphaIsOne(DWORD fvf, bool lit, bool vertexAlphaOne) const;
     void applyTextureStages();
+    // A texture unit's settings as last given to GL. Each draw sets all the
+    // units and every call reaches the driver, so only changes are sent.
+    struct UnitState {
+        bool textured = false; // GL_TEXTURE_2D enabled
+        GLint texGen = 0;      // the coordinates' generation mode, 0: none
+        bool sampled = false;  // what follows has been set
+        GLint sampling[4] = {}; // filters and wrap modes
+        DWORD border = 0, lodBias = 0, constant = 0;
+        Combiner colour, alpha;
+    };
+    void setTexGen(UnitState& unit, GLint mode);
     // Ends the frame's commands and waits for the frame before it.
     void finishFrame();
     // Vertex lighting by Direct3D's equations for a lit draw of this vertex
@@ -131,6 +149,11 @@ private:
     bool modulateAdd_ = false;
     std::optional<Matrices> loadedMatrices_;
     std::optional<TextureMatrix> loadedTextureMatrices_[D3D8_TEXTURE_STAGES];
+    UnitState units_[D3D8_TEXTURE_STAGES];
+    // The client arrays enabled: a bit for each unit's coordinates, then these.
+    static constexpr unsigned kNormalArray = 1u << 8, kColourArray = 1u << 9, kSpecularArray = 1u << 10;
+    unsigned clientArrays_ = 0;
+    std::vector<float> positions_; // screen-space vertices made homogeneous, kept for the next draw
     // The fences of the last two frames (see finishFrame): each held until the
     // frame after it is drawn; the newest frame's also to be waited on.
     GLsync heldFrames_[2] = {};

@@ -134,15 +134,10 @@ CombineArg combineArg(DWORD arg, DWORD stage, bool alpha) {
     return {source, operand};
 }
 
-// One half (colour or alpha) of a stage as a GL combiner.
-void combine(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, DWORD stage, bool alpha, bool modulateAdd) {
-    const GLenum modeName = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
-    const GLenum scaleName = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
-    const GLenum srcName[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
-                               GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
-    const GLenum opName[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
-                              GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
-                              GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+// One half (colour or alpha) of a stage as a GL combiner; `texture` is the
+// source that stands for the stage's texture.
+Combiner combiner(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, DWORD stage, bool alpha, bool modulateAdd,
+                  GLenum texture) {
     CombineArg args[3] = {combineArg(arg1, stage, alpha), combineArg(arg2, stage, alpha),
                           combineArg(D3DTA_CURRENT, stage, true)};
     GLenum mode = GL_MODULATE;
@@ -182,12 +177,38 @@ void combine(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2, DWORD stage, bool alp
         break;
     default: break;
     }
-    glTexEnvi(GL_TEXTURE_ENV, modeName, GLint(mode));
+    Combiner c;
+    c.mode = GLint(mode);
     for (int i = 0; i < 3; ++i) {
-        glTexEnvi(GL_TEXTURE_ENV, srcName[i], GLint(args[i].source));
-        glTexEnvi(GL_TEXTURE_ENV, opName[i], GLint(args[i].operand));
+        c.source[i] = GLint(args[i].source == GL_TEXTURE ? texture : args[i].source);
+        c.operand[i] = GLint(args[i].operand);
     }
-    glTexEnvf(GL_TEXTURE_ENV, scaleName, scale);
+    c.scale = scale;
+    return c;
+}
+
+// Sets the active unit's colour or alpha combiner where it differs from `had`.
+void setCombiner(const Combiner& c, const Combiner* had, bool alpha) {
+    const GLenum srcName[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                               GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum opName[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                              GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                              GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+    if (!had || had->mode != c.mode) glTexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, c.mode);
+    for (int i = 0; i < 3; ++i) {
+        if (!had || had->source[i] != c.source[i]) glTexEnvi(GL_TEXTURE_ENV, srcName[i], c.source[i]);
+        if (!had || had->operand[i] != c.operand[i]) glTexEnvi(GL_TEXTURE_ENV, opName[i], c.operand[i]);
+    }
+    if (!had || had->scale != c.scale) glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, c.scale);
+}
+
+// Whether the stage reads the texture factor (the unit's constant colour).
+bool readsFactor(const DWORD* s) {
+    if (s[D3DTSS_COLOROP] == D3DTOP_BLENDFACTORALPHA || s[D3DTSS_ALPHAOP] == D3DTOP_BLENDFACTORALPHA) return true;
+    for (auto arg : {D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1,
+                     D3DTSS_ALPHAARG2})
+        if ((s[arg] & D3DTA_SELECTMASK) == D3DTA_TFACTOR) return true;
+    return false;
 }
 
 // Whether alpha value 1 passes the alpha test against this reference.
@@ -449,28 +470,48 @@ void GlDevice::loadMatrices(const Matrices& m) {
     }
 }
 
+// Coordinate generation on the active unit: mode 0 turns it off.
+void GlDevice::setTexGen(UnitState& unit, GLint mode) {
+    if (unit.texGen == mode) return;
+    for (GLenum coord : {GL_S, GL_T, GL_R}) {
+        GLenum enable = coord == GL_S ? GL_TEXTURE_GEN_S : coord == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R;
+        if (!mode) {
+            glDisable(enable);
+            continue;
+        }
+        glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
+        glEnable(enable);
+    }
+    if (mode == GL_EYE_LINEAR) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        const float sPlane[4] = {1, 0, 0, 0}, tPlane[4] = {0, 1, 0, 0}, rPlane[4] = {0, 0, 1, 0};
+        glTexGenfv(GL_S, GL_EYE_PLANE, sPlane);
+        glTexGenfv(GL_T, GL_EYE_PLANE, tPlane);
+        glTexGenfv(GL_R, GL_EYE_PLANE, rPlane);
+        glPopMatrix();
+    }
+    unit.texGen = mode;
+}
+
 void GlDevice::applyTextureStages() {
     bool disabled = false;
     for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES; ++stage) {
         const auto& s = stageStates_[stage];
+        auto& unit = units_[stage];
         glActiveTexture(GL_TEXTURE0 + stage);
-        if (disabled || s[D3DTSS_COLOROP] == D3DTOP_DISABLE || stage >= caps_.MaxTextureBlendStages) {
-            // A disabled stage ends the cascade.
-            disabled = true;
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
+        // A disabled stage ends the cascade; a stage that hands its input on
+        // unchanged needs no unit.
+        disabled = disabled || s[D3DTSS_COLOROP] == D3DTOP_DISABLE || stage >= caps_.MaxTextureBlendStages;
+        if (disabled || passThrough(s.data(), stage)) {
+            if (unit.textured) glDisable(GL_TEXTURE_2D);
+            setTexGen(unit, 0);
+            unit.textured = false;
             continue;
         }
-        if (passThrough(s.data(), stage)) {
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-            continue;
-        }
-        glEnable(GL_TEXTURE_2D);
+        if (!unit.textured) glEnable(GL_TEXTURE_2D);
+        unit.textured = true;
         Texture* texture = textures_[stage];
         const GLuint name = texture ? upload(*texture) : whiteTexture_;
         // One colour throughout: its 1x1 stand-in, where no border colour can show.
@@ -478,32 +519,55 @@ void GlDevice::applyTextureStages() {
                           s[D3DTSS_ADDRESSV] != D3DTADDRESS_BORDER;
         glBindTexture(GL_TEXTURE_2D, flat && texture ? texture->glFlatName : name);
         bool mipmapped = !flat && texture && texture->levelCount() > 1;
-        GLuint sampler = samplers_[stage];
         bool minLinear = !flat && s[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
         GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
         if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_POINT)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && s[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR)
             minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                            !flat && s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(addressMode(s[D3DTSS_ADDRESSU])));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(addressMode(s[D3DTSS_ADDRESSV])));
-        float border[4];
-        colourOf(s[D3DTSS_BORDERCOLOR], border);
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, asFloat(s[D3DTSS_MIPMAPLODBIAS]));
-        glBindSampler(stage, sampler);
+        const GLint sampling[4] = {GLint(minFilter),
+                                   !flat && s[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST,
+                                   GLint(addressMode(s[D3DTSS_ADDRESSU])), GLint(addressMode(s[D3DTSS_ADDRESSV]))};
+        const GLenum samplingName[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                        GL_TEXTURE_WRAP_T};
+        const GLuint sampler = samplers_[stage];
+        for (int i = 0; i < 4; ++i)
+            if (!unit.sampled || unit.sampling[i] != sampling[i])
+                glSamplerParameteri(sampler, samplingName[i], sampling[i]);
+        if (!unit.sampled || unit.border != s[D3DTSS_BORDERCOLOR]) {
+            float border[4];
+            colourOf(s[D3DTSS_BORDERCOLOR], border);
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        }
+        if (!unit.sampled || unit.lodBias != s[D3DTSS_MIPMAPLODBIAS])
+            glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, asFloat(s[D3DTSS_MIPMAPLODBIAS]));
+        if (!unit.sampled) glBindSampler(stage, sampler);
+        std::copy(sampling, sampling + 4, unit.sampling);
+        unit.border = s[D3DTSS_BORDERCOLOR];
+        unit.lodBias = s[D3DTSS_MIPMAPLODBIAS];
 
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        float factor[4];
-        colourOf(renderStates_[D3DRS_TEXTUREFACTOR], factor);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-        combine(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG0], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2], stage, false,
-                modulateAdd_);
-        combine(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG0], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2], stage, true,
-                modulateAdd_);
+        // A stage without a texture reads white. The unit's constant colour
+        // gives the same white where the texture factor does not need it, and
+        // a texture no argument names is not sampled: a fetch less a pixel.
+        const bool whiteConstant = !texture && !readsFactor(s.data());
+        const DWORD constant = whiteConstant ? 0xFFFFFFFF : renderStates_[D3DRS_TEXTUREFACTOR];
+        const GLenum textureSource = whiteConstant ? GL_CONSTANT : GL_TEXTURE;
+        const Combiner colour = combiner(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG0], s[D3DTSS_COLORARG1],
+                                         s[D3DTSS_COLORARG2], stage, false, modulateAdd_, textureSource);
+        const Combiner alpha = combiner(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG0], s[D3DTSS_ALPHAARG1],
+                                        s[D3DTSS_ALPHAARG2], stage, true, modulateAdd_, textureSource);
+        if (!unit.sampled) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        if (!unit.sampled || unit.constant != constant) {
+            float c[4];
+            colourOf(constant, c);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
+        }
+        setCombiner(colour, unit.sampled ? &unit.colour : nullptr, false);
+        setCombiner(alpha, unit.sampled ? &unit.alpha : nullptr, true);
+        unit.constant = constant;
+        unit.colour = colour;
+        unit.alpha = alpha;
+        unit.sampled = true;
 
         // Generated coordinates, in view space as Direct3D's camera space.
         DWORD generate = s[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
@@ -511,25 +575,7 @@ void GlDevice::applyTextureStages() {
                      : generate == D3DTSS_TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
                      : generate == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? GL_REFLECTION_MAP
                                                                           : 0;
-        for (GLenum coord : {GL_S, GL_T, GL_R}) {
-            GLenum enable = coord == GL_S ? GL_TEXTURE_GEN_S : coord == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R;
-            if (!mode) {
-                glDisable(enable);
-                continue;
-            }
-            glTexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
-            glEnable(enable);
-        }
-        if (mode == GL_EYE_LINEAR) {
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            glLoadIdentity();
-            const float sPlane[4] = {1, 0, 0, 0}, tPlane[4] = {0, 1, 0, 0}, rPlane[4] = {0, 0, 1, 0};
-            glTexGenfv(GL_S, GL_EYE_PLANE, sPlane);
-            glTexGenfv(GL_T, GL_EYE_PLANE, tPlane);
-            glTexGenfv(GL_R, GL_EYE_PLANE, rPlane);
-            glPopMatrix();
-        }
+        setTexGen(unit, mode);
         TextureMatrix matrix;
         auto m = transforms_.find(D3DTS_TEXTURE0 + stage);
         if ((s[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) && m != transforms_.end()) {
@@ -572,53 +618,59 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t
     applyStates(fvf, vertexAlphaOne);
 
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    std::vector<float> positions;
     if (pretransformed) {
         // (x, y, z, 1/w) becomes the homogeneous (xw, yw, zw, w) for perspective-correct texturing.
-        positions.resize(size_t(vertexSpan) * 4);
+        positions_.resize(size_t(vertexSpan) * 4);
         for (UINT i = 0; i < vertexSpan; ++i) {
             float p[4];
             std::memcpy(p, vertices + size_t(i) * stride, sizeof p);
             float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
-            positions[i * 4 + 0] = p[0] * w;
-            positions[i * 4 + 1] = p[1] * w;
-            positions[i * 4 + 2] = p[2] * w;
-            positions[i * 4 + 3] = w;
+            positions_[i * 4 + 0] = p[0] * w;
+            positions_[i * 4 + 1] = p[1] * w;
+            positions_[i * 4 + 2] = p[2] * w;
+            positions_[i * 4 + 3] = w;
         }
-        glVertexPointer(4, GL_FLOAT, 0, positions.data());
+        glVertexPointer(4, GL_FLOAT, 0, positions_.data());
     } else {
         glVertexPointer(3, GL_FLOAT, GLsizei(stride), vertices + layout.position);
     }
     glEnableClientState(GL_VERTEX_ARRAY);
-    if (layout.normal >= 0) {
-        glNormalPointer(GL_FLOAT, GLsizei(stride), vertices + layout.normal);
-        glEnableClientState(GL_NORMAL_ARRAY);
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f);
-    }
-    if (layout.diffuse >= 0) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.diffuse);
-        glEnableClientState(GL_COLOR_ARRAY);
-    } else {
-        glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (layout.specular >= 0) {
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.specular);
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    } else {
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    }
-    for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES; ++stage) {
-        glClientActiveTexture(GL_TEXTURE0 + stage);
-        int set = int(stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
-        if (set < layout.texCount) {
-            glTexCoordPointer(layout.texSize[set], GL_FLOAT, GLsizei(stride), vertices + layout.texOffset[set]);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    // Arrays are switched only where they change; an attribute without its
+    // array keeps the value set when the array went off.
+    auto array = [&](unsigned bit, GLenum name, bool on, auto&& point, auto&& constant) {
+        if (on) {
+            point();
+            if (!(clientArrays_ & bit)) glEnableClientState(name);
+            clientArrays_ |= bit;
+        } else if (clientArrays_ & bit) {
+            glDisableClientState(name);
+            constant();
+            clientArrays_ &= ~bit;
         }
+    };
+    array(
+        kNormalArray, GL_NORMAL_ARRAY, layout.normal >= 0,
+        [&] { glNormalPointer(GL_FLOAT, GLsizei(stride), vertices + layout.normal); },
+        [] { glNormal3f(0.0f, 0.0f, 0.0f); });
+    array(
+        kColourArray, GL_COLOR_ARRAY, layout.diffuse >= 0,
+        [&] { glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.diffuse); },
+        [] { glColor4f(1.0f, 1.0f, 1.0f, 1.0f); });
+    array(
+        kSpecularArray, GL_SECONDARY_COLOR_ARRAY, layout.specular >= 0,
+        [&] { glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), vertices + layout.specular); },
+        [] {});
+    for (DWORD stage = 0; stage < D3D8_TEXTURE_STAGES; ++stage) {
+        const int set = int(stageStates_[stage][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+        const unsigned bit = 1u << stage;
+        if (set >= layout.texCount && !(clientArrays_ & bit)) continue;
+        glClientActiveTexture(GL_TEXTURE0 + stage);
+        array(
+            bit, GL_TEXTURE_COORD_ARRAY, set < layout.texCount,
+            [&] {
+                glTexCoordPointer(layout.texSize[set], GL_FLOAT, GLsizei(stride), vertices + layout.texOffset[set]);
+            },
+            [] {});
     }
     glClientActiveTexture(GL_TEXTURE0);
 

@@ -622,6 +622,61 @@ TEST_F(GlBackend, TextureStagesModulateWithTheDiffuseColour) {
     tex->Release();
 }
 
+// A stage without a texture reads white, in its alpha as in its colour, with
+// the texture factor in the same stage or not. The quads' diffuse alpha is 0
+// and they blend by source alpha over black: a wrong alpha shows as black.
+TEST_F(GlBackend, StagesWithoutATextureReadWhite) {
+    struct Case {
+        const char* name;
+        DWORD op, arg1, arg2;
+        D3DCOLOR diffuse, want;
+    };
+    const Case cases[] = {
+        {"modulated with the diffuse", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x00806040, 0xFF806040},
+        {"modulated with the factor", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, 0x00806040, 0xFF204060},
+        {"its complement added", D3DTOP_ADD, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0x00806040, 0xFF806040},
+        {"blending by its alpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR, 0x00806040, 0xFF806040},
+        {"the diffuse taken from it", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x00406080, 0xFFBF9F7F},
+    };
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x00204060);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        quad(0, 0, 4, 4, c.diffuse);
+        expectNear(pixel(2, 2), c.want, 0);
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+// Each draw takes only the arrays its vertex format has: between coloured
+// vertices, vertices without a colour are white.
+TEST_F(GlBackend, DrawsWithoutAnElementTakeItsDefault) {
+    struct PlainVertex {
+        float x, y, z, rhw;
+    };
+    auto plainQuad = [&](float x0, float x1) {
+        const PlainVertex v[4] = {{x0, 0, 0.5f, 1}, {x1, 0, 0.5f, 1}, {x0, 4, 0.5f, 1}, {x1, 4, 0.5f, 1}};
+        device->SetVertexShader(D3DFVF_XYZRHW);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(PlainVertex)), D3D_OK);
+    };
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    quad(0, 0, 4, 4, 0xFF204080);
+    plainQuad(4, 8);
+    quad(8, 0, 12, 4, 0xFF408020);
+    expectNear(pixel(2, 2), 0xFF204080);
+    expectNear(pixel(6, 2), 0xFFFFFFFF);
+    expectNear(pixel(10, 2), 0xFF408020);
+}
+
 // Textures of one colour throughout draw from a stand-in of one pixel; what
 // the full texture would show still shows: another colour in a smaller level,
 // the border colour, pixels written later.
