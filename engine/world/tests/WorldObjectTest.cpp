@@ -226,6 +226,9 @@ TEST_F(WorldObjects, OutsideFrustumWalksStepThroughTheClumpCountAtMost)
 {
     RwCamera *camera = RwCameraCreate();
     RpWorldAddCamera(world, camera);
+    // The camera has drawn a frame in which none of the clumps was seen (a
+    // new camera's tag is whatever its record held).
+    camera->renderFrame = 1;
     RpClump *clumps[3];
     static int visits;
     visits = 0;
