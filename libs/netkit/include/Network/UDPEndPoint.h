@@ -106,7 +106,7 @@ private:
     // packet sent well after it, is sent again at once rather than at its
     // time-out, and so is a lost retransmission.
     void CountLaterAnswer(uint32_t ulSending, Time tSent);
-    void QueuePacket(PacketOut* pPacket);
+    void QueuePacket(PacketOut* pPacket, Time tNow);
     void StartKeepAlive();
     void StopKeepAlive();
     void KeepAlive(UDPTimeout* pTimer);
