@@ -119,6 +119,9 @@ private:
     std::unique_ptr<UDPWindow> m_pSendWindow;
     UDPTimeout* m_pKeepAliveTimer = nullptr;
     PacketOut* m_pPingPacket;
+    // Every acknowledgement is built on this one: its datagram is made as it
+    // is sent, and nothing keeps the packet.
+    PacketOut* m_pAckPacket;
     RoundTripEstimator m_oRoundTripEstimator;
     Time m_tLastSendTime;
     Time m_tLastReceiveTime;

@@ -31,6 +31,7 @@ UDPEndPoint::UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const 
       m_pDispatchQueue(std::make_unique<UDPDispatchQueue>()),
       m_pSendWindow(std::make_unique<UDPWindow>(NetworkSubsystem::GetWindowSize())),
       m_pPingPacket(new PacketOut(PING)),
+      m_pAckPacket(new PacketOut(DATA)),
       m_oRetransmissions("Retransmission", kCounterCategories)
 {
     m_pPingPacket->SetFlags(ACK_REQUESTED);
@@ -46,6 +47,7 @@ UDPEndPoint::~UDPEndPoint()
     m_pTransport->AddWindowSize(-static_cast<int32_t>(m_pSendWindow->GetSize()));
     m_pSendWindow.reset();
     m_pPingPacket->Release();
+    m_pAckPacket->Release();
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Unregister(&m_oRetransmissions);
 }
 
@@ -177,12 +179,12 @@ bool UDPEndPoint::Receive(PacketIn* pPacket)
     // Answered before anything else, so that the peer's round trip leaves out
     // the work of handling the packet.
     if (pPacket->TestFlags(ACK_REQUESTED)) {
-        auto* pAck = new PacketOut(pPacket->GetType());
-        pAck->SetFlags(ACK);
-        pAck->SetSeqId(pPacket->GetSeqId());
-        pAck->SetRandom(pPacket->GetRandom());
-        Send(pAck);
-        pAck->Release();
+        // The type clears the last acknowledgement's flags.
+        m_pAckPacket->SetType(pPacket->GetType());
+        m_pAckPacket->SetFlags(ACK);
+        m_pAckPacket->SetSeqId(pPacket->GetSeqId());
+        m_pAckPacket->SetRandom(pPacket->GetRandom());
+        Send(m_pAckPacket);
     }
     // Stamped when its datagram was parsed, a moment ago.
     m_tLastReceiveTime = pPacket->GetIOTime();
