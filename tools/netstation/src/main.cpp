@@ -307,7 +307,10 @@ NetworkRef RefOf(uint32_t ulAddress, uint16_t usPort)
 
 class Sender : public MessageHandler {
 public:
-    explicit Sender(const Options& oOptions) : m_oOptions(oOptions), m_vSendTimes(oOptions.ulInflight) {}
+    explicit Sender(const Options& oOptions)
+        : m_oOptions(oOptions), m_vSendTimes(oOptions.ulInflight), m_vBodies(oOptions.ulInflight)
+    {
+    }
 
     bool HandleMessage(Message* pMessage) override
     {
@@ -320,8 +323,9 @@ public:
         uint32_t ulNumber = 0;
         if (!ReadBody(pucBody, ulSize, ulNumber)) ++m_ulCrcErrors;
         if (ulNumber != ulExpected) ++m_ulOrderErrors;
-        if (MakeBody(m_oOptions.ulSeed, ulExpected, m_oOptions.oSizes) != std::vector<uint8_t>(pucBody, pucBody + ulSize))
-            ++m_ulContentErrors;
+        // The echo must bring back what was sent under its number.
+        const std::vector<uint8_t>& sent = m_vBodies[ulExpected % m_vBodies.size()];
+        if (sent.size() != ulSize || std::memcmp(sent.data(), pucBody, ulSize) != 0) ++m_ulContentErrors;
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
@@ -446,7 +450,11 @@ private:
                 pConnection = m_pConnection;
                 m_vSendTimes[ulNumber % m_vSendTimes.size()] = NowUs();
             }
-            const std::vector<uint8_t> body = MakeBody(m_oOptions.ulSeed, ulNumber, m_oOptions.oSizes);
+            // Its echo has come back, or it is the first of its place: the
+            // place is free, and the mutex, taken below before the number
+            // counts as sent, hands it to the echo's check.
+            std::vector<uint8_t>& body = m_vBodies[ulNumber % m_vBodies.size()];
+            body = MakeBody(m_oOptions.ulSeed, ulNumber, m_oOptions.oSizes);
             Message oMessage;
             oMessage.AppendData(body.data(), static_cast<uint32_t>(body.size()));
             const bool bSent = pConnection->Send(&oMessage, true);
@@ -485,6 +493,9 @@ private:
     Connection* m_pConnection = nullptr;
     int64_t m_i64End = 0;
     std::vector<int64_t> m_vSendTimes;
+    // The bodies in flight, by number modulo the bound; written by the sending
+    // thread before the number counts as sent.
+    std::vector<std::vector<uint8_t>> m_vBodies;
     uint32_t m_ulSent = 0;
     uint32_t m_ulEchoed = 0;
     // A run of a given duration has ended: no message follows those sent.
