@@ -455,8 +455,15 @@ private:
             // counts as sent, hands it to the echo's check.
             std::vector<uint8_t>& body = m_vBodies[ulNumber % m_vBodies.size()];
             body = MakeBody(m_oOptions.ulSeed, ulNumber, m_oOptions.oSizes);
-            Message oMessage;
-            oMessage.AppendData(body.data(), static_cast<uint32_t>(body.size()));
+            // Length word and body in a block of their size, as the ENet
+            // sender's packets are: a new Message reserves 4 KiB, more than
+            // the allocator keeps at hand for a thread.
+            auto* pBlock = new Buffer(Message::HEADER_SIZE + static_cast<uint32_t>(body.size()));
+            pBlock->SetContentSize(Message::HEADER_SIZE);
+            pBlock->Write(body.data(), static_cast<uint32_t>(body.size()));
+            Message oMessage(*pBlock);
+            pBlock->Release();
+            oMessage.WriteLength();
             const bool bSent = pConnection->Send(&oMessage, true);
             std::lock_guard lock(m_mutex);
             if (!bSent) {
