@@ -1,9 +1,9 @@
 // Reliable 64-byte messages between two processes on loopback, through the
 // seeded relay at 0 % and 5 % loss: the kit's channel (the netstation program)
 // side by side with ENet. Each run reports messages per second and the echo
-// round trip's p50 and p99; "pipelined" keeps up to 64 messages unanswered
-// (the kit's station, whose echoes come on another thread, tops up once 16 came
-// back), "ping-pong" one. This program is also ENet's two stations:
+// round trip's p50 and p99; "pipelined" keeps 64 messages unanswered (both
+// senders let the next message go as each echo comes back), "ping-pong" one.
+// This program is also ENet's two stations:
 //   netkit_transport_bench --enet-echo            echoes, then leaves with its peer
 //   netkit_transport_bench --enet-send PORT N K   sends N messages, K unanswered at most
 #include <benchmark/benchmark.h>

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "game/main/GameInit.h"
 #include "game/pack/PackFileFunctions.h"
+#include "Network/NetworkSubsystem.h"
+#include "Network/TransportCounters.h"
+#include "Utility/CounterManager.h"
 #include "netplay/TNetGameController.h"
 #include "netplay/TNetworkManager.h"
 
@@ -118,4 +123,21 @@ TEST_F(ManagerTest, TheGamesShutdownEndsNetworkPlay)
     EXPECT_EQ(TNetworkManager::controller, nullptr);
     ShutdownGame();  // and again, with nothing to end
     EXPECT_EQ(TNetworkManager::isInitialized(), 0u);
+}
+
+// A peer relies on the CONGESTED flag, which the loss ratio of the transport
+// counters' last closed period sets: the game's kit must close their periods.
+TEST_F(ManagerTest, TheTransportCountersCloseTheirPeriodsInTheGame)
+{
+    ASSERT_EQ(TNetworkManager::init(), 1);
+    ASSERT_TRUE(netkit::CounterManager::HasInstance());
+    netkit::TransportCounters* counters = netkit::NetworkSubsystem::GetTransportCounters();
+    ASSERT_NE(counters, nullptr);
+    counters->Get(netkit::TransportCounters::PACKET_RECV)->Add(7);
+    // The manager closes the periods once a second.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (counters->GetValue(netkit::TransportCounters::PACKET_RECV, netkit::PERFCOUNTER_TOTAL) < 7 &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_GE(counters->GetValue(netkit::TransportCounters::PACKET_RECV, netkit::PERFCOUNTER_TOTAL), 7u);
 }

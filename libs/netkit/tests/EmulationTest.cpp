@@ -43,7 +43,7 @@ DatagramItem* NewItem(uint32_t ulSize)
 // side, as the socket would; null when nothing is due.
 Buffer* SendAndTake(UDPQueuingDevice& device, PacketOut* pPacket, InetAddress& oDestination)
 {
-    device.Send(pPacket);
+    device.Send(pPacket, LocalClock::Now());
     Buffer* pDatagram = nullptr;
     device.GetDatagramToSend(&pDatagram, oDestination);
     return pDatagram;
@@ -58,8 +58,8 @@ TEST_F(EmulationTest, WithoutEmulationDatagramsWaitOnTheOutputSideAndCongestedOn
     PacketOut* pFirst = NewPacket(1);
     PacketOut* pSecond = NewPacket(2);
     PacketOut* pThird = NewPacket(3);
-    device.Send(pFirst);
-    device.Send(pSecond);  // the pass-through socket holds the first
+    device.Send(pFirst, LocalClock::Now());
+    device.Send(pSecond, LocalClock::Now());  // the pass-through socket holds the first
     EXPECT_EQ(device.GetOutputCount(), 1u);
 
     // A loss ratio above the threshold marks the sender congested.
@@ -69,7 +69,7 @@ TEST_F(EmulationTest, WithoutEmulationDatagramsWaitOnTheOutputSideAndCongestedOn
     pCounters->Get(TransportCounters::PACKET_RECV)->EndPeriod();
     pCounters->Get(TransportCounters::PACKET_LOST)->EndPeriod();
     ASSERT_TRUE(UDPQueuingDevice::IsCongested());
-    device.Send(pThird);
+    device.Send(pThird, LocalClock::Now());
     EXPECT_TRUE(pThird->TestFlags(CONGESTED));
 
     std::vector<uint32_t> order;

@@ -196,6 +196,56 @@ TEST(UDPTimeoutTest, ExpiryAndFilingOrder)
     never->Release();
 }
 
+// Filing keeps the list in order of expiry, a new timer ahead of others that
+// expire with it, wherever its place is; a timer taken out (removed or popped)
+// is no longer there to remove, and files again once.
+TEST(UDPTimeoutTest, FilingRemovingAndPoppingKeepTheOrder)
+{
+    // Started at the clock's beginning and expired by now: PopExpired hands
+    // them all out, in the list's order.
+    const Time tPast;
+    while (LocalClock::Now() - tPast <= 40) Sleep(5);
+    std::vector<UDPTimeout*> timers;
+    UDPTimeoutList list;
+    auto file = [&](uint32_t ulSeqId, int32_t lDelay) {
+        if (timers.size() < ulSeqId) timers.resize(ulSeqId, nullptr);
+        UDPTimeout*& timer = timers[ulSeqId - 1];
+        if (!timer) timer = new UDPTimeout(nullptr, ulSeqId);
+        timer->SetDelay(lDelay);
+        timer->Start(tPast);
+        list.Remove(timer);
+        list.File(timer);
+    };
+    auto popAll = [&] {
+        std::vector<uint32_t> order;
+        while (UDPTimeout* expired = list.PopExpired()) {
+            order.push_back(expired->GetSeqId());
+            expired->Release();
+        }
+        return order;
+    };
+    file(1, 10);
+    file(2, 30);
+    file(3, 20);
+    file(4, 20);  // ahead of 3
+    file(5, 5);   // first
+    file(6, 40);  // last
+    file(2, 1);   // started again: moves to the front
+    list.Remove(timers[2]);
+    list.Remove(timers[2]);  // gone already
+    EXPECT_EQ(list.GetSize(), 5u);
+    EXPECT_EQ(popAll(), (std::vector<uint32_t>{2, 5, 1, 4, 6}));
+    // Popped timers are out of the list: removing them does nothing, and each
+    // files once again.
+    for (UDPTimeout* timer : timers) list.Remove(timer);
+    file(1, 10);
+    file(3, 10);  // ahead of 1
+    file(1, 10);  // again: ahead of 3
+    EXPECT_EQ(list.GetSize(), 2u);
+    EXPECT_EQ(popAll(), (std::vector<uint32_t>{1, 3}));
+    for (UDPTimeout* timer : timers) timer->Release();
+}
+
 namespace {
 
 // A connection over no endpoint, whose queries the test answers.

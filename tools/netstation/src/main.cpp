@@ -307,7 +307,10 @@ NetworkRef RefOf(uint32_t ulAddress, uint16_t usPort)
 
 class Sender : public MessageHandler {
 public:
-    explicit Sender(const Options& oOptions) : m_oOptions(oOptions), m_vSendTimes(oOptions.ulInflight) {}
+    explicit Sender(const Options& oOptions)
+        : m_oOptions(oOptions), m_vSendTimes(oOptions.ulInflight), m_vBodies(oOptions.ulInflight)
+    {
+    }
 
     bool HandleMessage(Message* pMessage) override
     {
@@ -320,16 +323,20 @@ public:
         uint32_t ulNumber = 0;
         if (!ReadBody(pucBody, ulSize, ulNumber)) ++m_ulCrcErrors;
         if (ulNumber != ulExpected) ++m_ulOrderErrors;
-        if (MakeBody(m_oOptions.ulSeed, ulExpected, m_oOptions.oSizes) != std::vector<uint8_t>(pucBody, pucBody + ulSize))
-            ++m_ulContentErrors;
+        // The echo must bring back what was sent under its number.
+        const std::vector<uint8_t>& sent = m_vBodies[ulExpected % m_vBodies.size()];
+        if (sent.size() != ulSize || std::memcmp(sent.data(), pucBody, ulSize) != 0) ++m_ulContentErrors;
         m_ulDigest = ChainDigest(m_ulDigest, pucBody, ulSize);
         m_oLatencies.Add(i64Now - m_vSendTimes[ulExpected % m_vSendTimes.size()]);
         m_ulEchoed = ulExpected;
-        // Only a sending thread that waits for this echo is woken, and outside
-        // the lock, so that it does not wake only to wait for it.
-        const bool bWake = m_bSenderWaits && m_ulEchoed >= m_ulWakeAt;
+        // The main thread waits only for the last echo.
+        const bool bWake = m_ulEchoed == Last();
         lock.unlock();
         if (bWake) m_changed.notify_all();
+        // Each echo lets the next message go at once, on this thread, as a
+        // single-threaded event loop would: the number in flight stays at the
+        // bound. The channel holds these sends until its batch of echoes ends.
+        TopUp();
         return true;
     }
 
@@ -345,50 +352,37 @@ public:
         std::fflush(stdout);
         const auto [lRssStart, lPeakStart] = Memory();
         const int64_t i64Start = NowUs();
-        const int64_t i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
-        uint32_t ulSent = 0;
-        bool bSendFailed = false;
-        // A burst of messages leaves together, with one system call, when the
-        // sender is about to wait for its echoes (or is done).
+        {
+            std::lock_guard lock(m_mutex);
+            m_pConnection = pConnection;
+            m_i64End = i64Start + int64_t{m_oOptions.ulDuration} * 1000000;
+        }
+        // The first window leaves together, with one system call.
         UDPTransport* pTransport = oStation.GetChannel().GetTransport();
         pTransport->HoldSends();
-        while ((m_oOptions.ulSend ? ulSent < m_oOptions.ulSend : NowUs() < i64End) && !gStop) {
+        TopUp();
+        pTransport->ReleaseSends();
+        if (m_oOptions.ulSend == 0) {
             {
                 std::unique_lock lock(m_mutex);
-                if (ulSent - m_ulEchoed >= m_oOptions.ulInflight) {
-                    lock.unlock();
-                    pTransport->ReleaseSends();
-                    pTransport->HoldSends();
-                    lock.lock();
-                }
-                while (ulSent - m_ulEchoed >= m_oOptions.ulInflight && !m_bFailed && !gStop) {
-                    // Woken once a quarter of the messages in flight came back
-                    // (one at least), it sends that many rather than one a wake.
-                    m_ulWakeAt = ulSent - m_oOptions.ulInflight + std::max<uint32_t>(1, m_oOptions.ulInflight / 4);
-                    m_bSenderWaits = true;
+                while (!Finished() && !gStop && NowUs() < m_i64End)
                     m_changed.wait_for(lock, std::chrono::milliseconds(100));
-                    m_bSenderWaits = false;
-                }
-                if (m_bFailed || gStop) break;
-                m_vSendTimes[(ulSent + 1) % m_vSendTimes.size()] = NowUs();
             }
-            const std::vector<uint8_t> body = MakeBody(m_oOptions.ulSeed, ulSent + 1, m_oOptions.oSizes);
-            Message oMessage;
-            oMessage.AppendData(body.data(), static_cast<uint32_t>(body.size()));
-            if (!pConnection->Send(&oMessage, true)) {
-                bSendFailed = true;
-                break;
-            }
-            ++ulSent;
+            // Taken in TopUp's order: no message is on its way out while the
+            // last number is fixed.
+            std::lock_guard sending(m_sendMutex);
+            std::lock_guard lock(m_mutex);
+            m_bLastSent = true;
         }
-        pTransport->ReleaseSends();
+        const int64_t i64GiveUp = NowUs() + int64_t{m_oOptions.ulTimeout} * 1000000;
+        uint32_t ulSent;
+        bool bSendFailed;
         {
             std::unique_lock lock(m_mutex);
-            m_ulWakeAt = ulSent;
-            m_bSenderWaits = true;
-            m_changed.wait_for(lock, std::chrono::seconds(m_oOptions.ulTimeout),
-                               [&] { return m_ulEchoed >= ulSent || m_bFailed; });
-            m_bSenderWaits = false;
+            while (!Finished() && m_ulEchoed < Last() && !gStop && NowUs() < i64GiveUp)
+                m_changed.wait_for(lock, std::chrono::milliseconds(100));
+            ulSent = m_ulSent;
+            bSendFailed = m_bSendFailed;
         }
         const double dSeconds = static_cast<double>(NowUs() - i64Start) / 1e6;
         for (uint32_t i = 1; i <= m_oOptions.ulUnreliable && !bSendFailed; ++i) {
@@ -427,6 +421,60 @@ public:
     }
 
 private:
+    // Guarded by the mutex.
+    bool Finished() const { return m_bFailed || m_bSendFailed; }
+    // The number of the run's last message, once it is known.
+    uint32_t Last() const
+    {
+        if (m_oOptions.ulSend) return m_oOptions.ulSend;
+        return m_bLastSent ? m_ulSent : UINT32_MAX;
+    }
+
+    // Sends numbered messages while fewer than the bound are unanswered. The
+    // sending lock, taken before the mutex, keeps the numbers in order on the
+    // wire whichever thread sends (the main thread the first window, the
+    // dispatching thread the rest).
+    void TopUp()
+    {
+        std::lock_guard sending(m_sendMutex);
+        for (;;) {
+            uint32_t ulNumber;
+            Connection* pConnection;
+            {
+                std::lock_guard lock(m_mutex);
+                const bool bMore = m_oOptions.ulSend ? m_ulSent < m_oOptions.ulSend : NowUs() < m_i64End;
+                if (!m_pConnection || m_bLastSent || Finished() || gStop || !bMore ||
+                    m_ulSent - m_ulEchoed >= m_oOptions.ulInflight)
+                    return;
+                ulNumber = m_ulSent + 1;
+                pConnection = m_pConnection;
+                m_vSendTimes[ulNumber % m_vSendTimes.size()] = NowUs();
+            }
+            // Its echo has come back, or it is the first of its place: the
+            // place is free, and the mutex, taken below before the number
+            // counts as sent, hands it to the echo's check.
+            std::vector<uint8_t>& body = m_vBodies[ulNumber % m_vBodies.size()];
+            body = MakeBody(m_oOptions.ulSeed, ulNumber, m_oOptions.oSizes);
+            // Length word and body in a block of their size, as the ENet
+            // sender's packets are: a new Message reserves 4 KiB, more than
+            // the allocator keeps at hand for a thread.
+            auto* pBlock = new Buffer(Message::HEADER_SIZE + static_cast<uint32_t>(body.size()));
+            pBlock->SetContentSize(Message::HEADER_SIZE);
+            pBlock->Write(body.data(), static_cast<uint32_t>(body.size()));
+            Message oMessage(*pBlock);
+            pBlock->Release();
+            oMessage.WriteLength();
+            const bool bSent = pConnection->Send(&oMessage, true);
+            std::lock_guard lock(m_mutex);
+            if (!bSent) {
+                m_bSendFailed = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_ulSent = ulNumber;
+        }
+    }
+
     // On the transport's thread: the connection has ended.
     static uint32_t OnDisconnect(void*, void* pContext)
     {
@@ -445,14 +493,21 @@ private:
     }
 
     const Options& m_oOptions;
+    std::mutex m_sendMutex;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    // What follows is guarded by the mutex.
+    Connection* m_pConnection = nullptr;
+    int64_t m_i64End = 0;
     std::vector<int64_t> m_vSendTimes;
+    // The bodies in flight, by number modulo the bound; written by the sending
+    // thread before the number counts as sent.
+    std::vector<std::vector<uint8_t>> m_vBodies;
+    uint32_t m_ulSent = 0;
     uint32_t m_ulEchoed = 0;
-    // The sending thread waits until so many messages are echoed (guarded by
-    // the mutex).
-    bool m_bSenderWaits = false;
-    uint32_t m_ulWakeAt = 0;
+    // A run of a given duration has ended: no message follows those sent.
+    bool m_bLastSent = false;
+    bool m_bSendFailed = false;
     bool m_bFailed = false;
     uint32_t m_ulCrcErrors = 0;
     uint32_t m_ulOrderErrors = 0;

@@ -9,9 +9,10 @@
 
 namespace netkit {
 
-// Marks congestion, stamps the packet's I/O time, serialises, compresses and
-// encrypts as the settings say.
+// Marks congestion, stamps the packet's I/O time (now, or the time the caller
+// has just read), serialises, compresses and encrypts as the settings say.
 void BuildDatagram(PacketOut& oPacket, Buffer& oDatagram);
+void BuildDatagram(PacketOut& oPacket, Buffer& oDatagram, Time tNow);
 // Decrypts and decompresses the datagram in place and parses it. Null on a
 // malformed datagram, whose error goes to the kit's error hook.
 PacketIn* ParseDatagram(Buffer& oDatagram, const InetAddress& oSource, uint32_t ulSocketError);

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "Network/Buffer.h"
@@ -99,14 +99,15 @@ public:
     bool IsComplete() const { return GetDeclaredLength() == GetBodyLength(); }
 
     void SetSourceAddress(const InetAddress* pAddress);
-    const InetAddress* GetSourceAddress() const { return m_pSourceAddress.get(); }
+    const InetAddress* GetSourceAddress() const { return m_oSourceAddress ? &*m_oSourceAddress : nullptr; }
     void SetReceptionTime(Time tTime) { m_tReceptionTime = tTime; }
     Time GetReceptionTime() const { return m_tReceptionTime; }
 
 private:
     Buffer* m_pBuffer;
     uint32_t m_ulReadCursor = HEADER_SIZE;
-    std::unique_ptr<InetAddress> m_pSourceAddress;
+    // Held in the message: every received message has one.
+    std::optional<InetAddress> m_oSourceAddress;
     Time m_tReceptionTime;
     uint32_t m_ulStatus = 0;
     bool m_bReceived;

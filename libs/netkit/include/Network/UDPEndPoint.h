@@ -106,7 +106,7 @@ private:
     // packet sent well after it, is sent again at once rather than at its
     // time-out, and so is a lost retransmission.
     void CountLaterAnswer(uint32_t ulSending, Time tSent);
-    void QueuePacket(PacketOut* pPacket);
+    void QueuePacket(PacketOut* pPacket, Time tNow);
     void StartKeepAlive();
     void StopKeepAlive();
     void KeepAlive(UDPTimeout* pTimer);
@@ -119,6 +119,9 @@ private:
     std::unique_ptr<UDPWindow> m_pSendWindow;
     UDPTimeout* m_pKeepAliveTimer = nullptr;
     PacketOut* m_pPingPacket;
+    // Every acknowledgement is built on this one: its datagram is made as it
+    // is sent, and nothing keeps the packet.
+    PacketOut* m_pAckPacket;
     RoundTripEstimator m_oRoundTripEstimator;
     Time m_tLastSendTime;
     Time m_tLastReceiveTime;

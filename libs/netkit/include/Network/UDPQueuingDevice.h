@@ -28,7 +28,9 @@ public:
     UDPQueuingDevice(const UDPQueuingDevice&) = delete;
     UDPQueuingDevice& operator=(const UDPQueuingDevice&) = delete;
 
-    void Send(PacketOut* pPacket);
+    // Builds the packet's datagram, stamped with the time the caller has just
+    // read, and queues it.
+    void Send(PacketOut* pPacket, Time tNow);
     // The next datagram due for sending, with a reference for the caller, and
     // its destination; false with no buffer when none is due.
     bool GetDatagramToSend(Buffer** ppBuffer, InetAddress& oAddress);

@@ -35,8 +35,9 @@ public:
     // system refused for want of room can go; made by Bind.
     HANDLE GetWaitHandle() const { return m_hWait; }
 
-    // Queues the packet's datagram; StartSend sends it.
-    void QueuePacket(PacketOut* pPacket);
+    // Queues the packet's datagram, stamped with the time the caller has just
+    // read; StartSend sends it.
+    void QueuePacket(PacketOut* pPacket, Time tNow);
     // Sends the due datagrams, several with one system call, until none is
     // left or the system socket has no room; the wait handle then signals
     // when it has.

@@ -22,7 +22,9 @@ public:
 
     // Delays outside 0..99999 ms are traced and used as they are.
     void SetDelay(int32_t lDelay);
+    // Expires the delay after now, or after the given time just read.
     void Start();
+    void Start(Time tNow) { m_tExpiry = tNow + m_oRTO; }
     // Never while time-outs are disabled.
     bool HasExpired() const;
     bool EarlierThan(const UDPTimeout& other) const { return m_tExpiry < other.m_tExpiry; }
@@ -33,10 +35,14 @@ public:
     uint32_t GetSeqId() const { return m_ulSeqId; }
 
 private:
+    friend class UDPTimeoutList;
+
     int32_t m_oRTO = 0;
     Time m_tExpiry;
     UDPEndPoint* m_pEndPoint;
     uint32_t m_ulSeqId;
+    // In a list: a timer started for the first time need not be looked for.
+    bool m_bFiled = false;
 };
 
 // Started timers, earliest first; each holds a reference.
@@ -44,7 +50,8 @@ class UDPTimeoutList {
 public:
     ~UDPTimeoutList();
     // Files the timer before the first one that does not expire earlier, so a
-    // new timer goes ahead of others with the same expiry.
+    // new timer goes ahead of others with the same expiry. A timer is filed
+    // once at a time.
     void File(UDPTimeout* pTimeout);
     void Remove(UDPTimeout* pTimeout);
     // The first expired timer, taken out of the list (the caller gets its

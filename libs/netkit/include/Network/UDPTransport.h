@@ -57,10 +57,11 @@ public:
     // from the source; false without such a socket.
     bool HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, const InetAddress& oSource);
 
-    // Used by the endpoints, on the transport's thread.
-    void ScheduleTimeout(UDPTimeout* pTimeout);
+    // Used by the endpoints, on the transport's thread. The time is one the
+    // caller has just read: a send reads the clock once.
+    void ScheduleTimeout(UDPTimeout* pTimeout, Time tNow);
     void CancelTimeout(UDPTimeout* pTimeout);
-    void SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket);
+    void SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket, Time tNow);
     void CountRetransmission() { m_ui64Retransmissions.fetch_add(1, std::memory_order_relaxed); }
     // The sizes of the endpoints' send windows, added up: a window widens
     // only while they stay within UDPEndPoint::MAX_GROWN_WINDOW, so that the

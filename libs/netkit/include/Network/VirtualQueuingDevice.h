@@ -20,7 +20,8 @@ public:
     VirtualQueuingDevice(const VirtualQueuingDevice&) = delete;
     VirtualQueuingDevice& operator=(const VirtualQueuingDevice&) = delete;
 
-    // Accept data at a time; the base device queues it and forwards what is due.
+    // Accept data at a time, one read from the clock (no later than now); the
+    // base device queues it and forwards what is due.
     virtual bool Push(DeviceData* pData, Time tTime);
     virtual bool PushFront(DeviceData* pData, Time tTime);
     // Sinks only: after a purge upstream, the first data when it is due; it
@@ -40,10 +41,18 @@ public:
     uint32_t GetCount() const { return static_cast<uint32_t>(m_oDeviceDataQueue.GetSize()); }
 
     // Due within half a timer period, so that the transport's tick is never late.
-    static bool IsDue(Time tDue);
+    bool IsDue(Time tDue);
 
 protected:
+    // A time read from the clock (the device's own reading, or one handed over
+    // with data): a due time it already passes needs no new reading.
+    void Saw(Time tTime)
+    {
+        if (tTime > m_tSeen) m_tSeen = tTime;
+    }
+
     TimedQueue m_oDeviceDataQueue;
+    Time m_tSeen;
     std::vector<VirtualQueuingDevice*> m_oInputDevices;
     std::vector<VirtualQueuingDevice*> m_oConnectedOutputDevice;
 };

@@ -15,13 +15,15 @@ bool IsCongested()
     return static_cast<double>(ulLost) / ulRecv > NetworkSubsystem::GetLossRatioThreshold();
 }
 
-void BuildDatagram(PacketOut& oPacket, Buffer& oDatagram)
+void BuildDatagram(PacketOut& oPacket, Buffer& oDatagram) { BuildDatagram(oPacket, oDatagram, LocalClock::Now()); }
+
+void BuildDatagram(PacketOut& oPacket, Buffer& oDatagram, Time tNow)
 {
     if (IsCongested())
         oPacket.SetFlags(CONGESTED);
     else
         oPacket.ClearFlags(CONGESTED);
-    oPacket.SetIOTime(LocalClock::Now());
+    oPacket.SetIOTime(tNow);
     oPacket.Serialise(oDatagram);
     if (NetworkSubsystem::IsEncodingEnabled())
         if (PacketEncoder* pEncoder = NetworkSubsystem::GetPacketEncoder()) pEncoder->EncodeInPlace(oDatagram);

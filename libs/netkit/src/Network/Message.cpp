@@ -125,7 +125,7 @@ uint32_t Message::GetBodyLength() const
 
 void Message::SetSourceAddress(const InetAddress* pAddress)
 {
-    if (pAddress) m_pSourceAddress = std::make_unique<InetAddress>(*pAddress);
+    if (pAddress) m_oSourceAddress = *pAddress;
 }
 
 UserDataBlock::~UserDataBlock() { Free(); }

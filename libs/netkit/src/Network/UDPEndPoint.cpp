@@ -31,6 +31,7 @@ UDPEndPoint::UDPEndPoint(UDPTransport* pTransport, uint8_t ucSocketIndex, const 
       m_pDispatchQueue(std::make_unique<UDPDispatchQueue>()),
       m_pSendWindow(std::make_unique<UDPWindow>(NetworkSubsystem::GetWindowSize())),
       m_pPingPacket(new PacketOut(PING)),
+      m_pAckPacket(new PacketOut(DATA)),
       m_oRetransmissions("Retransmission", kCounterCategories)
 {
     m_pPingPacket->SetFlags(ACK_REQUESTED);
@@ -46,6 +47,7 @@ UDPEndPoint::~UDPEndPoint()
     m_pTransport->AddWindowSize(-static_cast<int32_t>(m_pSendWindow->GetSize()));
     m_pSendWindow.reset();
     m_pPingPacket->Release();
+    m_pAckPacket->Release();
     if (CounterManager* pManager = CounterManager::GetInstance()) pManager->Unregister(&m_oRetransmissions);
 }
 
@@ -114,7 +116,7 @@ void UDPEndPoint::Send(PacketOut* pPacket)
         return;
     }
     if (pPacket->GetType() == DATA && !pPacket->TestFlags(ACK)) pPacket->SetSeqId(m_ulNextUnreliableId++);
-    QueuePacket(pPacket);
+    QueuePacket(pPacket, LocalClock::Now());
 }
 
 void UDPEndPoint::SendFromWindow()
@@ -130,7 +132,9 @@ void UDPEndPoint::SendFromWindow()
 
 void UDPEndPoint::Transmit(PacketOut* pPacket)
 {
-    m_tLastSendTime = LocalClock::Now();
+    // The one time of this sending: its timer's start and its datagram's stamp.
+    const Time tNow = LocalClock::Now();
+    m_tLastSendTime = tNow;
     pPacket->SetSending(++m_ulSendings);
     // Timers fire on the transport's tick: a shorter time-out cannot be kept,
     // and on a fast link it would spend all the transmissions of a packet within
@@ -152,16 +156,16 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
         m_ulBackedOffRTO =
             std::min(std::max<uint32_t>(m_ulBackedOffRTO, ulEstimated * pPacket->GetSendCount()), ulLimit);
     }
-    QueuePacket(pPacket);
+    QueuePacket(pPacket, tNow);
 }
 
-void UDPEndPoint::QueuePacket(PacketOut* pPacket)
+void UDPEndPoint::QueuePacket(PacketOut* pPacket, Time tNow)
 {
     if (IsDisconnected()) {
         NK_TRACE(kConnectionTraces, "QueuePacket in Disconnected mode !!!");
         return;
     }
-    m_pTransport->SendPacket(m_ucSocketIndex, pPacket);
+    m_pTransport->SendPacket(m_ucSocketIndex, pPacket, tNow);
 }
 
 bool UDPEndPoint::IsFromNewPeer(const Packet& oPacket) const
@@ -175,14 +179,15 @@ bool UDPEndPoint::Receive(PacketIn* pPacket)
     // Answered before anything else, so that the peer's round trip leaves out
     // the work of handling the packet.
     if (pPacket->TestFlags(ACK_REQUESTED)) {
-        auto* pAck = new PacketOut(pPacket->GetType());
-        pAck->SetFlags(ACK);
-        pAck->SetSeqId(pPacket->GetSeqId());
-        pAck->SetRandom(pPacket->GetRandom());
-        Send(pAck);
-        pAck->Release();
+        // The type clears the last acknowledgement's flags.
+        m_pAckPacket->SetType(pPacket->GetType());
+        m_pAckPacket->SetFlags(ACK);
+        m_pAckPacket->SetSeqId(pPacket->GetSeqId());
+        m_pAckPacket->SetRandom(pPacket->GetRandom());
+        Send(m_pAckPacket);
     }
-    m_tLastReceiveTime = LocalClock::Now();
+    // Stamped when its datagram was parsed, a moment ago.
+    m_tLastReceiveTime = pPacket->GetIOTime();
     m_ucPeerCongested = pPacket->TestFlags(CONGESTED) ? 1 : 0;
     switch (pPacket->GetType()) {
     case CONNECT:
@@ -338,7 +343,7 @@ void UDPEndPoint::StartKeepAlive()
     if (m_pKeepAliveTimer) return;
     m_pKeepAliveTimer = new UDPTimeout(this, 0);
     m_pKeepAliveTimer->SetDelay(static_cast<int32_t>(NetworkSubsystem::GetKeepAliveInterval()));
-    m_pTransport->ScheduleTimeout(m_pKeepAliveTimer);
+    m_pTransport->ScheduleTimeout(m_pKeepAliveTimer, LocalClock::Now());
 }
 
 void UDPEndPoint::StopKeepAlive()
@@ -363,7 +368,7 @@ void UDPEndPoint::KeepAlive(UDPTimeout* pTimer)
         m_pPingPacket->SetRandom(static_cast<uint8_t>(m_pPingPacket->GetRandom() + 1));
         Send(m_pPingPacket);
     }
-    m_pTransport->ScheduleTimeout(m_pKeepAliveTimer);
+    m_pTransport->ScheduleTimeout(m_pKeepAliveTimer, tNow);
 }
 
 uint32_t UDPEndPoint::GetOutputQueueLength() { return m_pTransport->GetOutputCount(m_ucSocketIndex); }

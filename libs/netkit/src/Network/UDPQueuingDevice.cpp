@@ -38,7 +38,7 @@ UDPQueuingDevice::~UDPQueuingDevice()
     m_oInputSide.Flush();
 }
 
-void UDPQueuingDevice::Send(PacketOut* pPacket)
+void UDPQueuingDevice::Send(PacketOut* pPacket, Time tNow)
 {
     // Header, payload and checksum: sized to the packet, so that the small
     // packets of a busy link stay small allocations, with room for what
@@ -46,7 +46,7 @@ void UDPQueuingDevice::Send(PacketOut* pPacket)
     const uint32_t ulPlain = pPacket->GetTotalLength() + DATAGRAM_TRAILER;
     auto* pDatagram = new Buffer(ulPlain + ulPlain / 8 + 16);
     // Marks congestion, stamps the time, serialises and applies the encoders.
-    BuildDatagram(*pPacket, *pDatagram);
+    BuildDatagram(*pPacket, *pDatagram, tNow);
     auto* pItem = new DatagramItem(pDatagram, pPacket->GetAddress());
     // Due from the time the datagram was stamped with, a moment ago.
     const Time tQueued = pPacket->GetIOTime();

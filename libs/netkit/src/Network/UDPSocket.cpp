@@ -34,10 +34,7 @@ bool UDPSocket::Bind(uint16_t usPort, uint16_t& usBoundPort)
     return true;
 }
 
-void UDPSocket::QueuePacket(PacketOut* pPacket)
-{
-    m_pDevice->Send(pPacket);
-}
+void UDPSocket::QueuePacket(PacketOut* pPacket, Time tNow) { m_pDevice->Send(pPacket, tNow); }
 
 void UDPSocket::PublishOutput()
 {

@@ -25,23 +25,32 @@ UDPTimeoutList::~UDPTimeoutList() { Clear(); }
 
 void UDPTimeoutList::Clear()
 {
-    for (UDPTimeout* pTimeout : m_listTimeouts) pTimeout->Release();
+    for (UDPTimeout* pTimeout : m_listTimeouts) {
+        pTimeout->m_bFiled = false;
+        pTimeout->Release();
+    }
     m_listTimeouts.clear();
 }
 
 void UDPTimeoutList::File(UDPTimeout* pTimeout)
 {
     pTimeout->AddRef();
-    auto it = std::find_if(m_listTimeouts.begin(), m_listTimeouts.end(),
-                           [&](const UDPTimeout* pOther) { return !pOther->EarlierThan(*pTimeout); });
-    m_listTimeouts.insert(it, pTimeout);
+    pTimeout->m_bFiled = true;
+    // The list is in order of expiry and a new timer mostly expires last: the
+    // place after the last one that expires earlier is found from the back,
+    // the same place as before the first that does not.
+    auto it = std::find_if(m_listTimeouts.rbegin(), m_listTimeouts.rend(),
+                           [&](const UDPTimeout* pOther) { return pOther->EarlierThan(*pTimeout); });
+    m_listTimeouts.insert(it.base(), pTimeout);
 }
 
 void UDPTimeoutList::Remove(UDPTimeout* pTimeout)
 {
+    if (!pTimeout->m_bFiled) return;
     auto it = std::find(m_listTimeouts.begin(), m_listTimeouts.end(), pTimeout);
     if (it == m_listTimeouts.end()) return;
     m_listTimeouts.erase(it);
+    pTimeout->m_bFiled = false;
     pTimeout->Release();
 }
 
@@ -50,6 +59,7 @@ UDPTimeout* UDPTimeoutList::PopExpired()
     if (m_listTimeouts.empty() || !m_listTimeouts.front()->HasExpired()) return nullptr;
     UDPTimeout* pTimeout = m_listTimeouts.front();
     m_listTimeouts.pop_front();
+    pTimeout->m_bFiled = false;
     return pTimeout;
 }
 

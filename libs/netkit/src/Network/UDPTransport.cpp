@@ -357,10 +357,10 @@ uint32_t UDPTransport::GetConnectedCount()
     return ulCount;
 }
 
-void UDPTransport::ScheduleTimeout(UDPTimeout* pTimeout)
+void UDPTransport::ScheduleTimeout(UDPTimeout* pTimeout, Time tNow)
 {
     if (!pTimeout) return;
-    pTimeout->Start();
+    pTimeout->Start(tNow);
     NK_TRACE(kPacketTraces, "Scheduling Timeout in %dms for PacketID %d", static_cast<int>(pTimeout->GetDelay()),
              static_cast<int>(pTimeout->GetSeqId()));
     ScopedCS lock(m_csTimeouts, "UDPTransport::ScheduleTimeout");
@@ -375,13 +375,14 @@ void UDPTransport::CancelTimeout(UDPTimeout* pTimeout)
     m_oTimeouts.Remove(pTimeout);
 }
 
-void UDPTransport::SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket)
+void UDPTransport::SendPacket(uint8_t ucSocketIndex, PacketOut* pPacket, Time tNow)
 {
     NK_CHECK(pPacket!=NULL);
     if (!pPacket) return;
     NK_CHECK(pPacket->Valid()==true);
-    if (UDPTimeout* pTimeout = pPacket->GetTimer()) ScheduleTimeout(pTimeout);
-    if (ucSocketIndex < MAX_SOCKETS && m_apSocket[ucSocketIndex]) m_apSocket[ucSocketIndex]->QueuePacket(pPacket);
+    if (UDPTimeout* pTimeout = pPacket->GetTimer()) ScheduleTimeout(pTimeout, tNow);
+    if (ucSocketIndex < MAX_SOCKETS && m_apSocket[ucSocketIndex])
+        m_apSocket[ucSocketIndex]->QueuePacket(pPacket, tNow);
 }
 
 uint32_t UDPTransport::GetOutputCount(uint8_t ucSocketIndex) const
@@ -524,7 +525,7 @@ void UDPTransport::AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber
     if (!pAnswer) return;
     pAnswer->SetType(PROBE);
     pAnswer->SetAddress(oProber);
-    m_apSocket[ucSocketIndex]->QueuePacket(pAnswer);
+    m_apSocket[ucSocketIndex]->QueuePacket(pAnswer, LocalClock::Now());
     pAnswer->Release();
 }
 

@@ -36,11 +36,17 @@ VirtualQueuingDevice::~VirtualQueuingDevice()
 
 bool VirtualQueuingDevice::IsDue(Time tDue)
 {
-    return tDue <= LocalClock::Now() + static_cast<int32_t>(NetworkSubsystem::GetTimerPeriod() / 2);
+    // The clock only goes forward: what was due at a time seen is due now. Every
+    // datagram of a link without emulation is, and costs no reading.
+    const int32_t lEarly = static_cast<int32_t>(NetworkSubsystem::GetTimerPeriod() / 2);
+    if (tDue <= m_tSeen + lEarly) return true;
+    Saw(LocalClock::Now());
+    return tDue <= m_tSeen + lEarly;
 }
 
 bool VirtualQueuingDevice::Push(DeviceData* pData, Time tTime)
 {
+    Saw(tTime);
     m_oDeviceDataQueue.PushBack(pData, tTime);
     Process();
     return true;
@@ -48,6 +54,7 @@ bool VirtualQueuingDevice::Push(DeviceData* pData, Time tTime)
 
 bool VirtualQueuingDevice::PushFront(DeviceData* pData, Time tTime)
 {
+    Saw(tTime);
     m_oDeviceDataQueue.PushFront(pData, tTime);
     Process();
     return true;
@@ -91,8 +98,10 @@ void VirtualQueuingDevice::Process()
     while (!m_oDeviceDataQueue.IsEmpty() && IsDue(m_oDeviceDataQueue.Front().tDue)) {
         DeviceData* pData = m_oDeviceDataQueue.Front().pData;
         bool bRefused = false;
+        // Handed on with the latest time this device read or was given: due
+        // at once wherever it goes, as with a new reading.
         for (VirtualQueuingDevice* pOutput : m_oConnectedOutputDevice)
-            if (!pOutput->Push(pData, LocalClock::Now())) bRefused = true;
+            if (!pOutput->Push(pData, m_tSeen)) bRefused = true;
         // Offered again next time.
         if (bRefused) return;
         Pop();
