@@ -150,10 +150,11 @@ function GlobalTracks.Watch(o)
         local count = 0
         if last and GetPodCurrentLap(name) < laps
             and (math.abs(a - last.a) + math.abs(b - last.b) < GlobalTracks.kStillMetres
-                 or GlobalTracks.Creeps(name)) then
+                 or GlobalTracks.Creeps(name, last)) then
             count = last.count + 1
         end
-        o.still[name] = {a = a, b = b, count = count}
+        local raced = (last and last.raced) or GetSpeed(name) >= GlobalTracks.kCreepKmh
+        o.still[name] = {a = a, b = b, count = count, raced = raced}
         if count >= GlobalTracks.kStillChecks then
             table.insert(stuck, name)
         end
@@ -171,14 +172,18 @@ function GlobalTracks.Watch(o)
         if apart then
             SignalCrash(name)
             table.insert(putBack, name)
+            o.still[name].raced = false
         end
         o.still[name].count = 0
     end
 end
 
--- A computer pod crawling in a race on one station.
-function GlobalTracks.Creeps(name)
-    return RaceNetwork ~= 1 and IsAPlayer(name) == 0 and GetSpeed(name) < GlobalTracks.kCreepKmh
+-- A computer pod crawling in a race on one station, once it has raced since
+-- the start or since it was last put back: setting off, it is slow for a
+-- while, and on a loaded machine, whose frames run the race slower than the
+-- watch's clock, for longer than the watch waits.
+function GlobalTracks.Creeps(name, last)
+    return RaceNetwork ~= 1 and last.raced and IsAPlayer(name) == 0 and GetSpeed(name) < GlobalTracks.kCreepKmh
 end
 
 function GlobalTracks.Notify(o, event, param)
