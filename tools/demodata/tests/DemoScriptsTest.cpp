@@ -140,4 +140,78 @@ TEST(DemoScripts, TheArcadeRaceStartsWithOrWithoutAPlayer)
     }
 }
 
+// The race's watch (GlobalTracks.Watch, once a second) over pods driven along
+// a straight road at steady speeds, with the game's functions it calls as
+// stubs: which pods it puts back on which check. A pod put back is taken off
+// the road and races on from further along by the next check. A pod turned
+// across the road and pushed by another creeps on at a few km/h; its
+// distances to the track's fixed points move all the while.
+TEST(DemoScripts, TheRaceWatchPutsBackPodsThatStandOrCreep)
+{
+    std::string global;
+    for (const demo::CommittedScript& s : demo::CommittedScripts())
+        if (std::string(s.path) == "CIRCUITS\\GlobalTracks.lua") global = s.text;
+    ASSERT_FALSE(global.empty());
+    const std::string stubs = R"lua(
+        pods, order, log = {}, {}, ''
+        marks = {circuit_entier = {x = 0, y = -100}, check_1 = {x = 400, y = 0}}
+        -- A pod at kmh, or from check `from` on after racing at 120 km/h.
+        function Pod(name, x, y, kmh, rank, player, from)
+            pods[name] = {x = x, y = y, kmh = kmh, rank = rank, player = player, from = from or 0}
+            table.insert(order, name)
+        end
+        function SetRaceCamera() end
+        function SetColorIG() end
+        function SelectEntityInTrigger() return 1 end
+        function GetFirstSelectedEntity() cursor = 1 return order[1] end
+        function GetNextSelectedEntity() cursor = cursor + 1 return order[cursor] end
+        function GetPodCurrentLap(name) return pods[name] and 0 or -1 end
+        function GetPodRank(name) return pods[name].rank end
+        function GetSpeed(name) return pods[name].speed end
+        function IsAPlayer(name) return pods[name].player end
+        function DistanceEntityToEntity(a, b)
+            local p, q = pods[a], pods[b] or marks[b]
+            return math.sqrt((p.x - q.x) ^ 2 + (p.y - q.y) ^ 2)
+        end
+        function SignalCrash(name)
+            log = log .. ' ' .. tick .. ':' .. name
+            pods[name].crashed = true
+        end
+    )lua";
+    const std::string race = R"lua(
+        local o = {}
+        GlobalTracks.Init(o)
+        for t = 1, 10 do
+            tick = t
+            for _, name in ipairs(order) do
+                local pod = pods[name]
+                if pod.crashed then pod.x, pod.kmh, pod.from, pod.crashed = pod.x + 100, 120, 0, nil end
+                pod.speed = t < pod.from and 120 or pod.kmh
+                pod.x = pod.x + pod.speed / 3.6
+            end
+            GlobalTracks.Watch(o)
+        end
+        return log
+    )lua";
+    const struct {
+        const char* what;
+        const char* setup;
+        const char* putBack;
+    } cases[] = {
+        {"racing", "Pod('IA1', 0, 0, 120, 1, 0)", ""},
+        {"standing", "Pod('IA1', 0, 0, 0, 1, 0)", " 5:IA1"},
+        {"the player standing", "Pod('Player1', 0, 0, 0, 1, 1)", " 5:Player1"},
+        {"creeping, pushed across the road", "Pod('IA1', 0, 0, 8, 1, 0, 3)", " 6:IA1"},
+        // Setting off as slowly as a loaded machine may show it.
+        {"creeping from the start", "Pod('IA1', 0, 0, 30, 1, 0)", ""},
+        {"the player creeping", "Pod('Player1', 0, 0, 20, 1, 1, 3)", ""},
+        {"creeping in a network race", "RaceNetwork = 1 Pod('IA1', 0, 0, 8, 1, 0, 3)", ""},
+        // The one in front first; the one behind gets its checks again.
+        {"two locked together", "Pod('IA1', 0, 0, 8, 2, 0, 3) Pod('IA2', 4, 1, 8, 1, 0, 3)", " 6:IA2 10:IA1"},
+        {"two stuck apart", "Pod('IA1', 0, 0, 8, 2, 0, 3) Pod('IA2', 200, 0, 0, 1, 0, 3)", " 6:IA2 6:IA1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(demotest::RunLuaChunks({stubs, global, c.setup, race}), c.putBack) << c.what;
+}
+
 }  // namespace

@@ -7,6 +7,10 @@
 --
 -- A pod that has stood still for a few seconds in the race (pinned nose first
 -- against a wall, say) crashes and is put back on the track at its last node.
+-- In a race on one station a computer pod is put back too when it has crept
+-- for those seconds: one pod turned across the road and pushed along by
+-- others moves all the while, but makes no way, and no pilot drives that
+-- slowly of its own accord.
 --
 -- In a network race (the track script sets RaceNetwork) the stations end the
 -- race together: a station whose race is over in its own view stops it, which
@@ -24,10 +28,22 @@ GlobalTracks.kGraceClock = 1
 -- The watch over pods standing still: every second, each pod's distances to
 -- two fixed points of the track (the whole-track trigger and checkpoint 1);
 -- a pod whose distances moved less than kStillMetres on kStillChecks checks
--- running is put back.
+-- running is put back. A computer pod slower than kCreepKmh on as many checks
+-- counts as standing: the pilots take the curves at 90 km/h and crawl only
+-- when something holds them. Its speed is watched rather than the way it
+-- makes: its distances to the checkpoints do not tell its way along a loop
+-- (in a curve a pod at 80 km/h can come nearer none of them for four
+-- seconds), and the race progress is given in whole percent of the race.
 GlobalTracks.kWatchClock = 2
 GlobalTracks.kStillMetres = 1.5
+GlobalTracks.kCreepKmh = 45
 GlobalTracks.kStillChecks = 4
+-- Pods stuck together are put back one at a time, the one furthest along
+-- first: the one in front holds the others, and pods put back together land
+-- on the same spot (each at the path node it last touched) and lock again. A
+-- stuck pod within kApartMetres of one put back gets kStillChecks more checks
+-- to come clear.
+GlobalTracks.kApartMetres = 12
 -- How long a station that stopped waits for the others: beyond the grace a
 -- station gives a pod that does not finish, for a station that never stops
 -- (its program hung) must not hold the others for ever.
@@ -121,10 +137,11 @@ function GlobalTracks.EndRace(o)
     end
 end
 
--- The pods that have not finished yet and stand still are put back.
+-- The pods that have not finished yet and stand still or creep are put back.
 function GlobalTracks.Watch(o)
     local laps = RaceLaps or 3
     local pods = GlobalTracks.Pods(o)
+    local stuck = {}
     for i = 1, #pods do
         local name = pods[i]
         local a = DistanceEntityToEntity(name, "circuit_entier")
@@ -132,15 +149,41 @@ function GlobalTracks.Watch(o)
         local last = o.still[name]
         local count = 0
         if last and GetPodCurrentLap(name) < laps
-            and math.abs(a - last.a) + math.abs(b - last.b) < GlobalTracks.kStillMetres then
+            and (math.abs(a - last.a) + math.abs(b - last.b) < GlobalTracks.kStillMetres
+                 or GlobalTracks.Creeps(name, last)) then
             count = last.count + 1
         end
+        local raced = (last and last.raced) or GetSpeed(name) >= GlobalTracks.kCreepKmh
+        o.still[name] = {a = a, b = b, count = count, raced = raced}
         if count >= GlobalTracks.kStillChecks then
-            SignalCrash(name)
-            count = 0
+            table.insert(stuck, name)
         end
-        o.still[name] = {a = a, b = b, count = count}
     end
+    table.sort(stuck, function(x, y) return GetPodRank(x) < GetPodRank(y) end)
+    local putBack = {}
+    for i = 1, #stuck do
+        local name = stuck[i]
+        local apart = true
+        for j = 1, #putBack do
+            if DistanceEntityToEntity(name, putBack[j]) < GlobalTracks.kApartMetres then
+                apart = false
+            end
+        end
+        if apart then
+            SignalCrash(name)
+            table.insert(putBack, name)
+            o.still[name].raced = false
+        end
+        o.still[name].count = 0
+    end
+end
+
+-- A computer pod crawling in a race on one station, once it has raced since
+-- the start or since it was last put back: setting off, it is slow for a
+-- while, and on a loaded machine, whose frames run the race slower than the
+-- watch's clock, for longer than the watch waits.
+function GlobalTracks.Creeps(name, last)
+    return RaceNetwork ~= 1 and last.raced and IsAPlayer(name) == 0 and GetSpeed(name) < GlobalTracks.kCreepKmh
 end
 
 function GlobalTracks.Notify(o, event, param)
