@@ -4,8 +4,14 @@
 // that passes every cell it crosses above or below that band meets no
 // triangle of the world, which a ray query can tell without walking the
 // world's collision trees: most of the pods' side rays pass over open road.
+// Where a segment reaches into a cell's band, the cell's own triangles are
+// asked: a segment that stays clear of each one's plane, or crosses the plane
+// clear of the triangle, meets none of them (most of the side rays that run
+// along a wall or stop short of it, and the hover rays of a pod in the air),
+// which saves the walk of the trees that would have found nothing.
 // It is built once from the world's polygons, which do not move afterwards
 // (nor do the collision trees built from them).
+#include <cstdint>
 #include <vector>
 
 #include "RpWorld.h"
@@ -23,12 +29,36 @@ private:
     struct Band {
         RwReal low, high;
     };
+    // A triangle's plane and the inward normals of its edges, all of unit
+    // length; `always` when it is too thin for them to be trusted.
+    struct Triangle {
+        double normal[3], offset;
+        double edgeNormal[3][3], edgeOffset[3];
+        RwReal slack;  // how far beyond its edges the walk's test may hit it
+        bool always;
+    };
+    struct Cells {
+        int i0, i1, j0, j1;
+    };
+    Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
+    static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c);
     // Widens the bands of the cells the triangle reaches into; false when
     // they are more than `cover` has left.
     bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
+    // Whether the segment may meet the triangle, its tolerances included.
+    static bool MayMeet(const Triangle& t, const RwVector3& start, const RwVector3& end, RwReal slack);
 
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
     std::vector<Band> bands_;
+    std::vector<Triangle> triangles_;
+    // The triangles reaching into each cell: those of cell k are
+    // cellTriangles_[cellFirst_[k]] up to cellTriangles_[cellFirst_[k + 1]].
+    std::vector<uint32_t> cellFirst_, cellTriangles_;
+    // The question each triangle was last asked for, so that a segment
+    // asks a triangle that reaches into several of its cells once. Ray
+    // queries run on one thread, whose answers they share.
+    mutable std::vector<uint32_t> asked_;
+    mutable uint32_t question_ = 0;
 };
