@@ -306,9 +306,12 @@ TEntity* TPhyMissile::FindHit()
         if (pod == shooter || !EntityIsVisible(pod)) return;
         pick.Take(SegmentSphere(EntityPosition(pod), range, from, u, length), pod);
     });
+    // Most of the list are missiles put away, hidden: the entity's own flag
+    // tells so before its physical object is read.
     ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        TPhyMissile* m = other == entity ? nullptr : MissileOf(other);
-        if (!m || !EntityIsVisible(other) || (m->shooter == shooter && !(m->flags & kIsMine))) return;
+        if (other == entity || !EntityIsVisible(other)) return;
+        TPhyMissile* m = MissileOf(other);
+        if (!m || (m->shooter == shooter && !(m->flags & kIsMine))) return;
         if (pick.Take(SegmentSphere(EntityPosition(other), range, from, u, length), other)) m->collided = 1;
     });
     ForEachValue<TPhyMissileHitAtomic>(hitAtomics, [&](TPhyMissileHitAtomic* a) {
@@ -340,8 +343,9 @@ TEntity* TPhyMissile::FindMineHit()
         pick.Take(squared(pod), pod);
     });
     ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        TPhyMissile* m = other == entity ? nullptr : MissileOf(other);
-        if (!m || !EntityIsVisible(other) || (m->flags & kIsMine) || m->state == kIdle) return;
+        if (other == entity || !EntityIsVisible(other)) return;
+        TPhyMissile* m = MissileOf(other);
+        if (!m || (m->flags & kIsMine) || m->state == kIdle) return;
         if (pick.Take(squared(other), other)) m->collided = 1;
     });
     ForEachEntity(TEntityList::Objets, [&](TEntity* object) {
