@@ -106,6 +106,7 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     // Each cell's triangles, counted first and then filled in, in the cells
     // the bands were widened over.
     triangles_.reserve(count);
+    boxes_.reserve(count);
     asked_.assign(count, 0);
     cellFirst_.assign(bands_.size() + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
@@ -114,7 +115,11 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
             for (RwInt32 p = 0; p < s->numPolygons; ++p, ++index) {
                 const RwUInt16 *v = s->polygons[p].vertIndex;
                 const RwVector3 &a = s->vertices[v[0]], &b = s->vertices[v[1]], &c = s->vertices[v[2]];
-                if (pass == 1) triangles_.push_back(Describe(a, b, c));
+                if (pass == 1) {
+                    Box box;
+                    triangles_.push_back(Describe(a, b, c, &box));
+                    boxes_.push_back(box);
+                }
                 const Cells cells = CellsOf(a, b, c);
                 for (int j = cells.j0; j <= cells.j1; ++j)
                     for (int i = cells.i0; i <= cells.i1; ++i) {
@@ -181,6 +186,10 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
         std::fill(asked_.begin(), asked_.end(), 0);
         question_ = 1;
     }
+    const double low[3] = {std::min(start.x, end.x) - double(slack), std::min(start.y, end.y) - double(slack),
+                           std::min(start.z, end.z) - double(slack)};
+    const double high[3] = {std::max(start.x, end.x) + double(slack), std::max(start.y, end.y) + double(slack),
+                            std::max(start.z, end.z) + double(slack)};
     RwVector3 a = start;
     for (int k = 1; k <= pieces; ++k) {
         const RwReal t = RwReal(k) / RwReal(pieces);
@@ -199,7 +208,12 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
                     const uint32_t t = cellTriangles_[k];
                     if (asked_[t] == question_) continue;
                     asked_[t] = question_;
-                    if (MayMeet(triangles_[t], start, end, slack)) return false;
+                    const Box &box = boxes_[t];
+                    bool apart = false;
+                    for (int axis = 0; axis < 3; ++axis)
+                        apart = apart || box.low[axis] - double(box.slack) > high[axis] ||
+                                box.high[axis] + double(box.slack) < low[axis];
+                    if (!apart && MayMeet(triangles_[t], box.slack, start, end, slack)) return false;
                 }
             }
         a = b;
@@ -207,15 +221,18 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     return true;
 }
 
-WorldHeightGrid::Triangle WorldHeightGrid::Describe(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c)
+WorldHeightGrid::Triangle WorldHeightGrid::Describe(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c,
+                                                    Box *box)
 {
     const Vec3d p[3] = {ToDouble(a), ToDouble(b), ToDouble(c)};
     Triangle t{};
     double longest = 0;
     for (int k = 0; k < 3; ++k) longest = std::max(longest, Length(Minus(p[(k + 1) % 3], p[k])));
+    *box = {{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
+            {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})},
+            RwReal(kSlack + kRelativeSlack * longest)};
     const Vec3d n = Cross(Minus(p[1], p[0]), Minus(p[2], p[0]));
     const double area = Length(n);
-    t.slack = RwReal(kSlack + kRelativeSlack * longest);
     // A sliver's plane and edge directions are too rough to clear anything by.
     t.always = !(area > kThinnest * longest * longest);
     if (t.always) return t;
@@ -236,8 +253,10 @@ WorldHeightGrid::Triangle WorldHeightGrid::Describe(const RwVector3 &a, const Rw
 // beyond each edge; `slack` (the segment's) and the triangle's own are ten
 // times that, and a centimetre more. A hit lies on the plane within the
 // segment's slack of the segment: inside the slab of the plane the segment
-// crosses, and there within both slacks of every edge.
-bool WorldHeightGrid::MayMeet(const Triangle &t, const RwVector3 &start, const RwVector3 &end, RwReal slack)
+// crosses, and there within both slacks of every edge (and so of the
+// triangle's box).
+bool WorldHeightGrid::MayMeet(const Triangle &t, RwReal triangleSlack, const RwVector3 &start, const RwVector3 &end,
+                              RwReal slack)
 {
     if (t.always) return true;
     const Vec3d s = ToDouble(start), e = ToDouble(end);
@@ -253,7 +272,7 @@ bool WorldHeightGrid::MayMeet(const Triangle &t, const RwVector3 &start, const R
     }
     const Vec3d span = Minus(e, s);
     const Vec3d p0 = Plus(s, Scaled(span, f0)), p1 = Plus(s, Scaled(span, f1));
-    const double reach = double(slack) + double(t.slack);
+    const double reach = double(slack) + double(triangleSlack);
     for (int k = 0; k < 3; ++k)
         if (Dot(t.edgeNormal[k], p0) - t.edgeOffset[k] < -reach && Dot(t.edgeNormal[k], p1) - t.edgeOffset[k] < -reach)
             return false;

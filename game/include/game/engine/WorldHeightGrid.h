@@ -29,29 +29,36 @@ private:
     struct Band {
         RwReal low, high;
     };
-    // A triangle's plane and the inward normals of its edges, all of unit
-    // length; `always` when it is too thin for them to be trusted.
+    // A triangle's box and how far beyond its edges the walk's test may
+    // hit it: asked first, apart from the rest, which few segments reach.
+    struct Box {
+        RwReal low[3], high[3];
+        RwReal slack;
+    };
+    // Its plane and the inward normals of its edges, all of unit length;
+    // `always` when it is too thin for them to be trusted.
     struct Triangle {
         double normal[3], offset;
         double edgeNormal[3][3], edgeOffset[3];
-        RwReal slack;  // how far beyond its edges the walk's test may hit it
         bool always;
     };
     struct Cells {
         int i0, i1, j0, j1;
     };
     Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
-    static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c);
+    static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
     // Widens the bands of the cells the triangle reaches into; false when
     // they are more than `cover` has left.
     bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
     // Whether the segment may meet the triangle, its tolerances included.
-    static bool MayMeet(const Triangle& t, const RwVector3& start, const RwVector3& end, RwReal slack);
+    static bool MayMeet(const Triangle& t, RwReal triangleSlack, const RwVector3& start, const RwVector3& end,
+                        RwReal slack);
 
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
     std::vector<Band> bands_;
+    std::vector<Box> boxes_;
     std::vector<Triangle> triangles_;
     // The triangles reaching into each cell: those of cell k are
     // cellTriangles_[cellFirst_[k]] up to cellTriangles_[cellFirst_[k + 1]].
