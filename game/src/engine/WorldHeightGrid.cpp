@@ -90,7 +90,7 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     // A cell to spare on each side holds the triangles' widened edges.
     x0_ = minX - cell_, z0_ = minZ - cell_;
     nx_ = int((double(maxX) - minX) / cell_) + 3, nz_ = int((double(maxZ) - minZ) / cell_) + 3;
-    bands_.assign(size_t(nx_) * size_t(nz_), Band{kHuge, -kHuge});
+    bands_.assign(size_t(nx_) * size_t(nz_), Band{kHuge, -kHuge, 0, 0});
     size_t cover = kMostCoverPerCell * bands_.size();
     size_t count = 0;
     for (const RpWorldSector *s : sectors)
@@ -107,8 +107,7 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     // the bands were widened over.
     triangles_.reserve(count);
     boxes_.reserve(count);
-    asked_.assign(count, 0);
-    cellFirst_.assign(bands_.size() + 1, 0);
+    std::vector<uint32_t> cellFirst(bands_.size() + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
         uint32_t index = 0;
         for (const RpWorldSector *s : sectors)
@@ -125,18 +124,20 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
                     for (int i = cells.i0; i <= cells.i1; ++i) {
                         const size_t k = size_t(j) * size_t(nx_) + size_t(i);
                         if (pass == 0)
-                            ++cellFirst_[k + 1];
+                            ++cellFirst[k + 1];
                         else
-                            cellTriangles_[cellFirst_[k]++] = index;
+                            cellTriangles_[cellFirst[k]++] = index;
                     }
             }
         if (pass == 0) {
-            for (size_t k = 1; k < cellFirst_.size(); ++k) cellFirst_[k] += cellFirst_[k - 1];
-            cellTriangles_.resize(cellFirst_.back());
+            for (size_t k = 1; k < cellFirst.size(); ++k) cellFirst[k] += cellFirst[k - 1];
+            cellTriangles_.resize(cellFirst.back());
         } else {
             // Filling moved each cell's start to the next cell's.
-            for (size_t k = cellFirst_.size() - 1; k > 0; --k) cellFirst_[k] = cellFirst_[k - 1];
-            cellFirst_[0] = 0;
+            for (size_t k = 0; k < bands_.size(); ++k) {
+                bands_[k].first = k == 0 ? 0 : cellFirst[k - 1];
+                bands_[k].end = cellFirst[k];
+            }
         }
     }
 }
@@ -183,7 +184,7 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     const int pieces = std::max(1, int(std::ceil(across * inverseCell_)));
     const RwReal slack = kSlack + kRelativeSlack * length;
     if (++question_ == 0) {
-        std::fill(asked_.begin(), asked_.end(), 0);
+        for (Box &box : boxes_) box.asked = 0;
         question_ = 1;
     }
     const double low[3] = {std::min(start.x, end.x) - double(slack), std::min(start.y, end.y) - double(slack),
@@ -204,11 +205,11 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
                 const size_t cell = size_t(j) * size_t(nx_) + size_t(i);
                 const Band &band = bands_[cell];
                 if (!(band.low <= highY && band.high >= lowY)) continue;
-                for (uint32_t k = cellFirst_[cell]; k < cellFirst_[cell + 1]; ++k) {
+                for (uint32_t k = band.first; k < band.end; ++k) {
                     const uint32_t t = cellTriangles_[k];
-                    if (asked_[t] == question_) continue;
-                    asked_[t] = question_;
-                    const Box &box = boxes_[t];
+                    Box &box = boxes_[t];
+                    if (box.asked == question_) continue;
+                    box.asked = question_;
                     bool apart = false;
                     for (int axis = 0; axis < 3; ++axis)
                         apart = apart || box.low[axis] - double(box.slack) > high[axis] ||
@@ -230,7 +231,7 @@ WorldHeightGrid::Triangle WorldHeightGrid::Describe(const RwVector3 &a, const Rw
     for (int k = 0; k < 3; ++k) longest = std::max(longest, Length(Minus(p[(k + 1) % 3], p[k])));
     *box = {{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})},
             {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})},
-            RwReal(kSlack + kRelativeSlack * longest)};
+            RwReal(kSlack + kRelativeSlack * longest), 0};
     const Vec3d n = Cross(Minus(p[1], p[0]), Minus(p[2], p[0]));
     const double area = Length(n);
     // A sliver's plane and edge directions are too rough to clear anything by.

@@ -26,14 +26,21 @@ public:
     bool Clear(const RwVector3& start, const RwVector3& end) const;
 
 private:
+    // A cell's band, and where its triangles are listed: at
+    // cellTriangles_[first] up to cellTriangles_[end], read with the band.
     struct Band {
         RwReal low, high;
+        uint32_t first, end;
     };
     // A triangle's box and how far beyond its edges the walk's test may
     // hit it: asked first, apart from the rest, which few segments reach.
     struct Box {
         RwReal low[3], high[3];
         RwReal slack;
+        // The question it was last asked for, so that a segment asks a
+        // triangle that reaches into several of its cells once. Ray
+        // queries run on one thread, whose answers they share.
+        uint32_t asked;
     };
     // Its plane and the inward normals of its edges, all of unit length;
     // `always` when it is too thin for them to be trusted.
@@ -58,14 +65,9 @@ private:
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
     std::vector<Band> bands_;
-    std::vector<Box> boxes_;
+    mutable std::vector<Box> boxes_;
     std::vector<Triangle> triangles_;
-    // The triangles reaching into each cell: those of cell k are
-    // cellTriangles_[cellFirst_[k]] up to cellTriangles_[cellFirst_[k + 1]].
-    std::vector<uint32_t> cellFirst_, cellTriangles_;
-    // The question each triangle was last asked for, so that a segment
-    // asks a triangle that reaches into several of its cells once. Ray
-    // queries run on one thread, whose answers they share.
-    mutable std::vector<uint32_t> asked_;
+    // The triangles reaching into each cell, cell after cell.
+    std::vector<uint32_t> cellTriangles_;
     mutable uint32_t question_ = 0;
 };
