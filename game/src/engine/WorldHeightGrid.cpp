@@ -151,16 +151,13 @@ WorldHeightGrid::Cells WorldHeightGrid::CellsOf(const RwVector3 &a, const RwVect
     return {std::max(0, CellOf(lowX - slack, x0_, inverseCell_, nx_)),
             std::min(nx_ - 1, CellOf(highX + slack, x0_, inverseCell_, nx_)),
             std::max(0, CellOf(lowZ - slack, z0_, inverseCell_, nz_)),
-            std::min(nz_ - 1, CellOf(highZ + slack, z0_, inverseCell_, nz_))};
+            std::min(nz_ - 1, CellOf(highZ + slack, z0_, inverseCell_, nz_)), slack};
 }
 
 bool WorldHeightGrid::Mark(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c, size_t *cover)
 {
     const RwReal lowY = std::min({a.y, b.y, c.y}), highY = std::max({a.y, b.y, c.y});
-    const RwReal slack = kSlack + kRelativeSlack * std::max({std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}),
-                                                             highY - lowY,
-                                                             std::max({a.z, b.z, c.z}) - std::min({a.z, b.z, c.z})});
-    const auto [i0, i1, j0, j1] = CellsOf(a, b, c);
+    const auto [i0, i1, j0, j1, slack] = CellsOf(a, b, c);
     const size_t cells = size_t(i1 - i0 + 1) * size_t(j1 - j0 + 1);
     if (cells > *cover) return false;
     *cover -= cells;

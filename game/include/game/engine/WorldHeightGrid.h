@@ -49,8 +49,10 @@ private:
         double edgeNormal[3][3], edgeOffset[3];
         bool always;
     };
+    // The cells a triangle reaches into, its edges widened by `slack`.
     struct Cells {
         int i0, i1, j0, j1;
+        RwReal slack;
     };
     Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
     static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
