@@ -43,7 +43,10 @@ Vec3d ToDouble(const RwVector3 &v) { return {v.x, v.y, v.z}; }
 Vec3d Minus(const Vec3d &a, const Vec3d &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3d Plus(const Vec3d &a, const Vec3d &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3d Scaled(const Vec3d &a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-Vec3d Cross(const Vec3d &a, const Vec3d &b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3d Cross(const Vec3d &a, const Vec3d &b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double Dot(const Vec3d &a, const Vec3d &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double Dot(const double a[3], const Vec3d &b) { return a[0] * b.x + a[1] * b.y + a[2] * b.z; }
 double Length(const Vec3d &a) { return std::sqrt(Dot(a, a)); }
