@@ -160,7 +160,8 @@ void Perceive(TEntity* pod)
     if (ahead.head) {
         TEntity* mine = nullptr;
         ForEachEntity(TEntityList::Missiles, [&](TEntity* m) {
-            if (!mine && IsMine(m) && EntityIsVisible(m) && InLookahead(ahead, EntityGetPathNode(m))) mine = m;
+            // Hidden first: most of the list are missiles put away.
+            if (!mine && EntityIsVisible(m) && IsMine(m) && InLookahead(ahead, EntityGetPathNode(m))) mine = m;
         });
         s->mineAhead = mine;
 
