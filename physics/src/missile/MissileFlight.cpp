@@ -306,10 +306,8 @@ TEntity* TPhyMissile::FindHit()
         if (pod == shooter || !EntityIsVisible(pod)) return;
         pick.Take(SegmentSphere(EntityPosition(pod), range, from, u, length), pod);
     });
-    // Most of the list are missiles put away, hidden: the entity's own flag
-    // tells so before its physical object is read.
-    ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        if (other == entity || !EntityIsVisible(other)) return;
+    ForEachShownMissileDo([&](TEntity* other) {
+        if (other == entity) return;
         TPhyMissile* m = MissileOf(other);
         if (!m || (m->shooter == shooter && !(m->flags & kIsMine))) return;
         if (pick.Take(SegmentSphere(EntityPosition(other), range, from, u, length), other)) m->collided = 1;
@@ -342,8 +340,8 @@ TEntity* TPhyMissile::FindMineHit()
         if (EntityIsDead(pod) || !EntityIsVisible(pod)) return;
         pick.Take(squared(pod), pod);
     });
-    ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        if (other == entity || !EntityIsVisible(other)) return;
+    ForEachShownMissileDo([&](TEntity* other) {
+        if (other == entity) return;
         TPhyMissile* m = MissileOf(other);
         if (!m || (m->flags & kIsMine) || m->state == kIdle) return;
         if (pick.Take(squared(other), other)) m->collided = 1;
