@@ -15,6 +15,8 @@
 // laps and the pods still racing. The demo set is written once into a scratch
 // folder, removed at exit. Run with --benchmark_repetitions=5. The race's
 // random draws start from seed 46; KV_RACE_SEED=n races seed n instead.
+// KV_RACE_LOG names a race log to write, as the game does (each repetition
+// appends its race): two builds race the same race when their logs match.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -47,6 +49,7 @@
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
+#include "game/main/RaceLog.h"
 #include "game/main/Startup.h"
 #include "game/mode/TGameMode.h"
 #include "game/pod/TEntityPod.h"
@@ -119,7 +122,9 @@ public:
         }
         LARGE_INTEGER now;
         __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(&now);
-        gRaceClockNs = now.QuadPart;
+        // From the next whole second: the clock's phase within a millisecond
+        // would otherwise shift the game's timers, and the race, run to run.
+        gRaceClockNs = (now.QuadPart / 1'000'000'000 + 1) * 1'000'000'000;
         gTGameMode = new TGameMode(kModeArcade);
         gTGameMode->SetTrackName(demo::kTrackName);
         gGameState = 2;
@@ -159,6 +164,7 @@ public:
         EntityManagerUpdate(gTEntityManager, kFrame);
         if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
         if (gTSFXManager) gTSFXManager->UpdateEffects();
+        RaceLogFrame();
     }
 
     // The laps run and the pods still in the race.

@@ -384,6 +384,7 @@ TEntity* CreateRaceEntity(uint8_t, const char*, const char*, const char*, uint32
 void DeleteRaceEntity(const char*) {}
 TEntity* Player1Entity() { return nullptr; }
 void ForEachEntityIn(TEntityList, void (*)(TEntity*, void*), void*) {}
+void ForEachShownMissile(void (*)(TEntity*, void*), void*) {}
 const char* CurrentTrackName() { return nullptr; }
 float TrackRestartHeight() { return 0; }
 void CameraSetJumpFlag(uint8_t) {}

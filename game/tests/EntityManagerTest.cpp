@@ -1,5 +1,10 @@
 // The entity manager: creation by type into its lists, look-ups, deletion
 // without dangling references, the clear, and the per-frame update order.
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
 #include "RaceFixture.h"
 #include "game/calls/Presentation.h"
 #include "game/core/NameKey.h"
@@ -160,6 +165,57 @@ TEST_F(Managers, HiddenBonusesWaitAndStaticTriggersKeepTheirHistory)
     EXPECT_EQ(animated->position[0].x, 4);
     EXPECT_EQ(animated->position[1].x, 0);
     EXPECT_EQ(animated->boundingSphere->center.x, 4);
+}
+
+// The shown missiles are walked as a walk of the missile list that passes
+// over the hidden ones: in the list's order, a show or hide by a visit
+// counting from the next missile on, deleted missiles left out.
+TEST_F(Managers, TheShownMissilesAreWalkedInTheListsOrderAsTheyShowAndHide)
+{
+    TEntityManager& m = Manager();
+    TEntity* fx[5];
+    for (int i = 0; i < 5; ++i) {
+        const char name[2] = {char('a' + i), 0};
+        fx[i] = m.CreateEntity(kEntityMissile, name, nullptr, nullptr, 0);
+        ASSERT_NE(fx[i], nullptr);
+    }
+    TEntity &a = *fx[0], &b = *fx[1], &c = *fx[2], &d = *fx[3], &e = *fx[4];
+    std::map<TEntity*, std::function<void()>> onVisit;
+    auto walk = [&] {
+        std::string seen;
+        m.WalkShownMissiles([&](TEntity* missile) {
+            seen += missile->name;
+            if (auto found = onVisit.find(missile); found != onVisit.end() && found->second)
+                std::exchange(found->second, nullptr)();
+        });
+        return seen;
+    };
+    EXPECT_EQ(walk(), "abcde");  // shown as made
+    for (TEntity* missile : fx) missile->SetVisible(0);
+    EXPECT_EQ(walk(), "");
+    e.SetVisible(1), c.SetVisible(1), a.SetVisible(1), a.SetVisible(1);
+    EXPECT_EQ(walk(), "ace");
+    // a shows d further on, which is visited now; e shows b behind it,
+    // visited from the next walk; c hides itself.
+    onVisit[&a] = [&] { d.SetVisible(1); };
+    onVisit[&e] = [&] { b.SetVisible(1); };
+    onVisit[&c] = [&] { c.SetVisible(0); };
+    EXPECT_EQ(walk(), "acde");
+    EXPECT_EQ(walk(), "abde");
+    // A visit hides a missile ahead of it.
+    onVisit[&a] = [&] { d.SetVisible(0); };
+    EXPECT_EQ(walk(), "abe");
+    // A visit deletes the missile it is given and one ahead: neither is
+    // visited again, and the walk goes on.
+    onVisit[&a] = [&] { m.DeleteEntity("a"), m.DeleteEntity("b"); };
+    d.SetVisible(1);
+    EXPECT_EQ(walk(), "ade");
+    EXPECT_EQ(walk(), "de");
+    TEntity* late = m.CreateEntity(kEntityMissile, "late", nullptr, nullptr, 0);
+    EXPECT_EQ(walk(), "delate");
+    late->SetVisible(0);
+    m.Clear();
+    EXPECT_EQ(walk(), "");
 }
 
 TEST_F(Managers, ListsAreHiddenAndShownBackAsTheyWere)

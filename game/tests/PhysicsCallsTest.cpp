@@ -37,6 +37,7 @@ TEST_F(PhysicsCalls, TheEntityManagerWalksItsListsWhileAVisitDeletes)
     EXPECT_EQ(FindEntityByKey(NameKey(0, "crate")), nullptr);
     EXPECT_EQ(Player1Entity(), nullptr);
     ForEachEntityIn(TEntityList::All, [](TEntity*, void*) { FAIL(); }, nullptr);
+    ForEachShownMissile([](TEntity*, void*) { FAIL(); }, nullptr);
     EXPECT_EQ(CurrentTrackName(), nullptr);
     EXPECT_EQ(TrackGetPathGraph(), nullptr);
     EXPECT_EQ(TrackGetCheckpointTrigger(1), nullptr);

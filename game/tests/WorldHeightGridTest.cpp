@@ -122,10 +122,11 @@ TEST_F(HeightGrid, LetsPassOnlySegmentsThatMeetNoTriangle)
     for (const auto &[start, end] : segments) {
         const bool passes = grid.Clear(start, end);
         clear += passes;
-        if (passes)
+        if (passes) {
             EXPECT_FALSE(WalkMeets(world, start, end))
                 << "(" << start.x << ", " << start.y << ", " << start.z << ") to (" << end.x << ", " << end.y << ", "
                 << end.z << ")";
+        }
     }
     // Most level rays over the road, and many others, pass.
     EXPECT_GT(clear, segments.size() / 4);
@@ -155,6 +156,41 @@ TEST_F(HeightGrid, SegmentsThatGrazeATriangleWithinItsTestsToleranceAreWalked)
     }
     EXPECT_TRUE(grid.Clear({3, 1, 0.5f}, {3, 0.05f, 0.5f}));
     EXPECT_TRUE(grid.Clear({6.5f, 1, 0.5f}, {6.5f, -1, 0.5f}));
+}
+
+// Within a wall's band the cell's triangles are asked: a segment along the
+// wall, short of it or past its end passes; one that reaches it, within the
+// walk's tolerances too, is walked.
+TEST_F(HeightGrid, AsksTheTrianglesOfACellWhoseBandTheSegmentReaches)
+{
+    WorldBuildInput in;
+    in.flags = 0;
+    // A wall at z = 0 from x = 0 to 4, 3 m high, facing -z, on a floor.
+    AddTriangle(in, {0, 0, 0}, {4, 3, 0}, {4, 0, 0});
+    AddTriangle(in, {0, 0, 0}, {0, 3, 0}, {4, 3, 0});
+    AddTriangle(in, {-4, 0, -4}, {8, 0, 4}, {8, 0, -4});
+    RpWorld *world = Build(in);
+    const WorldHeightGrid grid(world);
+    struct Case {
+        const char *what;
+        RwVector3 start, end;
+        bool clear;
+    } cases[] = {
+        {"along the wall, half a metre before it", {0.5f, 1, -0.5f}, {3.5f, 2, -0.5f}, true},
+        {"stopping 10 cm short of it", {2, 1, -3}, {2, 1, -0.1f}, true},
+        {"crossing its plane 50 cm past its end", {4.5f, 1, -2}, {4.5f, 1, 2}, true},
+        {"over its top, 5 cm above", {2, 3.05f, -2}, {2, 3.05f, 2}, true},
+        {"through it", {2, 1, -3}, {2, 1, 1}, false},
+        {"ending 5e-6 before it", {2, 1, -3}, {2, 1, -5e-6f}, false},
+        {"passing 1e-5 beyond its end", {4.00001f, 1, -2}, {4.00001f, 1, 2}, false},
+        {"into the floor", {2, 1, -2}, {2, -1, -2}, false},
+    };
+    for (const Case &c : cases) {
+        if (!c.clear) {
+            ASSERT_TRUE(WalkMeets(world, c.start, c.end)) << c.what;
+        }
+        EXPECT_EQ(grid.Clear(c.start, c.end), c.clear) << c.what;
+    }
 }
 
 TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsOrFarWorldsAndLetsAllPassOverNothing)

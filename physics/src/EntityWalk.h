@@ -8,3 +8,9 @@ void ForEachEntity(TEntityList list, F f)
     ForEachEntityIn(
         list, [](TEntity* e, void* data) { (*static_cast<F*>(data))(e); }, &f);
 }
+
+template <class F>
+void ForEachShownMissileDo(F f)
+{
+    ForEachShownMissile([](TEntity* e, void* data) { (*static_cast<F*>(data))(e); }, &f);
+}

@@ -308,6 +308,13 @@ void ForEachEntityIn(TEntityList list, void (*visit)(TEntity*, void*), void* dat
     }
 }
 
+void ForEachShownMissile(void (*visit)(TEntity*, void*), void* data)
+{
+    const std::vector<TEntity*> all = seams::entities;
+    for (TEntity* e : all)
+        if (e->type == kEntityMissile && e->visible) visit(e, data);
+}
+
 const char* CurrentTrackName() { return seams::trackName.empty() ? nullptr : seams::trackName.c_str(); }
 float TrackRestartHeight() { return seams::restartHeight; }
 void CameraSetJumpFlag(uint8_t flag) { seams::cameraJumpFlags.push_back(flag); }

@@ -66,6 +66,16 @@ void GuardHook(lua_State* L, lua_Debug*)
     Sleep(1);
 }
 
+// Keeps a closure of the function in the registry under the function's
+// address, to be called by it afterwards. Run protected, as an allocation may fail.
+int KeepClosure(lua_State* L)
+{
+    void* f = lua_touserdata(L, 1);
+    lua_pushcfunction(L, reinterpret_cast<lua_CFunction>(f));
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
 // The run time's error method: the text goes to the debugger output.
 void Alert(const char* message)
 {
@@ -95,8 +105,23 @@ void LuaReportError(lua_State* L)
 int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data)
 {
     RunScope scope(L);
-    // lua_cpcall makes the function's closure inside the protection as well.
-    int status = lua_cpcall(L, f, data);
+    // The function's closure, made at its first call: lua_cpcall made one
+    // at each, an allocation (and the collector's work) per call into the
+    // scripts, a few dozen a frame. Looking it up by a light userdata
+    // allocates nothing, so it may run outside a protected call.
+    void* key = reinterpret_cast<void*>(f);
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int status;
+    if (lua_iscfunction(L, -1)) {
+        lua_pushlightuserdata(L, data);
+        status = lua_pcall(L, 1, 0, 0);
+    } else {
+        lua_pop(L, 1);
+        // lua_cpcall makes the function's closure inside the protection as well.
+        status = lua_cpcall(L, f, data);
+        if (status == 0 && lua_cpcall(L, KeepClosure, key) != 0) lua_pop(L, 1);
+    }
     if (status != 0) LuaReportError(L);
     return status;
 }

@@ -66,6 +66,22 @@ TEST_F(ScriptObjectTest, EachInvokerCallsItsMethodWithTheObjectAndItsNumbers)
     }
 }
 
+// A frame calls into the scripts a few dozen times: a call whose method
+// allocates nothing leaves nothing for the collector.
+TEST_F(ScriptObjectTest, ACallAllocatesNothingOfItsOwn)
+{
+    Script("Quiet", "Quiet = {Update = function(self) end}\n");
+    TScriptObject* quiet = Host().CreateScriptObject("Quiet", nullptr);
+    ASSERT_NE(quiet, nullptr);
+    quiet->Update();
+    lua_gc(L(), LUA_GCSTOP, 0);
+    const auto bytes = [&] { return lua_gc(L(), LUA_GCCOUNT, 0) * 1024 + lua_gc(L(), LUA_GCCOUNTB, 0); };
+    const int before = bytes();
+    for (int i = 0; i < 100; ++i) quiet->Update();
+    EXPECT_EQ(bytes(), before);
+    lua_gc(L(), LUA_GCRESTART, 0);
+}
+
 TEST_F(ScriptObjectTest, TheObjectIsFetchedByItsGlobalNameOnEveryCall)
 {
     Lua("obj0 = {Update = function(self) replaced = true end}");

@@ -389,6 +389,7 @@ void TEntity::SetVisible(int32_t flag)
             RemoveClumpFromWorld(nullptr, clump);
     }
     visible = flag;
+    if (flag && listOrder && manager) manager->MissileShown(this);
 }
 
 void TEntity::UpdatePosition()

@@ -70,7 +70,20 @@ TEntity* TEntityManager::CreateEntity(uint8_t type, const char* name, const char
     entity->manager = this;
     if (TKeyList* list = TypeList(type)) list->Add(key, entity);
     all.Add(key, entity);
+    if (type == kEntityMissile) {
+        entity->listOrder = ++lastMissileOrder_;
+        if (entity->visible) MissileShown(entity);
+    }
     return entity;
+}
+
+bool TEntityManager::IsShown(const TEntity* entity) { return entity->visible != 0; }
+
+void TEntityManager::MissileShown(TEntity* missile)
+{
+    const auto at = std::lower_bound(shownMissiles_.begin(), shownMissiles_.end(), missile->listOrder,
+                                     [](const ShownMissile& s, uint64_t order) { return s.order < order; });
+    if (at == shownMissiles_.end() || at->missile != missile) shownMissiles_.insert(at, {missile->listOrder, missile});
 }
 
 int TEntityManager::DeleteEntity(const char* name)
@@ -99,6 +112,10 @@ void TEntityManager::Unlist(TEntity* entity, uint64_t key)
     ForgetSelectedEntity(entity);
     if (gTText) TextRemoveEntityTexts(gTText, entity);
     ForgetEntity(entity);
+    if (entity->listOrder) {
+        std::erase_if(shownMissiles_, [entity](const ShownMissile& s) { return s.missile == entity; });
+        entity->listOrder = 0;
+    }
     for (TKeyList* list : {TypeList(entity->type), &all}) {
         TKeyListNode* node = list ? list->Find(key) : nullptr;
         if (!node) continue;
@@ -216,8 +233,7 @@ void TEntityManager::UpdateMovingEntity(TEntity* entity)
 
 int TEntityManager::Update(float)
 {
-    Walk(missiles, [this](TEntity* missile) {
-        if (!missile->visible) return;
+    WalkShownMissiles([this](TEntity* missile) {
         current = missile;
         missile->SyncFromPhysics();
         missile->UpdatePosition();

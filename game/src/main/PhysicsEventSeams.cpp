@@ -114,6 +114,11 @@ void ForEachEntityIn(TEntityList list, void (*visit)(TEntity* entity, void* data
         gTEntityManager->Walk(*entities, [visit, data](TEntity* entity) { visit(entity, data); });
 }
 
+void ForEachShownMissile(void (*visit)(TEntity* entity, void* data), void* data)
+{
+    if (gTEntityManager) gTEntityManager->WalkShownMissiles([visit, data](TEntity* entity) { visit(entity, data); });
+}
+
 // ---------------------------------------------------------------- the current track
 
 const char* CurrentTrackName() { return gTrack ? gTrack->name : nullptr; }

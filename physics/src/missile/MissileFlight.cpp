@@ -306,9 +306,10 @@ TEntity* TPhyMissile::FindHit()
         if (pod == shooter || !EntityIsVisible(pod)) return;
         pick.Take(SegmentSphere(EntityPosition(pod), range, from, u, length), pod);
     });
-    ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        TPhyMissile* m = other == entity ? nullptr : MissileOf(other);
-        if (!m || !EntityIsVisible(other) || (m->shooter == shooter && !(m->flags & kIsMine))) return;
+    ForEachShownMissileDo([&](TEntity* other) {
+        if (other == entity) return;
+        TPhyMissile* m = MissileOf(other);
+        if (!m || (m->shooter == shooter && !(m->flags & kIsMine))) return;
         if (pick.Take(SegmentSphere(EntityPosition(other), range, from, u, length), other)) m->collided = 1;
     });
     ForEachValue<TPhyMissileHitAtomic>(hitAtomics, [&](TPhyMissileHitAtomic* a) {
@@ -339,9 +340,10 @@ TEntity* TPhyMissile::FindMineHit()
         if (EntityIsDead(pod) || !EntityIsVisible(pod)) return;
         pick.Take(squared(pod), pod);
     });
-    ForEachEntity(TEntityList::Missiles, [&](TEntity* other) {
-        TPhyMissile* m = other == entity ? nullptr : MissileOf(other);
-        if (!m || !EntityIsVisible(other) || (m->flags & kIsMine) || m->state == kIdle) return;
+    ForEachShownMissileDo([&](TEntity* other) {
+        if (other == entity) return;
+        TPhyMissile* m = MissileOf(other);
+        if (!m || (m->flags & kIsMine) || m->state == kIdle) return;
         if (pick.Take(squared(other), other)) m->collided = 1;
     });
     ForEachEntity(TEntityList::Objets, [&](TEntity* object) {

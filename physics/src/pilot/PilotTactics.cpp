@@ -159,8 +159,8 @@ void Perceive(TEntity* pod)
     int32_t gapAhead = 0, gapBehind = 0;
     if (ahead.head) {
         TEntity* mine = nullptr;
-        ForEachEntity(TEntityList::Missiles, [&](TEntity* m) {
-            if (!mine && IsMine(m) && EntityIsVisible(m) && InLookahead(ahead, EntityGetPathNode(m))) mine = m;
+        ForEachShownMissileDo([&](TEntity* m) {
+            if (!mine && IsMine(m) && InLookahead(ahead, EntityGetPathNode(m))) mine = m;
         });
         s->mineAhead = mine;
 

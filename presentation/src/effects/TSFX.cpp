@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "presentation/effects/TSFXManager.h"
+
 void CopySFXName(char* field, size_t size, const char* text)
 {
     if (size == 0) return;
@@ -12,7 +14,16 @@ void CopySFXName(char* field, size_t size, const char* text)
 
 TSFX::TSFX() { SetName("no name"); }
 
-TSFX::~TSFX() { objectSettings.Clear(); }
+TSFX::~TSFX()
+{
+    if (stepper) stepper->Forget(this);
+    objectSettings.Clear();
+}
+
+void TSFX::NoteStarted()
+{
+    if (active && stepper) stepper->Started(this);
+}
 
 void TSFX::SetName(const char* text)
 {
@@ -54,6 +65,7 @@ void TSFX::SetActive(uint32_t flag)
     // An effect that lost what it was placed on never starts again.
     if (flag && !valid) return;
     active = flag;
+    NoteStarted();
     if (flag) {
         if (!visible) SetVisible(1);
         Start();

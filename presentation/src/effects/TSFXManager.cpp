@@ -1,5 +1,6 @@
 #include "presentation/effects/TSFXManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -49,8 +50,39 @@ TSFXManager::~TSFXManager()
 TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect)
 {
     TKeyListNode* node = effects.Add(key, effect);
-    if (node) byKey_[key] = node;
+    if (!node) return nullptr;
+    byKey_[key] = node;
+    if (effect) {
+        // The list grows at its tail: places only ever increase.
+        effect->stepper = this;
+        effect->stepOrder = ++lastOrder_;
+        if (effect->active) Started(effect);
+    }
     return node;
+}
+
+void TSFXManager::Started(TSFX* effect)
+{
+    if (effect->stepper != this) return;
+    const auto at = std::lower_bound(started_.begin(), started_.end(), effect->stepOrder,
+                                     [](const StartedEffect& s, uint64_t order) { return s.order < order; });
+    if (at == started_.end() || at->effect != effect) started_.insert(at, {effect->stepOrder, effect});
+}
+
+void TSFXManager::Unlist(TSFX* effect)
+{
+    std::erase_if(started_, [effect](const StartedEffect& s) { return s.effect == effect; });
+    effect->stepper = nullptr;
+    effect->stepOrder = 0;
+}
+
+void TSFXManager::Forget(TSFX* effect)
+{
+    if (effect->stepper != this) return;
+    Unlist(effect);
+    // The list keeps no pointer to a deleted effect.
+    for (TKeyListNode* node = effects.head; node; node = node->next)
+        if (node->value == effect) node->value = nullptr;
 }
 
 TSFX* TSFXManager::Find(const char* name) const
@@ -82,6 +114,7 @@ int TSFXManager::Register(const char* name, TSFX* effect)
     }
     effects.Remove(key);
     byKey_.erase(key);
+    Unlist(effect);
     --registeredCount;
     return 0;
 }
@@ -117,7 +150,22 @@ void TSFXManager::UpdateEffects()
         if (gSFXBillboardMatrix) gSFXBillboardMatrix->up = RwVector3{-m->at.x, -m->at.y, -m->at.z};
         cameraPosition = m->pos;
     }
-    for (TKeyListNode* node = effects.head; node; node = node->next) Step(EffectOf(node));
+    // The started effects in the list's order, as a walk of the list steps
+    // them: one that a step starts further on is stepped in this frame too,
+    // one that a step stops is not, and one found stopped leaves the index.
+    uint64_t after = 0;
+    for (;;) {
+        const auto next = std::upper_bound(started_.begin(), started_.end(), after,
+                                           [](uint64_t order, const StartedEffect& s) { return order < s.order; });
+        if (next == started_.end()) break;
+        after = next->order;
+        TSFX* effect = next->effect;
+        if (!effect->active) {
+            started_.erase(next);
+            continue;
+        }
+        Step(effect);
+    }
 }
 
 void TSFXManager::UpdateShadows()
@@ -162,6 +210,8 @@ void TSFXManager::DeleteAll()
     for (TKeyList* list : {&effects, &duplicates_})
         for (TKeyListNode* node = list->head; node; node = node->next)
             if (node->value) EffectOf(node)->Detach();
+    for (TKeyListNode* node = effects.head; node; node = node->next)
+        if (node->value) Unlist(EffectOf(node));
     for (TKeyList* list : {&effects, &duplicates_}) {
         for (TKeyListNode* node = list->head; node; node = node->next) {
             TSFX* effect = EffectOf(node);
@@ -186,6 +236,8 @@ void TSFXManager::DeleteAll()
 
 void TSFXManager::ClearList()
 {
+    for (TKeyListNode* node = effects.head; node; node = node->next)
+        if (node->value) Unlist(EffectOf(node));
     effects.Clear();
     byKey_.clear();
 }

@@ -129,6 +129,7 @@ void TSFX_Arrow::SetActive(uint32_t flag)
 {
     if (flag && !valid) return;
     active = flag;
+    NoteStarted();
     if (script) script->SetActive(flag);
 }
 

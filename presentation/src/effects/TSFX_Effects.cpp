@@ -224,6 +224,7 @@ void TSFX_Sparks::SetActive(uint32_t flag)
 {
     if (flag && !valid) return;
     active = flag;
+    NoteStarted();
     if (inner && inner->registered) inner->SetActive(flag);
 }
 

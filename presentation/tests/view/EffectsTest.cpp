@@ -1,6 +1,8 @@
 // The effect manager's registration, stepping, culling and teardown, and the
 // atomic extension's record.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "ViewFixture.h"
 #include "game/engine/SortedRender.h"
@@ -147,6 +149,73 @@ TEST_F(EffectsTest, UpdateClipsAtTheClipDistanceAndDeactivatesFinishedEffects)
         e->clump = nullptr;
     }
     RwFrameDestroy(cameraFrame);
+}
+
+// An effect that logs its steps and runs what a step is given to do.
+class StepEffect : public TSFX_Object {
+public:
+    StepEffect(std::string* log, const char* name) : log_(log) { SetName(name); }
+    void Start() override {}
+    void Detach() override {}
+    uint32_t Update(uint32_t) override
+    {
+        *log_ += GetName();
+        if (onStep) std::exchange(onStep, nullptr)();
+        return finish ? 0 : 1;
+    }
+    void SetParentAtomic(RwObject*) override {}
+
+    std::function<void()> onStep;
+    bool finish = false;
+
+private:
+    std::string* log_;
+};
+
+// The manager steps only the started effects, but as a walk of its whole
+// list would: in the list's order, a start or stop by a step counting
+// from the next effect on, finished and deleted effects left out.
+TEST_F(EffectsTest, StepsTheStartedEffectsInTheListsOrderAsTheyStartAndStop)
+{
+    TSFXManager manager;
+    std::string log;
+    auto* early = new StepEffect(&log, "z");
+    early->SetActive(1);  // started before it is listed
+    ASSERT_EQ(manager.Register("z", early), 1);
+    StepEffect* fx[5];
+    for (int i = 0; i < 5; ++i) {
+        const char name[2] = {char('a' + i), 0};
+        fx[i] = new StepEffect(&log, name);
+        ASSERT_EQ(manager.Register(name, fx[i]), 1);
+    }
+    StepEffect &a = *fx[0], &b = *fx[1], &c = *fx[2], &d = *fx[3], &e = *fx[4];
+    auto frame = [&] {
+        log.clear();
+        manager.UpdateEffects();
+        return log;
+    };
+    EXPECT_EQ(frame(), "z");
+    e.SetActive(1), c.SetActive(1), a.SetActive(1);
+    EXPECT_EQ(frame(), "zace");
+    // a starts d further on, which steps now; e starts b behind it, which
+    // steps from the next frame; c stops itself and z for good.
+    a.onStep = [&] { d.SetActive(1); };
+    e.onStep = [&] { b.SetActive(1); };
+    c.onStep = [&] { c.SetActive(0); };
+    early->finish = true;
+    EXPECT_EQ(frame(), "zacde");
+    EXPECT_EQ(frame(), "abde");
+    // A step stops an effect ahead of it; another is started again.
+    a.onStep = [&] { d.SetActive(0); };
+    c.SetActive(1);
+    EXPECT_EQ(frame(), "abce");
+    d.SetActive(1), d.SetActive(1);
+    EXPECT_EQ(frame(), "abcde");
+    // An effect deleted while started is never stepped again.
+    delete fx[2];
+    EXPECT_EQ(frame(), "abde");
+    manager.DeleteAll();
+    EXPECT_EQ(frame(), "");
 }
 
 TEST_F(EffectsTest, NamesAreCutAt127Bytes)

@@ -4,8 +4,14 @@
 // that passes every cell it crosses above or below that band meets no
 // triangle of the world, which a ray query can tell without walking the
 // world's collision trees: most of the pods' side rays pass over open road.
+// Where a segment reaches into a cell's band, the cell's own triangles are
+// asked: a segment that stays clear of each one's plane, or crosses the plane
+// clear of the triangle, meets none of them (most of the side rays that run
+// along a wall or stop short of it, and the hover rays of a pod in the air),
+// which saves the walk of the trees that would have found nothing.
 // It is built once from the world's polygons, which do not move afterwards
 // (nor do the collision trees built from them).
+#include <cstdint>
 #include <vector>
 
 #include "RpWorld.h"
@@ -20,15 +26,50 @@ public:
     bool Clear(const RwVector3& start, const RwVector3& end) const;
 
 private:
+    // A cell's band, and where its triangles are listed: at
+    // cellTriangles_[first] up to cellTriangles_[end], read with the band.
     struct Band {
         RwReal low, high;
+        uint32_t first, end;
     };
+    // A triangle's box and how far beyond its edges the walk's test may
+    // hit it: asked first, apart from the rest, which few segments reach.
+    struct Box {
+        RwReal low[3], high[3];
+        RwReal slack;
+        // The question it was last asked for, so that a segment asks a
+        // triangle that reaches into several of its cells once. Ray
+        // queries run on one thread, whose answers they share.
+        uint32_t asked;
+    };
+    // Its plane and the inward normals of its edges, all of unit length;
+    // `always` when it is too thin for them to be trusted.
+    struct Triangle {
+        double normal[3], offset;
+        double edgeNormal[3][3], edgeOffset[3];
+        bool always;
+    };
+    // The cells a triangle reaches into, its edges widened by `slack`.
+    struct Cells {
+        int i0, i1, j0, j1;
+        RwReal slack;
+    };
+    Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
+    static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
     // Widens the bands of the cells the triangle reaches into; false when
     // they are more than `cover` has left.
     bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
+    // Whether the segment may meet the triangle, its tolerances included.
+    static bool MayMeet(const Triangle& t, RwReal triangleSlack, const RwVector3& start, const RwVector3& end,
+                        RwReal slack);
 
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
     std::vector<Band> bands_;
+    mutable std::vector<Box> boxes_;
+    std::vector<Triangle> triangles_;
+    // The triangles reaching into each cell, cell after cell.
+    std::vector<uint32_t> cellTriangles_;
+    mutable uint32_t question_ = 0;
 };

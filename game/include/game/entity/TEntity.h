@@ -169,6 +169,10 @@ public:
     // unpin.
     int32_t pins = 0;
     int32_t retired = 0;
+    // A missile's place in its manager's missile list (numbered as the list
+    // grows at its tail), by which the manager keeps its shown missiles; 0
+    // for other entities.
+    uint64_t listOrder = 0;
 
 private:
     void LoadModel(const char* folder, const char* fullPath);

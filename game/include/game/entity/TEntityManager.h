@@ -4,6 +4,7 @@
 // finds them by name or key in six typed lists, keeps the CURRENT entity that
 // script calls refer to, reads object lists, and updates its entities every
 // frame in a fixed order.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,35 @@ public:
         }
         cursors_.pop_back();
     }
+    // Visits the shown missiles as a walk of the missile list that passes
+    // over the hidden ones would: in the list's order, one shown or hidden by
+    // a visit counting from the next missile on. The few shown of the many
+    // put away are kept by their place in the list (listOrder).
+    template <class Visit>
+    void WalkShownMissiles(Visit visit)
+    {
+        // A walk on: see Busy.
+        TKeyListNode* none = nullptr;
+        cursors_.push_back(&none);
+        uint64_t after = 0;
+        for (;;) {
+            const auto next = std::upper_bound(shownMissiles_.begin(), shownMissiles_.end(), after,
+                                               [](uint64_t order, const ShownMissile& s) { return order < s.order; });
+            if (next == shownMissiles_.end()) break;
+            after = next->order;
+            TEntity* missile = next->missile;
+            if (!IsShown(missile)) {
+                shownMissiles_.erase(next);
+                continue;
+            }
+            Pin(missile);
+            visit(missile);
+            Unpin(missile);
+        }
+        cursors_.pop_back();
+    }
+    // From a missile of the list shown again.
+    void MissileShown(TEntity* missile);
     // A pinned entity that is deleted leaves the lists and is told to its
     // holders at once, and is freed when its last pin goes.
     static void Pin(TEntity* entity);
@@ -138,6 +168,14 @@ private:
     TRankList rankList_;
     // The next node of each walk in progress, moved on when its node goes.
     std::vector<TKeyListNode**> cursors_;
+    static bool IsShown(const TEntity* entity);
+    struct ShownMissile {
+        uint64_t order;
+        TEntity* missile;
+    };
+    // The missiles shown since they were last found hidden, by their place.
+    std::vector<ShownMissile> shownMissiles_;
+    uint64_t lastMissileOrder_ = 0;
     // Deleted while pinned: freed by their last Unpin.
     std::vector<TEntity*> retired_;
     int scopes_ = 0;

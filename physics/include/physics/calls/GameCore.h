@@ -153,6 +153,9 @@ TEntity* Player1Entity();
 // Calls `visit` for every entity of the list, in the list's order (the list of
 // all entities holds every entity of the race).
 void ForEachEntityIn(TEntityList list, void (*visit)(TEntity* entity, void* data), void* data);
+// Calls `visit` for the shown missiles of the race, as a walk of the missile
+// list that passes over the hidden ones (most, put away) would.
+void ForEachShownMissile(void (*visit)(TEntity* entity, void* data), void* data);
 
 // The current track: its name (null when none is loaded) and its restart height.
 const char* CurrentTrackName();

@@ -11,6 +11,7 @@
 #include "rpworld.h"
 
 class TEntity;
+class TSFXManager;
 
 constexpr int kSFXNameSize = 128;
 constexpr int kSFXTextureFrames = 100;
@@ -79,8 +80,15 @@ public:
     uint32_t instanceCount = 1;
     RwVector3 farPoint = {100000, 100000, 100000};
     float clipDistance = 500.0f;
+    // The manager whose list holds the effect, and its place there (both
+    // set by the manager).
+    TSFXManager* stepper = nullptr;
+    uint64_t stepOrder = 0;
 
 protected:
+    // Every start (active set to 1) tells the manager, which steps only the
+    // effects started since their last stop.
+    void NoteStarted();
     // Whether the effect is placed on the entity or follows it; the base
     // looks at the parent object.
     virtual bool TiedTo(const TEntity* entity, const RpClump* entityClump) const;

@@ -4,6 +4,7 @@
 // all when a race or a menu page is torn down.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "game/core/TKeyList.h"
 #include "rwcore.h"
@@ -49,6 +50,9 @@ public:
     TSFX* Find(const char* name) const;
     TKeyListNode* Insert(uint64_t key, TSFX* effect);
     void ClearList();
+    // From the effects of the list: one started, one being deleted.
+    void Started(TSFX* effect);
+    void Forget(TSFX* effect);
 
     // Changed only through the calls above.
     TKeyList effects;
@@ -61,10 +65,22 @@ public:
 
 private:
     void Step(TSFX* effect);
+    // The effect leaves the list (not deleted).
+    void Unlist(TSFX* effect);
     // Effects registered under a name that was taken: owned so that DeleteAll
     // frees them, never stepped nor drawn.
     TKeyList duplicates_;
     // The nodes of `effects` by key: a pod looks its effects up every frame,
     // among a few hundred.
     std::unordered_map<uint64_t, TKeyListNode*> byKey_;
+    // The effects of the list started since they were last found stopped,
+    // by their place in the list: the few of a few hundred that a frame
+    // steps. Each place is kept with its effect, so that a search reads
+    // no effect.
+    struct StartedEffect {
+        uint64_t order;
+        TSFX* effect;
+    };
+    std::vector<StartedEffect> started_;
+    uint64_t lastOrder_ = 0;
 };

@@ -141,7 +141,11 @@ public:
     void Start() override {}
     void Detach() override {}
     uint32_t Update(uint32_t inRange) override;
-    void SetActive(uint32_t flag) override { active = flag && valid ? 1 : 0; }
+    void SetActive(uint32_t flag) override
+    {
+        active = flag && valid ? 1 : 0;
+        NoteStarted();
+    }
     void SetParentAtomic(RwObject*) override {}
 
     TEntity* pod;
