@@ -71,7 +71,7 @@ TEntity* TEntityManager::CreateEntity(uint8_t type, const char* name, const char
     if (TKeyList* list = TypeList(type)) list->Add(key, entity);
     all.Add(key, entity);
     if (type == kEntityMissile) {
-        entity->listOrder = ++lastMissileOrder_;
+        entity->listOrder = shownMissiles_.NextPlace();
         if (entity->visible) MissileShown(entity);
     }
     return entity;
@@ -81,9 +81,7 @@ bool TEntityManager::IsShown(const TEntity* entity) { return entity->visible != 
 
 void TEntityManager::MissileShown(TEntity* missile)
 {
-    const auto at = std::lower_bound(shownMissiles_.begin(), shownMissiles_.end(), missile->listOrder,
-                                     [](const ShownMissile& s, uint64_t order) { return s.order < order; });
-    if (at == shownMissiles_.end() || at->missile != missile) shownMissiles_.insert(at, {missile->listOrder, missile});
+    shownMissiles_.Add(missile->listOrder, missile);
 }
 
 int TEntityManager::DeleteEntity(const char* name)
@@ -113,7 +111,7 @@ void TEntityManager::Unlist(TEntity* entity, uint64_t key)
     if (gTText) TextRemoveEntityTexts(gTText, entity);
     ForgetEntity(entity);
     if (entity->listOrder) {
-        std::erase_if(shownMissiles_, [entity](const ShownMissile& s) { return s.missile == entity; });
+        shownMissiles_.Remove(entity);
         entity->listOrder = 0;
     }
     for (TKeyList* list : {TypeList(entity->type), &all}) {

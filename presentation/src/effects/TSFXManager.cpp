@@ -55,7 +55,7 @@ TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect)
     if (effect) {
         // The list grows at its tail: places only ever increase.
         effect->stepper = this;
-        effect->stepOrder = ++lastOrder_;
+        effect->stepOrder = started_.NextPlace();
         if (effect->active) Started(effect);
     }
     return node;
@@ -64,14 +64,12 @@ TKeyListNode* TSFXManager::Insert(uint64_t key, TSFX* effect)
 void TSFXManager::Started(TSFX* effect)
 {
     if (effect->stepper != this) return;
-    const auto at = std::lower_bound(started_.begin(), started_.end(), effect->stepOrder,
-                                     [](const StartedEffect& s, uint64_t order) { return s.order < order; });
-    if (at == started_.end() || at->effect != effect) started_.insert(at, {effect->stepOrder, effect});
+    started_.Add(effect->stepOrder, effect);
 }
 
 void TSFXManager::Unlist(TSFX* effect)
 {
-    std::erase_if(started_, [effect](const StartedEffect& s) { return s.effect == effect; });
+    started_.Remove(effect);
     effect->stepper = nullptr;
     effect->stepOrder = 0;
 }
@@ -153,19 +151,7 @@ void TSFXManager::UpdateEffects()
     // The started effects in the list's order, as a walk of the list steps
     // them: one that a step starts further on is stepped in this frame too,
     // one that a step stops is not, and one found stopped leaves the index.
-    uint64_t after = 0;
-    for (;;) {
-        const auto next = std::upper_bound(started_.begin(), started_.end(), after,
-                                           [](uint64_t order, const StartedEffect& s) { return order < s.order; });
-        if (next == started_.end()) break;
-        after = next->order;
-        TSFX* effect = next->effect;
-        if (!effect->active) {
-            started_.erase(next);
-            continue;
-        }
-        Step(effect);
-    }
+    started_.Walk([](const TSFX* effect) { return effect->active != 0; }, [this](TSFX* effect) { Step(effect); });
 }
 
 void TSFXManager::UpdateShadows()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/TKeyList.h"
+#include "game/core/TListIndex.h"
 
 class TEntity;
 class TEntityPod;
@@ -98,21 +99,11 @@ public:
         // A walk on: see Busy.
         TKeyListNode* none = nullptr;
         cursors_.push_back(&none);
-        uint64_t after = 0;
-        for (;;) {
-            const auto next = std::upper_bound(shownMissiles_.begin(), shownMissiles_.end(), after,
-                                               [](uint64_t order, const ShownMissile& s) { return order < s.order; });
-            if (next == shownMissiles_.end()) break;
-            after = next->order;
-            TEntity* missile = next->missile;
-            if (!IsShown(missile)) {
-                shownMissiles_.erase(next);
-                continue;
-            }
+        shownMissiles_.Walk(IsShown, [&visit](TEntity* missile) {
             Pin(missile);
             visit(missile);
             Unpin(missile);
-        }
+        });
         cursors_.pop_back();
     }
     // From a missile of the list shown again.
@@ -169,13 +160,8 @@ private:
     // The next node of each walk in progress, moved on when its node goes.
     std::vector<TKeyListNode**> cursors_;
     static bool IsShown(const TEntity* entity);
-    struct ShownMissile {
-        uint64_t order;
-        TEntity* missile;
-    };
     // The missiles shown since they were last found hidden, by their place.
-    std::vector<ShownMissile> shownMissiles_;
-    uint64_t lastMissileOrder_ = 0;
+    TListIndex<TEntity> shownMissiles_;
     // Deleted while pinned: freed by their last Unpin.
     std::vector<TEntity*> retired_;
     int scopes_ = 0;

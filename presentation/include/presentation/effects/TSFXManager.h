@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/TKeyList.h"
+#include "game/core/TListIndex.h"
 #include "rwcore.h"
 
 class TSFX;
@@ -75,12 +76,6 @@ private:
     std::unordered_map<uint64_t, TKeyListNode*> byKey_;
     // The effects of the list started since they were last found stopped,
     // by their place in the list: the few of a few hundred that a frame
-    // steps. Each place is kept with its effect, so that a search reads
-    // no effect.
-    struct StartedEffect {
-        uint64_t order;
-        TSFX* effect;
-    };
-    std::vector<StartedEffect> started_;
-    uint64_t lastOrder_ = 0;
+    // steps.
+    TListIndex<TSFX> started_;
 };
