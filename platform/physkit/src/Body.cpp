@@ -35,6 +35,7 @@ void BodyImpl::UpdateMaterial()
 
 void BodyImpl::ApplyMode()
 {
+    env->Changed();
     env->world.removeRigidBody(rb.get());
     int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                             btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);

@@ -50,6 +50,7 @@ ForceActuator* Environment::CreateForceActuator(const ForceActuatorTemplate& t)
     a->anchor[1] = t.anchorB;
     a->value = value;
     e->actuators.push_back(a);
+    e->Changed();
     return a;
 }
 
@@ -81,6 +82,7 @@ Spring* Environment::CreateSpring(const SpringTemplate& t)
     s->env = e;
     s->t = t;
     e->springs.push_back(s);
+    e->Changed();
     return s;
 }
 

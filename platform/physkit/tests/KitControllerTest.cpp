@@ -1,5 +1,7 @@
 // Time, listeners, controllers and the reaction solver.
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "KitFixture.h"
 
@@ -26,6 +28,21 @@ struct SelfDeleting : Controller {
     void Step(float, float) override {}
     void OnCoreRemoved(Core*) override { delete this; }
     int* deleted;
+};
+
+// At its step runs what it is given, once.
+struct Trigger : Controller {
+    Trigger(Core* core, int priority, std::function<void()> act)
+        : Controller(core), priority(priority), act(std::move(act))
+    {
+    }
+    void Step(float, float) override
+    {
+        if (act) std::exchange(act, nullptr)();
+    }
+    int GetPriority() const override { return priority; }
+    int priority;
+    std::function<void()> act;
 };
 
 struct StepCounter : EnvironmentListener {
@@ -101,6 +118,36 @@ TEST_F(KitControllerTest, ControllersStepInPriorityOrderWhileTheirCoreMoves)
     delete env_;
     env_ = nullptr;
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(KitControllerTest, AControllerThatChangesWhatMovesChangesWhoStepsAfterIt)
+{
+    // Within one step, after the trigger (priority 300): the body it takes out
+    // of the simulation is not stepped on, the one it puts in is, and a
+    // controller it adds waits for the next step, a controller it deletes
+    // goes at once.
+    Body* a = Cube("a", 0.5f, 1, {});
+    Body* b = Cube("b", 0.5f, 1, {5, 0, 0});
+    Body* c = Cube("c", 0.5f, 1, {10, 0, 0});
+    c->RemoveFromSimulation();
+    std::vector<int> log;
+    Recorder beforeB(b->GetCore(), 200, &log), afterB(b->GetCore(), 410, &log), afterC(c->GetCore(), 420, &log);
+    auto* deleted = new Recorder(a->GetCore(), 430, &log);
+    std::unique_ptr<Recorder> added;
+    Trigger trigger(a->GetCore(), 300, [&] {
+        b->RemoveFromSimulation();
+        c->EnsureInSimulation();
+        added = std::make_unique<Recorder>(a->GetCore(), 250, &log);
+        delete deleted;
+    });
+    Run(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<int>{200, 420}));
+    // The body put in moved with the step: its state is the step's.
+    EXPECT_DOUBLE_EQ(c->GetCore()->GetLastState().time, double(env_->GetStep()));
+
+    log.clear();
+    Run(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<int>{250, 420}));
 }
 
 TEST_F(KitControllerTest, TheReactionSolverSeesTheEffectiveMassAtAPoint)
