@@ -129,8 +129,14 @@ struct BodyImpl final : Body, Core {
     Vec3 carriedLinear;
     Vec3 carriedAngular;
 
-    Matrix cached;  // the core's pose at the last step or move
+    Matrix cached;      // the core's pose at the last step or move
+    Matrix cachedBody;  // the body's own pose then (its origin), which controllers ask for each step
     SimulatedState last;
+    // The pose GetPose last worked out from `last`, and the environment's time
+    // it was for: a frame asks for a body's pose several times.
+    mutable double poseTime = -1;
+    mutable Quat poseOrientation;
+    mutable Vec3 posePosition;
 
     std::vector<CollisionListener*> listeners;
 

@@ -85,6 +85,34 @@ TEST_F(KitControllerTest, TheEnvironmentStepsUpToTheTimeItIsGiven)
     EXPECT_EQ(counter.ended, 1);
 }
 
+TEST_F(KitControllerTest, ABodysPoseFollowsEachStepAndMove)
+{
+    // The body's origin lies a metre off its mass centre.
+    Body* body = Polygon({col::Box({1, 0, 0}, {0.5f, 0.5f, 0.5f})}, Rigid("box", 1), {});
+    Core* core = body->GetCore();
+    core->SetLinearVelocity({0, 0, 3});
+    core->SetAngularVelocity({0, 2, 0});
+    Run(0.5);
+    const Vec3 stepped = Position(body);
+    EXPECT_GT(stepped.z, 1.4f);
+    EXPECT_NEAR(Length(stepped - core->GetCachedBodyMatrix().pos), 0, 1e-5);
+
+    // Asked again at the same time, a moved body is where it was put, its
+    // cached pose too; a step later it has moved on.
+    const Quat turned = AxisAngle({0, 0, 1}, 0.5f);
+    body->MoveTo(turned, {4, 5, 6});
+    Quat q;
+    Vec3 p;
+    body->GetPose(&q, &p);
+    EXPECT_NEAR(Length(p - Vec3{4, 5, 6}), 0, 1e-5);
+    EXPECT_NEAR(std::fabs(q.x * turned.x + q.y * turned.y + q.z * turned.z + q.w * turned.w), 1, 1e-6);
+    const Matrix m = core->GetCachedBodyMatrix();
+    EXPECT_NEAR(Length(m.pos - Vec3{4, 5, 6}), 0, 1e-5);
+    EXPECT_NEAR(Length(m.right - Rotate(turned, {1, 0, 0})), 0, 1e-5);
+    Run(1.0 / 60);
+    EXPECT_GT(Position(body).z, 6.04f);
+}
+
 TEST_F(KitControllerTest, ControllersStepInPriorityOrderWhileTheirCoreMoves)
 {
     Body* body = Cube("box", 0.5f, 1, {});
