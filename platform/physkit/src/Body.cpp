@@ -35,6 +35,7 @@ void BodyImpl::UpdateMaterial()
 
 void BodyImpl::ApplyMode()
 {
+    env->Changed();
     env->world.removeRigidBody(rb.get());
     int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                             btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
@@ -65,6 +66,9 @@ void BodyImpl::Cache(double time)
 {
     const btTransform& t = rb->getWorldTransform();
     cached = FromBt(t);
+    cachedBody = cached;
+    cachedBody.pos -= TransformVector(cached, massCentre);
+    poseTime = -1;
     last.time = time;
     last.position = cached.pos;
     last.velocity = FromBt(rb->getLinearVelocity());
@@ -171,19 +175,25 @@ void Body::MoveTo(Quat orientation, Vec3 position)
 void Body::GetPose(Quat* orientation, Vec3* position) const
 {
     const BodyImpl* b = Impl(this);
-    const SimulatedState& s = b->last;
-    float dt = float(b->env->currentSeconds - s.time);
-    Quat q = s.q0;
-    if (dt != 0 && (s.q1.x != s.q0.x || s.q1.y != s.q0.y || s.q1.z != s.q0.z || s.q1.w != s.q0.w)) {
-        // Along the step's rotation, carried on past its end when need be.
-        Quat step = s.q1 * Conjugate(s.q0);
-        if (step.w < 0) step = {-step.x, -step.y, -step.z, -step.w};
-        float angle = 2 * std::acos(std::min(1.0f, step.w));
-        Vec3 axis = Normalized(Vec3{step.x, step.y, step.z});
-        q = Normalized(AxisAngle(axis, angle * dt * s.rate) * s.q0);
+    const double now = b->env->currentSeconds;
+    if (b->poseTime != now) {
+        const SimulatedState& s = b->last;
+        float dt = float(now - s.time);
+        Quat q = s.q0;
+        if (dt != 0 && (s.q1.x != s.q0.x || s.q1.y != s.q0.y || s.q1.z != s.q0.z || s.q1.w != s.q0.w)) {
+            // Along the step's rotation, carried on past its end when need be.
+            Quat step = s.q1 * Conjugate(s.q0);
+            if (step.w < 0) step = {-step.x, -step.y, -step.z, -step.w};
+            float angle = 2 * std::acos(std::min(1.0f, step.w));
+            Vec3 axis = Normalized(Vec3{step.x, step.y, step.z});
+            q = Normalized(AxisAngle(axis, angle * dt * s.rate) * s.q0);
+        }
+        b->poseTime = now;
+        b->poseOrientation = q;
+        b->posePosition = s.position + s.velocity * dt - Rotate(q, b->massCentre);
     }
-    if (orientation) *orientation = q;
-    if (position) *position = s.position + s.velocity * dt - Rotate(q, b->massCentre);
+    if (orientation) *orientation = b->poseOrientation;
+    if (position) *position = b->posePosition;
 }
 
 void Body::GetMatrix(Matrix* m) const
@@ -240,13 +250,7 @@ bool Body::CastRay(Vec3 from, Vec3 direction, float length, RayHitListener* list
 Body* Core::GetBody() { return Impl(this); }
 const Matrix& Core::GetCachedMatrix() const { return Impl(this)->cached; }
 
-Matrix Core::GetCachedBodyMatrix() const
-{
-    const BodyImpl* b = Impl(this);
-    Matrix m = b->cached;
-    m.pos -= TransformVector(m, b->massCentre);
-    return m;
-}
+Matrix Core::GetCachedBodyMatrix() const { return Impl(this)->cachedBody; }
 
 Vec3 Core::GetLinearVelocity() const { return FromBt(Impl(this)->rb->getLinearVelocity()); }
 Vec3 Core::GetAngularVelocity() const { return FromBt(Impl(this)->rb->getAngularVelocity()); }

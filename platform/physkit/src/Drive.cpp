@@ -10,6 +10,8 @@ namespace {
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+bool NoZero(const btVector3& v) { return v.x() != 0 && v.y() != 0 && v.z() != 0; }
+
 // A body point in world axes, from the core's pose at the last step.
 Vec3 WorldPoint(const BodyImpl* b, Vec3 local) { return TransformPoint(b->cached, local - b->massCentre); }
 
@@ -50,6 +52,7 @@ ForceActuator* Environment::CreateForceActuator(const ForceActuatorTemplate& t)
     a->anchor[1] = t.anchorB;
     a->value = value;
     e->actuators.push_back(a);
+    e->Changed();
     return a;
 }
 
@@ -65,9 +68,14 @@ void ForceActuator::MoveAnchor(int which, Vec3 point)
 void ForceActuatorImpl::Apply(float dt)
 {
     if (!body || !body->Dynamic()) return;
+    const float v = value->GetValue();
+    // A push of nothing adds zeros to the velocities, which changes none of
+    // them but a zero one (whose sign it may turn); most of a pod's actuators
+    // are idle at any time.
+    if (v == 0 && NoZero(body->rb->getLinearVelocity()) && NoZero(body->rb->getAngularVelocity())) return;
     Vec3 a = WorldPoint(body, anchor[0]);
     Vec3 direction = Normalized(a - WorldPoint(body, anchor[1]));
-    body->ApplyImpulse(direction * (value->GetValue() * dt), a);
+    body->ApplyImpulse(direction * (v * dt), a);
 }
 
 // ---------------------------------------------------------------- springs
@@ -81,6 +89,7 @@ Spring* Environment::CreateSpring(const SpringTemplate& t)
     s->env = e;
     s->t = t;
     e->springs.push_back(s);
+    e->Changed();
     return s;
 }
 

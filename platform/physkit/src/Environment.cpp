@@ -228,6 +228,56 @@ void EnvironmentImpl::AddController(Controller* c)
 {
     controllers.push_back(c);
     controllersSorted = false;
+    Changed();
+}
+
+void EnvironmentImpl::UpdateWalks()
+{
+    if (walksLayout == layout) return;
+    walksLayout = layout;
+    movingBodies.clear();
+    for (BodyImpl* b : bodies)
+        if (b && b->Dynamic()) movingBodies.push_back(b);
+    movingControllers.clear();
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        const Controller* c = controllers[i];
+        if (c && c->core_ && Impl(c->core_)->Dynamic()) movingControllers.push_back(i);
+    }
+    movingActuators.clear();
+    for (ForceActuatorImpl* a : actuators)
+        if (a && a->body && a->body->Dynamic()) movingActuators.push_back(a);
+    movingSprings.clear();
+    for (SpringImpl* s : springs)
+        if (s && s->t.bodyA && s->t.bodyB && (Impl(s->t.bodyA)->Dynamic() || Impl(s->t.bodyB)->Dynamic()))
+            movingSprings.push_back(s);
+}
+
+void EnvironmentImpl::StepControllers(float dt, float invDt)
+{
+    if (!controllersSorted) {
+        Compact(controllers);
+        std::stable_sort(controllers.begin(), controllers.end(),
+                         [](const Controller* a, const Controller* b) { return a->GetPriority() < b->GetPriority(); });
+        controllersSorted = true;
+        Changed();
+    }
+    UpdateWalks();
+    // A controller may take a body out of the simulation or put one in, or
+    // add or delete controllers: from then on the rest of the list is walked
+    // as it stands.
+    const uint64_t walked = layout;
+    const size_t n = controllers.size();
+    size_t next = 0;
+    for (size_t i : movingControllers) {
+        if (layout != walked) break;
+        controllers[i]->Step(dt, invDt);
+        next = i + 1;
+    }
+    if (layout == walked) return;
+    for (size_t i = next; i < n; ++i) {
+        Controller* c = controllers[i];
+        if (c && c->core_ && Impl(c->core_)->Dynamic()) c->Step(dt, invDt);
+    }
 }
 
 void EnvironmentImpl::RemoveController(Controller* c) { Drop(controllers, c); }
@@ -244,9 +294,8 @@ void EnvironmentImpl::DoStep()
     for (size_t i = 0, n = listeners.size(); i < n; ++i)
         if (listeners[i]) listeners[i]->OnStep(this);
 
-    for (size_t i = 0, n = bodies.size(); i < n; ++i) {
-        BodyImpl* b = bodies[i];
-        if (!b || !b->Dynamic()) continue;
+    UpdateWalks();
+    for (BodyImpl* b : movingBodies) {
         b->carriedLinear = FromBt(b->rb->getLinearVelocity());
         b->carriedAngular = FromBt(b->rb->getAngularVelocity());
         if (!b->pending) continue;
@@ -256,28 +305,16 @@ void EnvironmentImpl::DoStep()
         b->pending = false;
     }
 
-    for (size_t i = 0, n = actuators.size(); i < n; ++i)
-        if (actuators[i]) actuators[i]->Apply(dt);
-    for (size_t i = 0, n = springs.size(); i < n; ++i)
-        if (springs[i]) springs[i]->Apply(dt);
+    for (ForceActuatorImpl* a : movingActuators) a->Apply(dt);
+    for (SpringImpl* s : movingSprings) s->Apply(dt);
     for (size_t i = 0, n = motors.size(); i < n; ++i)
         if (motors[i]) motors[i]->Apply(dt);
 
-    if (!controllersSorted) {
-        Compact(controllers);
-        std::stable_sort(controllers.begin(), controllers.end(),
-                         [](const Controller* a, const Controller* b) { return a->GetPriority() < b->GetPriority(); });
-        controllersSorted = true;
-    }
-    for (size_t i = 0, n = controllers.size(); i < n; ++i) {
-        Controller* c = controllers[i];
-        if (c && c->core_ && Impl(c->core_)->Dynamic()) c->Step(dt, invDt);
-    }
+    StepControllers(dt, invDt);
 
     // Damping: a fraction of the speed per second, the rotation per body axis.
-    for (size_t i = 0, n = bodies.size(); i < n; ++i) {
-        BodyImpl* b = bodies[i];
-        if (!b || !b->Dynamic()) continue;
+    UpdateWalks();
+    for (BodyImpl* b : movingBodies) {
         btRigidBody& rb = *b->rb;
         if (b->translationDamping != 0) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1 - b->translationDamping * dt));
         Vec3 d = b->rotationDamping;
@@ -295,13 +332,14 @@ void EnvironmentImpl::DoStep()
     world.stepSimulation(dt, 0, dt);
     ++stepCount;
     const double now = currentSeconds = StepSeconds();
-    for (size_t i = 0, n = bodies.size(); i < n; ++i)
-        if (bodies[i] && bodies[i]->Dynamic()) bodies[i]->Cache(now);
+    for (BodyImpl* b : movingBodies) b->Cache(now);
 
     ProcessContacts(now);
     ProcessPhantoms(now);
 
     stepping = false;
+    if (!dropped) return;
+    dropped = false;
     Compact(listeners);
     Compact(bodies);
     Compact(controllers);

@@ -129,8 +129,14 @@ struct BodyImpl final : Body, Core {
     Vec3 carriedLinear;
     Vec3 carriedAngular;
 
-    Matrix cached;  // the core's pose at the last step or move
+    Matrix cached;      // the core's pose at the last step or move
+    Matrix cachedBody;  // the body's own pose then (its origin), which controllers ask for each step
     SimulatedState last;
+    // The pose GetPose last worked out from `last`, and the environment's time
+    // it was for: a frame asks for a body's pose several times.
+    mutable double poseTime = -1;
+    mutable Quat poseOrientation;
+    mutable Vec3 posePosition;
 
     std::vector<CollisionListener*> listeners;
 
@@ -258,6 +264,7 @@ struct EnvironmentImpl final : Environment {
     // Lists walked during a step hold null where an entry went away meanwhile;
     // they are compacted after the step.
     bool stepping = false;
+    bool dropped = false;  // an entry went away during the step
     std::vector<BodyImpl*> bodies;
     std::vector<Controller*> controllers;
     bool controllersSorted = true;
@@ -266,6 +273,20 @@ struct EnvironmentImpl final : Environment {
     std::vector<SpringImpl*> springs;
     std::vector<RotMotorImpl*> motors;
     std::vector<ConstraintImpl*> constraints;
+
+    // What a step walks: the bodies in the simulation and the controllers,
+    // actuators and springs that work on them, each in its list's order. Most
+    // of a race's bodies stand out of the simulation (put-away missiles) with
+    // all their controllers, so these are kept from step to step rather than
+    // sifted out of the whole lists each time; whatever may change them (a
+    // body entering or leaving the simulation, anything added or going away)
+    // bumps `layout`, and they are made again before the next walk.
+    uint64_t layout = 0;
+    uint64_t walksLayout = ~uint64_t{0};
+    std::vector<BodyImpl*> movingBodies;
+    std::vector<size_t> movingControllers;  // places in `controllers`
+    std::vector<ForceActuatorImpl*> movingActuators;
+    std::vector<SpringImpl*> movingSprings;
 
     struct PairState {
         uint64_t seen = 0;          // the last step the pair touched
@@ -293,6 +314,9 @@ struct EnvironmentImpl final : Environment {
     void AddController(Controller* c);
     void RemoveController(Controller* c);
     bool Gone(const BodyImpl* body) const;
+    void Changed() { ++layout; }
+    void UpdateWalks();
+    void StepControllers(float dt, float invDt);
 
     template <class T>
     void Drop(std::vector<T*>& list, T* item)
@@ -302,7 +326,11 @@ struct EnvironmentImpl final : Environment {
                 p = nullptr;
                 break;
             }
-        if (!stepping) Compact(list);
+        Changed();
+        if (stepping)
+            dropped = true;
+        else
+            Compact(list);
     }
     template <class T>
     static void Compact(std::vector<T*>& list)

@@ -1,5 +1,7 @@
 // Time, listeners, controllers and the reaction solver.
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "KitFixture.h"
 
@@ -26,6 +28,21 @@ struct SelfDeleting : Controller {
     void Step(float, float) override {}
     void OnCoreRemoved(Core*) override { delete this; }
     int* deleted;
+};
+
+// At its step runs what it is given, once.
+struct Trigger : Controller {
+    Trigger(Core* core, int priority, std::function<void()> act)
+        : Controller(core), priority(priority), act(std::move(act))
+    {
+    }
+    void Step(float, float) override
+    {
+        if (act) std::exchange(act, nullptr)();
+    }
+    int GetPriority() const override { return priority; }
+    int priority;
+    std::function<void()> act;
 };
 
 struct StepCounter : EnvironmentListener {
@@ -68,6 +85,34 @@ TEST_F(KitControllerTest, TheEnvironmentStepsUpToTheTimeItIsGiven)
     EXPECT_EQ(counter.ended, 1);
 }
 
+TEST_F(KitControllerTest, ABodysPoseFollowsEachStepAndMove)
+{
+    // The body's origin lies a metre off its mass centre.
+    Body* body = Polygon({col::Box({1, 0, 0}, {0.5f, 0.5f, 0.5f})}, Rigid("box", 1), {});
+    Core* core = body->GetCore();
+    core->SetLinearVelocity({0, 0, 3});
+    core->SetAngularVelocity({0, 2, 0});
+    Run(0.5);
+    const Vec3 stepped = Position(body);
+    EXPECT_GT(stepped.z, 1.4f);
+    EXPECT_NEAR(Length(stepped - core->GetCachedBodyMatrix().pos), 0, 1e-5);
+
+    // Asked again at the same time, a moved body is where it was put, its
+    // cached pose too; a step later it has moved on.
+    const Quat turned = AxisAngle({0, 0, 1}, 0.5f);
+    body->MoveTo(turned, {4, 5, 6});
+    Quat q;
+    Vec3 p;
+    body->GetPose(&q, &p);
+    EXPECT_NEAR(Length(p - Vec3{4, 5, 6}), 0, 1e-5);
+    EXPECT_NEAR(std::fabs(q.x * turned.x + q.y * turned.y + q.z * turned.z + q.w * turned.w), 1, 1e-6);
+    const Matrix m = core->GetCachedBodyMatrix();
+    EXPECT_NEAR(Length(m.pos - Vec3{4, 5, 6}), 0, 1e-5);
+    EXPECT_NEAR(Length(m.right - Rotate(turned, {1, 0, 0})), 0, 1e-5);
+    Run(1.0 / 60);
+    EXPECT_GT(Position(body).z, 6.04f);
+}
+
 TEST_F(KitControllerTest, ControllersStepInPriorityOrderWhileTheirCoreMoves)
 {
     Body* body = Cube("box", 0.5f, 1, {});
@@ -101,6 +146,36 @@ TEST_F(KitControllerTest, ControllersStepInPriorityOrderWhileTheirCoreMoves)
     delete env_;
     env_ = nullptr;
     EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(KitControllerTest, AControllerThatChangesWhatMovesChangesWhoStepsAfterIt)
+{
+    // Within one step, after the trigger (priority 300): the body it takes out
+    // of the simulation is not stepped on, the one it puts in is, and a
+    // controller it adds waits for the next step, a controller it deletes
+    // goes at once.
+    Body* a = Cube("a", 0.5f, 1, {});
+    Body* b = Cube("b", 0.5f, 1, {5, 0, 0});
+    Body* c = Cube("c", 0.5f, 1, {10, 0, 0});
+    c->RemoveFromSimulation();
+    std::vector<int> log;
+    Recorder beforeB(b->GetCore(), 200, &log), afterB(b->GetCore(), 410, &log), afterC(c->GetCore(), 420, &log);
+    auto* deleted = new Recorder(a->GetCore(), 430, &log);
+    std::unique_ptr<Recorder> added;
+    Trigger trigger(a->GetCore(), 300, [&] {
+        b->RemoveFromSimulation();
+        c->EnsureInSimulation();
+        added = std::make_unique<Recorder>(a->GetCore(), 250, &log);
+        delete deleted;
+    });
+    Run(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<int>{200, 420}));
+    // The body put in moved with the step: its state is the step's.
+    EXPECT_DOUBLE_EQ(c->GetCore()->GetLastState().time, double(env_->GetStep()));
+
+    log.clear();
+    Run(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<int>{250, 420}));
 }
 
 TEST_F(KitControllerTest, TheReactionSolverSeesTheEffectiveMassAtAPoint)
