@@ -1,6 +1,6 @@
 #pragma once
 // A world's triangles seen from above: a grid over x and z whose cells hold
-// the lowest and highest y of the triangles that reach into them. A segment
+// the lowest and highest y of the parts of the triangles over them. A segment
 // that passes every cell it crosses above or below that band meets no
 // triangle of the world, which a ray query can tell without walking the
 // world's collision trees: most of the pods' side rays pass over open road.
@@ -26,11 +26,11 @@ public:
     bool Clear(const RwVector3& start, const RwVector3& end) const;
 
 private:
-    // A cell's band, and where its triangles are listed: at
-    // cellTriangles_[first] up to cellTriangles_[end], read with the band.
+    WorldHeightGrid() = default;  // unusable: every segment is walked
+    // A cell's band; where its triangles are listed is read apart, for
+    // the few bands a segment reaches into.
     struct Band {
         RwReal low, high;
-        uint32_t first, end;
     };
     // A triangle's box and how far beyond its edges the walk's test may
     // hit it: asked first, apart from the rest, which few segments reach.
@@ -56,9 +56,6 @@ private:
     };
     Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
     static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
-    // Widens the bands of the cells the triangle reaches into; false when
-    // they are more than `cover` has left.
-    bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
     // Whether the segment may meet the triangle, its tolerances included.
     static bool MayMeet(const Triangle& t, RwReal triangleSlack, const RwVector3& start, const RwVector3& end,
                         RwReal slack);
@@ -69,7 +66,9 @@ private:
     std::vector<Band> bands_;
     mutable std::vector<Box> boxes_;
     std::vector<Triangle> triangles_;
-    // The triangles reaching into each cell, cell after cell.
+    // The triangles reaching into each cell, cell after cell: cell k's at
+    // cellTriangles_[first_[k]] up to cellTriangles_[first_[k + 1]].
     std::vector<uint32_t> cellTriangles_;
+    std::vector<uint32_t> first_;
     mutable uint32_t question_ = 0;
 };
