@@ -96,10 +96,11 @@ bool Near(const RwVector3 &v)
 }
 
 // The cell holding coordinate c along an axis of n cells from `origin`, held
-// to -1 .. n so that far coordinates convert safely.
+// to -1 .. n so that far coordinates convert safely. Between 0 and n the
+// conversion's truncation is the floor, without floor's library call.
 int CellOf(RwReal c, RwReal origin, RwReal inverseCell, int n)
 {
-    const RwReal f = std::floor((c - origin) * inverseCell);
+    const RwReal f = (c - origin) * inverseCell;
     return f < 0 ? -1 : f >= RwReal(n) ? n : int(f);
 }
 
