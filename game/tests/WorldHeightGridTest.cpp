@@ -197,7 +197,8 @@ TEST_F(HeightGrid, AsksTheTrianglesOfACellWhoseBandTheSegmentReaches)
 // the parts end on cell edges, where rounding could lose a triangle. A large
 // slanted triangle across many cells, a wall in the plane of a cell edge and
 // a sliver, each in a sector of its own; segments down onto the cell
-// corners and edges, along and across them, grazing the surfaces.
+// corners and edges, along and across them, grazing the surfaces. A speck
+// three kilometres up makes the bands' steps some ten centimetres high.
 TEST_F(HeightGrid, LetsPassNoSegmentThatMeetsATrianglesPartOnACellsEdge)
 {
     WorldBuildInput in;
@@ -210,11 +211,12 @@ TEST_F(HeightGrid, LetsPassNoSegmentThatMeetsATrianglesPartOnACellsEdge)
     AddTriangle(in, {10, 0, 0}, {10, 3, 0}, {10, 0, 8});
     AddTriangle(in, {10, 3, 0}, {10, 3, 8}, {10, 0, 8});
     AddTriangle(in, {20, 25, 20}, {30, 25.0001f, 20.00001f}, {25, 25, 20.00002f});
+    AddTriangle(in, {38, 3000, 38}, {38.1f, 3000, 38}, {38, 3000, 38.1f});
     RpWorld *world = Build(in);
     int sectors = 0;
     RpWorldForEachWorldSector(
         world, [](RpWorldSector *sector, void *data) { return ++*static_cast<int *>(data), sector; }, &sectors);
-    ASSERT_EQ(sectors, 4);
+    ASSERT_EQ(sectors, 5);
     const WorldHeightGrid grid(world);
 
     std::vector<std::pair<RwVector3, RwVector3>> segments;

@@ -22,6 +22,9 @@ constexpr RwReal kHuge = std::numeric_limits<RwReal>::max();
 constexpr double kHugeD = std::numeric_limits<double>::infinity();
 // How far, relative to the coordinates, a float's cell may stray.
 constexpr double kCellRounding = 1e-5;
+// A band's height in steps: at most this many steps, each at least this high.
+constexpr double kMostSteps = 32000;
+constexpr double kFinestStep = 1e-3;
 // A world reaching beyond a thousand kilometres is always walked: its cells'
 // arithmetic would lose the triangles.
 constexpr RwReal kFarthest = 1e6f;
@@ -131,7 +134,8 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     x0_ = minX - cell_, z0_ = minZ - cell_;
     nx_ = int((double(maxX) - minX) / cell_) + 3, nz_ = int((double(maxZ) - minZ) / cell_) + 3;
     const size_t cells = size_t(nx_) * size_t(nz_);
-    bands_.assign(cells, Band{kHuge, -kHuge});
+    // The bands in metres, stored in steps once all are known.
+    std::vector<std::pair<RwReal, RwReal>> heights(cells, {kHuge, -kHuge});
     // A point's cell, as CellOf finds it in floats, may lie this much beyond
     // the cell's own bounds.
     const double farthest = std::max({std::fabs(double(x0_)), std::fabs(double(z0_)),
@@ -173,20 +177,39 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
                     double lowY, highY;
                     if (!HeightsWithin(corners, low, high, &lowY, &highY)) continue;
                     const size_t k = size_t(j) * size_t(nx_) + size_t(i);
-                    Band &band = bands_[k];
-                    band.low = std::min(band.low, RwReal(lowY) - box.slack);
-                    band.high = std::max(band.high, RwReal(highY) + box.slack);
+                    auto &[bandLow, bandHigh] = heights[k];
+                    bandLow = std::min(bandLow, RwReal(lowY) - box.slack);
+                    bandHigh = std::max(bandHigh, RwReal(highY) + box.slack);
                     reaches.push_back({uint32_t(k), index});
                 }
         }
 
     // Each cell's triangles, cell after cell, in the order of the world's.
-    first_.assign(cells + 1, 0);
-    for (const auto &r : reaches) ++first_[r.first + 1];
-    for (size_t k = 1; k <= cells; ++k) first_[k] += first_[k - 1];
+    std::vector<uint32_t> first(cells + 1, 0);
+    for (const auto &r : reaches) ++first[r.first + 1];
+    for (size_t k = 1; k <= cells; ++k) first[k] += first[k - 1];
     cellTriangles_.resize(reaches.size());
-    std::vector<uint32_t> next(first_.begin(), first_.end() - 1);
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
     for (const auto &r : reaches) cellTriangles_[next[r.first]++] = r.second;
+
+    // The bands in steps of at least a millimetre over the heights they
+    // span, which fit a 16-bit step count with room for the rounding.
+    double lowest = kHugeD, highest = -kHugeD;
+    for (const auto &[low, high] : heights)
+        if (low <= high) lowest = std::min(lowest, double(low)), highest = std::max(highest, double(high));
+    const double step = std::max(kFinestStep, (highest - lowest) / kMostSteps);
+    base_ = lowest;
+    inverseStep_ = 1 / step;
+    bands_.assign(cells + 1, Band{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min(), 0});
+    for (size_t k = 0; k < cells; ++k) {
+        const auto &[low, high] = heights[k];
+        if (low <= high) {
+            bands_[k].low = int16_t(std::floor((low - base_) * inverseStep_) - 1);
+            bands_[k].high = int16_t(std::ceil((high - base_) * inverseStep_) + 1);
+        }
+        bands_[k].first = first[k];
+    }
+    bands_[cells].first = first[cells];
 }
 
 WorldHeightGrid::Cells WorldHeightGrid::CellsOf(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c) const
@@ -199,6 +222,17 @@ WorldHeightGrid::Cells WorldHeightGrid::CellsOf(const RwVector3 &a, const RwVect
             std::min(nx_ - 1, CellOf(highX + slack, x0_, inverseCell_, nx_)),
             std::max(0, CellOf(lowZ - slack, z0_, inverseCell_, nz_)),
             std::min(nz_ - 1, CellOf(highZ + slack, z0_, inverseCell_, nz_)), slack};
+}
+
+int WorldHeightGrid::Step(RwReal y, int away) const
+{
+    // Held to the range first, the conversion's truncation gives the
+    // floor or ceiling without their library calls.
+    constexpr double kLow = std::numeric_limits<int16_t>::min(), kHigh = std::numeric_limits<int16_t>::max();
+    const double steps = std::clamp((double(y) - base_) * inverseStep_, kLow, kHigh);
+    const int whole = int(steps);
+    const int rounded = away < 0 ? whole - (whole > steps) - 1 : whole + (whole < steps) + 1;
+    return std::clamp(rounded, int(kLow), int(kHigh));
 }
 
 bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
@@ -223,7 +257,7 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     for (int k = 1; k <= pieces; ++k) {
         const RwReal t = RwReal(k) / RwReal(pieces);
         const RwVector3 b = k == pieces ? end : RwVector3{start.x + d.x * t, start.y + d.y * t, start.z + d.z * t};
-        const RwReal lowY = std::min(a.y, b.y) - slack, highY = std::max(a.y, b.y) + slack;
+        const int lowY = Step(std::min(a.y, b.y) - slack, -1), highY = Step(std::max(a.y, b.y) + slack, 1);
         const int i0 = std::max(0, CellOf(std::min(a.x, b.x) - slack, x0_, inverseCell_, nx_));
         const int i1 = std::min(nx_ - 1, CellOf(std::max(a.x, b.x) + slack, x0_, inverseCell_, nx_));
         const int j0 = std::max(0, CellOf(std::min(a.z, b.z) - slack, z0_, inverseCell_, nz_));
@@ -233,7 +267,7 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
                 const size_t cell = size_t(j) * size_t(nx_) + size_t(i);
                 const Band &band = bands_[cell];
                 if (!(band.low <= highY && band.high >= lowY)) continue;
-                for (uint32_t k = first_[cell], last = first_[cell + 1]; k < last; ++k) {
+                for (uint32_t k = band.first, last = bands_[cell + 1].first; k < last; ++k) {
                     const uint32_t t = cellTriangles_[k];
                     Box &box = boxes_[t];
                     if (box.asked == question_) continue;

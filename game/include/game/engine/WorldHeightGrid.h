@@ -27,10 +27,13 @@ public:
 
 private:
     WorldHeightGrid() = default;  // unusable: every segment is walked
-    // A cell's band; where its triangles are listed is read apart, for
-    // the few bands a segment reaches into.
+    // A cell's band, in steps of step_ above base_ (its low end rounded
+    // down, its high end up, a step more each way), and where its
+    // triangles are listed: from cellTriangles_[first] up to the next
+    // cell's first. Eight bytes, read at once.
     struct Band {
-        RwReal low, high;
+        int16_t low, high;
+        uint32_t first;
     };
     // A triangle's box and how far beyond its edges the walk's test may
     // hit it: asked first, apart from the rest, which few segments reach.
@@ -55,6 +58,9 @@ private:
         RwReal slack;
     };
     Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
+    // A height in the bands' steps, rounded down (away < 0) or up, a step
+    // further, and held to their range.
+    int Step(RwReal y, int away) const;
     static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
     // Whether the segment may meet the triangle, its tolerances included.
     static bool MayMeet(const Triangle& t, RwReal triangleSlack, const RwVector3& start, const RwVector3& end,
@@ -63,12 +69,12 @@ private:
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
+    // One band a cell, and one more that ends the last cell's list.
     std::vector<Band> bands_;
     mutable std::vector<Box> boxes_;
     std::vector<Triangle> triangles_;
-    // The triangles reaching into each cell, cell after cell: cell k's at
-    // cellTriangles_[first_[k]] up to cellTriangles_[first_[k + 1]].
+    // The triangles reaching into each cell, cell after cell.
     std::vector<uint32_t> cellTriangles_;
-    std::vector<uint32_t> first_;
+    double base_ = 0, inverseStep_ = 1;
     mutable uint32_t question_ = 0;
 };
