@@ -242,8 +242,11 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     const RwVector3 d{end.x - start.x, end.y - start.y, end.z - start.z};
     const RwReal across = std::sqrt(d.x * d.x + d.z * d.z);
     const RwReal length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(across * inverseCell_ < RwReal(kMostPieces))) return false;
-    const int pieces = std::max(1, int(std::ceil(across * inverseCell_)));
+    const RwReal cellsAcross = across * inverseCell_;
+    if (!(cellsAcross < RwReal(kMostPieces))) return false;
+    // The ceiling, by the conversion's truncation, without its library call.
+    const int whole = int(cellsAcross);
+    const int pieces = std::max(1, whole + (RwReal(whole) < cellsAcross));
     const RwReal slack = kSlack + kRelativeSlack * length;
     if (++question_ == 0) {
         for (Box &box : boxes_) box.asked = 0;
