@@ -27,9 +27,9 @@ public:
 
 private:
     WorldHeightGrid() = default;  // unusable: every segment is walked
-    // A cell's band, in steps of step_ above base_ (its low end rounded
-    // down, its high end up, a step more each way), and where its
-    // triangles are listed: from cellTriangles_[first] up to the next
+    // A cell's band, in steps of 1 / inverseStep_ above base_ (its low
+    // end rounded down, its high end up, a step more each way), and where
+    // its triangles are listed: from cellTriangles_[first] up to the next
     // cell's first. Eight bytes, read at once.
     struct Band {
         int16_t low, high;
