@@ -1,6 +1,7 @@
 // The segment query: the caller's preset triangle, its list, then a world's
 // triangles searched through the collision trees.
 #include <algorithm>
+#include <limits>
 
 #include "GameEngineFixture.h"
 #include "WorldBuild.h"
@@ -111,6 +112,39 @@ TEST_F(RayQuery, TrianglesOffTheSegmentOrEdgeOnAreMissed)
     gRayHitTriangle = nullptr;
     ExpectMiss(Query(10, nullptr, 3));
     ExpectMiss(Query(10, &beyond.hit, -1));
+}
+
+// A listed triangle counts on its corners and edges, facing either way, and
+// not a hair beyond them: the test's cut-offs at exactly 0 and 1.
+TEST_F(RayQuery, AListedTriangleIsHitOnItsCornersAndEdgesAndMissedJustBeyond)
+{
+    // In the plane x = 5, the segment crossing it at (5, y, z); the triangle's
+    // first edge along y, its second along z, each 2 m.
+    struct Case {
+        RwReal y, z;
+        bool hit;
+    } cases[] = {
+        {0, 0, true},         {2, 0, true},         {0, 2, true},         {1, 0, true},
+        {0, 1, true},         {1, 1, true},         {0.5f, 0.5f, true},   {-0.001f, 0.5f, false},
+        {0.5f, -0.001f, false}, {2.001f, 0, false}, {0, 2.001f, false},   {1.001f, 1, false},
+        {-1e-20f, 0, false},  {-1e6f, 0, false},    {1e6f, 0, false},
+        // So little below the edge that its u rounds to -0, which is not below 0.
+        {-std::numeric_limits<RwReal>::denorm_min(), 0, true},
+    };
+    for (const bool swapped : {false, true}) {
+        RwVector3 corners[3] = {{5, 0, 0}, {5, 2, 0}, {5, 0, 2}};
+        if (swapped) std::swap(corners[1], corners[2]);
+        RpCollisionTriangleHit listed{};
+        for (int i = 0; i < 3; ++i) listed.vertices[i] = &corners[i];
+        for (const Case &c : cases) {
+            gRayHitTriangle = nullptr;
+            const RwInt32 index = IntersectSegmentTriangles(0, c.y, c.z, 10, c.y, c.z, &listed, 1);
+            EXPECT_EQ(index, c.hit ? 0 : -1) << c.y << " " << c.z << (swapped ? " swapped" : "");
+            if (c.hit) {
+                EXPECT_EQ(gRayHitFraction, 0.5f) << c.y << " " << c.z;
+            }
+        }
+    }
 }
 
 TEST_F(RayQuery, AWorldHitStopsJustShortOfTheTriangleAndIsTestedFirstNextTime)

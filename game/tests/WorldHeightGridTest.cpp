@@ -193,6 +193,75 @@ TEST_F(HeightGrid, AsksTheTrianglesOfACellWhoseBandTheSegmentReaches)
     }
 }
 
+// A cell's band and list hold only the part of a triangle over the cell:
+// the parts end on cell edges, where rounding could lose a triangle. A large
+// slanted triangle across many cells, a wall in the plane of a cell edge and
+// a sliver, each in a sector of its own; segments down onto the cell
+// corners and edges, along and across them, grazing the surfaces. A speck
+// three kilometres up makes the bands' steps some ten centimetres high.
+TEST_F(HeightGrid, LetsPassNoSegmentThatMeetsATrianglesPartOnACellsEdge)
+{
+    WorldBuildInput in;
+    in.flags = 0;
+    in.maxSectorTriangles = 1;
+    // y = (800 x - 20 z) / 1599 over the triangle.
+    AddTriangle(in, {0, 0, 0}, {1, 0, 40}, {40, 20, 1});
+    auto slant = [](RwReal x, RwReal z) { return (800 * x - 20 * z) / 1599; };
+    // The grid starts a cell (2 m) before the world: cell edges lie on even x and z.
+    AddTriangle(in, {10, 0, 0}, {10, 3, 0}, {10, 0, 8});
+    AddTriangle(in, {10, 3, 0}, {10, 3, 8}, {10, 0, 8});
+    AddTriangle(in, {20, 25, 20}, {30, 25.0001f, 20.00001f}, {25, 25, 20.00002f});
+    AddTriangle(in, {38, 3000, 38}, {38.1f, 3000, 38}, {38, 3000, 38.1f});
+    RpWorld *world = Build(in);
+    int sectors = 0;
+    RpWorldForEachWorldSector(
+        world, [](RpWorldSector *sector, void *data) { return ++*static_cast<int *>(data), sector; }, &sectors);
+    ASSERT_EQ(sectors, 5);
+    const WorldHeightGrid grid(world);
+
+    std::vector<std::pair<RwVector3, RwVector3>> segments;
+    const RwReal nudges[] = {-1e-4f, -1e-6f, 0, 1e-6f, 1e-4f};
+    for (int i = -1; i <= 21; ++i)
+        for (int k = -1; k <= 21; ++k)
+            for (RwReal dx : nudges)
+                for (RwReal dz : nudges) {
+                    const RwReal x = RwReal(2 * i) + dx, z = RwReal(2 * k) + dz, y = slant(x, z);
+                    segments.push_back({{x, y + 1, z}, {x, y - 1, z}});
+                    for (RwReal above : {-1e-6f, 1e-6f, 1e-3f})
+                        segments.push_back({{x, y + 1, z}, {x, y + above, z}});
+                    // Level, along and across the cell edge, just over the surface.
+                    segments.push_back({{x - 2, y + 0.001f, z}, {x + 2, y + 0.001f, z}});
+                    segments.push_back({{x, y + 0.001f, z - 2}, {x, y + 0.001f, z + 2}});
+                }
+    // Along the wall, on and beside its cell edge, and through it near its ends.
+    for (RwReal dx : nudges)
+        for (RwReal y : {-0.01f, 0.0f, 1.5f, 3.0f, 3.01f}) {
+            segments.push_back({{10 + dx, y, -1}, {10 + dx, y, 9}});
+            for (RwReal z : {-1e-5f, 0.0f, 4.0f, 8.0f, 8.00001f})
+                segments.push_back({{9, y, z + dx}, {11, y, z + dx}});
+        }
+    // Down onto the sliver, and level through it.
+    for (RwReal x = 19; x <= 31; x += 0.5f)
+        for (RwReal dz : nudges) {
+            segments.push_back({{x, 26, 20 + dz}, {x, 24, 20 + dz}});
+            segments.push_back({{x, 25, 19}, {x, 25, 21}});
+        }
+
+    size_t clear = 0, met = 0;
+    for (const auto &[start, end] : segments) {
+        const bool meets = WalkMeets(world, start, end);
+        met += meets;
+        const bool passes = grid.Clear(start, end);
+        clear += passes;
+        if (passes) {
+            EXPECT_FALSE(meets) << "(" << start.x << ", " << start.y << ", " << start.z << ") to (" << end.x << ", "
+                                << end.y << ", " << end.z << ")";
+        }
+    }
+    EXPECT_GT(met, segments.size() / 8);
+    EXPECT_GT(clear, segments.size() / 4);
+}
+
 TEST_F(HeightGrid, CannotTellForFarOrBrokenSegmentsOrFarWorldsAndLetsAllPassOverNothing)
 {
     RpWorld *world = Build(Field());

@@ -52,6 +52,19 @@ struct TriangleCopy {
 TriangleCopy gWorldHit;
 RpWorld *gWorldHitWorld = nullptr;
 
+// Whether u = along * (1 / det), as the test below rounds it, is surely
+// below 0 or above 1, told without waiting for the divide: by the signs when
+// the product can be neither zero nor infinite, and by the magnitudes when
+// they differ by more than the two roundings can make up. Otherwise false,
+// and the test finds out.
+bool SurelyOutside(RwReal along, RwReal det)
+{
+    constexpr RwReal kTiny = 1e-20f, kLarge = 1e15f;
+    if (!(det > -kLarge && det < kLarge)) return false;
+    if ((along < -kTiny && det > 0.0f) || (along > kTiny && det < 0.0f)) return true;
+    return std::fabs(double(along)) > std::fabs(double(det)) * (1.0 + 0x1p-20) && (along > 0.0f) == (det > 0.0f);
+}
+
 // The distance along the unit direction d from o at which the ray crosses the
 // triangle (either side), or false when it misses or meets it edge-on.
 bool RayTriangle(const RwVector3 &o, const RwVector3 &d, const RpCollisionTriangleHit &tri, RwReal &t)
@@ -61,9 +74,11 @@ bool RayTriangle(const RwVector3 &o, const RwVector3 &d, const RpCollisionTriang
     const RwVector3 p = Cross(d, e2);
     const RwReal det = Dot(e1, p);
     if (det > -kEdgeOn && det < kEdgeOn) return false;
-    const RwReal inv = 1.0f / det;
     const RwVector3 s = Sub(o, a);
-    const RwReal u = Dot(s, p) * inv;
+    const RwReal along = Dot(s, p);
+    if (SurelyOutside(along, det)) return false;
+    const RwReal inv = 1.0f / det;
+    const RwReal u = along * inv;
     if (u < 0.0f || u > 1.0f) return false;
     const RwVector3 q = Cross(s, e1);
     const RwReal v = Dot(d, q) * inv;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,12 @@ constexpr int kMostPieces = 64;
 constexpr RwReal kSlack = 0.01f;
 constexpr RwReal kRelativeSlack = 1e-4f;
 constexpr RwReal kHuge = std::numeric_limits<RwReal>::max();
+constexpr double kHugeD = std::numeric_limits<double>::infinity();
+// How far, relative to the coordinates, a float's cell may stray.
+constexpr double kCellRounding = 1e-5;
+// A band's height in steps: at most this many steps, each at least this high.
+constexpr double kMostSteps = 32000;
+constexpr double kFinestStep = 1e-3;
 // A world reaching beyond a thousand kilometres is always walked: its cells'
 // arithmetic would lose the triangles.
 constexpr RwReal kFarthest = 1e6f;
@@ -52,6 +59,38 @@ double Dot(const double a[3], const Vec3d &b) { return a[0] * b.x + a[1] * b.y +
 double Length(const Vec3d &a) { return std::sqrt(Dot(a, a)); }
 void Put(double out[3], const Vec3d &v) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
 
+// Where the triangle's part over the rectangle low..high (x, z) lies in
+// height; false when no part of it is over the rectangle. Clipped in
+// doubles, whose rounding the bands' slack covers many times over.
+bool HeightsWithin(const Vec3d (&corners)[3], const double low[2], const double high[2], double *lowY, double *highY)
+{
+    // Each clip adds at most one corner to the three.
+    Vec3d polygon[7], clipped[7];
+    int count = 3;
+    for (int k = 0; k < 3; ++k) polygon[k] = corners[k];
+    for (int side = 0; side < 4; ++side) {
+        const bool onZ = side >= 2, below = side % 2 == 0;
+        const double bound = below ? low[onZ] : high[onZ];
+        auto inside = [&](const Vec3d &p) { return below ? (onZ ? p.z : p.x) >= bound : (onZ ? p.z : p.x) <= bound; };
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const Vec3d &p = polygon[k], &q = polygon[(k + 1) % count];
+            const bool pIn = inside(p), qIn = inside(q);
+            if (pIn) clipped[kept++] = p;
+            if (pIn != qIn) {
+                const double pc = onZ ? p.z : p.x, qc = onZ ? q.z : q.x;
+                clipped[kept++] = Plus(p, Scaled(Minus(q, p), (bound - pc) / (qc - pc)));
+            }
+        }
+        count = kept;
+        if (count == 0) return false;
+        std::copy(clipped, clipped + count, polygon);
+    }
+    *lowY = *highY = polygon[0].y;
+    for (int k = 1; k < count; ++k) *lowY = std::min(*lowY, polygon[k].y), *highY = std::max(*highY, polygon[k].y);
+    return true;
+}
+
 bool Finite(const RwVector3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Near(const RwVector3 &v)
@@ -60,10 +99,11 @@ bool Near(const RwVector3 &v)
 }
 
 // The cell holding coordinate c along an axis of n cells from `origin`, held
-// to -1 .. n so that far coordinates convert safely.
+// to -1 .. n so that far coordinates convert safely. Between 0 and n the
+// conversion's truncation is the floor, without floor's library call.
 int CellOf(RwReal c, RwReal origin, RwReal inverseCell, int n)
 {
-    const RwReal f = std::floor((c - origin) * inverseCell);
+    const RwReal f = (c - origin) * inverseCell;
     return f < 0 ? -1 : f >= RwReal(n) ? n : int(f);
 }
 
@@ -93,56 +133,83 @@ WorldHeightGrid::WorldHeightGrid(const RpWorld *world)
     // A cell to spare on each side holds the triangles' widened edges.
     x0_ = minX - cell_, z0_ = minZ - cell_;
     nx_ = int((double(maxX) - minX) / cell_) + 3, nz_ = int((double(maxZ) - minZ) / cell_) + 3;
-    bands_.assign(size_t(nx_) * size_t(nz_), Band{kHuge, -kHuge, 0, 0});
-    size_t cover = kMostCoverPerCell * bands_.size();
-    size_t count = 0;
+    const size_t cells = size_t(nx_) * size_t(nz_);
+    // The bands in metres, stored in steps once all are known.
+    std::vector<std::pair<RwReal, RwReal>> heights(cells, {kHuge, -kHuge});
+    // A point's cell, as CellOf finds it in floats, may lie this much beyond
+    // the cell's own bounds.
+    const double farthest = std::max({std::fabs(double(x0_)), std::fabs(double(z0_)),
+                                      std::fabs(double(x0_) + double(nx_) * cell_),
+                                      std::fabs(double(z0_) + double(nz_) * cell_)});
+    const double rounding = double(cell_) / 64 + kCellRounding * farthest;
+
+    // Each triangle goes into the cells its box reaches into where the
+    // triangle itself does, its edges widened, and widens their bands by
+    // the heights of its part above each: a large sloping or slanting
+    // triangle no longer fills the bands of every cell around it with its
+    // whole height.
+    size_t cover = kMostCoverPerCell * cells;
+    std::vector<std::pair<uint32_t, uint32_t>> reaches;  // (cell, triangle)
+    uint32_t index = 0;
     for (const RpWorldSector *s : sectors)
-        for (RwInt32 p = 0; p < s->numPolygons; ++p, ++count) {
+        for (RwInt32 p = 0; p < s->numPolygons; ++p, ++index) {
             const RwUInt16 *v = s->polygons[p].vertIndex;
-            if (!Mark(s->vertices[v[0]], s->vertices[v[1]], s->vertices[v[2]], &cover)) {
-                usable_ = false;
-                bands_ = {};
+            const RwVector3 &a = s->vertices[v[0]], &b = s->vertices[v[1]], &c = s->vertices[v[2]];
+            const Cells box = CellsOf(a, b, c);
+            const size_t reached = size_t(box.i1 - box.i0 + 1) * size_t(box.j1 - box.j0 + 1);
+            if (reached > cover) {
+                *this = WorldHeightGrid();
                 return;
             }
+            cover -= reached;
+            Box triangleBox;
+            triangles_.push_back(Describe(a, b, c, &triangleBox));
+            boxes_.push_back(triangleBox);
+            const Vec3d corners[3] = {ToDouble(a), ToDouble(b), ToDouble(c)};
+            const double widen = double(box.slack) + rounding;
+            for (int j = box.j0; j <= box.j1; ++j)
+                for (int i = box.i0; i <= box.i1; ++i) {
+                    // The cells on the grid's rim hold everything beyond it.
+                    const double low[2] = {i == 0 ? -kHugeD : double(x0_) + double(i) * cell_ - widen,
+                                           j == 0 ? -kHugeD : double(z0_) + double(j) * cell_ - widen};
+                    const double high[2] = {i == nx_ - 1 ? kHugeD : double(x0_) + double(i + 1) * cell_ + widen,
+                                            j == nz_ - 1 ? kHugeD : double(z0_) + double(j + 1) * cell_ + widen};
+                    double lowY, highY;
+                    if (!HeightsWithin(corners, low, high, &lowY, &highY)) continue;
+                    const size_t k = size_t(j) * size_t(nx_) + size_t(i);
+                    auto &[bandLow, bandHigh] = heights[k];
+                    bandLow = std::min(bandLow, RwReal(lowY) - box.slack);
+                    bandHigh = std::max(bandHigh, RwReal(highY) + box.slack);
+                    reaches.push_back({uint32_t(k), index});
+                }
         }
 
-    // Each cell's triangles, counted first and then filled in, in the cells
-    // the bands were widened over.
-    triangles_.reserve(count);
-    boxes_.reserve(count);
-    std::vector<uint32_t> cellFirst(bands_.size() + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-        uint32_t index = 0;
-        for (const RpWorldSector *s : sectors)
-            for (RwInt32 p = 0; p < s->numPolygons; ++p, ++index) {
-                const RwUInt16 *v = s->polygons[p].vertIndex;
-                const RwVector3 &a = s->vertices[v[0]], &b = s->vertices[v[1]], &c = s->vertices[v[2]];
-                if (pass == 1) {
-                    Box box;
-                    triangles_.push_back(Describe(a, b, c, &box));
-                    boxes_.push_back(box);
-                }
-                const Cells cells = CellsOf(a, b, c);
-                for (int j = cells.j0; j <= cells.j1; ++j)
-                    for (int i = cells.i0; i <= cells.i1; ++i) {
-                        const size_t k = size_t(j) * size_t(nx_) + size_t(i);
-                        if (pass == 0)
-                            ++cellFirst[k + 1];
-                        else
-                            cellTriangles_[cellFirst[k]++] = index;
-                    }
-            }
-        if (pass == 0) {
-            for (size_t k = 1; k < cellFirst.size(); ++k) cellFirst[k] += cellFirst[k - 1];
-            cellTriangles_.resize(cellFirst.back());
-        } else {
-            // Filling moved each cell's start to the next cell's.
-            for (size_t k = 0; k < bands_.size(); ++k) {
-                bands_[k].first = k == 0 ? 0 : cellFirst[k - 1];
-                bands_[k].end = cellFirst[k];
-            }
+    // Each cell's triangles, cell after cell, in the order of the world's.
+    std::vector<uint32_t> first(cells + 1, 0);
+    for (const auto &r : reaches) ++first[r.first + 1];
+    for (size_t k = 1; k <= cells; ++k) first[k] += first[k - 1];
+    cellTriangles_.resize(reaches.size());
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (const auto &r : reaches) cellTriangles_[next[r.first]++] = r.second;
+
+    // The bands in steps of at least a millimetre over the heights they
+    // span, which fit a 16-bit step count with room for the rounding.
+    double lowest = kHugeD, highest = -kHugeD;
+    for (const auto &[low, high] : heights)
+        if (low <= high) lowest = std::min(lowest, double(low)), highest = std::max(highest, double(high));
+    const double step = std::max(kFinestStep, (highest - lowest) / kMostSteps);
+    base_ = lowest;
+    inverseStep_ = 1 / step;
+    bands_.assign(cells + 1, Band{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min(), 0});
+    for (size_t k = 0; k < cells; ++k) {
+        const auto &[low, high] = heights[k];
+        if (low <= high) {
+            bands_[k].low = int16_t(std::floor((low - base_) * inverseStep_) - 1);
+            bands_[k].high = int16_t(std::ceil((high - base_) * inverseStep_) + 1);
         }
+        bands_[k].first = first[k];
     }
+    bands_[cells].first = first[cells];
 }
 
 WorldHeightGrid::Cells WorldHeightGrid::CellsOf(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c) const
@@ -157,20 +224,15 @@ WorldHeightGrid::Cells WorldHeightGrid::CellsOf(const RwVector3 &a, const RwVect
             std::min(nz_ - 1, CellOf(highZ + slack, z0_, inverseCell_, nz_)), slack};
 }
 
-bool WorldHeightGrid::Mark(const RwVector3 &a, const RwVector3 &b, const RwVector3 &c, size_t *cover)
+int WorldHeightGrid::Step(RwReal y, int away) const
 {
-    const RwReal lowY = std::min({a.y, b.y, c.y}), highY = std::max({a.y, b.y, c.y});
-    const auto [i0, i1, j0, j1, slack] = CellsOf(a, b, c);
-    const size_t cells = size_t(i1 - i0 + 1) * size_t(j1 - j0 + 1);
-    if (cells > *cover) return false;
-    *cover -= cells;
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i) {
-            Band &band = bands_[size_t(j) * size_t(nx_) + size_t(i)];
-            band.low = std::min(band.low, lowY - slack);
-            band.high = std::max(band.high, highY + slack);
-        }
-    return true;
+    // Held to the range first, the conversion's truncation gives the
+    // floor or ceiling without their library calls.
+    constexpr double kLow = std::numeric_limits<int16_t>::min(), kHigh = std::numeric_limits<int16_t>::max();
+    const double steps = std::clamp((double(y) - base_) * inverseStep_, kLow, kHigh);
+    const int whole = int(steps);
+    const int rounded = away < 0 ? whole - (whole > steps) - 1 : whole + (whole < steps) + 1;
+    return std::clamp(rounded, int(kLow), int(kHigh));
 }
 
 bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
@@ -180,8 +242,11 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     const RwVector3 d{end.x - start.x, end.y - start.y, end.z - start.z};
     const RwReal across = std::sqrt(d.x * d.x + d.z * d.z);
     const RwReal length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(across * inverseCell_ < RwReal(kMostPieces))) return false;
-    const int pieces = std::max(1, int(std::ceil(across * inverseCell_)));
+    const RwReal cellsAcross = across * inverseCell_;
+    if (!(cellsAcross < RwReal(kMostPieces))) return false;
+    // The ceiling, by the conversion's truncation, without its library call.
+    const int whole = int(cellsAcross);
+    const int pieces = std::max(1, whole + (RwReal(whole) < cellsAcross));
     const RwReal slack = kSlack + kRelativeSlack * length;
     if (++question_ == 0) {
         for (Box &box : boxes_) box.asked = 0;
@@ -195,7 +260,7 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
     for (int k = 1; k <= pieces; ++k) {
         const RwReal t = RwReal(k) / RwReal(pieces);
         const RwVector3 b = k == pieces ? end : RwVector3{start.x + d.x * t, start.y + d.y * t, start.z + d.z * t};
-        const RwReal lowY = std::min(a.y, b.y) - slack, highY = std::max(a.y, b.y) + slack;
+        const int lowY = Step(std::min(a.y, b.y) - slack, -1), highY = Step(std::max(a.y, b.y) + slack, 1);
         const int i0 = std::max(0, CellOf(std::min(a.x, b.x) - slack, x0_, inverseCell_, nx_));
         const int i1 = std::min(nx_ - 1, CellOf(std::max(a.x, b.x) + slack, x0_, inverseCell_, nx_));
         const int j0 = std::max(0, CellOf(std::min(a.z, b.z) - slack, z0_, inverseCell_, nz_));
@@ -205,7 +270,7 @@ bool WorldHeightGrid::Clear(const RwVector3 &start, const RwVector3 &end) const
                 const size_t cell = size_t(j) * size_t(nx_) + size_t(i);
                 const Band &band = bands_[cell];
                 if (!(band.low <= highY && band.high >= lowY)) continue;
-                for (uint32_t k = band.first; k < band.end; ++k) {
+                for (uint32_t k = band.first, last = bands_[cell + 1].first; k < last; ++k) {
                     const uint32_t t = cellTriangles_[k];
                     Box &box = boxes_[t];
                     if (box.asked == question_) continue;

@@ -1,6 +1,6 @@
 #pragma once
 // A world's triangles seen from above: a grid over x and z whose cells hold
-// the lowest and highest y of the triangles that reach into them. A segment
+// the lowest and highest y of the parts of the triangles over them. A segment
 // that passes every cell it crosses above or below that band meets no
 // triangle of the world, which a ray query can tell without walking the
 // world's collision trees: most of the pods' side rays pass over open road.
@@ -26,11 +26,14 @@ public:
     bool Clear(const RwVector3& start, const RwVector3& end) const;
 
 private:
-    // A cell's band, and where its triangles are listed: at
-    // cellTriangles_[first] up to cellTriangles_[end], read with the band.
+    WorldHeightGrid() = default;  // unusable: every segment is walked
+    // A cell's band, in steps of 1 / inverseStep_ above base_ (its low
+    // end rounded down, its high end up, a step more each way), and where
+    // its triangles are listed: from cellTriangles_[first] up to the next
+    // cell's first. Eight bytes, read at once.
     struct Band {
-        RwReal low, high;
-        uint32_t first, end;
+        int16_t low, high;
+        uint32_t first;
     };
     // A triangle's box and how far beyond its edges the walk's test may
     // hit it: asked first, apart from the rest, which few segments reach.
@@ -55,10 +58,10 @@ private:
         RwReal slack;
     };
     Cells CellsOf(const RwVector3& a, const RwVector3& b, const RwVector3& c) const;
+    // A height in the bands' steps, rounded down (away < 0) or up, a step
+    // further, and held to their range.
+    int Step(RwReal y, int away) const;
     static Triangle Describe(const RwVector3& a, const RwVector3& b, const RwVector3& c, Box* box);
-    // Widens the bands of the cells the triangle reaches into; false when
-    // they are more than `cover` has left.
-    bool Mark(const RwVector3& a, const RwVector3& b, const RwVector3& c, size_t* cover);
     // Whether the segment may meet the triangle, its tolerances included.
     static bool MayMeet(const Triangle& t, RwReal triangleSlack, const RwVector3& start, const RwVector3& end,
                         RwReal slack);
@@ -66,10 +69,12 @@ private:
     bool usable_ = false;
     RwReal x0_ = 0, z0_ = 0, cell_ = 0, inverseCell_ = 0;
     int nx_ = 0, nz_ = 0;
+    // One band a cell, and one more that ends the last cell's list.
     std::vector<Band> bands_;
     mutable std::vector<Box> boxes_;
     std::vector<Triangle> triangles_;
     // The triangles reaching into each cell, cell after cell.
     std::vector<uint32_t> cellTriangles_;
+    double base_ = 0, inverseStep_ = 1;
     mutable uint32_t question_ = 0;
 };
