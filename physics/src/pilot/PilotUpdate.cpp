@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +37,23 @@ void BuildPathFrame(RwMatrix* frame, const float p0[3], const float u0[3], const
     MatrixAimAt(frame, &aim);
     MatrixAimUpAt(frame, &up);
     MatrixAimAt(frame, &aim);
+}
+
+const RwMatrix& PathFrame(TIaPathFrames& frames, const float p0[3], const float u0[3], const float p1[3])
+{
+    float points[9];
+    std::memcpy(points, p0, sizeof(float[3]));
+    std::memcpy(points + 3, u0, sizeof(float[3]));
+    std::memcpy(points + 6, p1, sizeof(float[3]));
+    // Compared bit for bit: the frame is a function of the points' bits alone.
+    for (uint8_t i = 0; i < frames.used; ++i)
+        if (std::memcmp(frames.entries[i].points, points, sizeof points) == 0) return frames.entries[i].frame;
+    TIaPathFrames::Entry& entry = frames.entries[frames.next];
+    frames.next = uint8_t((frames.next + 1) % std::size(frames.entries));
+    if (frames.used < std::size(frames.entries)) ++frames.used;
+    std::memcpy(entry.points, points, sizeof points);
+    BuildPathFrame(&entry.frame, p0, u0, p1);
+    return entry.frame;
 }
 
 RwVector3 InFrame(const RwMatrix* frame, const RwVector3& point)
@@ -370,16 +389,16 @@ void UpdatePathFrame(TEntity* pod)
     TIaPathNode* current = EntityGetPathNode(pod);
     if (!s || !m) return;
     const TPtrList& ahead = s->lookahead;
-    RwMatrix frame;
 
     if (s->destinationMode) {
         const TIaPathPointEntry* entry = s->destinationEntry;
         if (!entry || !entry->next) return;
-        BuildPathFrame(&frame, entry->point.position, entry->point.up, entry->next->point.position);
-        Place(pod, s, &frame, m);
+        Place(pod, s, &PathFrame(s->pathFrames, entry->point.position, entry->point.up, entry->next->point.position),
+              m);
         // The distance and the saved side with respect to the graph.
         if (!current || ahead.count < 2) return;
-        BuildPathFrame(&frame, Position(current), current->point.up, Position(Node(ahead.head->next)));
+        const RwMatrix& frame =
+            PathFrame(s->pathFrames, Position(current), current->point.up, Position(Node(ahead.head->next)));
         const RwVector3 local = InFrame(&frame, m->pos);
         const float d = std::sqrt(local.x * local.x + local.y * local.y);
         EntitySetPathDistance(pod, d);
@@ -394,8 +413,7 @@ void UpdatePathFrame(TEntity* pod)
         return;
     }
     const TIaPathNode* aim = ahead.count >= 3 ? Node(ahead.head->next->next) : Node(ahead.head);
-    BuildPathFrame(&frame, Position(current), current->point.up, Position(aim));
-    Place(pod, s, &frame, m);
+    Place(pod, s, &PathFrame(s->pathFrames, Position(current), current->point.up, Position(aim)), m);
 }
 
 float GetTurnAhead(TEntity* pod, uint16_t n)
@@ -405,8 +423,8 @@ float GetTurnAhead(TEntity* pod, uint16_t n)
     const TPtrListNode* head = s->lookahead.head;
     const TPtrListNode* entry = head;
     for (uint32_t k = 0; k <= n; ++k) entry = entry->next;
-    RwMatrix frame;
-    BuildPathFrame(&frame, Position(Node(head)), Node(head)->point.up, Position(Node(head->next)));
+    const RwMatrix& frame =
+        PathFrame(s->pathFrames, Position(Node(head)), Node(head)->point.up, Position(Node(head->next)));
     return InFrame(&frame, Vec(Position(Node(entry)))).x;
 }
 
