@@ -338,6 +338,23 @@ TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);
 }
 
+// The pilot fills a look-ahead of 12 nodes; a longer one is followed whole:
+// a step past 13 of its nodes goes through the checkpoint among them.
+TEST_F(PilotUpdateTest, ALongStepAlongALongerLookAheadGoesThroughItsCheckpoint)
+{
+    TEntity cp[2];
+    LapTrack(cp, 125, 185);
+    TEntity pod;
+    Pod(pod, kEntityFlagComputer, {0, 0, 5});
+    Update(&pod);
+    pod.pilot.lookahead.Clear();
+    for (uint32_t id = 1; id <= 16; ++id) pod.pilot.lookahead.Append(N(id));
+    StepTo(pod, {0, 0, 135});
+    Update(&pod);
+    EXPECT_EQ(pod.pathNode->id, 14u);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 2);
+}
+
 // One step can go through two checkpoints, or through the last one and then
 // the start line: each counts, in driving order, or the pod loses a lap.
 TEST_F(PilotUpdateTest, ALongStepPassesEveryCheckpointItWentThroughAndThenTheLine)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -83,6 +84,9 @@ using namespace iapilot;
 
 namespace {
 
+// The nodes a pod's look-ahead holds: its current node and those ahead.
+constexpr uint32_t kLookahead = 12;
+
 // The round robin of the behaviours' turns: C counts the pods updated, T picks
 // the pod whose turn it is; neither is ever reset.
 uint16_t gTurnCount = 0;
@@ -90,6 +94,9 @@ uint16_t gTurnPod = 1;
 
 const float* Position(const TIaPathNode* node) { return node->point.position; }
 RwVector3 Vec(const float v[3]) { return {v[0], v[1], v[2]}; }
+
+// Nodes along the path, in order.
+using Way = std::span<const TIaPathNode* const>;
 
 TIaPathNode* FirstNext(const TIaPathNode* node) { return node && node->next.head ? Node(node->next.head) : nullptr; }
 
@@ -124,7 +131,7 @@ TIaPathNode* NearerOnTheWay(const TPtrList& way, TIaPathNode* found, const float
 // The search put the pod on `found`: when that lies ahead on the way the pod
 // was going, it went past every node of the way before it, the start line's
 // among them, whatever the search skipped.
-bool PassedLineOnTheWay(const std::vector<const TIaPathNode*>& way, const TIaPathNode* found, const float p[3])
+bool PassedLineOnTheWay(Way way, const TIaPathNode* found, const float p[3])
 {
     bool line = false;
     for (const TIaPathNode* node : way) {
@@ -165,13 +172,13 @@ constexpr float kWaySlack = 30.0f;
 // otherwise, when a frame carried the pod past the look-ahead's end, the
 // shortest chain of nodes forward from its first node to `now`, whatever
 // branches it takes, no longer along the path than the pod's step allows.
-// Empty when `now` is on neither (the pod went back, or elsewhere).
-std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahead, const TIaPathNode* now,
-                                      const float p[3])
+// Empty when `now` is on neither (the pod went back, or elsewhere). A chain
+// the search found is kept in `found`.
+Way WayTo(Way ahead, const TIaPathNode* now, const float p[3], std::vector<const TIaPathNode*>& found)
 {
     if (ahead.empty() || !now) return {};
     if (const auto at = std::find(ahead.begin(), ahead.end(), now); at != ahead.end())
-        return {ahead.begin(), at + 1};
+        return ahead.first(size_t(at - ahead.begin()) + 1);
     const float reach = kWayPerStep * std::sqrt(DistanceSquared(p, Position(ahead.front()))) + kWaySlack;
     // Breadth first along the next links; a node is reached once, and no
     // further than the reach, so the walk ends within the path's length.
@@ -184,10 +191,11 @@ std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahe
     std::unordered_set<const TIaPathNode*> reached{ahead.front()};
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].node == now) {
-            std::vector<const TIaPathNode*> way;
-            for (size_t k = i; k != 0; k = steps[k].from) way.push_back(steps[k].node);
-            way.push_back(ahead.front());
-            return {way.rbegin(), way.rend()};
+            found.clear();
+            for (size_t k = i; k != 0; k = steps[k].from) found.push_back(steps[k].node);
+            found.push_back(ahead.front());
+            std::reverse(found.begin(), found.end());
+            return found;
         }
         for (const TPtrListNode* l = steps[i].node->next.head; l; l = l->next) {
             const float length =
@@ -203,7 +211,7 @@ std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahe
 // Past its plane alone is no test: where the path turns more than a right
 // angle within the look-ahead, a pod still at its first nodes lies past the
 // last one's plane.
-bool BeyondLookahead(const std::vector<const TIaPathNode*>& ahead, const float p[3])
+bool BeyondLookahead(Way ahead, const float p[3])
 {
     if (ahead.empty() || !TIaPilot::IsPastNode(ahead.back(), p)) return false;
     const float last = DistanceSquared(p, Position(ahead.back()));
@@ -211,14 +219,48 @@ bool BeyondLookahead(const std::vector<const TIaPathNode*>& ahead, const float p
                         [&](const TIaPathNode* node) { return DistanceSquared(p, Position(node)) < last; });
 }
 
-// The positions of the nodes of the way after its first, in order.
-std::unique_ptr<float[][3]> WentBy(const std::vector<const TIaPathNode*>& way)
+// The positions of the nodes of a way after its first, in order; null for a
+// way of less than two nodes. Held in place for a way no longer than the
+// look-ahead: the pilot runs every pod every frame.
+class WentBy {
+public:
+    explicit WentBy(Way way)
+    {
+        if (way.size() < 2) return;
+        const size_t count = way.size() - 1;
+        if (count <= kLookahead) {
+            points_ = inPlace_;
+        } else {
+            more_ = std::make_unique<float[][3]>(count);
+            points_ = more_.get();
+        }
+        for (size_t n = 1; n < way.size(); ++n)
+            for (int i = 0; i < 3; ++i) points_[n - 1][i] = Position(way[n])[i];
+    }
+    WentBy(const WentBy&) = delete;
+    WentBy& operator=(const WentBy&) = delete;
+
+    const float (*Points() const)[3] { return points_; }
+
+private:
+    float inPlace_[kLookahead][3];
+    std::unique_ptr<float[][3]> more_;
+    float (*points_)[3] = nullptr;
+};
+
+// The look-ahead's nodes in order, in `inPlace` when they fit, else in `more`.
+Way Nodes(const TPtrList& list, const TIaPathNode* (&inPlace)[kLookahead], std::vector<const TIaPathNode*>& more)
 {
-    if (way.size() < 2) return nullptr;
-    auto via = std::make_unique<float[][3]>(way.size() - 1);
-    for (size_t n = 1; n < way.size(); ++n)
-        for (int i = 0; i < 3; ++i) via[n - 1][i] = Position(way[n])[i];
-    return via;
+    size_t n = 0;
+    for (const TPtrListNode* l = list.head; l; l = l->next, ++n) {
+        if (n < kLookahead) {
+            inPlace[n] = Node(l);
+            continue;
+        }
+        if (more.empty()) more.assign(inPlace, inPlace + n);
+        more.push_back(Node(l));
+    }
+    return more.empty() ? Way(inPlace, n) : Way(more);
 }
 
 // A checkpoint is a thin box across the road: a pod that went through it in
@@ -262,8 +304,9 @@ void Update(TEntity* pod)
 
     // The way the pod was going: the nodes it goes past this frame lie on it,
     // or beyond it after a long frame.
-    std::vector<const TIaPathNode*> ahead;
-    for (const TPtrListNode* l = s->lookahead.head; l; l = l->next) ahead.push_back(Node(l));
+    const TIaPathNode* aheadInPlace[kLookahead];
+    std::vector<const TIaPathNode*> aheadMore, found;
+    const Way ahead = Nodes(s->lookahead, aheadInPlace, aheadMore);
 
     TIaPathNode* current = EntityGetPathNode(pod);
     const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
@@ -282,7 +325,7 @@ void Update(TEntity* pod)
             current = NearerOnTheWay(s->lookahead, FindReachablePathNode(p, current, 3, 0), p);
         if (!current) return;
         if (!IsPastNode(current, p) && current->previous.head) current = Node(current->previous.head);
-        passedLine = PassedLineOnTheWay(WayTo(ahead, current, p), current, p);
+        passedLine = PassedLineOnTheWay(WayTo(ahead, current, p, found), current, p);
         EntitySetPathNode(pod, current);
         RefillLookahead(pod);
     }
@@ -297,9 +340,9 @@ void Update(TEntity* pod)
         break;
     }
     RefillLookahead(pod);
-    const std::vector<const TIaPathNode*> went = WayTo(ahead, EntityGetPathNode(pod), p);
-    const std::unique_ptr<float[][3]> via = WentBy(went);
-    UpdateLaps(pod, passedLine, via.get(), went.empty() ? 0 : uint32_t(went.size() - 1));
+    const Way went = WayTo(ahead, EntityGetPathNode(pod), p, found);
+    const WentBy via(went);
+    UpdateLaps(pod, passedLine, via.Points(), went.empty() ? 0 : uint32_t(went.size() - 1));
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();
@@ -326,7 +369,7 @@ void RefillLookahead(TEntity* pod)
     while (list.head && Node(list.head) != current) list.Remove(list.head);
     if (!current) return;
     if (!list.head) list.Append(current);
-    while (list.count < 12) {
+    while (list.count < kLookahead) {
         const TIaPathNode* tail = Node(list.tail);
         const auto branches = int8_t(tail->next.count);
         if (branches == 0) break;
