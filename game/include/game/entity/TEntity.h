@@ -190,6 +190,9 @@ private:
     void BuildPodPhysics(const char* modelPath);
     void BuildMissilePhysics();
     void Die();
+    // TestIsEntityIn; without `crossing` a step that ends outside gives 0
+    // whether or not it passed through (IsEntityIn asks only for 1).
+    int32_t Containment(TEntity* other, int k, int boxTest, bool crossing);
     // The world the clump lives in: the interface world for interface objects.
     RpWorld* EntityWorld() const;
 };
