@@ -205,6 +205,13 @@ TEST_F(Managers, TheShownMissilesAreWalkedInTheListsOrderAsTheyShowAndHide)
     // A visit hides a missile ahead of it.
     onVisit[&a] = [&] { d.SetVisible(0); };
     EXPECT_EQ(walk(), "abe");
+    // A visit's own walk drops a missile hidden behind the visited one: the
+    // outer walk goes on after the visited one.
+    std::string inner;
+    onVisit[&b] = [&] { a.SetVisible(0), inner = walk(); };
+    EXPECT_EQ(walk(), "abe");
+    EXPECT_EQ(inner, "be");
+    a.SetVisible(1);
     // A visit deletes the missile it is given and one ahead: neither is
     // visited again, and the walk goes on.
     onVisit[&a] = [&] { m.DeleteEntity("a"), m.DeleteEntity("b"); };

@@ -391,6 +391,15 @@ TEST_F(PodEvents, TheRaceInterfaceAndTheBonusFunctionsSeeThePod)
     EXPECT_EQ(view.speedKmh, 180);
     TEntity* plain = Manager().CreateEntity(kEntityTrigger, "plain", nullptr, nullptr, 0);
     EXPECT_FALSE(PodGetRaceView(plain, &view));
+    // The effects' view: the hull's z axis only when asked for.
+    doubles::BodyOf(pod->phys)->matrix.at = {0, 1, 0};
+    TPodEffectView effects;
+    ASSERT_TRUE(PodGetEffectView(pod, &effects));
+    EXPECT_EQ(effects.hasHull, 0);
+    ASSERT_TRUE(PodGetEffectView(pod, &effects, true));
+    EXPECT_EQ(effects.hasHull, 1);
+    EXPECT_EQ(effects.hullZ.y, 1.0f);
+    EXPECT_FALSE(PodGetEffectView(plain, &effects, true));
 
     // A bonus script sets the duration of the record it runs in.
     Model("BONUS\\life.dff", 0.5f);

@@ -215,6 +215,34 @@ TEST_F(PilotUpdateTest, TheTurnAheadIsTheLateralPlaceOfTheSixthNodeAhead)
     EXPECT_EQ(GetTurnAhead(nullptr, 5), 0);
 }
 
+TEST_F(PilotUpdateTest, APathFrameFollowsItsNodesWhereverTheyMove)
+{
+    // The turn ahead is read in the frame from node 1 towards node 2: a pod
+    // that asked before any move sees what a pod asking for the first time
+    // sees, through more moves than frames kept and back to earlier places.
+    Chain(1, 6, 0, 0);
+    Graph().AddNodeAfter(7, Point(3, 0, 60), 6);
+    auto fresh = [this] {
+        TEntity pod;
+        pod.flags = kEntityFlagPod;
+        pod.pathNode = N(1);
+        RefillLookahead(&pod);
+        return GetTurnAhead(&pod, 5);
+    };
+    TEntity pod;
+    pod.flags = kEntityFlagPod;
+    pod.pathNode = N(1);
+    RefillLookahead(&pod);
+    const float places[][2] = {{0, 0}, {4, 0}, {-3, 0}, {0, 1}, {2, -1}, {0, -0.0f}, {4, 0}, {0, 0}, {0, 1}};
+    for (const auto& [side, tilt] : places) {
+        N(2)->point.position[0] = side;
+        N(1)->point.up[0] = tilt;
+        const float expected = fresh();
+        EXPECT_EQ(GetTurnAhead(&pod, 5), expected) << side << " " << tilt;
+        EXPECT_EQ(GetTurnAhead(&pod, 5), expected) << side << " " << tilt;
+    }
+}
+
 TEST_F(PilotUpdateTest, LapsCountWithEveryCheckpointPassedAndTheEndOfTrackFinishesAPod)
 {
     // A loop of 20 nodes, the start at node 1; checkpoints at nodes 6, 11 and 16.
@@ -308,6 +336,23 @@ TEST_F(PilotUpdateTest, ALongStepPassesTheCheckpointAndTheStartLineItWentThrough
     EXPECT_EQ(pod.pathNode->id, 14u);
     EXPECT_EQ(pod.laps, 1);
     EXPECT_EQ(pod.pilot.checkpointCounter, 1);
+}
+
+// The pilot fills a look-ahead of 12 nodes; a longer one is followed whole:
+// a step past 13 of its nodes goes through the checkpoint among them.
+TEST_F(PilotUpdateTest, ALongStepAlongALongerLookAheadGoesThroughItsCheckpoint)
+{
+    TEntity cp[2];
+    LapTrack(cp, 125, 185);
+    TEntity pod;
+    Pod(pod, kEntityFlagComputer, {0, 0, 5});
+    Update(&pod);
+    pod.pilot.lookahead.Clear();
+    for (uint32_t id = 1; id <= 16; ++id) pod.pilot.lookahead.Append(N(id));
+    StepTo(pod, {0, 0, 135});
+    Update(&pod);
+    EXPECT_EQ(pod.pathNode->id, 14u);
+    EXPECT_EQ(pod.pilot.checkpointCounter, 2);
 }
 
 // One step can go through two checkpoints, or through the last one and then

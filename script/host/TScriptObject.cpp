@@ -7,7 +7,7 @@
 #include "game/core/Trace.h"
 
 TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t objectNumber, const char* name)
-    : number(objectNumber), luaObject(luaObjectReference), L(state)
+    : number(objectNumber), luaObject(luaObjectReference), L(state), globalNameRef_(LUA_NOREF)
 {
     std::snprintf(globalName, sizeof globalName, "obj%d", objectNumber);
     std::snprintf(className, sizeof className, "%s", name ? name : "");
@@ -15,7 +15,13 @@ TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t o
 
 void TScriptObject::FetchLuaObject(lua_State* state)
 {
-    lua_getfield(state, LUA_GLOBALSINDEX, globalName);
+    if (globalNameRef_ == LUA_NOREF) {
+        lua_pushstring(state, globalName);
+        globalNameRef_ = luaL_ref(state, LUA_REGISTRYINDEX);
+    }
+    // As lua_getfield would, metamethods of the globals included.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, globalNameRef_);
+    lua_gettable(state, LUA_GLOBALSINDEX);
     lua_rawgeti(state, LUA_REGISTRYINDEX, luaObject);
     bool same = lua_rawequal(state, -1, -2) && luaObject != LUA_NOREF;
     lua_pop(state, 1);

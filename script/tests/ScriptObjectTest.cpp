@@ -91,6 +91,12 @@ TEST_F(ScriptObjectTest, TheObjectIsFetchedByItsGlobalNameOnEveryCall)
     lua_getglobal(L(), "obj0");
     EXPECT_TRUE(lua_rawequal(L(), -1, -2));
     lua_pop(L(), 2);
+    // Read as any global is read: an unset one through the globals' metatable.
+    Lua("proxy = {Update = function(self) viaIndex = true end}\nobj0 = nil\n"
+        "setmetatable(_G, {__index = function(t, k) if k == 'obj0' then return proxy end end})");
+    logger->Update();
+    Lua("setmetatable(_G, nil)");
+    EXPECT_EQ(Lua("return viaIndex"), "true");
 }
 
 TScriptObject* gInner = nullptr;

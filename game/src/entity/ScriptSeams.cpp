@@ -13,9 +13,7 @@ namespace {
 
 TEntityTrigger* AsTrigger(const TEntity* entity)
 {
-    return entity && entity->type == kEntityTrigger
-               ? dynamic_cast<TEntityTrigger*>(const_cast<TEntity*>(entity))
-               : nullptr;
+    return entity && entity->type == kEntityTrigger ? const_cast<TEntity*>(entity)->TriggerObject() : nullptr;
 }
 
 }  // namespace

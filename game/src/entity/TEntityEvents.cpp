@@ -133,7 +133,9 @@ float TEntity::HalfSize() const
     return 0.5f * (x > y ? x : y);
 }
 
-int32_t TEntity::TestIsEntityIn(TEntity* other, int k, int boxTest)
+int32_t TEntity::TestIsEntityIn(TEntity* other, int k, int boxTest) { return Containment(other, k, boxTest, true); }
+
+int32_t TEntity::Containment(TEntity* other, int k, int boxTest, bool crossing)
 {
     if (k < 0 || k > 1) {
         TraceError("Error in TestIsEntityIn: frame = %d !\n", k);
@@ -158,7 +160,7 @@ int32_t TEntity::TestIsEntityIn(TEntity* other, int k, int boxTest)
     const float a = Distance(start, centre);
     const float b = Distance(end, centre);
     if (b > radius) {
-        if (a <= radius) return 0;
+        if (a <= radius || !crossing) return 0;
         RwLine line = {start, end};
         const RwSphere sphere = {centre, radius};
         return RtLineIntersectSphere(&line, &sphere) >= 0 ? -1 : 0;
@@ -204,7 +206,7 @@ bool TEntity::IsEntityIn(TEntity* other, int k, int boxTest)
                    other->name ? other->name : "");
         return false;
     }
-    return TestIsEntityIn(other, k, boxTest) == 1;
+    return Containment(other, k, boxTest, false) == 1;
 }
 
 bool TEntity::IsInNearbySegment(TEntity* other)

@@ -235,7 +235,7 @@ int TEntityManager::Update(float)
         current = missile;
         missile->SyncFromPhysics();
         missile->UpdatePosition();
-        if (auto* flying = dynamic_cast<TEntityMissile*>(missile)) flying->Update();
+        if (TEntityMissile* flying = missile->MissileObject()) flying->Update();
     });
     rankList_.clear();
     Walk(pods, [this](TEntity* entity) {

@@ -12,7 +12,7 @@ namespace {
 
 TEntityTrigger* AsTrigger(TEntity* entity)
 {
-    return entity && entity->type == kEntityTrigger ? dynamic_cast<TEntityTrigger*>(entity) : nullptr;
+    return entity && entity->type == kEntityTrigger ? entity->TriggerObject() : nullptr;
 }
 const TEntityTrigger* AsTrigger(const TEntity* entity) { return AsTrigger(const_cast<TEntity*>(entity)); }
 

@@ -43,7 +43,7 @@ bool PodGetRaceView(const TEntity* entity, TPodRaceView* view)
     return true;
 }
 
-bool PodGetEffectView(const TEntity* entity, TPodEffectView* view)
+bool PodGetEffectView(const TEntity* entity, TPodEffectView* view, bool withHull)
 {
     const TEntityPod* pod = AsPod(entity);
     if (!pod || !view) return false;
@@ -55,6 +55,7 @@ bool PodGetEffectView(const TEntity* entity, TPodEffectView* view)
     view->damageWord = pod->damageWord;
     view->remote = pod->remote;
     view->shadowModel = pod->shadowClump;
+    if (!withHull) return true;
     RwMatrix hull;
     view->hasHull = pod->phys && PhyPodGetHullMatrix(pod->phys, &hull) ? 1 : 0;
     if (view->hasHull) view->hullZ = hull.at;

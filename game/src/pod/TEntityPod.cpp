@@ -81,11 +81,11 @@ void ComboNames(const std::string& prefix, const TPodModule* const modules[3], s
 
 TEntityPod* AsPod(TEntity* entity)
 {
-    return entity && entity->type == kEntityPod ? dynamic_cast<TEntityPod*>(entity) : nullptr;
+    return entity && entity->type == kEntityPod ? entity->PodObject() : nullptr;
 }
 const TEntityPod* AsPod(const TEntity* entity)
 {
-    return entity && entity->type == kEntityPod ? dynamic_cast<const TEntityPod*>(entity) : nullptr;
+    return AsPod(const_cast<TEntity*>(entity));
 }
 
 TEntityPod::TEntityPod(uint8_t entityType, const char* entityName, const char* entityModel,

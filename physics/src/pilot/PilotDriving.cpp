@@ -168,21 +168,21 @@ bool PlayerTakesOver()
 
 // The direction towards the aim point ahead on the path (or on the destination
 // path); false when the path ahead does not give one.
-bool AimDirection(const TIaPodState* s, const RwMatrix* podMatrix, RwVector3* d)
+bool AimDirection(TIaPodState* s, const RwMatrix* podMatrix, RwVector3* d)
 {
-    RwMatrix frame;
+    const RwMatrix* frame;
     if (s->destinationMode) {
         const TIaPathPointEntry* a = s->destinationEntry ? s->destinationEntry->next : nullptr;
         if (!a || !a->next) return false;
-        BuildPathFrame(&frame, a->point.position, s->destinationEntry->point.up, a->next->point.position);
+        frame = &PathFrame(s->pathFrames, a->point.position, s->destinationEntry->point.up, a->next->point.position);
     } else {
         const TIaPathNode* second = Node(s->lookahead.head->next);
-        BuildPathFrame(&frame, second->point.position, second->point.up,
-                       Node(s->lookahead.head->next->next)->point.position);
+        frame = &PathFrame(s->pathFrames, second->point.position, second->point.up,
+                           Node(s->lookahead.head->next->next)->point.position);
     }
     const RwVector3 local{s->lateralTargetOffset, 0, std::max(s->alongDistance, 0.5f) + 8};
     RwVector3 aim;
-    RwVector3TransformPoints(&aim, &local, 1, &frame);
+    RwVector3TransformPoints(&aim, &local, 1, frame);
     *d = {aim.x - podMatrix->pos.x, aim.y - podMatrix->pos.y, aim.z - podMatrix->pos.z};
     return true;
 }

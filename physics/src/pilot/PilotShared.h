@@ -15,6 +15,9 @@ TPhyPod* PodPhysics(TEntity* entity);
 RwMatrix* EntityMatrix(TEntity* entity);
 // A path frame: at p0, its at axis towards p1 and its up axis towards p0 + u0.
 void BuildPathFrame(RwMatrix* frame, const float p0[3], const float u0[3], const float p1[3]);
+// The same frame, taken from the pod's last built frames when built from the
+// very same points, else built into them.
+const RwMatrix& PathFrame(TIaPathFrames& frames, const float p0[3], const float u0[3], const float p1[3]);
 // The point in the frame's coordinates (x lateral, y height, z along).
 RwVector3 InFrame(const RwMatrix* frame, const RwVector3& point);
 // The pod's nose frame: its world matrix with the up axis replaced by the at

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +40,23 @@ void BuildPathFrame(RwMatrix* frame, const float p0[3], const float u0[3], const
     MatrixAimAt(frame, &aim);
 }
 
+const RwMatrix& PathFrame(TIaPathFrames& frames, const float p0[3], const float u0[3], const float p1[3])
+{
+    float points[9];
+    std::memcpy(points, p0, sizeof(float[3]));
+    std::memcpy(points + 3, u0, sizeof(float[3]));
+    std::memcpy(points + 6, p1, sizeof(float[3]));
+    // Compared bit for bit: the frame is a function of the points' bits alone.
+    for (uint8_t i = 0; i < frames.used; ++i)
+        if (std::memcmp(frames.entries[i].points, points, sizeof points) == 0) return frames.entries[i].frame;
+    TIaPathFrames::Entry& entry = frames.entries[frames.next];
+    frames.next = uint8_t((frames.next + 1) % std::size(frames.entries));
+    if (frames.used < std::size(frames.entries)) ++frames.used;
+    std::memcpy(entry.points, points, sizeof points);
+    BuildPathFrame(&entry.frame, p0, u0, p1);
+    return entry.frame;
+}
+
 RwVector3 InFrame(const RwMatrix* frame, const RwVector3& point)
 {
     RwVector3 local;
@@ -64,6 +84,9 @@ using namespace iapilot;
 
 namespace {
 
+// The nodes a pod's look-ahead holds: its current node and those ahead.
+constexpr uint32_t kLookahead = 12;
+
 // The round robin of the behaviours' turns: C counts the pods updated, T picks
 // the pod whose turn it is; neither is ever reset.
 uint16_t gTurnCount = 0;
@@ -71,6 +94,9 @@ uint16_t gTurnPod = 1;
 
 const float* Position(const TIaPathNode* node) { return node->point.position; }
 RwVector3 Vec(const float v[3]) { return {v[0], v[1], v[2]}; }
+
+// Nodes along the path, in order.
+using Way = std::span<const TIaPathNode* const>;
 
 TIaPathNode* FirstNext(const TIaPathNode* node) { return node && node->next.head ? Node(node->next.head) : nullptr; }
 
@@ -105,7 +131,7 @@ TIaPathNode* NearerOnTheWay(const TPtrList& way, TIaPathNode* found, const float
 // The search put the pod on `found`: when that lies ahead on the way the pod
 // was going, it went past every node of the way before it, the start line's
 // among them, whatever the search skipped.
-bool PassedLineOnTheWay(const std::vector<const TIaPathNode*>& way, const TIaPathNode* found, const float p[3])
+bool PassedLineOnTheWay(Way way, const TIaPathNode* found, const float p[3])
 {
     bool line = false;
     for (const TIaPathNode* node : way) {
@@ -146,13 +172,13 @@ constexpr float kWaySlack = 30.0f;
 // otherwise, when a frame carried the pod past the look-ahead's end, the
 // shortest chain of nodes forward from its first node to `now`, whatever
 // branches it takes, no longer along the path than the pod's step allows.
-// Empty when `now` is on neither (the pod went back, or elsewhere).
-std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahead, const TIaPathNode* now,
-                                      const float p[3])
+// Empty when `now` is on neither (the pod went back, or elsewhere). A chain
+// the search found is kept in `found`.
+Way WayTo(Way ahead, const TIaPathNode* now, const float p[3], std::vector<const TIaPathNode*>& found)
 {
     if (ahead.empty() || !now) return {};
     if (const auto at = std::find(ahead.begin(), ahead.end(), now); at != ahead.end())
-        return {ahead.begin(), at + 1};
+        return ahead.first(size_t(at - ahead.begin()) + 1);
     const float reach = kWayPerStep * std::sqrt(DistanceSquared(p, Position(ahead.front()))) + kWaySlack;
     // Breadth first along the next links; a node is reached once, and no
     // further than the reach, so the walk ends within the path's length.
@@ -165,10 +191,11 @@ std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahe
     std::unordered_set<const TIaPathNode*> reached{ahead.front()};
     for (size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].node == now) {
-            std::vector<const TIaPathNode*> way;
-            for (size_t k = i; k != 0; k = steps[k].from) way.push_back(steps[k].node);
-            way.push_back(ahead.front());
-            return {way.rbegin(), way.rend()};
+            found.clear();
+            for (size_t k = i; k != 0; k = steps[k].from) found.push_back(steps[k].node);
+            found.push_back(ahead.front());
+            std::reverse(found.begin(), found.end());
+            return found;
         }
         for (const TPtrListNode* l = steps[i].node->next.head; l; l = l->next) {
             const float length =
@@ -184,7 +211,7 @@ std::vector<const TIaPathNode*> WayTo(const std::vector<const TIaPathNode*>& ahe
 // Past its plane alone is no test: where the path turns more than a right
 // angle within the look-ahead, a pod still at its first nodes lies past the
 // last one's plane.
-bool BeyondLookahead(const std::vector<const TIaPathNode*>& ahead, const float p[3])
+bool BeyondLookahead(Way ahead, const float p[3])
 {
     if (ahead.empty() || !TIaPilot::IsPastNode(ahead.back(), p)) return false;
     const float last = DistanceSquared(p, Position(ahead.back()));
@@ -192,14 +219,48 @@ bool BeyondLookahead(const std::vector<const TIaPathNode*>& ahead, const float p
                         [&](const TIaPathNode* node) { return DistanceSquared(p, Position(node)) < last; });
 }
 
-// The positions of the nodes of the way after its first, in order.
-std::unique_ptr<float[][3]> WentBy(const std::vector<const TIaPathNode*>& way)
+// The positions of the nodes of a way after its first, in order; null for a
+// way of less than two nodes. Held in place for a way no longer than the
+// look-ahead: the pilot runs every pod every frame.
+class WentBy {
+public:
+    explicit WentBy(Way way)
+    {
+        if (way.size() < 2) return;
+        const size_t count = way.size() - 1;
+        if (count <= kLookahead) {
+            points_ = inPlace_;
+        } else {
+            more_ = std::make_unique<float[][3]>(count);
+            points_ = more_.get();
+        }
+        for (size_t n = 1; n < way.size(); ++n)
+            for (int i = 0; i < 3; ++i) points_[n - 1][i] = Position(way[n])[i];
+    }
+    WentBy(const WentBy&) = delete;
+    WentBy& operator=(const WentBy&) = delete;
+
+    const float (*Points() const)[3] { return points_; }
+
+private:
+    float inPlace_[kLookahead][3];
+    std::unique_ptr<float[][3]> more_;
+    float (*points_)[3] = nullptr;
+};
+
+// The look-ahead's nodes in order, in `inPlace` when they fit, else in `more`.
+Way Nodes(const TPtrList& list, const TIaPathNode* (&inPlace)[kLookahead], std::vector<const TIaPathNode*>& more)
 {
-    if (way.size() < 2) return nullptr;
-    auto via = std::make_unique<float[][3]>(way.size() - 1);
-    for (size_t n = 1; n < way.size(); ++n)
-        for (int i = 0; i < 3; ++i) via[n - 1][i] = Position(way[n])[i];
-    return via;
+    size_t n = 0;
+    for (const TPtrListNode* l = list.head; l; l = l->next, ++n) {
+        if (n < kLookahead) {
+            inPlace[n] = Node(l);
+            continue;
+        }
+        if (more.empty()) more.assign(inPlace, inPlace + n);
+        more.push_back(Node(l));
+    }
+    return more.empty() ? Way(inPlace, n) : Way(more);
 }
 
 // A checkpoint is a thin box across the road: a pod that went through it in
@@ -243,8 +304,9 @@ void Update(TEntity* pod)
 
     // The way the pod was going: the nodes it goes past this frame lie on it,
     // or beyond it after a long frame.
-    std::vector<const TIaPathNode*> ahead;
-    for (const TPtrListNode* l = s->lookahead.head; l; l = l->next) ahead.push_back(Node(l));
+    const TIaPathNode* aheadInPlace[kLookahead];
+    std::vector<const TIaPathNode*> aheadMore, found;
+    const Way ahead = Nodes(s->lookahead, aheadInPlace, aheadMore);
 
     TIaPathNode* current = EntityGetPathNode(pod);
     const bool computer = EntityGetFlags(pod) & kEntityFlagComputer;
@@ -263,7 +325,7 @@ void Update(TEntity* pod)
             current = NearerOnTheWay(s->lookahead, FindReachablePathNode(p, current, 3, 0), p);
         if (!current) return;
         if (!IsPastNode(current, p) && current->previous.head) current = Node(current->previous.head);
-        passedLine = PassedLineOnTheWay(WayTo(ahead, current, p), current, p);
+        passedLine = PassedLineOnTheWay(WayTo(ahead, current, p, found), current, p);
         EntitySetPathNode(pod, current);
         RefillLookahead(pod);
     }
@@ -278,9 +340,9 @@ void Update(TEntity* pod)
         break;
     }
     RefillLookahead(pod);
-    const std::vector<const TIaPathNode*> went = WayTo(ahead, EntityGetPathNode(pod), p);
-    const std::unique_ptr<float[][3]> via = WentBy(went);
-    UpdateLaps(pod, passedLine, via.get(), went.empty() ? 0 : uint32_t(went.size() - 1));
+    const Way went = WayTo(ahead, EntityGetPathNode(pod), p, found);
+    const WentBy via(went);
+    UpdateLaps(pod, passedLine, via.Points(), went.empty() ? 0 : uint32_t(went.size() - 1));
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();
@@ -307,7 +369,7 @@ void RefillLookahead(TEntity* pod)
     while (list.head && Node(list.head) != current) list.Remove(list.head);
     if (!current) return;
     if (!list.head) list.Append(current);
-    while (list.count < 12) {
+    while (list.count < kLookahead) {
         const TIaPathNode* tail = Node(list.tail);
         const auto branches = int8_t(tail->next.count);
         if (branches == 0) break;
@@ -370,16 +432,16 @@ void UpdatePathFrame(TEntity* pod)
     TIaPathNode* current = EntityGetPathNode(pod);
     if (!s || !m) return;
     const TPtrList& ahead = s->lookahead;
-    RwMatrix frame;
 
     if (s->destinationMode) {
         const TIaPathPointEntry* entry = s->destinationEntry;
         if (!entry || !entry->next) return;
-        BuildPathFrame(&frame, entry->point.position, entry->point.up, entry->next->point.position);
-        Place(pod, s, &frame, m);
+        Place(pod, s, &PathFrame(s->pathFrames, entry->point.position, entry->point.up, entry->next->point.position),
+              m);
         // The distance and the saved side with respect to the graph.
         if (!current || ahead.count < 2) return;
-        BuildPathFrame(&frame, Position(current), current->point.up, Position(Node(ahead.head->next)));
+        const RwMatrix& frame =
+            PathFrame(s->pathFrames, Position(current), current->point.up, Position(Node(ahead.head->next)));
         const RwVector3 local = InFrame(&frame, m->pos);
         const float d = std::sqrt(local.x * local.x + local.y * local.y);
         EntitySetPathDistance(pod, d);
@@ -394,8 +456,7 @@ void UpdatePathFrame(TEntity* pod)
         return;
     }
     const TIaPathNode* aim = ahead.count >= 3 ? Node(ahead.head->next->next) : Node(ahead.head);
-    BuildPathFrame(&frame, Position(current), current->point.up, Position(aim));
-    Place(pod, s, &frame, m);
+    Place(pod, s, &PathFrame(s->pathFrames, Position(current), current->point.up, Position(aim)), m);
 }
 
 float GetTurnAhead(TEntity* pod, uint16_t n)
@@ -405,8 +466,8 @@ float GetTurnAhead(TEntity* pod, uint16_t n)
     const TPtrListNode* head = s->lookahead.head;
     const TPtrListNode* entry = head;
     for (uint32_t k = 0; k <= n; ++k) entry = entry->next;
-    RwMatrix frame;
-    BuildPathFrame(&frame, Position(Node(head)), Node(head)->point.up, Position(Node(head->next)));
+    const RwMatrix& frame =
+        PathFrame(s->pathFrames, Position(Node(head)), Node(head)->point.up, Position(Node(head->next)));
     return InFrame(&frame, Vec(Position(Node(entry)))).x;
 }
 

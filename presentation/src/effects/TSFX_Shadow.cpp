@@ -149,7 +149,7 @@ void TSFX_Shadow::init()
     TPodEffectView view;
     // A pod without a shadow model or hull, or a mesh that cannot carry the
     // 36 projected vertices, has no shadow.
-    if (!pod || !PodGetEffectView(pod, &view) || !view.hasHull || !podShadowModel || !shadowModelFrame) {
+    if (!pod || !PodGetEffectView(pod, &view, true) || !view.hasHull || !podShadowModel || !shadowModelFrame) {
         valid = 0;
         return;
     }
@@ -236,7 +236,7 @@ void TSFX_Shadow::PlaceCamera()
 {
     if (!shadowCamera || !RwCameraGetFrame(shadowCamera)) return;
     TPodEffectView view;
-    PodGetEffectView(pod, &view);
+    PodGetEffectView(pod, &view, true);
     const RwVector3 z = view.hullZ;
     const RwMatrix* m = RwFrameGetWorldMatrix(shadowModelFrame);
     const RwVector3 e = {1.8f * z.x, 1.8f * z.y, 1.8f * z.z};

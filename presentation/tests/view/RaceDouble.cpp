@@ -30,11 +30,13 @@ bool PodGetRaceView(const TEntity* pod, TPodRaceView* view)
     return true;
 }
 
-bool PodGetEffectView(const TEntity* pod, TPodEffectView* view)
+bool PodGetEffectView(const TEntity* pod, TPodEffectView* view, bool withHull)
 {
     auto found = racedouble::effectViews.find(pod);
     if (found == racedouble::effectViews.end()) return false;
     *view = found->second;
+    // As the game's: the hull only when asked for.
+    if (!withHull) view->hasHull = 0, view->hullZ = TPodEffectView{}.hullZ;
     return true;
 }
 

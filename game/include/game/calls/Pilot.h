@@ -97,6 +97,18 @@ struct TIaPathTables {
     void Free();
 };
 
+// The path frames a pod's pilot built last, by the points they were built
+// from: until the pod passes a node it asks for the same few every frame.
+struct TIaPathFrames {
+    struct Entry {
+        float points[9];  // the frame's origin, up and aim points as asked
+        RwMatrix frame;
+    };
+    Entry entries[4];
+    uint8_t used = 0;  // the entries filled
+    uint8_t next = 0;  // the entry the next new frame takes
+};
+
 // What the computer pilot keeps in a pod entity besides the entity's own path
 // node, distance from the path, heading angle and side.
 struct TIaPodState {
@@ -132,6 +144,8 @@ struct TIaPodState {
     TEntity* wantedBonus[8] = {};
     TEntity* podAhead = nullptr;
     TEntity* podBehind = nullptr;
+
+    TIaPathFrames pathFrames;
 };
 
 // ---- what the pod script functions ask of the computer pilot.

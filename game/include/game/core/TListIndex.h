@@ -3,6 +3,7 @@
 // the started effects), kept by their place in the list, so that a walk of
 // them visits them as a walk of the whole list passing over the rest would.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,12 +18,14 @@ public:
     {
         const auto at = std::lower_bound(entries_.begin(), entries_.end(), place,
                                          [](const Entry& e, uint64_t p) { return e.place < p; });
-        if (at == entries_.end() || at->item != item) entries_.insert(at, {place, item});
+        if (at != entries_.end() && at->item == item) return;
+        entries_.insert(at, {place, item});
+        ++changes_;
     }
 
     void Remove(T* item)
     {
-        std::erase_if(entries_, [item](const Entry& e) { return e.item == item; });
+        if (std::erase_if(entries_, [item](const Entry& e) { return e.item == item; })) ++changes_;
     }
 
     // Visits, in the list's order, the members that `keep` still holds; the
@@ -32,18 +35,25 @@ public:
     template <class Keep, class Visit>
     void Walk(Keep keep, Visit visit)
     {
-        uint64_t after = 0;
-        for (;;) {
-            const auto next = std::upper_bound(entries_.begin(), entries_.end(), after,
-                                               [](uint64_t p, const Entry& e) { return p < e.place; });
-            if (next == entries_.end()) break;
-            after = next->place;
-            T* item = next->item;
-            if (!keep(item)) {
-                entries_.erase(next);
+        size_t next = 0;
+        while (next < entries_.size()) {
+            const Entry entry = entries_[next];
+            if (!keep(entry.item)) {
+                // Counted: this walk may run within a visit of another.
+                entries_.erase(entries_.begin() + ptrdiff_t(next));
+                ++changes_;
                 continue;
             }
-            visit(item);
+            const uint64_t changes = changes_;
+            visit(entry.item);
+            // Unchanged, the next member is the next entry; else it is sought
+            // past the visited member's place.
+            if (changes_ == changes)
+                ++next;
+            else
+                next = size_t(std::upper_bound(entries_.begin(), entries_.end(), entry.place,
+                                               [](uint64_t p, const Entry& e) { return p < e.place; }) -
+                              entries_.begin());
         }
     }
 
@@ -54,4 +64,5 @@ private:
     };
     std::vector<Entry> entries_;
     uint64_t lastPlace_ = 0;
+    uint64_t changes_ = 0;  // the adds and removes so far
 };

@@ -16,6 +16,9 @@
 #include "rpworld.h"
 
 class TEntityManager;
+class TEntityMissile;
+class TEntityPod;
+class TEntityTrigger;
 class TPhyObject;
 class TRwObject;
 class TScriptObject;
@@ -67,6 +70,12 @@ public:
     int32_t notify(int32_t event, int32_t value, int32_t extra) { return notify(event, value, extra, nullptr); }
     // Places the clump where the physical object is.
     virtual void SyncFromPhysics();
+    // This entity as a pod, trigger or missile object, else null: one call
+    // where a dynamic_cast would search the class tree, for the calls that ask
+    // it of every pod several times a frame (AsPod).
+    virtual TEntityPod* PodObject() { return nullptr; }
+    virtual TEntityTrigger* TriggerObject() { return nullptr; }
+    virtual TEntityMissile* MissileObject() { return nullptr; }
 
     void SetVisible(int32_t flag);
     // Shifts the position history and takes the frame's position.
@@ -181,6 +190,9 @@ private:
     void BuildPodPhysics(const char* modelPath);
     void BuildMissilePhysics();
     void Die();
+    // TestIsEntityIn; without `crossing` a step that ends outside gives 0
+    // whether or not it passed through (IsEntityIn asks only for 1).
+    int32_t Containment(TEntity* other, int k, int boxTest, bool crossing);
     // The world the clump lives in: the interface world for interface objects.
     RpWorld* EntityWorld() const;
 };

@@ -19,6 +19,7 @@ enum TMissileGuidance : int8_t {
 class TEntityMissile : public TEntity {
 public:
     TEntityMissile(uint8_t type, const char* name, const char* modelFile, const char* scriptName, uint16_t flags);
+    TEntityMissile* MissileObject() override { return this; }
 
     // Launches from the shooter's atomic of that name, or from the shooter
     // itself: the physical launch's result, 0 when there is nothing to launch

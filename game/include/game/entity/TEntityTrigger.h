@@ -10,6 +10,7 @@ class TEntityTrigger : public TEntity {
 public:
     TEntityTrigger(uint8_t type, const char* name, const char* modelFile, const char* scriptName, uint16_t flags);
     ~TEntityTrigger() override;
+    TEntityTrigger* TriggerObject() override { return this; }
 
     // Places the volume at the world matrix: for a box `size` holds the full
     // extents along x, y and z, for a sphere its first value is the radius. 1 or 0.

@@ -137,6 +137,7 @@ public:
     int32_t notify(int32_t event, int32_t value, int32_t extra, const TEventObjects* objects) override;
     // Moves the clump, and the shadow clump with it, to the physical pod.
     void SyncFromPhysics() override;
+    TEntityPod* PodObject() override { return this; }
 
     // Starts the change to module m (0 attack, 1 defence, 2 speed).
     void ChangeModule(int32_t m);

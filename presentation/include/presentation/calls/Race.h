@@ -98,8 +98,9 @@ int32_t NetGetPlayerTeam(int32_t number);
 
 // What the pod effects read of a pod: the side a collision touches (0 none,
 // 1 or 2), the damage taken on each side, the damage word a remote pod's
-// station sent, whether another station drives it, its shadow model and its
-// hull's z axis. False when the entity is not a pod.
+// station sent, whether another station drives it, its shadow model and, when
+// asked for (it is worked out from the pod's physical pose), its hull's z
+// axis. False when the entity is not a pod.
 struct TPodEffectView {
     int32_t dead = 0;
     uint8_t contactSide = 0;
@@ -111,7 +112,7 @@ struct TPodEffectView {
     int32_t hasHull = 0;
     RwVector3 hullZ = {0, 0, 1};
 };
-bool PodGetEffectView(const TEntity* pod, TPodEffectView* view);
+bool PodGetEffectView(const TEntity* pod, TPodEffectView* view, bool withHull = false);
 
 // The flag marker effect of flag and fox games; null when it cannot be made.
 class TSFX;

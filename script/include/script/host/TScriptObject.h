@@ -50,4 +50,8 @@ private:
     bool Invoke(const char* method, int count, int32_t a, int32_t b);
 
     lua_State* L;
+    // Registry reference of the global's name as a Lua string, made at the
+    // first fetch: read by number, it is not hashed and sought among the
+    // state's strings again at every call.
+    int globalNameRef_;
 };
