@@ -1,9 +1,9 @@
-// The unattended race on the second demo track, one lap (demodata --track
-// DEMO2 --laps 1), run as the headless run plays it: demorun with its traces
+// The unattended race on the second demo track, two laps (demodata --track
+// DEMO2 --laps 2), run as the headless run plays it: demorun with its traces
 // under the offscreen video and silent sound drivers. Every pod goes through
 // both of the track's events, which the track script writes to the race log
 // as each pod comes into the force field's and the jump's zones; the pods run
-// their lap over the ramp's jump and through the tube; the pods fight with
+// their laps over the ramp's jump and through the tube; the pods fight with
 // the modules' missiles and the bonuses on the track, as on DEMO1: missiles
 // fired, mines laid, and a pod hit by one or the other; and the
 // race ends with a best time saved for DEMO2. A player picks the track on
@@ -23,10 +23,12 @@ namespace {
 using pt::ProgramRun;
 using pt::RunProgram;
 
-TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
+TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapsToTheEnd)
 {
     TestDir dir;
-    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "--track", "DEMO2", "--laps", "1", "."});
+    // Two laps: on a loaded machine long frames let some shots and mines miss,
+    // and one lap's fight could end without a hit.
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "--autoplay", "--track", "DEMO2", "--laps", "2", "."});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     // A lap takes some 20 to 30 s of game time; the limit only catches a race
     // that never ends.
@@ -35,7 +37,7 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
     ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
 
     size_t at = 0;
-    for (const char* step : {"race start: Player1 on the grid, 1 laps", "race over: ", "best time saved: DEMO2",
+    for (const char* step : {"race start: Player1 on the grid, 2 laps", "race over: ", "best time saved: DEMO2",
                              "Fin d'exectution du jeu normal"}) {
         const size_t found = trace.find(step, at);
         ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
@@ -45,14 +47,14 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapToTheEnd)
         const std::regex line(pattern);
         return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
     };
-    // Every pod that runs its lap has been through both zones (a pod that has
+    // Every pod that runs its laps has been through both zones (a pod that has
     // finished drives on through them while it waits for the others). A pod
     // may die in the fight before it finishes, as on DEMO1: two of the three
-    // run their lap.
+    // run their laps.
     int finished = 0;
     for (const char* pod : {"Player1", "kra", "zil"}) {
         const std::string name = pod;
-        if (count("lap: " + name + " lap 1 in \\d+ s\n") == 0) continue;
+        if (count("lap: " + name + " lap 2 in \\d+ s\n") == 0) continue;
         ++finished;
         EXPECT_GE(count("track event: force field boost takes " + name + "\n"), 1) << pod;
         EXPECT_GE(count("track event: jump jump takes " + name + "\n"), 1) << pod;
