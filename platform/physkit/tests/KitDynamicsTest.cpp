@@ -473,6 +473,44 @@ TEST_F(KitDynamicsTest, BodiesWithoutCollisionOrInTheSameGroupPassThrough)
     EXPECT_NEAR(Position(sinking).z, 0.5f, 0.02);
 }
 
+TEST_F(KitDynamicsTest, AStillBodysCollisionSwitchHoldsThroughItsModeChanges)
+{
+    env_->SetGravity({0, 0, -kG});
+    // A block whose collision is switched off goes out of the simulation and
+    // back (or loses its immobility and gets it back) at once, and maybe gets
+    // its collision back: a cube dropped on it lands or falls through, and a
+    // ray from above beside the cube finds the block or not.
+    struct Case {
+        bool frozen;  // taken out of the simulation, else made mobile
+        bool on;      // collision switched back on
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    std::vector<Body*> cubes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const float x = 4.0f * float(i);
+        Body* block = Polygon({col::Box({0, 0, -0.5f}, {1.5f, 1.5f, 0.5f})}, Rigid("block", 1, !c.frozen), {x, 0, 0});
+        if (c.frozen) block->RemoveFromSimulation();
+        block->EnableCollision(false);
+        if (c.frozen) {
+            block->EnsureInSimulation();
+            block->RemoveFromSimulation();
+        } else {
+            block->GetCore()->SetImmobile(false);
+            block->GetCore()->SetImmobile(true);
+        }
+        if (c.on) block->EnableCollision(true);
+        EXPECT_EQ(env_->CastRay({x + 1, 0, 5}, {0, 0, -1}, 10, nullptr), c.on) << i;
+        cubes.push_back(Cube("cube", 0.5f, 1, {x, 0, 1}));
+    }
+    Run(1.0);
+    for (size_t i = 0; i < cubes.size(); ++i) {
+        if (cases[i].on)
+            EXPECT_NEAR(Position(cubes[i]).z, 0.5f, 0.02) << i;
+        else
+            EXPECT_LT(Position(cubes[i]).z, -1) << i;
+    }
+}
+
 TEST_F(KitDynamicsTest, EachConstraintHoldsWhatItsSettingsFix)
 {
     env_->SetGravity({0, 0, -kG});
