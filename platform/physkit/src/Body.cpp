@@ -100,6 +100,27 @@ float BodyImpl::InverseMassAlong(Vec3 worldPoint, Vec3 direction) const
     return rb->getInvMass() + rn.dot(rb->getInvInertiaTensorWorld() * rn);
 }
 
+void BodyImpl::UpdateProxy()
+{
+    btBroadphaseProxy* proxy = rb->getBroadphaseHandle();
+    if (proxy && collision) {
+        env->world.refreshBroadphaseProxy(rb.get());
+    } else if (proxy) {
+        env->broadphase.destroyProxy(proxy, &env->dispatcher);
+        rb->setBroadphaseHandle(nullptr);
+    } else if (collision) {
+        // As the world enters a body: a still one pairs with moving ones only.
+        const bool moving = !rb->isStaticOrKinematicObject();
+        btVector3 lo, hi;
+        rb->getCollisionShape()->getAabb(rb->getWorldTransform(), lo, hi);
+        rb->setBroadphaseHandle(env->broadphase.createProxy(
+            lo, hi, rb->getCollisionShape()->getShapeType(), rb.get(),
+            moving ? int(btBroadphaseProxy::DefaultFilter) : int(btBroadphaseProxy::StaticFilter),
+            moving ? int(btBroadphaseProxy::AllFilter) : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter),
+            &env->dispatcher));
+    }
+}
+
 void BodyImpl::ReleaseFix()
 {
     if (!fix) return;
@@ -124,7 +145,7 @@ void Body::SetGroup(const char* group)
 {
     BodyImpl* b = Impl(this);
     b->group = group ? group : "";
-    b->env->world.refreshBroadphaseProxy(b->rb.get());
+    b->UpdateProxy();
 }
 
 void Body::EnableCollision(bool on)
@@ -132,7 +153,7 @@ void Body::EnableCollision(bool on)
     BodyImpl* b = Impl(this);
     if (b->collision == on) return;
     b->collision = on;
-    b->env->world.refreshBroadphaseProxy(b->rb.get());
+    b->UpdateProxy();
 }
 
 bool Body::IsCollisionEnabled() const { return Impl(this)->collision; }
@@ -168,7 +189,7 @@ void Body::MoveTo(Quat orientation, Vec3 position)
     btTransform t(ToBt(orientation), ToBt(position + Rotate(orientation, b->massCentre)));
     b->rb->setWorldTransform(t);
     b->rb->setInterpolationWorldTransform(t);
-    b->env->world.updateSingleAabb(b->rb.get());
+    if (b->rb->getBroadphaseHandle()) b->env->world.updateSingleAabb(b->rb.get());
     b->Cache(b->env->currentSeconds);
 }
 

@@ -29,21 +29,26 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     BodyImpl* a = BodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     BodyImpl* b = BodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     if (!a || !b || a == b) return false;
-    if (!a->collision || !b->collision) return false;
     if (a->fixHost == b || b->fixHost == a) return false;
     return !env->filter || env->filter->CheckPair(a, b) != 0;
 }
 
 // ---------------------------------------------------------------- world
 
-void KitBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher)
+btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group,
+                                              int mask, btDispatcher* dispatcher)
 {
-    // Bullet's deferred mode leaves out just the search, which collide() would
-    // run later: the mode is back on immediate before that.
-    const BodyImpl* body = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    m_deferedcollide = !body || !body->collision;
-    btDbvtBroadphase::setAabb(proxy, lo, hi, dispatcher);
-    m_deferedcollide = false;
+    const BodyImpl* body = BodyOf(static_cast<const btCollisionObject*>(user));
+    if (body && !body->collision) return nullptr;
+    return btDbvtBroadphase::createProxy(lo, hi, shapeType, user, group, mask, dispatcher);
+}
+
+void KitWorld::updateAabbs()
+{
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (o->getBroadphaseHandle() && (m_forceUpdateAllAabbs || o->isActive())) updateSingleAabb(o);
+    }
 }
 
 void KitWorld::createPredictiveContacts(btScalar timeStep)

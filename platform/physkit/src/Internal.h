@@ -178,6 +178,9 @@ struct BodyImpl final : Body, Core {
     bool RayTest(Vec3 from, Vec3 direction, float length, RayHitListener* listener) const;
     void UpdateMaterial();
     void ReleaseFix();
+    // Enters the body into the broadphase or takes it out, as its collision
+    // switch now says; one in it is entered again (its group changed).
+    void UpdateProxy();
 };
 
 inline BodyImpl* Impl(Body* b) { return static_cast<BodyImpl*>(b); }
@@ -221,25 +224,26 @@ struct ConstraintImpl final : Constraint {
 // Bullet's world, less the poses it predicts for each moving body every step
 // to look for contacts ahead of continuous collision, which the kit never
 // turns on (no body gets a motion threshold): the prediction is only thrown
-// away.
+// away. Its boxes are worked out only for the bodies in the broadphase.
 class KitWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override;
 
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
 };
 
-// Bullet's broadphase, which looks for a moved body's new pairs as it moves,
-// but not for a body that pairs with nothing (its collision switched off, as a
-// pod's core and a missile have it): the pair check would turn down each pair
-// found. Such a body still moves in the broadphase's trees, where the others
-// meet it in the same order.
+// Bullet's broadphase, which holds only the bodies that collide: one whose
+// collision is switched off (a pod's core, a missile, every put-away missile)
+// would pair with nothing and is met by no ray, but would cost a place in the
+// trees that every search goes down through, and its box each step.
 struct KitBroadphase final : btDbvtBroadphase {
-    void setAabb(btBroadphaseProxy* proxy, const btVector3& lo, const btVector3& hi, btDispatcher* dispatcher) override;
+    btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group, int mask,
+                                   btDispatcher* dispatcher) override;
 };
 
-// The broadphase's pair check: the bodies' collision switches, then the filter.
+// The broadphase's pair check: the fixed pairs, then the filter.
 struct PairFilter final : btOverlapFilterCallback {
     EnvironmentImpl* env = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;

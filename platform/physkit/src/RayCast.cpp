@@ -125,7 +125,7 @@ struct BroadphaseRay : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override
     {
         BodyImpl* b = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (b && b->collision && !b->phantom) any |= b->RayTest(from, direction, length, listener);
+        if (b && !b->phantom) any |= b->RayTest(from, direction, length, listener);
         return true;
     }
 };

@@ -234,6 +234,42 @@ TEST_F(KitDynamicsTest, ABodySlidingOnTheRoadIntoAWallOfTheSameSurfaceStrikesItO
         }
 }
 
+TEST_F(KitDynamicsTest, APodDrivenIntoAWallLosesItsSpeedIntoItAndSlidesOn)
+{
+    // A pod's box, long side along a solid wall, driven into it head on or at
+    // an angle, up to a pod's top speed (more than its half width a step):
+    // it never goes through the wall's face, comes off it at less than 8 % of
+    // its speed into it (the materials give nothing back: what comes back is
+    // the push out of the depth it reached in a step), keeps its speed along
+    // the wall but for what friction takes while the speed into it is taken
+    // (the two materials' friction together is 0.25), and turns little.
+    struct Case {
+        float speed;
+        float degrees;  // between the way and the wall
+    } cases[] = {{10, 90}, {30, 90}, {30, 30}, {50, 15}};
+    const Vec3 half{0.5f, 1, 0.25f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " m/s at " << c.degrees << " degrees");
+        Body* wall = Polygon({col::Box({1, 0, 0}, {1, 60, 2})}, Rigid("wall_Object", 1, true), {});
+        Body* pod = Polygon({col::Box({}, half)}, Rigid("pod", 500), {-3, 0, 0});
+        ASSERT_TRUE(wall && pod);
+        const float angle = c.degrees * 3.14159265f / 180;
+        const float into = c.speed * std::sin(angle), along = c.speed * std::cos(angle);
+        pod->GetCore()->SetLinearVelocity({into, along, 0});
+        float deepest = -3;
+        Run(3.0 / into + 0.2, [&](double) { deepest = std::max(deepest, Position(pod).x); });
+        const Vec3 v = pod->GetCore()->GetLinearVelocity();
+        EXPECT_LT(deepest, 0);
+        EXPECT_LT(v.x, 0);
+        EXPECT_GT(v.x, -0.08f * into);
+        EXPECT_LT(std::fabs(v.y - along), 0.4f * into);
+        EXPECT_LE(v.y, along + 0.01f);
+        EXPECT_LT(Length(pod->GetCore()->GetAngularVelocity()), 0.05f * into);
+        delete pod;
+        delete wall;
+    }
+}
+
 TEST_F(KitDynamicsTest, AStillBodyMovedIsMetWhereItNowIs)
 {
     // A still slab carried from under one resting cube to under a falling one,
@@ -471,6 +507,44 @@ TEST_F(KitDynamicsTest, BodiesWithoutCollisionOrInTheSameGroupPassThrough)
     sinking->EnableCollision(true);
     Run(1.0);
     EXPECT_NEAR(Position(sinking).z, 0.5f, 0.02);
+}
+
+TEST_F(KitDynamicsTest, AStillBodysCollisionSwitchHoldsThroughItsModeChanges)
+{
+    env_->SetGravity({0, 0, -kG});
+    // A block whose collision is switched off goes out of the simulation and
+    // back (or loses its immobility and gets it back) at once, and maybe gets
+    // its collision back: a cube dropped on it lands or falls through, and a
+    // ray from above beside the cube finds the block or not.
+    struct Case {
+        bool frozen;  // taken out of the simulation, else made mobile
+        bool on;      // collision switched back on
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    std::vector<Body*> cubes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const float x = 4.0f * float(i);
+        Body* block = Polygon({col::Box({0, 0, -0.5f}, {1.5f, 1.5f, 0.5f})}, Rigid("block", 1, !c.frozen), {x, 0, 0});
+        if (c.frozen) block->RemoveFromSimulation();
+        block->EnableCollision(false);
+        if (c.frozen) {
+            block->EnsureInSimulation();
+            block->RemoveFromSimulation();
+        } else {
+            block->GetCore()->SetImmobile(false);
+            block->GetCore()->SetImmobile(true);
+        }
+        if (c.on) block->EnableCollision(true);
+        EXPECT_EQ(env_->CastRay({x + 1, 0, 5}, {0, 0, -1}, 10, nullptr), c.on) << i;
+        cubes.push_back(Cube("cube", 0.5f, 1, {x, 0, 1}));
+    }
+    Run(1.0);
+    for (size_t i = 0; i < cubes.size(); ++i) {
+        if (cases[i].on)
+            EXPECT_NEAR(Position(cubes[i]).z, 0.5f, 0.02) << i;
+        else
+            EXPECT_LT(Position(cubes[i]).z, -1) << i;
+    }
 }
 
 TEST_F(KitDynamicsTest, EachConstraintHoldsWhatItsSettingsFix)
