@@ -157,6 +157,11 @@ void TSFXManager::UpdateEffects()
 void TSFXManager::UpdateShadows()
 {
     for (uint32_t i = 0; i < shadowCount; ++i) Step(shadows[i]);
+    // The shadows share one camera texture, and nothing reads it before they
+    // are laid on the track: each pass would clear and cover the one before,
+    // so only the last active shadow that can draw into it does.
+    for (uint32_t i = shadowCount; i-- > 0;)
+        if (shadows[i] && shadows[i]->active && shadows[i]->RenderOffscreen()) break;
 }
 
 void TSFXManager::Step(TSFX* effect)

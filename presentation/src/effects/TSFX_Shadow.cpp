@@ -262,21 +262,21 @@ uint32_t TSFX_Shadow::Update(uint32_t inRange)
     const RwMatrix own = *RwFrameGetWorldMatrix(shadowModelFrame);
     RwFrameTransform(shadowModelFrame, &own, rwCOMBINEREPLACE);
     PlaceCamera();
-    RenderOffscreen();
     firstProjection = 0;
     return 1;
 }
 
-void TSFX_Shadow::RenderOffscreen()
+bool TSFX_Shadow::RenderOffscreen()
 {
-    if (!shadowCamera) return;
+    if (!shadowCamera) return false;
     RwRGBA white = {255, 255, 255, 255};
     RwCameraClear(shadowCamera, &white, 1);
-    if (!RwCameraBeginUpdate(shadowCamera)) return;
+    if (!RwCameraBeginUpdate(shadowCamera)) return true;
     EngineSetRenderState(rwRENDERSTATEZWRITEENABLE, 0);
     EngineSetRenderState(rwRENDERSTATEZTESTENABLE, 0);
     if (podShadowModel) RpClumpRender(podShadowModel);
     RwCameraEndUpdate(shadowCamera);
+    return true;
 }
 
 void TSFX_Shadow::Render(RwFrame*)

@@ -1,5 +1,8 @@
 // Pod shadows laid on a flat track of collision triangles.
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SFXFixture.h"
 #include "WorldBuild.h"
@@ -99,6 +102,57 @@ TEST_F(ShadowEffectTest, TheMeshLiesOnTheGroundAndHidesOffTheEdge)
     PlacePod(0);
     Tick();
     EXPECT_TRUE(shadow->shown);
+}
+
+// The shared camera texture is drawn once a frame, by the last shadow that
+// can draw: passes before it would be cleared away unseen.
+TEST_F(ShadowEffectTest, OnlyTheLastActiveShadowDrawsTheSharedTexture)
+{
+    // Silhouettes of 8 and 18 triangles tell the other two pods' passes apart
+    // from Pod1's 2.
+    std::vector<RpClump*> models = {MakeClump({{"silhouette", {}, 3, 3, 1}}), MakeClump({{"silhouette", {}, 4, 4, 1}})};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "Pod" + std::to_string(i + 2);
+        TEntity* other = Entity(name.c_str(), {{"body"}}, {0, 1, 0}, kEntityPod);
+        TPodEffectView view = racedouble::effectViews[pod];
+        view.shadowModel = models[size_t(i)];
+        racedouble::effectViews[other] = view;
+        RwFrameTransform(RpClumpGetFrame(models[size_t(i)]), RwFrameGetMatrix(RpClumpGetFrame(model)), rwCOMBINEREPLACE);
+    }
+    ASSERT_EQ(luaL_dostring(gTScriptHost->State(),
+                            "shadow('Pod1', 'shadow.dff') shadow('Pod2', 'shadow.dff') shadow('Pod3', 'shadow.dff')"),
+              0);
+    ASSERT_EQ(gTSFXManager->shadowCount, 3u);
+    // The clears of the texture and the triangles drawn after the last one.
+    auto passes = [] {
+        int clears = 0;
+        std::vector<uint64_t> drawn;
+        for (const D3D8Call& call : d3d8rec::calls()) {
+            if (call.method == "Clear" && (call.args[2] & D3DCLEAR_TARGET)) {
+                ++clears;
+                drawn.clear();
+            } else if (call.method == "DrawIndexedPrimitive") {
+                drawn.push_back(call.args[4]);
+            } else if (call.method == "DrawPrimitive") {
+                drawn.push_back(call.args[2]);
+            }
+        }
+        return std::pair{clears, drawn};
+    };
+    struct Case {
+        uint32_t active[3];
+        uint64_t triangles;
+    } cases[] = {{{1, 1, 1}, 18}, {{1, 1, 0}, 8}, {{1, 0, 0}, 2}, {{0, 0, 0}, 0}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) gTSFXManager->shadows[i]->active = c.active[i];
+        d3d8rec::clearCalls();
+        Tick();
+        const auto [clears, drawn] = passes();
+        EXPECT_EQ(clears, c.triangles ? 1 : 0) << c.triangles;
+        EXPECT_EQ(drawn, c.triangles ? std::vector<uint64_t>{c.triangles} : std::vector<uint64_t>{});
+    }
+    gTSFXManager->DeleteAll();
+    for (RpClump* m : models) RpClumpDestroy(m);
 }
 
 TEST_F(ShadowEffectTest, ShadowsWithoutWhatTheyNeedAreRefusedAndTheTextureGoesWithTheLast)

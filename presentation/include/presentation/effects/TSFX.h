@@ -40,7 +40,8 @@ public:
     virtual void SetActive(uint32_t flag);
     virtual RpClump* GetClump() { return clump; }
     virtual RwObject* GetParentAtomic() { return parent; }
-    virtual void RenderOffscreen() {}
+    // Draws what the effect keeps off the screen; true when that was drawn.
+    virtual bool RenderOffscreen() { return false; }
     virtual uint32_t IsScripted() { return 0; }
     virtual uint32_t GetKind() { return 1; }
     virtual void SetVisible(uint32_t flag) { visible = flag; }

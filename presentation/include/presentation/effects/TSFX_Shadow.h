@@ -27,7 +27,7 @@ public:
     void Render(RwFrame* cameraFrame) override;
     void Stop() override {}
     void SetParentAtomic(RwObject*) override {}
-    void RenderOffscreen() override;
+    bool RenderOffscreen() override;
 
     char fileName[64] = {};
     RpWorld* world;
