@@ -46,6 +46,7 @@
 #include "game/calls/Race.h"
 #include "game/calls/Scripting.h"
 #include "game/core/NameKey.h"
+#include "game/core/Timer.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
@@ -137,10 +138,14 @@ public:
         lua_setglobal(gTScriptHost->State(), "RaceLaps");
         gTGameMode->clock.start -= 4000;  // the countdown's end, which the first frame sees
         Frame();
+        // A build that binds the game's calls past the link's wrap would race
+        // on the wall clock: a different race, not a slower one.
+        wallClock_ = GetTimeMs() != gRaceClockNs / 1'000'000;
         ready_ = gTGameMode->countdownActive == 0;
     }
 
     bool Ready() const { return ready_; }
+    bool OnWallClock() const { return wallClock_; }
 
     // One race frame of the game's tick, without what draws, sounds or sleeps.
     void Frame()
@@ -182,10 +187,12 @@ public:
 
 private:
     bool ready_ = false;
+    bool wallClock_ = false;
 };
 
 struct RaceResult {
     int ok = 0;
+    int wallClock = 0;
     double seconds = 0;
     double cpuSeconds = 0;
     int laps = 0;
@@ -213,7 +220,8 @@ RaceResult RunFreshRace(const std::string& folder)
         std::filesystem::current_path(folder, error);
         DemoRace race;
         RaceResult mine;
-        if (!error && race.Ready()) {
+        mine.wallClock = race.OnWallClock();
+        if (!error && race.Ready() && !mine.wallClock) {
             const double cpuStart = CpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kFrames; ++i) race.Frame();
@@ -244,6 +252,10 @@ void BM_DemoRaceEightComputerPodsNoDrawing(benchmark::State& state)
         race = RunFreshRace(folder.Path());
         if (!race.ok) break;
         state.SetIterationTime(race.seconds);
+    }
+    if (race.wallClock) {
+        state.SkipWithError("the game's clock does not keep to the race's: QueryPerformanceCounter is not wrapped");
+        return;
     }
     if (!race.ok) {
         state.SkipWithError("the demo race could not be started");

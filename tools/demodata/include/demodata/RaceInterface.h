@@ -5,8 +5,8 @@
 // the charge bar, the three stored-bonus icons, the three award and malus
 // icons, the progress bar with a marker per pod and the warning icon of a
 // targeted player — and dark backings behind the top corners' readouts, with
-// their models under INTERFACES\ and textures under INTERFACES\TEXTURES\
-// (beside the loading screen's picture and bar), and the award textures
+// their models under INTERFACES\ and textures under INTERFACES\TEXTURES\ (beside
+// the loading screen's picture and bar), and the award textures
 // under INTERFACES\GAME\TEXTURES\.
 //
 // A bar's texture is filled on its left half and empty on its right, and its
