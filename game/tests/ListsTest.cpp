@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/core/NameKey.h"
+#include "game/core/TInlinePtrList.h"
 #include "game/core/TKeyList.h"
 #include "game/core/TKeyPairList.h"
 #include "game/core/TPtrList.h"
@@ -96,4 +97,56 @@ TEST(TPtrListTest, KeepsDuplicatesInOrderAndNeverFreesValues)
         ExpectConsistent(list);
     }
     EXPECT_EQ(value, 5);
+}
+
+// The look-ahead's list: every change keeps the order a plain list would
+// have, whether a node lives inside the list or came from the heap, and the
+// nodes of a list no longer than its inner ones lie within it.
+TEST(TInlinePtrListTest, FollowsAPlainListThroughInnerAndHeapNodes)
+{
+    int v[12];
+    TInlinePtrList<4> list;
+    TPtrList plain;
+    const auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ExpectConsistent(list);
+        ASSERT_EQ(list.count, plain.count);
+        for (auto *a = list.head, *b = plain.head; a; a = a->next, b = b->next) EXPECT_EQ(a->value, b->value);
+    };
+    const auto nth = [](auto& l, int k) {
+        auto* n = l.head;
+        while (k-- > 0) n = n->next;
+        return n;
+    };
+    const auto append = [&](int from, int to) {
+        for (int k = from; k < to; ++k) list.Append(&v[k]), plain.Append(&v[k]);
+    };
+    const auto remove = [&](int k) {
+        TPtrListNode* node = nth(list, k);
+        TPtrListNode* follower = node->next;
+        EXPECT_EQ(list.Remove(node), follower);
+        plain.Remove(nth(plain, k));
+    };
+
+    append(0, 6);  // two from the heap
+    same("six");
+    remove(0);  // the head, an inner node
+    remove(4);  // the tail, from the heap
+    remove(1);  // an inner node within
+    same("three left");
+    append(6, 9);  // two inner nodes taken again, then one from the heap
+    same("refilled");
+    remove(3);  // from the heap, within
+    same("one from the heap gone");
+    list.Clear(), plain.Clear();
+    same("cleared");
+
+    append(0, 4);
+    same("four");
+    const auto* inside = reinterpret_cast<const char*>(&list);
+    for (auto* n = list.head; n; n = n->next) {
+        const auto* at = reinterpret_cast<const char*>(n);
+        EXPECT_TRUE(at >= inside && at < inside + sizeof list);
+    }
+    append(4, 7);  // left to the destructor, the heap's nodes among them
 }

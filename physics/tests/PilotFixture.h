@@ -24,8 +24,9 @@ inline TIaPathPoint Point(float x, float y, float z, uint16_t speed = 0, TSegmen
     return TIaPathPoint{{x, y, z}, {0, 1, 0}, speed, segment, -1};
 }
 
-// The ids of the nodes a link list holds, in order.
-inline std::vector<uint32_t> Ids(const TPtrList& list)
+// The ids of the nodes a link list or a look-ahead holds, in order.
+template <class List>
+std::vector<uint32_t> Ids(const List& list)
 {
     std::vector<uint32_t> ids;
     for (const TPtrListNode* l = list.head; l; l = l->next) ids.push_back(static_cast<TIaPathNode*>(l->value)->id);

@@ -480,6 +480,14 @@ TEST_F(MissileTest, TheMissileEntityLaunchesAndSteersThroughTheGameCalls)
 
     EXPECT_EQ(PhyMissileGetState(nullptr), 0u);
     EXPECT_EQ(PhyMissileLaunch(nullptr, &pose, &direction, 36, 1), 0u);
+    // A pod is no missile, and a missile no pod.
+    TPhyObject* pod = PodEntity("POD1", {0, 2, 8}).physics;
+    EXPECT_EQ(PhyMissileGetState(pod), 0u);
+    EXPECT_EQ(PhyMissileGetFlags(pod), 0u);
+    EXPECT_EQ(PhyMissileGetFloatHeight(pod), 0.0f);
+    EXPECT_EQ(PhyMissileGetLauncher(pod), nullptr);
+    EXPECT_EQ(PhyPodGetFloatingHeight(m), 0.0f);
+    EXPECT_NE(PhyPodGetFloatingHeight(pod), 0.0f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "LuaRun.h"
 #include "game/core/Trace.h"
@@ -9,6 +10,7 @@
 TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t objectNumber, const char* name)
     : number(objectNumber), luaObject(luaObjectReference), L(state), globalNameRef_(LUA_NOREF)
 {
+    for (int& reference : methodNameRefs_) reference = LUA_NOREF;
     std::snprintf(globalName, sizeof globalName, "obj%d", objectNumber);
     std::snprintf(className, sizeof className, "%s", name ? name : "");
 }
@@ -33,9 +35,14 @@ void TScriptObject::FetchLuaObject(lua_State* state)
 }
 
 namespace {
+// The fixed methods' names, in the order of TScriptObject::Method.
+constexpr const char* kMethodNames[] = {"Update", "Init", "ReInit", "Take",  "End",   "Fnc1",
+                                        "Fnc2",   "Fnc3", "KillSfx", "Clock", "Notify"};
+
 struct Invocation {
     TScriptObject* object;
     const char* method;
+    int* methodNameRef;  // the kept name of a fixed method, or null
     int count;
     int32_t values[2];
 };
@@ -46,7 +53,17 @@ int InvokeProtected(lua_State* L)
     auto* call = static_cast<Invocation*>(lua_touserdata(L, 1));
     call->object->FetchLuaObject(L);
     int object = lua_gettop(L);
-    lua_getfield(L, object, call->method);
+    if (int* reference = call->methodNameRef) {
+        if (*reference == LUA_NOREF) {
+            lua_pushstring(L, call->method);
+            *reference = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        // As lua_getfield would, the object's metamethods included.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, *reference);
+        lua_gettable(L, object);
+    } else {
+        lua_getfield(L, object, call->method);
+    }
     lua_pushvalue(L, object);
     for (int i = 0; i < call->count; ++i) lua_pushnumber(L, static_cast<float>(call->values[i]));
     lua_call(L, 1 + call->count, 0);
@@ -54,65 +71,72 @@ int InvokeProtected(lua_State* L)
 }
 }  // namespace
 
+bool TScriptObject::Invoke(Method method, int count, int32_t a, int32_t b)
+{
+    static_assert(std::size(kMethodNames) == kMethodCount);
+    Invocation call{this, kMethodNames[method], &methodNameRefs_[method], count, {a, b}};
+    return LuaProtectedCall(L, InvokeProtected, &call) == 0;
+}
+
 bool TScriptObject::Invoke(const char* method, int count, int32_t a, int32_t b)
 {
-    Invocation call{this, method, count, {a, b}};
+    Invocation call{this, method, nullptr, count, {a, b}};
     return LuaProtectedCall(L, InvokeProtected, &call) == 0;
 }
 
 void TScriptObject::Update()
 {
-    if (!Invoke("Update", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Update()", className);
+    if (!Invoke(kUpdate, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Update()", className);
 }
 
 void TScriptObject::Init()
 {
-    if (!Invoke("Init", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Init()", className);
+    if (!Invoke(kInit, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Init()", className);
 }
 
 void TScriptObject::ReInit()
 {
-    if (!Invoke("ReInit", 0, 0, 0)) TraceInfo("LUA ERROR : %s.ReInit()", className);
+    if (!Invoke(kReInit, 0, 0, 0)) TraceInfo("LUA ERROR : %s.ReInit()", className);
 }
 
 void TScriptObject::Take()
 {
-    if (!Invoke("Take", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Take()", className);
+    if (!Invoke(kTake, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Take()", className);
 }
 
 void TScriptObject::End()
 {
-    if (!Invoke("End", 0, 0, 0)) TraceInfo("LUA ERROR : %s.End()", className);
+    if (!Invoke(kEnd, 0, 0, 0)) TraceInfo("LUA ERROR : %s.End()", className);
 }
 
 void TScriptObject::Fnc1()
 {
-    if (!Invoke("Fnc1", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc1()", className);
+    if (!Invoke(kFnc1, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc1()", className);
 }
 
 void TScriptObject::Fnc2()
 {
-    if (!Invoke("Fnc2", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc2()", className);
+    if (!Invoke(kFnc2, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc2()", className);
 }
 
 void TScriptObject::Fnc3()
 {
-    if (!Invoke("Fnc3", 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc3()", className);
+    if (!Invoke(kFnc3, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc3()", className);
 }
 
 void TScriptObject::KillSfx()
 {
-    if (!Invoke("KillSfx", 0, 0, 0)) TraceInfo("LUA ERROR : %s.KillSfx()", className);
+    if (!Invoke(kKillSfx, 0, 0, 0)) TraceInfo("LUA ERROR : %s.KillSfx()", className);
 }
 
 void TScriptObject::Clock(int32_t clockNumber)
 {
-    if (!Invoke("Clock", 1, clockNumber, 0)) TraceInfo("LUA ERROR : %s.Clock(%d)", className, clockNumber);
+    if (!Invoke(kClock, 1, clockNumber, 0)) TraceInfo("LUA ERROR : %s.Clock(%d)", className, clockNumber);
 }
 
 void TScriptObject::Notify(int32_t event)
 {
-    if (!Invoke("Notify", 1, event, 0)) TraceInfo("LUA ERROR : %s.Notify(%d)", className, event);
+    if (!Invoke(kNotify, 1, event, 0)) TraceInfo("LUA ERROR : %s.Notify(%d)", className, event);
 }
 
 void TScriptObject::Popup(int32_t a, int32_t b, const char* methodName)

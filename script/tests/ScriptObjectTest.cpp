@@ -123,6 +123,21 @@ TEST_F(ScriptObjectTest, InvokersNestAndAFailingInnerCallLeavesTheOuterOneRunnin
     EXPECT_EQ(lua_gettop(L()), top);
 }
 
+// Methods a class inherits: each invoker's name is read through the object's
+// metatable, as any field is, on every call.
+TEST_F(ScriptObjectTest, AMethodIsLookedUpThroughTheObjectsMetatableByItsName)
+{
+    Lua("asked = ''\n"
+        "setmetatable(obj1, {__index = function(t, k) asked = asked .. k .. ' ' return function() end end})");
+    for (int round = 0; round < 2; ++round) {
+        bare->Update(), bare->Init(), bare->ReInit(), bare->Take(), bare->End(), bare->Fnc1(), bare->Fnc2();
+        bare->Fnc3(), bare->KillSfx(), bare->Clock(1), bare->Notify(2), bare->Popup(3, 4, "OnPopupClosed");
+    }
+    const std::string once = "Update Init ReInit Take End Fnc1 Fnc2 Fnc3 KillSfx Clock Notify OnPopupClosed ";
+    EXPECT_EQ(Lua("return asked"), once + once);
+    EXPECT_TRUE(fake::traces.empty());
+}
+
 TEST_F(ScriptObjectTest, ErrorsOfTheObjectsOwnMetatableStayInsideTheInvoker)
 {
     Lua("setmetatable(obj1, {__index = function() error('no such field') end})");

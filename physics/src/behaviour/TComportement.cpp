@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "game/core/Trace.h"
 
@@ -16,6 +18,25 @@ constexpr int32_t kModuleSwitches[] = {13, 15, 17, 9, 10, 12, 18, 19, 20, 54, 56
 constexpr int32_t kBoundIds[] = {3, 5, 6, 7, 8, 9, 10, 12, 13, 15, 17, 18, 19, 20, 51, 52, 53, 54, 55, 56, 57, 59};
 // The module switches that mirror the tactical value properties, in order.
 constexpr int32_t kMirrored[] = {13, 15, 17, 18, 19, 20, 9, 10, 12, 54, 56};
+
+// Where an id stands in a list, worked out when compiling (an id not listed
+// does not compile): the perception sets two dozen inputs of every pod each
+// frame, each straight into its slot.
+template <size_t N>
+constexpr size_t SlotOf(const int32_t (&ids)[N], int32_t id)
+{
+    for (size_t k = 0; k < N; ++k)
+        if (ids[k] == id) return k;
+    throw "id not listed";
+}
+
+// A switch's slot: the tactical switches first, then the module's (their ids are apart).
+constexpr size_t SwitchSlot(int32_t id)
+{
+    for (size_t k = 0; k < std::size(kTacticalSwitches); ++k)
+        if (kTacticalSwitches[k] == id) return k;
+    return std::size(kTacticalSwitches) + SlotOf(kModuleSwitches, id);
+}
 
 // Toward zero, saturated to the 32-bit range; not-a-number gives 0.
 int32_t Truncate(double x)
@@ -110,11 +131,10 @@ void TComportement::CreateSwitches()
 
 void TComportement::BindProperties()
 {
-    bound_.clear();
-    for (int32_t id : kBoundIds) {
-        TBehaviourValueProperty* p = FindProperty(id);
-        if (!p) TraceInfo("Comportement : pas de propriete %d", id);
-        bound_.push_back({id, p});
+    static_assert(std::tuple_size_v<decltype(bound_)> == std::size(kBoundIds));
+    for (size_t k = 0; k < std::size(kBoundIds); ++k) {
+        bound_[k] = FindProperty(kBoundIds[k]);
+        if (!bound_[k]) TraceInfo("Comportement : pas de propriete %d", kBoundIds[k]);
     }
 }
 
@@ -132,19 +152,23 @@ TBehaviourProperty* TComportement::FindSwitch(int32_t id) const
     return nullptr;
 }
 
-void TComportement::SetBound(int32_t id, int32_t value)
+template <int32_t id>
+void TComportement::SetBound(int32_t value)
 {
-    for (const Bound& b : bound_)
-        if (b.id == id) {
-            if (b.property) b.property->SetValue(value);
-            return;
-        }
+    constexpr size_t slot = SlotOf(kBoundIds, id);
+    if (TBehaviourValueProperty* p = bound_[slot]) p->SetValue(value);
 }
 
-void TComportement::Switch(int32_t id, bool on)
+template <int32_t id>
+void TComportement::Switch(bool on)
 {
-    // The two networks' switch ids are apart.
-    if (TBehaviourProperty* s = FindSwitch(id)) s->Notify(on ? kBehaviourSwitchOn : kBehaviourSwitchOff);
+    constexpr size_t slot = SwitchSlot(id);
+    SwitchAt(slot, on);
+}
+
+void TComportement::SwitchAt(size_t slot, bool on)
+{
+    if (TBehaviourProperty* s = switches[slot]) s->Notify(on ? kBehaviourSwitchOn : kBehaviourSwitchOff);
 }
 
 void TComportement::Perceive(int32_t lifePercent, int32_t energyPercent, int32_t bonusDistance2,
@@ -172,31 +196,35 @@ void TComportement::Perceive(int32_t lifePercent, int32_t energyPercent, int32_t
                                         rank < podCount / 2 && heldBonus7 != 0);
     if (raceProgress > 90.0f && gapBehind >= 70) gapAhead = gapBehind = 0;
 
-    SetBound(18, gapAhead);
-    SetBound(54, gapAhead);
-    SetBound(20, gapBehind);
-    SetBound(56, gapBehind);
-    for (int32_t id : {13, 15, 17}) SetBound(id, energy);
-    for (int32_t id : {9, 10, 12}) SetBound(id, life);
-    SetBound(55, Truncate(std::fabs(double(deviation))));
-    Switch(37, hasMalus != 0);
-    SetBound(3, bonusDistance1);
-    SetBound(5, bonusDistance2);
-    SetBound(7, bonusDistance5or6);
-    SetBound(6, bonusDistanceOther);
-    SetBound(8, bonusDistanceSpare);
-    SetBound(51, bonusDistance7);
-    SetBound(52, bonusDistance12);
-    SetBound(53, bonusDistance10);
-    SetBound(59, bonusDistance9);
+    SetBound<18>(gapAhead);
+    SetBound<54>(gapAhead);
+    SetBound<20>(gapBehind);
+    SetBound<56>(gapBehind);
+    SetBound<13>(energy);
+    SetBound<15>(energy);
+    SetBound<17>(energy);
+    SetBound<9>(life);
+    SetBound<10>(life);
+    SetBound<12>(life);
+    SetBound<55>(Truncate(std::fabs(double(deviation))));
+    Switch<37>(hasMalus != 0);
+    SetBound<3>(bonusDistance1);
+    SetBound<5>(bonusDistance2);
+    SetBound<7>(bonusDistance5or6);
+    SetBound<6>(bonusDistanceOther);
+    SetBound<8>(bonusDistanceSpare);
+    SetBound<51>(bonusDistance7);
+    SetBound<52>(bonusDistance12);
+    SetBound<53>(bonusDistance10);
+    SetBound<59>(bonusDistance9);
     perceivedModuleCode = moduleCodeIn;
-    Switch(28, heldBonus5or6 != 0);
-    Switch(27, heldBonusOther != 0);
-    Switch(29, heldSpare != 0);
-    Switch(31, heldBonus7 != 0);
-    Switch(33, heldBonus12 != 0);
-    Switch(34, heldBonus10 != 0);
-    Switch(35, heldBonus9 != 0);
+    Switch<28>(heldBonus5or6 != 0);
+    Switch<27>(heldBonusOther != 0);
+    Switch<29>(heldSpare != 0);
+    Switch<31>(heldBonus7 != 0);
+    Switch<33>(heldBonus12 != 0);
+    Switch<34>(heldBonus10 != 0);
+    Switch<35>(heldBonus9 != 0);
 
     if (inZoneA)
         RestrictActions(1048576, heldBonus10);
@@ -213,11 +241,15 @@ void TComportement::RestrictActions(int32_t actionId, int32_t held)
 
 void TComportement::MirrorProperties()
 {
-    for (int32_t id : kMirrored) {
-        TBehaviourValueProperty* p = nullptr;
-        for (const Bound& b : bound_)
-            if (b.id == id) p = b.property;
-        Switch(id, p && p->IsSatisfied());
+    // Each mirrored id's value property slot and switch slot.
+    static constexpr auto kSlots = [] {
+        std::array<std::pair<size_t, size_t>, std::size(kMirrored)> slots{};
+        for (size_t k = 0; k < slots.size(); ++k) slots[k] = {SlotOf(kBoundIds, kMirrored[k]), SwitchSlot(kMirrored[k])};
+        return slots;
+    }();
+    for (const auto& [bound, slot] : kSlots) {
+        TBehaviourValueProperty* p = bound_[bound];
+        SwitchAt(slot, p && p->IsSatisfied());
     }
 }
 
@@ -229,11 +261,11 @@ void TComportement::Step()
     if (const TBehaviourAction* a = moduleNetwork.GetCurrentAction()) {
         const int32_t id = a->id;
         if (id == 23 || id == 24) {
-            Switch(21, true), Switch(23, false), Switch(22, false), moduleCode = 24;
+            Switch<21>(true), Switch<23>(false), Switch<22>(false), moduleCode = 24;
         } else if (id == 25 || id == 28) {
-            Switch(21, false), Switch(23, false), Switch(22, true), moduleCode = 25;
+            Switch<21>(false), Switch<23>(false), Switch<22>(true), moduleCode = 25;
         } else if (id == 26 || id == 27) {
-            Switch(21, false), Switch(22, false), Switch(23, true), moduleCode = 26;
+            Switch<21>(false), Switch<22>(false), Switch<23>(true), moduleCode = 26;
         }
     }
     tactical.UpdateNodes();

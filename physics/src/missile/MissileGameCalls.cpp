@@ -6,7 +6,7 @@ static_assert(kMissileFlying == TPhyMissile::kFlying && kMissileIsFloat == TPhyM
               kMissileIsLock == TPhyMissile::kIsLock && kMissileIsMine == TPhyMissile::kIsMine);
 
 namespace {
-TPhyMissile* Missile(TPhyObject* object) { return dynamic_cast<TPhyMissile*>(object); }
+TPhyMissile* Missile(TPhyObject* object) { return object ? object->MissileObject() : nullptr; }
 }  // namespace
 
 void PhyMissileUpdate(TPhyObject* missile)

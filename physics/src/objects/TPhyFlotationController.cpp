@@ -79,7 +79,11 @@ uint32_t TPhyFlotationController::Cast()
     physkit::Body* body = nullptr;
     uint32_t code = 0, kind = 0;
     float distance = 0;
-    TPhyFlotationHit record;
+    // The hit's fields, stored one by one at the end: a whole record copied
+    // from here is written in halves and read back at once, which the
+    // processor cannot forward (a stall on every ray).
+    float normal[3];
+    int32_t extra[2] = {};
     TPhyTrackProbe* probe = owner ? owner->probe : nullptr;
     if (CurrentTrackCollisionWorld() && probe) {
         TPhyProbeHit h;
@@ -92,8 +96,7 @@ uint32_t TPhyFlotationController::Cast()
         body = h.part;
         code = h.code;
         kind = h.kind;
-        std::memcpy(record.normal, h.normal, sizeof record.normal);
-        record.body = h.part;
+        std::memcpy(normal, h.normal, sizeof normal);
     } else {
         NearestHit nearest;
         physkit::Environment* env = GetCore()->GetBody()->GetEnvironment();
@@ -111,17 +114,19 @@ uint32_t TPhyFlotationController::Cast()
         kind = info->kind;
         physkit::Matrix m;
         body->GetMatrix(&m);
-        Put(record.normal, physkit::TransformVector(m, nearest.best.normal));
-        record.body = body;
-        record.extra[0] = nearest.best.extra[0];
-        record.extra[1] = nearest.best.extra[1];
+        Put(normal, physkit::TransformVector(m, nearest.best.normal));
+        extra[0] = nearest.best.extra[0];
+        extra[1] = nearest.best.extra[1];
     }
 
     lastPartKind = int32_t(kind);
     lastHitBody = code ? body : nullptr;
     if (!code) return 0;
-    record.distance = distance;
-    hit = record;
+    std::memcpy(hit.normal, normal, sizeof normal);
+    hit.body = body;
+    hit.extra[0] = extra[0];
+    hit.extra[1] = extra[1];
+    hit.distance = distance;
     measuredDistance = distance;
     return 1;
 }

@@ -50,7 +50,7 @@ int32_t Truncate(double x)
 // A whole percentage of a maximum; 0 for a maximum of 0.
 int32_t Percent(float value, float maximum) { return maximum != 0 ? Truncate(double(value / maximum * 100)) : 0; }
 
-bool InLookahead(const TPtrList& ahead, const TIaPathNode* node)
+bool InLookahead(const TIaLookahead& ahead, const TIaPathNode* node)
 {
     for (const TPtrListNode* l = ahead.head; l; l = l->next)
         if (Node(l) == node) return true;
@@ -155,7 +155,7 @@ void Perceive(TEntity* pod)
     TEntity* player1 = Player1Entity();
     if (player1) s->catchUpState = PodGetRacePosition(pod) < PodGetRacePosition(player1) ? 1 : -1;
 
-    const TPtrList& ahead = s->lookahead;
+    const TIaLookahead& ahead = s->lookahead;
     int32_t gapAhead = 0, gapBehind = 0;
     if (ahead.head) {
         TEntity* mine = nullptr;

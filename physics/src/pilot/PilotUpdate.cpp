@@ -117,7 +117,7 @@ float DistanceSquared(const float a[3], const float b[3])
 // A pod that moved far since its last frame may be nearer a node further
 // along its way than any node three links around its current one, which can
 // lie on the wrong side of a bend: the nearest node of the way is taken then.
-TIaPathNode* NearerOnTheWay(const TPtrList& way, TIaPathNode* found, const float p[3])
+TIaPathNode* NearerOnTheWay(const TIaLookahead& way, TIaPathNode* found, const float p[3])
 {
     float best = found ? DistanceSquared(p, Position(found)) : 0;
     for (const TPtrListNode* l = way.head; l; l = l->next)
@@ -249,7 +249,7 @@ private:
 };
 
 // The look-ahead's nodes in order, in `inPlace` when they fit, else in `more`.
-Way Nodes(const TPtrList& list, const TIaPathNode* (&inPlace)[kLookahead], std::vector<const TIaPathNode*>& more)
+Way Nodes(const TIaLookahead& list, const TIaPathNode* (&inPlace)[kLookahead], std::vector<const TIaPathNode*>& more)
 {
     size_t n = 0;
     for (const TPtrListNode* l = list.head; l; l = l->next, ++n) {
@@ -365,7 +365,7 @@ void RefillLookahead(TEntity* pod)
     TIaPodState* s = PodGetPilotState(pod);
     if (!s) return;
     TIaPathNode* current = EntityGetPathNode(pod);
-    TPtrList& list = s->lookahead;
+    TIaLookahead& list = s->lookahead;
     while (list.head && Node(list.head) != current) list.Remove(list.head);
     if (!current) return;
     if (!list.head) list.Append(current);
@@ -431,7 +431,7 @@ void UpdatePathFrame(TEntity* pod)
     const RwMatrix* m = EntityMatrix(pod);
     TIaPathNode* current = EntityGetPathNode(pod);
     if (!s || !m) return;
-    const TPtrList& ahead = s->lookahead;
+    const TIaLookahead& ahead = s->lookahead;
 
     if (s->destinationMode) {
         const TIaPathPointEntry* entry = s->destinationEntry;

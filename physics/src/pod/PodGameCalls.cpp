@@ -4,7 +4,7 @@
 #include "physics/track/TPhyTrack.h"
 
 namespace {
-TPhyPod* Pod(TPhyObject* object) { return dynamic_cast<TPhyPod*>(object); }
+TPhyPod* Pod(TPhyObject* object) { return object ? object->PodObject() : nullptr; }
 }  // namespace
 
 float PhyObjectGetBodySpeedKmh(TPhyObject* object) { return object->TPhyObject::GetSpeedKmh(); }

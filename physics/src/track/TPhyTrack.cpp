@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "game/core/NameKey.h"
 #include "physics/calls/GameCore.h"
@@ -69,8 +70,10 @@ physkit::Body* TPhyTrack::FindPartByName(const char* name) { return name ? FindP
 physkit::Body* TPhyTrack::FindPartOfMaterial(const char* materialName)
 {
     if (!materialName) return nullptr;
+    // Measured once: every hover probe's hit asks, and most kept names differ in length.
+    const std::string_view wanted = materialName;
     for (const auto& [name, part] : materialParts)
-        if (name == materialName) return part;
+        if (name == wanted) return part;
     std::string partName = materialName;
     for (char& c : partName) c = char(std::tolower(static_cast<unsigned char>(c)));
     partName += "_Object";

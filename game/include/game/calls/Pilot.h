@@ -5,6 +5,7 @@
 // the ranking read the pod fields; the pilot (physics) defines the operations.
 #include <cstdint>
 
+#include "game/core/TInlinePtrList.h"
 #include "game/core/TListBase.h"
 #include "game/core/TPtrList.h"
 #include "rwcore.h"
@@ -111,8 +112,12 @@ struct TIaPathFrames {
 
 // What the computer pilot keeps in a pod entity besides the entity's own path
 // node, distance from the path, heading angle and side.
+// TIaPathNode*: the current node and up to 11 nodes ahead, walked several
+// times a frame: its nodes are kept in place.
+using TIaLookahead = TInlinePtrList<12>;
+
 struct TIaPodState {
-    TPtrList lookahead;  // TIaPathNode*: the current node and up to 11 nodes ahead
+    TIaLookahead lookahead;
     uint8_t savedSide = 0;
     float alongDistance = 0;
     float turnAhead = 0;

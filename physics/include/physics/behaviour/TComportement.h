@@ -55,12 +55,12 @@ public:
 private:
     void CreateSwitches();
     void BindProperties();
-    void SetBound(int32_t id, int32_t value);
-    void Switch(int32_t id, bool on);
+    template <int32_t id>
+    void SetBound(int32_t value);
+    template <int32_t id>
+    void Switch(bool on);
+    void SwitchAt(size_t slot, bool on);
 
-    struct Bound {
-        int32_t id;
-        TBehaviourValueProperty* property;
-    };
-    std::vector<Bound> bound_;
+    // The value properties the behaviour feeds, in the order of their ids' list (null: none read).
+    std::array<TBehaviourValueProperty*, 22> bound_{};
 };

@@ -57,6 +57,7 @@ public:
     ~TPhyMissile() override;
 
     uint32_t IsMissile() override { return 1; }
+    TPhyMissile* MissileObject() override { return this; }
     uint32_t StartNetworkControl(float time) override;
     uint32_t StopNetworkControl() override;
     // 0 without an enabled pose controller, for null, or for a state holding a

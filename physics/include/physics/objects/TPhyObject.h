@@ -19,6 +19,8 @@ class TPhyManager;
 class TPhyTrackProbe;
 class TPhyFlotationController;
 class TPhyObject;
+class TPhyPod;
+class TPhyMissile;
 
 // Position, linear velocity (m/s) and orientation of an object, and the time
 // on the physics clock the state holds for.
@@ -74,6 +76,10 @@ public:
     virtual uint32_t DampSpeed(float f);
     virtual uint32_t IsPod() { return 0; }
     virtual uint32_t IsMissile() { return 0; }
+    // The object as a pod or missile, or null: each class answers for itself,
+    // without a dynamic_cast in the entities' calls of every frame.
+    virtual TPhyPod* PodObject() { return nullptr; }
+    virtual TPhyMissile* MissileObject() { return nullptr; }
     virtual void EnableCollision(int32_t on);
     // Non-zero: every body in the simulation; 0: every body frozen.
     virtual void SetSimulationActive(int32_t active);

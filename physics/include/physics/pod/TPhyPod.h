@@ -78,6 +78,7 @@ public:
     void GetLocalSpeedKmh(float out[3]) override;
     uint32_t DampSpeed(float f) override;
     uint32_t IsPod() override { return 1; }
+    TPhyPod* PodObject() override { return this; }
     // The hull follows `on`; the ball too for a player's or a network pod; the
     // main body never collides.
     void EnableCollision(int32_t on) override;

@@ -46,7 +46,12 @@ public:
     int luaObject;  // registry reference of the object as last fetched (LUA_REFNIL for nil)
 
 private:
-    // True when the method ran without a Lua error.
+    // The methods the invokers above call by a fixed name.
+    enum Method { kUpdate, kInit, kReInit, kTake, kEnd, kFnc1, kFnc2, kFnc3, kKillSfx, kClock, kNotify, kMethodCount };
+
+    // True when the method ran without a Lua error. A fixed method's name is
+    // kept as the global's is, made at its first call.
+    bool Invoke(Method method, int count, int32_t a, int32_t b);
     bool Invoke(const char* method, int count, int32_t a, int32_t b);
 
     lua_State* L;
@@ -54,4 +59,5 @@ private:
     // first fetch: read by number, it is not hashed and sought among the
     // state's strings again at every call.
     int globalNameRef_;
+    int methodNameRefs_[kMethodCount];
 };
