@@ -7,71 +7,26 @@
 #include <cstdint>
 #include <new>
 
+#include "game/core/TListBase.h"
 #include "game/core/TPtrList.h"
 
-template <uint32_t N>
-struct TInlinePtrList {
+// The lowest free inner node, else one from the heap.
+template <class Node, uint32_t N>
+class TInlineNodes {
     static_assert(N > 0 && N <= 32, "the inner nodes taken are the bits of one word");
 
-    TPtrListNode* head = nullptr;
-    TPtrListNode* tail = nullptr;
-    uint32_t count = 0;
-
-    TInlinePtrList() = default;
-    TInlinePtrList(const TInlinePtrList&) = delete;
-    TInlinePtrList& operator=(const TInlinePtrList&) = delete;
-    ~TInlinePtrList() { Clear(); }
-
-    // The new node at the tail, or 0 when no node can be had.
-    TPtrListNode* Append(void* value)
-    {
-        TPtrListNode* n = Take();
-        if (!n) return nullptr;
-        *n = TPtrListNode{value, nullptr, tail};
-        if (tail)
-            tail->next = n;
-        else
-            head = n;
-        tail = n;
-        ++count;
-        return n;
-    }
-    // Unlinks and gives back the node; returns the node that followed it.
-    TPtrListNode* Remove(TPtrListNode* n)
-    {
-        TPtrListNode* next = n->next;
-        TPtrListNode* previous = n->previous;
-        if (n == head) head = next;
-        if (n == tail) tail = previous;
-        if (previous) previous->next = next;
-        if (next) next->previous = previous;
-        --count;
-        Give(n);
-        return next;
-    }
-    void Clear()
-    {
-        for (TPtrListNode* n = head; n;) {
-            TPtrListNode* next = n->next;
-            Give(n);
-            n = next;
-        }
-        head = tail = nullptr;
-        count = 0;
-    }
-
-private:
-    // The lowest free inner node, else one from the heap.
-    TPtrListNode* Take()
+public:
+    Node* Take()
     {
         for (uint32_t k = 0; k < N; ++k)
             if (!(taken_ & 1u << k)) {
                 taken_ |= 1u << k;
+                nodes_[k] = Node{};
                 return &nodes_[k];
             }
-        return new (std::nothrow) TPtrListNode{};
+        return new (std::nothrow) Node{};
     }
-    void Give(TPtrListNode* n)
+    void Give(Node* n)
     {
         const auto at = reinterpret_cast<uintptr_t>(n), first = reinterpret_cast<uintptr_t>(nodes_);
         if (at >= first && at < first + sizeof nodes_)
@@ -80,6 +35,20 @@ private:
             delete n;
     }
 
-    TPtrListNode nodes_[N] = {};
+private:
+    Node nodes_[N] = {};
     uint32_t taken_ = 0;  // bit k: nodes_[k] is in the list
+};
+
+template <uint32_t N>
+struct TInlinePtrList : TListBase<TPtrListNode, TInlineNodes<TPtrListNode, N>> {
+    // The new node at the tail, or 0 when no node can be had.
+    TPtrListNode* Append(void* value)
+    {
+        TPtrListNode* n = this->LinkNew();
+        if (n) n->value = value;
+        return n;
+    }
+    // Unlinks and gives back the node; returns the node that followed it.
+    TPtrListNode* Remove(TPtrListNode* n) { return this->Unlink(n); }
 };

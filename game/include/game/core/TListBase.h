@@ -5,8 +5,16 @@
 #include <cstdint>
 #include <new>
 
+// Where a list's nodes come from: the heap, one allocation each. A store gives
+// a zeroed node or null, and takes back a node no longer linked.
 template <class Node>
-struct TListBase {
+struct THeapNodes {
+    Node* Take() { return new (std::nothrow) Node{}; }
+    void Give(Node* n) { delete n; }
+};
+
+template <class Node, class Store = THeapNodes<Node>>
+struct TListBase : private Store {
     Node* head = nullptr;
     Node* tail = nullptr;
     uint32_t count = 0;
@@ -20,7 +28,7 @@ struct TListBase {
     {
         for (Node* n = head; n;) {
             Node* next = n->next;
-            delete n;
+            this->Give(n);
             n = next;
         }
         head = tail = nullptr;
@@ -31,7 +39,7 @@ protected:
     // A node is only linked once it exists, so a failed allocation leaves the list as it was.
     Node* LinkNew()
     {
-        Node* n = new (std::nothrow) Node{};
+        Node* n = this->Take();
         if (!n) return nullptr;
         n->previous = tail;
         if (tail)
@@ -43,14 +51,14 @@ protected:
         return n;
     }
 
-    // Unlinks and frees the node; returns the node that followed it.
+    // Unlinks and gives back the node; returns the node that followed it.
     Node* Unlink(Node* n)
     {
         Node* next = n->next;
         Node* previous = n->previous;
         if (n == head) head = next;
         if (n == tail) tail = previous;
-        delete n;
+        this->Give(n);
         if (previous) previous->next = next;
         if (next) next->previous = previous;
         --count;
