@@ -140,8 +140,9 @@ TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
         ASSERT_TRUE(middle.count("one")) << "the last step";
         ASSERT_GE(middle.size(), 2u);
         for (const char* earlier : {"three", "two"})
-            if (middle.count(earlier))
+            if (middle.count(earlier)) {
                 EXPECT_GT(middle["one"], 1.25 * middle[earlier]) << middle["one"] << " " << middle[earlier] << " " << earlier;
+            }
     }
 }
 

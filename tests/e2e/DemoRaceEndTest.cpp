@@ -140,7 +140,9 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     std::sort(pods.begin(), pods.end());
     EXPECT_EQ(pods, (std::vector<std::string>{"PLAYER (vul)", "kra", "zil"})) << "the ranking names each pod once";
     for (size_t i = 1; i < raceTimes.size(); ++i)
-        if (raceTimes[i] != "not finished") EXPECT_LE(raceTimes[i - 1], raceTimes[i]) << "row " << i + 1;
+        if (raceTimes[i] != "not finished") {
+            EXPECT_LE(raceTimes[i - 1], raceTimes[i]) << "row " << i + 1;
+        }
 
     std::vector<int> playerLaps;
     for (const Lap& lap : LapsIn(trace)) {
