@@ -9,15 +9,6 @@
 #include "game/track/TTrack.h"
 #include "script/calls/GameCore.h"
 
-namespace {
-
-TEntityTrigger* AsTrigger(const TEntity* entity)
-{
-    return entity && entity->type == kEntityTrigger ? const_cast<TEntity*>(entity)->TriggerObject() : nullptr;
-}
-
-}  // namespace
-
 const char* EntityGetName(const TEntity* entity) { return entity->name; }
 uint8_t EntityGetType(const TEntity* entity) { return entity->type; }
 TScriptObject* EntityGetScriptObject(const TEntity* entity) { return entity->script; }
@@ -31,7 +22,7 @@ RpClump* EntityGetClump(const TEntity* entity) { return entity->clump; }
 
 RwFrame* TriggerGetFrame(const TEntity* trigger)
 {
-    TEntityTrigger* t = AsTrigger(trigger);
+    const TEntityTrigger* t = AsTrigger(trigger);
     return t ? t->frame : nullptr;
 }
 int TriggerIsEntityInside(TEntity* trigger, TEntity* entity, int position)

@@ -7,6 +7,12 @@
 #include "game/engine/FrameHelpers.h"
 #include "RtLine.h"
 
+TEntityTrigger* AsTrigger(TEntity* entity)
+{
+    return entity && entity->type == kEntityTrigger ? entity->TriggerObject() : nullptr;
+}
+const TEntityTrigger* AsTrigger(const TEntity* entity) { return AsTrigger(const_cast<TEntity*>(entity)); }
+
 TEntityTrigger::TEntityTrigger(uint8_t entityType, const char* entityName, const char* entityModel,
                                const char* entityScript, uint16_t entityFlags)
     : TEntity(entityType, entityName, entityModel, entityScript, entityFlags)

@@ -8,16 +8,6 @@
 #include "game/track/TTrack.h"
 #include "physics/calls/GameCore.h"
 
-namespace {
-
-TEntityTrigger* AsTrigger(TEntity* entity)
-{
-    return entity && entity->type == kEntityTrigger ? entity->TriggerObject() : nullptr;
-}
-const TEntityTrigger* AsTrigger(const TEntity* entity) { return AsTrigger(const_cast<TEntity*>(entity)); }
-
-}  // namespace
-
 // ---------------------------------------------------------------- entities
 
 const char* EntityGetModelName(const TEntity* entity) { return entity->modelFile; }

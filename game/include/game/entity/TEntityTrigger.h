@@ -35,3 +35,7 @@ private:
     // Whether the straight move meets the volume grown by h.
     bool IsLegThrough(const RwVector3& from, const RwVector3& to, float h);
 };
+
+// The trigger of an entity, or null for any other entity.
+TEntityTrigger* AsTrigger(TEntity* entity);
+const TEntityTrigger* AsTrigger(const TEntity* entity);
