@@ -15,15 +15,25 @@ TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t o
     std::snprintf(className, sizeof className, "%s", name ? name : "");
 }
 
+namespace {
+// Pushes table[name] as lua_getfield would, its metamethods included, the
+// name kept as a Lua string in the registry from its first use: read back by
+// number, it is not hashed and sought among the state's strings every call.
+// `table` is an absolute or pseudo index.
+void GetKeptField(lua_State* L, int table, int* reference, const char* name)
+{
+    if (*reference == LUA_NOREF) {
+        lua_pushstring(L, name);
+        *reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, *reference);
+    lua_gettable(L, table);
+}
+}  // namespace
+
 void TScriptObject::FetchLuaObject(lua_State* state)
 {
-    if (globalNameRef_ == LUA_NOREF) {
-        lua_pushstring(state, globalName);
-        globalNameRef_ = luaL_ref(state, LUA_REGISTRYINDEX);
-    }
-    // As lua_getfield would, metamethods of the globals included.
-    lua_rawgeti(state, LUA_REGISTRYINDEX, globalNameRef_);
-    lua_gettable(state, LUA_GLOBALSINDEX);
+    GetKeptField(state, LUA_GLOBALSINDEX, &globalNameRef_, globalName);
     lua_rawgeti(state, LUA_REGISTRYINDEX, luaObject);
     bool same = lua_rawequal(state, -1, -2) && luaObject != LUA_NOREF;
     lua_pop(state, 1);
@@ -53,17 +63,10 @@ int InvokeProtected(lua_State* L)
     auto* call = static_cast<Invocation*>(lua_touserdata(L, 1));
     call->object->FetchLuaObject(L);
     int object = lua_gettop(L);
-    if (int* reference = call->methodNameRef) {
-        if (*reference == LUA_NOREF) {
-            lua_pushstring(L, call->method);
-            *reference = luaL_ref(L, LUA_REGISTRYINDEX);
-        }
-        // As lua_getfield would, the object's metamethods included.
-        lua_rawgeti(L, LUA_REGISTRYINDEX, *reference);
-        lua_gettable(L, object);
-    } else {
+    if (call->methodNameRef)
+        GetKeptField(L, object, call->methodNameRef, call->method);
+    else
         lua_getfield(L, object, call->method);
-    }
     lua_pushvalue(L, object);
     for (int i = 0; i < call->count; ++i) lua_pushnumber(L, static_cast<float>(call->values[i]));
     lua_call(L, 1 + call->count, 0);
