@@ -236,6 +236,8 @@ void EnvironmentImpl::AddController(Controller* c)
     Changed();
 }
 
+bool EnvironmentImpl::Moves(const Controller* c) { return c && c->core_ && Impl(c->core_)->Dynamic(); }
+
 void EnvironmentImpl::UpdateWalks()
 {
     if (walksLayout == layout) return;
@@ -244,10 +246,8 @@ void EnvironmentImpl::UpdateWalks()
     for (BodyImpl* b : bodies)
         if (b && b->Dynamic()) movingBodies.push_back(b);
     movingControllers.clear();
-    for (size_t i = 0; i < controllers.size(); ++i) {
-        const Controller* c = controllers[i];
-        if (c && c->core_ && Impl(c->core_)->Dynamic()) movingControllers.push_back(i);
-    }
+    for (size_t i = 0; i < controllers.size(); ++i)
+        if (Moves(controllers[i])) movingControllers.push_back(i);
     movingActuators.clear();
     for (ForceActuatorImpl* a : actuators)
         if (a && a->body && a->body->Dynamic()) movingActuators.push_back(a);
@@ -279,10 +279,8 @@ void EnvironmentImpl::StepControllers(float dt, float invDt)
         next = i + 1;
     }
     if (layout == walked) return;
-    for (size_t i = next; i < n; ++i) {
-        Controller* c = controllers[i];
-        if (c && c->core_ && Impl(c->core_)->Dynamic()) c->Step(dt, invDt);
-    }
+    for (size_t i = next; i < n; ++i)
+        if (Moves(controllers[i])) controllers[i]->Step(dt, invDt);
 }
 
 void EnvironmentImpl::RemoveController(Controller* c) { Drop(controllers, c); }

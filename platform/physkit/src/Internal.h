@@ -321,6 +321,8 @@ struct EnvironmentImpl final : Environment {
     void Changed() { ++layout; }
     void UpdateWalks();
     void StepControllers(float dt, float invDt);
+    // A controller steps only while its body is in the simulation.
+    static bool Moves(const Controller* c);
 
     template <class T>
     void Drop(std::vector<T*>& list, T* item)
