@@ -1,5 +1,7 @@
 #include "game/main/GameTick.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "RpRandom.h"
@@ -28,6 +30,12 @@ constexpr int kMenuState = 1;
 constexpr int kLastLogoStep = 6;
 constexpr uint32_t kFirstPlayerFlag = 1u << 0, kSecondPlayerFlag = 1u << 5, kRemotePlayerFlag = 1u << 6;
 constexpr int kModuleReady = 6;
+// The longest race step: a longer frame (the machine stalled: a swap, a
+// window drag, a slow disk) is raced in several (RaceSteps).
+constexpr float kLongestRaceStep = 0.1f;
+// The most race steps a tick: of a stall longer than that takes (several
+// seconds, or minutes of a machine put to sleep), the rest is not raced.
+constexpr int kMostRaceSteps = 40;
 
 bool InRacePopupOpen()
 {
@@ -207,18 +215,20 @@ void PlayerControls(TEntity* pod, bool first)
         PodActivateModule(pod);
 }
 
-void PodWork()
+// The pods' own updates and controls, and their pilots. The keys that act
+// once (bonuses, modules) are read on the first step of a tick only.
+void PodWork(bool first)
 {
     const bool countdown = gTGameMode && GameModeIsCountdownActive(gTGameMode);
     if (!gTEntityManager) return;
     // A bonus or module used by the controls runs scripts that may delete pods.
-    gTEntityManager->Walk(gTEntityManager->pods, [countdown](TEntity* pod) {
+    gTEntityManager->Walk(gTEntityManager->pods, [countdown, first](TEntity* pod) {
         if (EntityIsDead(pod)) return;
         const uint32_t flags = EntityGetFlags(pod);
         const bool local = flags & (kFirstPlayerFlag | kSecondPlayerFlag);
         if (local && !PodGetRaceStopped(pod) && !countdown && PodGetRespawnState(pod) == 0) {
             PhyPodUpdate(pod);
-            PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
+            if (first) PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
         }
         if (pod->retired) return;
         if (flags & kRemotePlayerFlag) PhyPodUpdate(pod);
@@ -275,39 +285,86 @@ void AddProfilingText()
     }
 }
 
-void RaceFrame()
+// Starts a stopwatch on a tick's first race step, resumes it on the others.
+void StartStopwatch(int id, bool first)
 {
-    if (Control(kControlPopup)) ScriptFnc::StartPopup("PopupInGame", 1);
-    if (gTInterfaceMenu) InterfaceMenuUpdatePopup(gTInterfaceMenu);
+    if (first)
+        GameStopwatch[id].Start();
+    else
+        GameStopwatch[id].Resume();
+}
+
+// One step of the race over gFrameTime: the track script, the pods and their
+// pilots, the physics and the entities. The first step of a tick also takes
+// the camera keys and resets the profiling accumulators. False when a popup
+// held the pods and the entities.
+bool RaceStep(bool first)
+{
     TrackUpdateScript(gTrack);
 
-    GameStopwatch[kSwBehaviour].Start();
-    GameStopwatch[kSwBehaviour].Stop();
-    GameStopwatch[kSwIa].Start();
+    if (first) {
+        GameStopwatch[kSwBehaviour].Start();
+        GameStopwatch[kSwBehaviour].Stop();
+    }
+    StartStopwatch(kSwIa, first);
     const bool popupOpen = gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu);
-    if (gTInterfaceMenu && !popupOpen) PodWork();
+    if (gTInterfaceMenu && !popupOpen) PodWork(first);
     GameStopwatch[kSwIa].Stop();
 
-    if (Control(kControlNextCamera) && gTEngine && gTEngine->raceCamera) CameraNextCameraType(gTEngine->raceCamera);
-    if (Control(kControlNextPod) && NetworkIsInitialized() && gTEntityManager) {
+    if (first && Control(kControlNextCamera) && gTEngine && gTEngine->raceCamera)
+        CameraNextCameraType(gTEngine->raceCamera);
+    if (first && Control(kControlNextPod) && NetworkIsInitialized() && gTEntityManager) {
         TEntity* player1 = EntityManagerGetPlayer1(gTEntityManager);
         if (player1 && EntityIsDead(player1)) FollowNextPod();
     }
 
-    GameStopwatch[kSwFlotation].Start();
-    GameStopwatch[kSwFlotation].Stop();
-    GameStopwatch[kSwPhysics].Start();
+    if (first) {
+        GameStopwatch[kSwFlotation].Start();
+        GameStopwatch[kSwFlotation].Stop();
+    }
+    StartStopwatch(kSwPhysics, first);
     if (gTPhyManager && !(gTGameMode && GameModeIsCountdownActive(gTGameMode))) {
         PhyManagerAdvanceTime(gTPhyManager, gFrameTime);
         PhyManagerStep(gTPhyManager);
     }
     GameStopwatch[kSwPhysics].Stop();
 
-    GameStopwatch[kSwManager].Start();
-    if (gTInterfaceMenu && !popupOpen) {
-        if (gTEntityManager) EntityManagerUpdate(gTEntityManager, gFrameTime);
-        if (gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
-    }
+    StartStopwatch(kSwManager, first);
+    if (gTInterfaceMenu && !popupOpen && gTEntityManager) EntityManagerUpdate(gTEntityManager, gFrameTime);
+    GameStopwatch[kSwManager].Stop();
+    return gTInterfaceMenu && !popupOpen;
+}
+
+// The race steps of a tick: one over the frame time, or, for a long frame,
+// equal steps no longer than kLongestRaceStep. Every update of a step scales
+// with its length (the pilots turn a pod's nose by up to 380 degrees a second
+// of it), so a stalled frame raced in one step sent pods across the road. The
+// steps stop once the race is over or another was asked for. gFrameTime ends
+// as the time raced. False when a popup held the last step's entities.
+bool RaceSteps()
+{
+    const float frame = gFrameTime;
+    const int needed = frame > kLongestRaceStep ? static_cast<int>(std::ceil(frame / kLongestRaceStep)) : 1;
+    const int steps = std::min(needed, kMostRaceSteps);
+    gFrameTime = steps < needed ? kLongestRaceStep : frame / static_cast<float>(steps);
+    const uint8_t race = gGameState;
+    int raced = 0;
+    bool moved;
+    do
+        moved = RaceStep(raced++ == 0);
+    while (raced < steps && gTrack && gGameState == race && !(gTGameMode && gTGameMode->raceRequested));
+    gFrameTime = steps == 1 ? frame : gFrameTime * static_cast<float>(raced);
+    return moved;
+}
+
+void RaceFrame()
+{
+    if (Control(kControlPopup)) ScriptFnc::StartPopup("PopupInGame", 1);
+    if (gTInterfaceMenu) InterfaceMenuUpdatePopup(gTInterfaceMenu);
+    const bool moved = RaceSteps();
+
+    GameStopwatch[kSwManager].Resume();
+    if (moved && gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
     GameStopwatch[kSwManager].Stop();
 
     Sleep(NetworkIsInitialized() ? 2 : 1);
