@@ -348,6 +348,9 @@ void TEntityPod::Crash(const RwMatrix* pose)
     Respawn(pose);
     CancelModule();
     SyncFromPhysics();
+    // Put back, the pod did not move through what lies between the wreck and
+    // the road: no checkpoint, bonus or zone counts that jump as its step.
+    if (RwFrame* placed = GetFrame()) position[0] = position[1] = position[2] = GetFrameLTM(placed)->pos;
     ForgetPath();
     respawned = 1;
     if (followed) CameraSetEntity(camera, this);

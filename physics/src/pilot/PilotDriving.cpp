@@ -212,7 +212,10 @@ void Drive(TEntity* pod)
     const bool finished = PodGetRaceStopped(pod) != 0;
     const int respawn = PodGetRespawnState(pod);
     TIaPathNode* current = EntityGetPathNode(pod);
-    if (!phy->airborne && respawn == 0) s->respawnNode = current;
+    // A pod off the road (thrown over a wall, say) is put back where it left
+    // the road, not at the node it found across the field.
+    const float at[3] = {m->pos.x, m->pos.y, m->pos.z};
+    if (!phy->airborne && respawn == 0 && current != s->respawnNode && OnTheRoad(current, at)) s->respawnNode = current;
 
     if (!(flags & kEntityFlagComputer)) {
         if (!finished && respawn == 0) return;

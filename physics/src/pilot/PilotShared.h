@@ -25,6 +25,11 @@ RwVector3 InFrame(const RwMatrix* frame, const RwVector3& point);
 void NoseFrame(RwMatrix* nose, const RwMatrix* pod);
 // The entity's distance from the path, negated on side 1.
 float SignedLateral(const TEntity* entity);
+// Whether a point past the node lies on the road there: inside the track
+// segment of the node or of its first successor, the volumes the track lays
+// over its road, walls and a margin beyond them. Without segments the whole
+// track counts as road.
+bool OnTheRoad(const TIaPathNode* node, const float p[3]);
 // The node of a look-ahead list entry.
 inline TIaPathNode* Node(const TPtrListNode* l) { return static_cast<TIaPathNode*>(l->value); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/core/Trace.h"
+#include "game/engine/BoundingHelpers.h"
 #include "game/engine/FrameHelpers.h"
 #include "RpRandom.h"
 #include "PilotShared.h"
@@ -76,6 +77,16 @@ float SignedLateral(const TEntity* entity)
 {
     const float d = EntityGetPathDistance(entity);
     return EntityGetPathSide(entity) == 1 ? -d : d;
+}
+
+bool OnTheRoad(const TIaPathNode* node, const float p[3])
+{
+    if (!node || !node->point.segment) return true;
+    const RwVector3 at{p[0], p[1], p[2]};
+    const TIaPathNode* next = node->next.head ? Node(node->next.head) : nullptr;
+    for (const TSegmentNode* segment : {node->point.segment, next ? next->point.segment : nullptr})
+        if (segment && IsPointInsideAtomic(SegmentNodeGetAtomic(segment), &at)) return true;
+    return false;
 }
 
 }  // namespace iapilot
@@ -340,7 +351,15 @@ void Update(TEntity* pod)
         break;
     }
     RefillLookahead(pod);
-    const Way went = WayTo(ahead, EntityGetPathNode(pod), p, found);
+    const TIaPathNode* now = EntityGetPathNode(pod);
+    Way went = WayTo(ahead, now, p, found);
+    // Off the road (thrown over a wall, say) the pod went its own way: the
+    // nodes on the road between its old node and the new one, found across
+    // the field, are not where it went, nor the start line among them.
+    if (now != (ahead.empty() ? nullptr : ahead.front()) && !OnTheRoad(now, p)) {
+        went = {};
+        passedLine = false;
+    }
     const WentBy via(went);
     UpdateLaps(pod, passedLine, via.Points(), went.empty() ? 0 : uint32_t(went.size() - 1));
 

@@ -1,0 +1,161 @@
+// On the second demo track, pods thrown off the road as they come to each
+// checkpoint (over the inner wall into the field inside the loop, beyond the
+// checkpoint, as a blast or a jump would throw them) and put back on the
+// track: one by a crash, one by the race's watch over pods that stand still,
+// and a third thrown across the whole field. None counts a checkpoint it did
+// not go through, nor a lap shorter than the track allows; each is put back
+// where it left the road and races on through the checkpoint.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DemoRace.h"
+#include "LuaChunk.h"
+#include "demodata/SecondTrack.h"
+#include "demodata/TrackLayout.h"
+#include "game/engine/FrameHelpers.h"
+#include "script/calls/Physics.h"
+
+namespace {
+
+using namespace demorace;
+
+// How far beyond the checkpoint, in stations (some 60 m along the road), and
+// how far inside the road's centre line the pods land.
+constexpr int kThrownStations = 12;
+constexpr float kThrownInside = 20;
+// The race's first lap and the put-backs take some 1 400 ticks; the limit
+// only catches a pod that never comes round.
+constexpr int kPutBackTickLimit = 3000;
+
+// A pod's way through one checkpoint: coming to it, thrown over the wall
+// beside the road, carried along the field beyond the checkpoint, put back,
+// and through it (or only through it, where it is not thrown).
+enum class Stage { Coming, Beside, Thrown, PutBack };
+
+struct TestedPod {
+    size_t index;
+    bool byCrash;         // else by the watch
+    int first, last;      // the checkpoints it is thrown at
+    size_t before;        // stations before the checkpoint where it leaves the road
+    int checkpoint = 1;   // the next it comes to
+    Stage stage = Stage::PutBack;
+    RwMatrix landing{};
+    std::vector<int64_t> counters{1};
+};
+
+// A pose in the field inside the loop, kThrownInside metres from the road's
+// centre at the station, facing along the road.
+RwMatrix InTheField(const demo::Station& s)
+{
+    RwMatrix m{};
+    m.right = {s.forward.z, 0, -s.forward.x};
+    m.up = {-s.forward.x, 0, -s.forward.z};
+    m.at = {0, 1, 0};
+    m.pos = {s.centre.x - s.out.x * kThrownInside, s.centre.y + 2, s.centre.z - s.out.z * kThrownInside};
+    return m;
+}
+
+void Place(TEntityPod* pod, const RwMatrix& pose)
+{
+    PhyObjectSetMatrix(pod->phys, &pose);
+    pod->SyncFromPhysics();
+}
+
+TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
+    // The watch puts a pod back at its first check after it stood still.
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "GlobalTracks.kStillChecks = 1"), "nil");
+    const demo::TrackPlan plan = demo::Demo2Plan();
+    const std::vector<demo::Station>& stations = plan.stations;
+    const size_t count = stations.size();
+    // At each checkpoint, thrown from just before it: the first player's pod
+    // put back by a crash, the second pod by the watch. The third, coming
+    // out of the first curve, is thrown across the whole field into the tube's
+    // curve, beyond the third checkpoint (a node found there lies within a
+    // long step's reach along the road).
+    std::vector<TestedPod> tested{{0, true, 1, 4, 1}, {1, false, 1, 4, 1}, {2, false, 3, 3, 38}};
+    for (TestedPod& t : tested)
+        if (t.first == 1) t.stage = Stage::Coming;
+    float fastest = 0;
+    // Every lap any pod completed, and each pod's laps seen so far.
+    std::vector<uint32_t> laps;
+    std::vector<int> lapsSeen(pods.size(), 0);
+
+    for (int tick = 1; tick <= kPutBackTickLimit; ++tick) {
+        for (TestedPod& t : tested)
+            if (t.stage == Stage::Thrown && !t.byCrash && pods[t.index]->respawnState == kRacing)
+                Place(pods[t.index], t.landing);
+        RaceTick();
+        for (size_t i = 0; i < pods.size(); ++i) {
+            fastest = std::max(fastest, PhyGetSpeedKmh(pods[i]));
+            if (pods[i]->lap > lapsSeen[i]) laps.push_back(pods[i]->stat.lastLap);
+            lapsSeen[i] = pods[i]->lap;
+        }
+        bool done = true;
+        for (TestedPod& t : tested) {
+            TEntityPod* pod = pods[t.index];
+            const int64_t counter = pod->pilot.checkpointCounter;
+            // The first lap's, up to the line.
+            if (counter != t.counters.back() && (pod->lap == 0 || t.counters.back() == 5)) t.counters.push_back(counter);
+            done = done && pod->lap >= 1;
+            if (t.checkpoint > demo::kCheckpoints) continue;
+            const size_t at = size_t(&NearestStation(stations, GetFrameLTM(pod->GetFrame())->pos) - stations.data());
+            const size_t box = size_t(plan.checkpoints[size_t(t.checkpoint - 1)]);
+            const std::string where = names[t.index] + (t.byCrash ? " (crash)" : " (watch)") + " at checkpoint " +
+                                      std::to_string(t.checkpoint) + ", tick " + std::to_string(tick);
+            switch (t.stage) {
+            case Stage::Coming: {
+                // A few metres before the checkpoint, racing: over the wall
+                // into the field beside it (a step that misses the checkpoint).
+                if (pod->respawnState != kRacing || counter != t.checkpoint || (box + count - at) % count != t.before)
+                    break;
+                Place(pod, InTheField(stations[at]));
+                t.landing = InTheField(stations[(box + kThrownStations) % count]);
+                t.stage = Stage::Beside;
+                break;
+            }
+            case Stage::Beside:
+                // Along the field, beyond the checkpoint.
+                Place(pod, t.landing);
+                if (t.byCrash) PhySignalCrash(pod);
+                t.stage = Stage::Thrown;
+                break;
+            case Stage::Thrown:
+                if (pod->respawnState != kRespawned) break;
+                // Back on the road where it left it, before the checkpoint,
+                // which it has not gone through.
+                EXPECT_EQ(counter, t.checkpoint) << where << ": counted off the road or by the put-back";
+                EXPECT_GE((box + count - at) % count, 1u) << where << ": put back at station " << at;
+                EXPECT_LE((box + count - at) % count, t.before + 2) << where << ": put back at station " << at;
+                t.stage = Stage::PutBack;
+                break;
+            case Stage::PutBack:
+                if (counter > t.checkpoint) {
+                    t.checkpoint += 1;
+                    if (t.checkpoint >= t.first && t.checkpoint <= t.last) t.stage = Stage::Coming;
+                }
+                break;
+            }
+        }
+        if (done) break;
+    }
+
+    // Every checkpoint in order, then the line.
+    for (const TestedPod& t : tested) {
+        EXPECT_GT(t.checkpoint, t.last) << names[t.index] << " was not thrown at every checkpoint it was to be";
+        EXPECT_EQ(t.counters, (std::vector<int64_t>{1, 2, 3, 4, 5, 1})) << names[t.index] << " in its first lap";
+    }
+    // The shortest lap the track allows: once round at the fastest speed any
+    // pod reached.
+    ASSERT_GT(fastest, 0);
+    const float shortestMs = demo::LoopLength(stations) / (fastest / 3.6f) * 1000;
+    ASSERT_FALSE(laps.empty());
+    for (uint32_t lap : laps) EXPECT_GE(float(lap), shortestMs) << "a lap of " << lap << " ms";
+    // The best laps the race would save.
+    for (TEntityPod* pod : pods) EXPECT_GE(float(pod->stat.bestLap), shortestMs) << pod->name;
+}
+
+}  // namespace
