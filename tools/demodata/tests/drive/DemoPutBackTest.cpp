@@ -30,9 +30,10 @@ constexpr float kThrownInside = 20;
 constexpr int kPutBackTickLimit = 3000;
 
 // A pod's way through one checkpoint: coming to it, thrown over the wall
-// beside the road, carried along the field beyond the checkpoint, put back,
-// and through it (or only through it, where it is not thrown).
-enum class Stage { Coming, Beside, Thrown, PutBack };
+// beside the road, carried along the field beyond the checkpoint, put back
+// (and seen by the pilot once more), and through it (or only through it,
+// where it is not thrown).
+enum class Stage { Coming, Beside, Thrown, Replaced, PutBack };
 
 struct TestedPod {
     size_t index;
@@ -124,9 +125,12 @@ TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpoin
                 t.stage = Stage::Thrown;
                 break;
             case Stage::Thrown:
-                if (pod->respawnState != kRespawned) break;
+                if (pod->respawnState == kRespawned) t.stage = Stage::Replaced;
+                break;
+            case Stage::Replaced:
                 // Back on the road where it left it, before the checkpoint,
-                // which it has not gone through.
+                // which it has not gone through: not in the field, nor by the
+                // put-back's jump, which the pilot has seen since.
                 EXPECT_EQ(counter, t.checkpoint) << where << ": counted off the road or by the put-back";
                 EXPECT_GE((box + count - at) % count, 1u) << where << ": put back at station " << at;
                 EXPECT_LE((box + count - at) % count, t.before + 2) << where << ": put back at station " << at;
