@@ -8,14 +8,19 @@
 
 namespace {
 
-[[noreturn]] void Raise(lua_State* L, const char* head, int index, const char* found, const char* expected)
+[[noreturn]] void Raise(lua_State* L, const char* text)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, "%s\n     argument #%d is '%s'; '%s' expected.\n", head, index, found, expected);
     lua_pushstring(L, text);
     lua_error(L);
     // lua_error does not return; the run time's header does not say so.
     __builtin_unreachable();
+}
+
+[[noreturn]] void RaiseArgument(lua_State* L, const char* head, int index, const char* found, const char* expected)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%s\n     argument #%d is '%s'; '%s' expected.\n", head, index, found, expected);
+    Raise(L, text);
 }
 
 }  // namespace
@@ -30,7 +35,7 @@ ScriptNumber::operator float() const
         char head[160], found[32];
         std::snprintf(head, sizeof head, "error in function '%s'.", name);
         std::snprintf(found, sizeof found, "%g", value);
-        Raise(L, head, index, found, "finite number");
+        RaiseArgument(L, head, index, found, "finite number");
     }
     return static_cast<float>(value);
 }
@@ -44,12 +49,8 @@ ScriptNumber ScriptArgNumber(lua_State* L, int index, lua_Number fallback)
 
 void ScriptArgError(lua_State* L, const char* message, tolua_Error* error)
 {
-    if (message[0] != '#' || message[1] != 'f') {
-        lua_pushstring(L, message);
-        lua_error(L);
-        __builtin_unreachable();
-    }
+    if (message[0] != '#' || message[1] != 'f') Raise(L, message);
     const int index = error->index;
     const char* found = lua_type(L, index) == LUA_TNONE ? "[no object]" : luaL_typename(L, index);
-    Raise(L, message + 2, index, found, error->type);
+    RaiseArgument(L, message + 2, index, found, error->type);
 }

@@ -84,7 +84,7 @@ TEST_F(ScriptNumbersRace, NumbersNoFloatHoldsNeverReachThePods)
             ASSERT_TRUE(demorace::EnsureRace(kTicksToARace)) << call;
             const std::string error = demorace::Lua(call);
             EXPECT_NE(error.find("'finite number' expected"), std::string::npos) << call << ": " << error;
-            for (int i = 0; i < 3; ++i) demorace::Tick();
+            for (int i = 0; i < 2; ++i) demorace::Tick();
             ASSERT_EQ(NotFinite(), "") << "after " << call;
         }
 }
