@@ -26,7 +26,8 @@ constexpr int kRaceTicks = 3000;
 // The arguments a call can take; a table or a function from the chunk.
 const std::vector<std::string> kArguments = {
     "nil", "true", "{}", "print", "0", "1", "-1", "2", "3", "7", "255", "65536", "1e9", "-1e9", "2147483648",
-    "-2147483649", "3e38", "-3e38", "1/0", "-1/0", "0/0", "0.5", "-0.5", "''", "'Player1'", "'kra'", "'zil'",
+    "-2147483649", "4294967296", "1e30", "-1e30", "3e38", "-3e38", "1/0", "-1/0", "0/0", "0.5", "-0.5", "''",
+    "'Player1'", "'kra'", "'zil'",
     "'PlayerLocal2'", "'CURRENT'", "'SELECTED'", "'circuit_entier'", "'check_1'", "'check_2'", "'ev'",
     "'vul'", "'vul.dff'", "'kra.dff'", "'Module01'", "'Module02'", "'PodEngine'", "'Player1spawn'", "'DEMO1'",
     "'menu_main'", "'AB16'", "string.rep('x', 5000)", "'..\\\\..\\\\x'", "'%s%s%n'", "'1e9'", "'-7'",

@@ -48,6 +48,7 @@ bool RaceRuns()
 
 bool LayDemoSet(const char* demodataProgram, std::string* error)
 {
+    if (!gFolder.empty()) return true;
     char name[] = "/tmp/kv_demorace_XXXXXX";
     if (!::mkdtemp(name)) {
         *error = "no scratch folder";
@@ -75,6 +76,7 @@ bool LayDemoSet(const char* demodataProgram, std::string* error)
 
 bool StartGame()
 {
+    if (gTEngine) return true;
     // Headless, as CTest runs the programs, unless told otherwise.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

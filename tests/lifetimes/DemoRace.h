@@ -9,10 +9,11 @@ namespace demorace {
 
 // Lays the demo set ("--autoplay") into a new scratch folder, removed when
 // the process ends, and makes it the working folder; false with a message
-// when the demodata program fails.
+// when the demodata program fails. Once laid, the set serves every caller.
 bool LayDemoSet(const char* demodataProgram, std::string* error);
-// Starts the game there; false when the start-up fails. The game ends at the
-// process's exit if not before.
+// Starts the game there, unless it runs already; false when the start-up
+// fails. The game ends at the process's exit if not before, so that the
+// suites of one test program share it.
 bool StartGame();
 // The window's waiting messages, then one game tick. A quit request is
 // dropped and a video stopped, so that the game goes on.

@@ -83,7 +83,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WriteMissileAndEffect());
         ASSERT_TRUE(demorace::EnsureRace(kRaceTicks));
     }
-    static void TearDownTestSuite() { demorace::EndGame(); }
     void SetUp() override { ASSERT_TRUE(demorace::EnsureRace(kRaceTicks)) << "no race on the demo set"; }
 
     static TEntity* Entity(const std::string& name) { return gTEntityManager->GetEntity(name.c_str()); }
