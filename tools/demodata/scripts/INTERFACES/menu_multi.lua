@@ -96,15 +96,17 @@ function menu_multi.LobbyPlayers()
 	return players
 end
 
--- Why the host cannot start the race yet, or nil when it can.
+-- Why the host cannot start the race yet, or nil when it can. Whether every
+-- player is ready is network play's to say; the lobby's rows only name the
+-- one it waits for (a row can lag behind the message that made it ready).
 function menu_multi.StartRefusal(players)
 	if getNetNbConnectedPlayers() < 2 then return "NO OTHER PLAYER HAS JOINED YET" end
+	if playersReady() == 1 then return nil end
 	for _, player in ipairs(players) do
 		if player.name == "" then return "A PLAYER HAS NO NAME" end
 		if not player.ready then return "WAITING FOR " .. player.name .. " TO BE READY" end
 	end
-	if playersReady() ~= 1 then return "WAITING FOR A PLAYER STILL JOINING" end
-	return nil
+	return "WAITING FOR A PLAYER STILL JOINING"
 end
 
 function menu_multi.UpdateLobby(o)
