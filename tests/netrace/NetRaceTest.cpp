@@ -276,6 +276,115 @@ TEST(NetRaceOnMachines, AWrongPasswordOnTheNetworkPageIsRefused)
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
 }
 
+// Two stations of the menus' set, both driven through the NETWORK page by keys
+// as players would: the host creates a game and, alone in its lobby, presses
+// Enter and is told why the race cannot start; then the joiner starts,
+// refreshes the list once and joins the game it finds (had the refresh missed
+// it, the entry above REFRESH would be CREATE GAME); the host presses Enter
+// once every station is ready, and both race one lap to the end. Both players
+// come with fresh profiles. Run once for the suite's tests.
+class NetMenuRace : public testing::Test {
+protected:
+    struct Run {
+        std::vector<Station> stations;
+        bool ended = false;       // both stations ended within the limit
+        std::string hostTrace, joinerTrace;
+        std::string untold;       // what the host had reached when it was not told
+    };
+
+    static void SetUpTestSuite()
+    {
+        run_ = new Run;
+        run_->stations = netrace::PrepareSets("menu-race", {{"--net-menu", "--laps", "1"}, {"--net-menu", "--laps", "1"}});
+        if (run_->stations.size() != 2) return;
+        Station& host = run_->stations[0];
+        Station& joiner = run_->stations[1];
+        host.program = {DEMORUN_PROGRAM, "--keys", kHostKeys};
+        joiner.program = {DEMORUN_PROGRAM, "--keys", kJoinOnTheNetworkPage};
+        host.player = "PLAYER";
+        joiner.player = "PLAYER 2";  // the host's name, told apart by the joiner's station
+        const netrace::SubnetClaim claim(21, 2, netkit::NetworkSubsystem::GetPortNumber());
+        if (claim.Subnet() < 0) return;
+        host.address = "127.0." + std::to_string(claim.Subnet()) + ".1";
+        joiner.address = "127.0." + std::to_string(claim.Subnet()) + ".2";
+        const std::vector<std::string> options = {"--net-probe", host.address};
+        const auto end = std::chrono::steady_clock::now() + RaceLimit();
+        host.Start(options);
+        // The host's Enter alone in its lobby is its second Enter on the page
+        // (the first created the game): the page has taken it once the key
+        // is let go.
+        const std::string alone = "[demorun] key Menu_Multi:RETURN pressed";
+        while (!host.Poll() && std::chrono::steady_clock::now() < end) {
+            const std::string trace = ReadFile(host.folder / "err.txt");
+            const size_t first = trace.find(alone);
+            if (first != std::string::npos && trace.find(alone, first + 1) != std::string::npos) break;
+            std::this_thread::sleep_for(200ms);
+        }
+        if (ReadFile(host.folder / "err.txt").find(kToldAlone) == std::string::npos)
+            run_->untold = host.pid > 0 ? "its Enter alone in the lobby was taken without a word"
+                                        : "it ended with " + std::to_string(host.exitCode) + " before";
+        joiner.Start(options);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(200ms);
+            ended = host.Poll();
+            ended = joiner.Poll() && ended;
+        }
+        for (Station& s : run_->stations) s.Kill();
+        run_->ended = ended;
+        run_->hostTrace = ReadFile(host.folder / "err.txt");
+        run_->joinerTrace = ReadFile(joiner.folder / "err.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        if (!run_->stations.empty() && !failed_) fs::remove_all(run_->stations[0].folder.parent_path());
+        delete run_;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(run_->stations.size(), 2u) << "the demo builder failed";
+        ASSERT_FALSE(run_->stations[0].address.empty()) << "no loop-back subnet was free";
+    }
+    void TearDown() override { failed_ = failed_ || HasFailure(); }
+
+    // The host: NETWORK, CREATE GAME, Enter alone, then Enter once both are ready.
+    static constexpr const char* kHostKeys = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Menu_Multi:RETURN "
+                                             "Menu_Multi:RETURN lobby:RETURN";
+    static constexpr const char* kToldAlone = "network page: NO OTHER PLAYER HAS JOINED YET";
+    static inline Run* run_ = nullptr;
+    static inline bool failed_ = false;
+};
+
+TEST_F(NetMenuRace, AHostAloneIsToldWhyTheRaceCannotStart)
+{
+    EXPECT_TRUE(run_->untold.empty()) << "the host was not told why the race could not start: " << run_->untold
+                                      << "; see " << run_->stations[0].folder;
+}
+
+TEST_F(NetMenuRace, TheLobbyShowsBothPlayersNames)
+{
+    // Each station lists its own player first; neither name is empty and the
+    // two fresh profiles' players are told apart.
+    EXPECT_NE(run_->hostTrace.find("lobby: PLAYER  ready, PLAYER 2  ready"), std::string::npos)
+        << "see " << run_->stations[0].folder;
+    EXPECT_NE(run_->joinerTrace.find("lobby: PLAYER 2  ready, PLAYER  ready"), std::string::npos)
+        << "see " << run_->stations[1].folder;
+}
+
+TEST_F(NetMenuRace, TheJoinerFindsTheGameByOneRefreshAndBothFinishAlike)
+{
+    ASSERT_TRUE(run_->ended) << "the race did not end within " << RaceLimit().count() << " s; see "
+                             << run_->stations[0].folder.parent_path();
+    // The joiner joined the host's game rather than creating its own.
+    EXPECT_NE(run_->hostTrace.find("###Player PLAYER connected."), std::string::npos);
+    EXPECT_EQ(run_->joinerTrace.find("###Game created"), std::string::npos);
+    // Both ended well and report the same results; how closely the copies
+    // followed their pods is the loop-back races' to check, over longer races.
+    const RaceFaults faults = CheckStations(run_->stations, 0);
+    for (const std::string& fault : faults.stations) ADD_FAILURE() << fault;
+    for (const std::string& fault : faults.results) ADD_FAILURE() << fault;
+}
+
 // Whether the station's address has the kit's port bound: it is in its lobby.
 bool PortTaken(const std::string& address)
 {

@@ -26,6 +26,7 @@
 #include "game/mode/TGameMode.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
+#include "netplay/TNetworkManager.h"
 #include "racedriver/ClearRoad.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
@@ -374,6 +375,8 @@ bool RaceWatch::Showing(const std::string& when) const
     }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
+    if (when == "lobby")
+        return gGameState == 1 && netplay::TNetworkManager::getNbStations() >= 2 && netplay::playersReady() == 1;
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 

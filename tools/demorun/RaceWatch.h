@@ -19,9 +19,11 @@ namespace demorun {
 // A key press waiting for its moment: `when` is a menu page's name, a
 // popup's name, "race" (a race runs and its countdown is over), "ready"
 // (the race runs, no popup shows and the player's module is ready to change
-// or activate), "bonus" (the same, and the player's pod holds a bonus) or
+// or activate), "bonus" (the same, and the player's pod holds a bonus),
 // "steady" (the same, and the driver has brought the pod slow, straight and
-// near the path's middle, with a straight ahead).
+// near the path's middle, with a straight ahead) or "lobby" (the menus show
+// no popup and the network game has two or more stations, every one ready to
+// load the race: a host's Enter there starts it).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
