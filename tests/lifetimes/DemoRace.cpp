@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,6 +72,17 @@ bool LayDemoSet(const char* demodataProgram, std::string* error)
     }
     std::filesystem::current_path(gFolder);
     return true;
+}
+
+bool GiveTriggerScript(const char* trigger)
+{
+    std::error_code ec;
+    std::filesystem::create_directories("SCRIPTS/DEMO1", ec);
+    std::FILE* file = std::fopen((std::string("SCRIPTS/DEMO1/") + trigger + ".lua").c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "%s = {}\nfunction %s.Init(o) end\nfunction %s.Update(o) end\nfunction %s.End(o) end\n", trigger,
+                 trigger, trigger, trigger);
+    return std::fclose(file) == 0;
 }
 
 bool StartGame()

@@ -11,6 +11,9 @@ namespace demorace {
 // the process ends, and makes it the working folder; false with a message
 // when the demodata program fails.
 bool LayDemoSet(const char* demodataProgram, std::string* error);
+// Gives the trigger of that name on DEMO1 a script of its own, whose methods
+// do nothing: a callback can then be hooked on it. Before the race starts.
+bool GiveTriggerScript(const char* trigger);
 // Starts the game there; false when the start-up fails. The game ends at the
 // process's exit if not before.
 bool StartGame();
