@@ -123,10 +123,21 @@ void Tick()
     gQuitRequested = 0;
 }
 
+std::string CreatePodLua(const std::string& pod)
+{
+    if (pod == "Player1")
+        return "CreatePodPlayer('Player1', 'vul.dff', 'vul', 3, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3])";
+    return "CreatePodIa('" + pod + "', '" + pod + ".dff', '" + pod +
+           "', 1, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3], IA_BEHAVIOUR, IA_MOVEMENT, IA_MOVEMENT_PERCENT)";
+}
+
 bool EnsureRace(int limit)
 {
     for (int i = 0; i < limit; ++i) {
         if (RaceRuns()) return true;
+        if (gTrack && gGameState >= 2 && gTEntityManager)
+            for (const char* pod : {"Player1", "kra", "zil"})
+                if (!gTEntityManager->GetEntity(pod)) Lua(CreatePodLua(pod));
         // In the menus without a race to come: the Arcade mode starts one.
         if (!gTrack && gGameState == 1 && i % 50 == 49) Lua("StartModeArcade()");
         Tick();

@@ -20,8 +20,12 @@ bool StartGame();
 // The window's waiting messages, then one game tick. A quit request is
 // dropped and a video stopped, so that the game goes on.
 void Tick();
+// The Lua that creates the race's pod of that name (Player1, kra or zil) as
+// the Arcade script creates it: the player's, or a computer pilot's.
+std::string CreatePodLua(const std::string& pod);
 // Ticks until a race runs with its three pods (starting an Arcade game when
-// the game sits in the menus), at most `limit` ticks; true when one runs.
+// the game sits in the menus, creating again a pod something deleted), at
+// most `limit` ticks; true when one runs.
 bool EnsureRace(int limit);
 // Runs a chunk in the game's script state: empty, or the error text.
 std::string Lua(const std::string& chunk);

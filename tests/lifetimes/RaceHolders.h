@@ -23,13 +23,7 @@ constexpr int kRaceTicks = 3000;
 
 // The pod's creation as the Arcade script makes it: the player's, or a
 // computer pilot's.
-inline std::string Create(const std::string& pod)
-{
-    if (pod == "Player1")
-        return "CreatePodPlayer('Player1', 'vul.dff', 'vul', 3, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3])";
-    return "CreatePodIa('" + pod + "', '" + pod + ".dff', '" + pod +
-           "', 1, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3], IA_BEHAVIOUR, IA_MOVEMENT, IA_MOVEMENT_PERCENT)";
-}
+inline std::string Create(const std::string& pod) { return demorace::CreatePodLua(pod); }
 
 inline std::string With(std::string text, const std::string& pod)
 {
