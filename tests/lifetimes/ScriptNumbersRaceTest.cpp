@@ -26,6 +26,9 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(demorace::LayDemoSet(DEMODATA_PROGRAM, &error)) << error;
+        // The call-out table's trigger script, should this suite start the
+        // game the suites of this program share.
+        ASSERT_TRUE(demorace::GiveTriggerScript("check_2"));
         ASSERT_TRUE(demorace::StartGame());
     }
     void SetUp() override { ASSERT_TRUE(demorace::EnsureRace(kTicksToARace)) << "no race on the demo set"; }

@@ -92,12 +92,13 @@ void Loading(int percent)
 template <class F>
 void ForEachPod(F f)
 {
-    for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
-        TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value));
-        if (!pod) continue;
+    // The scripts run for a pod may delete pods.
+    gTEntityManager->Walk(gTEntityManager->pods, [&f](TEntity* entity) {
+        TEntityPod* pod = AsPod(entity);
+        if (!pod) return;
         gTEntityManager->current = pod;
         f(pod);
-    }
+    });
 }
 
 TCamera* RaceCamera() { return gTEngine ? gTEngine->raceCamera : nullptr; }
@@ -252,7 +253,7 @@ int TGameMode::StartTrack()
     if (TCamera* camera = RaceCamera()) CameraCreateCameraSFX(camera);
     ForEachPod([](TEntityPod* pod) {
         for (TPodModule* module : pod->modules) {
-            if (!module) continue;
+            if (!module || pod->retired) continue;
             gCurrentModule = module;
             module->Init();
         }
@@ -429,14 +430,16 @@ void TGameMode::EndCountdown()
     ShowCountdown(kTextGo, 4, 1000, "go");
     if (gTEntityManager) {
         const bool pilots = gTrack && PathGraphNodeCount(&gTrack->pathGraph) > 0 && !IaPilotGetPathRecording();
-        for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next) {
-            TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value));
-            if (!pod) continue;
+        // The pilots' notifications run scripts that may delete pods.
+        gTEntityManager->Walk(gTEntityManager->pods, [pilots](TEntity* entity) {
+            TEntityPod* pod = AsPod(entity);
+            if (!pod) return;
             if (pilots) IaPilotUpdate(pod);
+            if (pod->retired) return;
             pod->pilot.lateralTargetOffset = pod->pathState == 1 ? -pod->pathNodeDistance : pod->pathNodeDistance;
             pod->pilot.wanderOffset = 0;
             pod->RestartTimers();
-        }
+        });
     }
     NetworkReadyToPlay(0);
     if (gTrack) gTrack->NotifyScript(kTrackRaceStart, nullptr);
