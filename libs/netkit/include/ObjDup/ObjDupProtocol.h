@@ -15,6 +15,7 @@
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
 #include "ObjDup/HeldMessages.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/TraceCounter.h"
 
@@ -133,6 +134,9 @@ private:
     bool RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat);
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
+    // Refuses what came from outside the session, where floods come from:
+    // counted, and traced once a second.
+    bool RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents = 1);
     bool Ignore(const char* szWhat, uint32_t ulError);
 
     TraceCounter m_oActionMsgReceived;
@@ -147,6 +151,10 @@ private:
     // failure of their object's master.
     HeldMessages m_oHeld;
     HeldMessages m_oAwaiting{AWAIT_BOUNDS};
+    CountedTrace m_oOutsiders{1, "ObjDupProtocol refused messages from outside the session"};
+    CountedTrace m_oHoldFull{1, "ObjDupProtocol refused messages from outside the session, with the hold full"};
+    CountedTrace m_oNeverJoined{1, "ObjDupProtocol refused messages from outside the session: no station joined from "
+                                   "there in time"};
     CriticalSection m_csExpiry;
     TaskScheduler* m_pScheduler = nullptr;
     Task* m_pExpiryTask = nullptr;

@@ -113,6 +113,14 @@ bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
     return false;
 }
 
+bool ObjDupProtocol::RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents)
+{
+    oTrace.Count(ulEvents);
+    SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+    m_ulRefused += ulEvents;
+    return false;
+}
+
 DOHandle ObjDupProtocol::SenderOf(const Message& oMsg)
 {
     return m_pStore->FindStationByAddress(oMsg.GetSourceAddress());
@@ -173,7 +181,7 @@ void ObjDupProtocol::Receive(Message& oMsg)
         if (m_oHeld.Hold(oMsg, LocalClock::Now()))
             StartExpiry();
         else
-            Refuse("message from outside the session, with the hold full", SYSTEMERROR_GEN_INVALID_OPERATION);
+            RefuseOutsider(m_oHoldFull);
     } else {
         DispatchOrAwait(oMsg);
     }
@@ -193,11 +201,7 @@ void ObjDupProtocol::ReleaseHeld()
 
 void ObjDupProtocol::DropExpired()
 {
-    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
-        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
-                 ulDropped, m_oHeld.GetBounds().ulAgeMs);
-        m_ulRefused += ulDropped;
-    }
+    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) RefuseOutsider(m_oNeverJoined, ulDropped);
 }
 
 void ObjDupProtocol::StartExpiry()
@@ -224,6 +228,7 @@ uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
 void ObjDupProtocol::Expire()
 {
     DropExpired();
+    for (CountedTrace* pTrace : {&m_oOutsiders, &m_oHoldFull, &m_oNeverJoined}) pTrace->WriteIfDue();
     // Read where their senders' later messages are read, in order: on the
     // receiving thread, which checks the wait's age after each dispatch.
     // Without an update channel the next receipt does.
@@ -332,7 +337,7 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         // The update channel accepts a connection from anyone: only members
         // of the session are heard.
         if (!bLocal && hSender == INVALID_DOHANDLE) {
-            Refuse("message from outside the session", SYSTEMERROR_GEN_INVALID_OPERATION);
+            RefuseOutsider(m_oOutsiders);
             return;
         }
         switch (ulType) {
