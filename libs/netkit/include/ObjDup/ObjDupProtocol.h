@@ -72,6 +72,9 @@ public:
     TraceCounter& GetMigrationCounter() { return m_oMigration; }
     // Messages refused as malformed or from a station not entitled to them.
     uint32_t GetRefused() const { return m_ulRefused; }
+    // Counts a claim the store refused on its own: an object published here
+    // whose handle another station had claimed.
+    void CountRefusal();
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
@@ -125,6 +128,14 @@ private:
     bool HandleObserver(Message& oMsg, DOHandle hSender);
     bool HandleObserverRemoval(Message& oMsg, DOHandle hSender);
     bool HandleEndOfStream(Message& oMsg, DOHandle hSender);
+    // Whether the sender may claim the object by its ID; refused (and told,
+    // when the ID was given here) when not.
+    bool MayClaim(DOHandle hDO, DOHandle hSender);
+    // The object, one of those whose IDs are given out, is held already:
+    // only the primary's claim displaces another station's duplica; any
+    // other is refused, saying so, save its master's, which changes nothing.
+    // True when the discovery may go on to make the duplica.
+    bool MakeWayForPrimary(DOHandle hDO, DOHandle hSender);
     // The sender may change who masters the object: its master, or the
     // primary, which recovers the objects of failed stations.
     bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);

@@ -25,6 +25,8 @@ const DOHandle kRemote = StationHandle(5);
 // A station besides kRemote, which the fixture adds.
 const DOHandle kLeaving = StationHandle(6);
 const DOHandle kPod{POD_CLASSID, 900};
+// The IDs the primary gave station 5: kPod's and those of the refusals' table.
+constexpr uint32_t kLastOfRemote = 909;
 
 std::vector<uint8_t> Body(const Message& oMsg)
 {
@@ -56,6 +58,7 @@ protected:
         ASSERT_TRUE(m_pLive->Started());
         m_pFromRemote = m_pLive->AddPeerStation(kRemote);
         ASSERT_NE(m_pFromRemote, nullptr);
+        m_pLive->GrantIDs(kRemote, kLastOfRemote);
     }
     void TearDown() override { m_pLive.reset(); }
 
@@ -244,7 +247,8 @@ TEST_F(Protocol, MessagesFromAStationNotYetJoinedWaitForIt)
 {
     Discover();
     const DOHandle kJoining = StationHandle(7);
-    const DOHandle kNew{POD_CLASSID, 910};
+    const DOHandle kNew{POD_CLASSID, kLastOfRemote + 1};
+    m_pLive->GrantIDs(kJoining, kNew.GetObjectID());
     const InetAddress* pFromJoining = m_pLive->ListenAs(kJoining);
     ASSERT_NE(pFromJoining, nullptr);
     InetAddress oStranger(0x7F000001, 9);
