@@ -54,6 +54,7 @@
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DOClassesTable.h"
 #include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DOFactory.h"
 #include "ObjDup/DOGroup.h"
 #include "ObjDup/DiscoveryMecanism.h"
 #include "ObjDup/DuplicatedObjectStore.h"
@@ -396,7 +397,10 @@ public:
             for (uint32_t i = 0; i < ulCount; ++i) {
                 DuplicatedObject* pDO = m_oControl.CreateDO(StationPod::CLASS_ID);
                 if (!pDO || !m_oControl.PublishDO(pDO)) {
-                    Say("CREATED error=%x", SystemError::GetLast());
+                    const uint32_t ulError = SystemError::GetLast();
+                    // Not published: still ours.
+                    if (pDO) DOFactory::DeleteDO(pDO);
+                    Say("CREATED error=%x", ulError);
                     return;
                 }
                 list += (list.empty() ? "" : ",") + std::to_string(static_cast<uint32_t>(pDO->_GetHandle()));
