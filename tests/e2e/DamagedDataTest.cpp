@@ -21,11 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
 #include "bfzpack/BfzWriter.h"
 #include "demodata/Settings.h"
@@ -140,6 +142,9 @@ struct Case {
     std::function<void()> after;
     std::vector<std::string> program = {KV_PROGRAM};  // demorun prints the game's trace
     std::vector<std::string> saidOnce = {};  // exactly once
+    // Pages on which music must be heard all along (the wave-file output
+    // records what the run plays); none: nothing is recorded.
+    std::vector<std::string> musicPages = {};
 };
 
 // Said on standard error and in the message box (written there without a
@@ -227,8 +232,8 @@ const Case kCases[] = {
      nullptr,
      {DEMORUN_PROGRAM},
      kPathsDamagedOnce},
-    // The player picks DEMO1, is told and comes back to the Arcade page, where
-    // Esc leads back to the main menu and the game is quit.
+    // The player picks DEMO1, is told and comes back to the Arcade page, to
+    // its music, where Esc leads back to the main menu and the game is quit.
     {"a path file that cannot be read, in the menus",
      [] { Override(false, {{"CIRCUITS\\DEMO1\\DEMO1che.che", Bytes(700)}}); },
      0,
@@ -237,9 +242,10 @@ const Case kCases[] = {
      nullptr,
      nullptr,
      {DEMORUN_PROGRAM, "--keys",
-      "menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN menu_arcade:ESCAPE menu_main:ESCAPE "
-      "PopupQuit:DOWN PopupQuit:RETURN"},
-     kPathsDamagedOnce},
+      "menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN menu_arcade:WAIT menu_arcade:WAIT "
+      "menu_arcade:ESCAPE menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN"},
+     kPathsDamagedOnce,
+     {"page menu_main", "page menu_arcade"}},
     // Past the guard's limit the script is stopped and named, and the game
     // ends: it would run away again on the next frame.
     {"a track script that never returns, unattended",
@@ -273,8 +279,11 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
         fs::copy(set_, ".", fs::copy_options::recursive);
         c.damage();
         const auto started = std::chrono::steady_clock::now();
+        std::optional<e2e::WaveOutput> heard;
+        if (!c.musicPages.empty()) heard.emplace("session.wav");
         const ProgramRun run = RunProgram(c.program, std::chrono::milliseconds(c.closeOn ? 1 : 0),
                                           c.closeOn ? c.closeOn : "", std::chrono::seconds(60));
+        heard.reset();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("  %s: %.1f s\n", c.what, seconds);
         const std::string said = run.output + run.errors;
@@ -291,6 +300,9 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
             if (first != std::string::npos)
                 EXPECT_EQ(said.find(text, first + 1), std::string::npos) << "'" << text << "' said again:\n" << said;
         }
+        if (!c.musicPages.empty())
+            e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(run.errors),
+                                                     c.musicPages);
         EXPECT_FALSE(fs::exists("kolvanta3.lock"));
         if (c.after) c.after();
     }
