@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "DemoRace.h"
+#include "ArcadeRace.h"
 #include "demodata/TrackLayout.h"
 #include "game/engine/FrameHelpers.h"
 #include "script/calls/Physics.h"
 
 namespace {
 
-using namespace demorace;
+using namespace arcaderace;
 
 // The angle in degrees, on the ground, between a pod's nose and the road's
 // direction where it is.

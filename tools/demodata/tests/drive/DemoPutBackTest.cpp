@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoRace.h"
+#include "ArcadeRace.h"
 #include "LuaChunk.h"
 #include "demodata/SecondTrack.h"
 #include "demodata/TrackLayout.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace demorace;
+using namespace arcaderace;
 
 // How far beyond the checkpoint, in stations (some 60 m along the road), and
 // how far inside the road's centre line the pods land.

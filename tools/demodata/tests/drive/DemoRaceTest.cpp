@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoRace.h"
+#include "ArcadeRace.h"
 #include "LuaChunk.h"
 #include "script/calls/Physics.h"
 #include "demodata/TrackLayout.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace demorace;
+using namespace arcaderace;
 
 constexpr int kLaps = 3;
 // A lap at the reference speeds takes some 800 ticks; the limit only catches

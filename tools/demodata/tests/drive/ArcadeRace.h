@@ -22,7 +22,7 @@
 #include "game/track/TrackLists.h"
 #include "script/host/TScriptHost.h"
 
-namespace demorace {
+namespace arcaderace {
 
 constexpr uint32_t kTickMs = 20;
 
@@ -147,4 +147,4 @@ protected:
     std::array<TEntityPod*, demo::kPods.size()> pods{};
 };
 
-}  // namespace demorace
+}  // namespace arcaderace
