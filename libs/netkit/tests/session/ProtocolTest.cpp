@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -307,16 +308,19 @@ TEST_F(Protocol, AStrangersFloodIsTracedOnceASecondWithItsCount)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GT(ulRefused, kFlood / 2);
     std::istringstream lines(traced);
+    // Each store keeps a count for each reason: a line a second for each, and the last.
     unsigned long long ullCounted = 0;
-    size_t lineCount = 0;
+    std::map<std::string, size_t> linesPerReason;
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find("from outside the session");
         if (at == std::string::npos) continue;
-        ++lineCount;
-        ullCounted += std::strtoull(line.c_str() + line.rfind(": ") + 2, nullptr, 10);
+        const size_t count = line.rfind(": ");
+        ++linesPerReason[line.substr(0, count)];
+        ullCounted += std::strtoull(line.c_str() + count + 2, nullptr, 10);
     }
     EXPECT_EQ(ullCounted, ulRefused) << traced;
-    EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << traced;
+    for (const auto& [reason, lineCount] : linesPerReason)
+        EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << reason << '\n' << traced;
 }
 
 // When a master refuses a station's claim to its object it announces itself
