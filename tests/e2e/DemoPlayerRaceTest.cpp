@@ -236,8 +236,11 @@ PlayerRace Play()
     keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     setenv("KV_RACE_LOG", "race.log", 1);
     setenv("KV_RACE_LOG_MS", "50", 1);
+    // Frames of the game no longer than 100 ms: a starved machine runs the
+    // race slower, not in frames so long that a key's hold is one or two
+    // jumps and the driver cannot line the pod up.
     race.run = RunProgram({DEMORUN_PROGRAM, "--drive", "--keys", keys, "--screenshot", "result.png",
-                           "--screenshot-on", "menu_result"},
+                           "--screenshot-on", "menu_result", "--longest-frame", "100"},
                           std::chrono::milliseconds(0), "", std::chrono::seconds(600));
     unsetenv("KV_RACE_LOG");
     unsetenv("KV_RACE_LOG_MS");
@@ -420,7 +423,8 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
             << (kCases[i].role == Role::brake ? "; the coast: kmh " + std::to_string(other.before.kmh) + " -> " +
                                                     std::to_string(other.after.kmh) + " over " +
                                                     std::to_string(other.after.frames - other.before.frames) + " s"
-                                              : std::string());
+                                              : std::string())
+            << "\nthe step's traces:\n" << Tail(traces);
     }
     // Continue closed each pause: the race went on.
     int pauses = 0;
