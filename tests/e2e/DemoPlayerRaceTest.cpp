@@ -265,6 +265,17 @@ const PlayerRace& ThePlayerRace()
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
+// What a run that failed tells: demorun's own lines (a key step left undone
+// names itself there), then the end of the trace.
+std::string Outcome(const std::string& trace)
+{
+    std::string said;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("demorun: ", 0) == 0) said += line + "\n";
+    return said + Tail(trace);
+}
+
 // ---- the race's checks
 
 // "H:MM:SS.mmm" in milliseconds; -1 for anything else.
@@ -297,7 +308,7 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
     size_t at = 0;
     for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO1", "race start: Player1",
                              "[demorun] driving on DEMO1", "race over: ", "ranking:", "best time saved: DEMO1",
@@ -365,7 +376,7 @@ TEST(DemoRaceKeys, TheControlsPageGivesThePadItsControls)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
     size_t at = trace.find("[demorun] at ", 0);
     for (const PadControl& c : kPadControls) {
         const std::string line = std::string("controls: ") + kPadName + ": " + c.control + " = ";
@@ -384,7 +395,7 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
 
     // The before and after states of the race steps, in order.
     std::vector<Step> states;
