@@ -292,6 +292,9 @@ TPhyObject* EntityGetPhysics(const TEntity*) { return nullptr; }
 void EntityNotify(TEntity*, uint32_t, const void*, uint32_t) {}
 TEntity* EntityGetOther(const TEntity*) { return nullptr; }
 void EntitySetOther(TEntity*, TEntity*) {}
+void EntityHold(TEntity*) {}
+void EntityRelease(TEntity*) {}
+uint32_t EntityIsGone(const TEntity*) { return 0; }
 void EntityClearTouching(TEntity*) {}
 uint32_t EntityIsInScriptedJump(const TEntity*) { return 0; }
 uint32_t EntityGetTrackAngle(const TEntity*, float*) { return 0; }

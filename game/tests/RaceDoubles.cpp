@@ -207,6 +207,7 @@ void PhyObjectDestroy(TPhyObject* object)
     std::erase(doubles::bodies, Of(object));
     delete Of(object);
 }
+void PhyObjectReleaseNames(TPhyObject*) {}
 bool PhyObjectGetMatrix(TPhyObject* object, RwMatrix* matrix)
 {
     if (!matrix) return false;

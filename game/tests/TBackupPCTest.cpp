@@ -236,6 +236,26 @@ TEST_F(SaveTest, ADamagedGameFileIsKeptAsideTheOptionsStartAfreshAndThePlayerIsT
     EXPECT_EQ(b.arcadeBests[0].values[1].value, 90000);
 }
 
+// Each damaged file set aside moves the ones before it a number on, so that
+// none is lost until ten are kept; the eleventh gives up the oldest.
+TEST_F(SaveTest, DamagedGameFilesSetAsideInTurnAreAllKept)
+{
+    auto damaged = [](int n) { return "damaged " + std::to_string(n); };
+    for (int n = 1; n <= 11; ++n) {
+        TestDir::Write("Save/game.dat", damaged(n));
+        TBackupPC b;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(b.ReadGameSave(), -5);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("it is kept as SAVE\\game.dat.bad,"), std::string::npos) << told;
+        EXPECT_EQ(TestDir::Read("Save/game.dat.bad"), damaged(n));
+        if (n == 2) EXPECT_EQ(TestDir::Read("Save/game.dat.bad.1"), damaged(1)) << "two in turn: both kept";
+    }
+    for (int age = 1; age <= 9; ++age)
+        EXPECT_EQ(TestDir::Read("Save/game.dat.bad." + std::to_string(age)), damaged(11 - age)) << age;
+    EXPECT_FALSE(std::filesystem::exists("Save/game.dat.bad.10"));
+}
+
 TEST_F(SaveTest, ListingFindingAndDeletingSaves)
 {
     TBackupPC b;

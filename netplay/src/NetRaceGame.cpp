@@ -184,7 +184,10 @@ public:
         if (phys) phys->target = E(target);
         TEventObjects attacker;
         attacker.entity = phys ? phys->shooter : nullptr;
+        // The target's scripts may delete it.
+        const TEntityManager::Held held(E(target));
         E(target)->notify(kPodAttacker, 0, 0, &attacker);
+        if (held.Gone()) return;
         E(target)->notify(kPodMissileHit, hitValue, 0);
     }
     void ExplodeMissile(Entity missile) override

@@ -183,16 +183,22 @@ int TNetworkManager::getPlayerAt(int index)
     if (index < 0 || uint32_t(index) >= Stations()) return 0;
     // Index 0 is this station's own object, index i the i-th of the others'.
     auto& out = race.currentPlayer;
+    char name[kStationNameSize] = {};
+    uint32_t stationID = 0;
     const bool found = WithObjectAt(
         kNetStationClassID, index == 0 ? netkit::ROLE_DUPLICATION_MASTER : netkit::ROLE_DUPLICA,
         index == 0 ? 0 : index - 1, [&](netkit::DuplicatedObject* object) {
             const auto* station = static_cast<const NetStationDO*>(object);
-            std::memset(out.name, 0, sizeof out.name);
-            std::memcpy(out.name, station->name, std::min(sizeof out.name - 1, sizeof station->name));
+            std::memcpy(name, station->name, sizeof name - 1);
+            stationID = station->station;
             out.state = int32_t(station->state);
             out.team = int32_t(station->team);
         });
-    return found ? 1 : 0;
+    if (!found) return 0;
+    // As the race will name it: two players named alike are told apart.
+    std::lock_guard lock(NetLock());
+    CopyText(out.name, sizeof out.name, gPlayerList.DistinctName(stationID, name).c_str());
+    return 1;
 }
 
 }  // namespace netplay

@@ -95,6 +95,7 @@ void SendPlayerConfiguration(uint32_t k)
         const TNetPlayerNode* node = gPlayerList.Find(station);
         if (!node) return;
         info = node->info;
+        CopyText(info.name, sizeof info.name, gPlayerList.DistinctName(station, node->info.name).c_str());
     }
     info.podDesign[kPodDesignSize - 1] = 0;
     info.name[kPlayerNameSize - 1] = 0;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <new>
 
 #include "netplay/TNetPlayerInfo.h"
@@ -31,6 +32,19 @@ bool TNetPlayerList::Remove(uint32_t stationID)
     delete node;
     --count;
     return true;
+}
+
+std::string TNetPlayerList::DistinctName(uint32_t stationID, const char* name) const
+{
+    // The 15 characters of a station object's name.
+    constexpr size_t kLongest = 15;
+    std::string own(name, strnlen(name, kPlayerNameSize - 1));
+    for (const TNetPlayerNode* node = head; node; node = node->next)
+        if (node->key < stationID && std::strncmp(node->info.name, own.c_str(), kPlayerNameSize) == 0) {
+            const std::string number = " " + std::to_string(stationID);
+            return own.substr(0, kLongest - number.size()) + number;
+        }
+    return own;
 }
 
 void TNetPlayerList::Clear()

@@ -49,6 +49,21 @@ TEST_F(ControllerTest, AttributesNameTheNodeADesignMadeFirst)
     EXPECT_EQ(gPlayerList.count, 1u);
 }
 
+// Players named alike are told apart by the later station's number, the same
+// way on every station whatever order their attributes came in.
+TEST_F(ControllerTest, APlayerNamedAsAnEarlierStationsCarriesItsStationNumber)
+{
+    const std::pair<uint32_t, const char*> came[] = {{3, "PLAYER"},          {1, "PLAYER"},          {2, "PLAYER"},
+                                                     {4, "FifteenCharsLon"}, {5, "FifteenCharsLon"}, {6, "Pilot"}};
+    NetStationDO station;
+    for (const auto& [id, name] : came) station.setAttributes(id, StationNameOf(name), kStationJoined, 0);
+    const std::pair<uint32_t, const char*> shown[] = {{1, "PLAYER"},          {2, "PLAYER 2"},
+                                                      {3, "PLAYER 3"},        {4, "FifteenCharsLon"},
+                                                      {5, "FifteenCharsL 5"}, {6, "Pilot"}};
+    for (const auto& [id, name] : shown)
+        EXPECT_EQ(gPlayerList.DistinctName(id, gPlayerList.Find(id)->info.name), name) << "station " << id;
+}
+
 TEST_F(ControllerTest, PlayerObjectsKeepTeamsAndQueueAtMost256EventsPerFrame)
 {
     NetPlayerDO player;

@@ -123,6 +123,10 @@ void EntityNotify(TEntity* e, uint32_t code, const void* value, uint32_t extra)
 }
 TEntity* EntityGetOther(const TEntity* e) { return e->other; }
 void EntitySetOther(TEntity* e, TEntity* other) { e->other = other; }
+// The double's entities belong to the tests, which keep them while they are used.
+void EntityHold(TEntity*) {}
+void EntityRelease(TEntity*) {}
+uint32_t EntityIsGone(const TEntity*) { return 0; }
 void EntityClearTouching(TEntity* e) { e->touching = 0; }
 uint32_t EntityIsInScriptedJump(const TEntity* e) { return e->scriptedJump; }
 uint32_t EntityGetTrackAngle(const TEntity* e, float* degrees)

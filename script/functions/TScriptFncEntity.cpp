@@ -77,11 +77,13 @@ void CopyText(char (&field)[kPlayerDefTextBytes], const char* text)
 template <class Hook>
 void ForEachModule(TEntity* pod, Hook hook)
 {
-    for (int slot = 0; slot < 3; ++slot) {
+    // A module's script may delete the pod: the modules stop with it.
+    for (int slot = 0; slot < 3 && !EntityIsGone(pod); ++slot) {
         TPodModule* module = PodGetModule(pod, slot);
         PodModuleSetCurrent(module);
         if (!module) continue;
         if (TScriptObject* script = PodModuleGetScript(module)) hook(script);
+        if (EntityIsGone(pod)) return;
         if (TScriptObject* sfx = PodModuleGetSfxScript(module)) hook(sfx);
     }
 }
@@ -391,7 +393,8 @@ void KillEntityRespawn(const char* name, int keepFlag)
     EntitySetDead(entity, 1);
     TCurrentScope* scope = EntityManagerEnterCurrent(gTEntityManager, entity);
     if (TScriptObject* script = EntityGetScriptObject(entity)) script->Fnc1();
-    if (EntityGetType(entity) == kEntityPod) {
+    // Its script may delete it: what is left is for an entity still there.
+    if (EntityGetType(entity) == kEntityPod && !EntityIsGone(entity)) {
         if (!keepFlag) PodStopForDeath(entity);
         ForEachModule(entity, [](TScriptObject* script) { script->KillSfx(); });
     }
@@ -409,7 +412,7 @@ void ResurectEntity(const char* name, int collisionFlag, int keepFlag)
     EntitySetDead(entity, 0);
     TCurrentScope* scope = EntityManagerEnterCurrent(gTEntityManager, entity);
     if (TScriptObject* script = EntityGetScriptObject(entity)) script->ReInit();
-    if (EntityGetType(entity) == kEntityPod) {
+    if (EntityGetType(entity) == kEntityPod && !EntityIsGone(entity)) {
         if (!keepFlag) PodRestartTimers(entity);
         ForEachModule(entity, [](TScriptObject* script) { script->ReInit(); });
         PodStartEngineSound(entity);

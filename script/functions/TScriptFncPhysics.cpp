@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/core/WholeNumber.h"
 #include "script/calls/GameCore.h"
 #include "script/calls/Physics.h"
 #include "script/calls/Pods.h"
@@ -205,7 +206,7 @@ int PodVibrator(const char* pod, float amplitude1, float frequency1InHz, float a
 
 void UseRepulsionBonus(const char* pod, float radius, float force, float mode)
 {
-    if (TEntity* found = PhysicalPod(pod)) PhyRepulseNearbyPods(found, radius, force, static_cast<uint32_t>(mode));
+    if (TEntity* found = PhysicalPod(pod)) PhyRepulseNearbyPods(found, radius, force, WholeNumber<uint32_t>(mode));
 }
 
 namespace {

@@ -4,11 +4,14 @@
 // ScriptBinding.h; the host's own GetLuaObject uses them directly.
 #include "tolua++.h"
 
-// A number argument, converted to the C type the binding declares: a float
-// stays a float (beyond the float range it becomes an infinity); an integer is
-// the number truncated toward zero, saturated at the ends of its range, and 0
-// for NaN, where a plain cast would be undefined.
+// A number argument, converted to the C type the binding declares. A float
+// must be a finite float: NaN, an infinity or a number beyond the float range
+// raises the argument error, so that none of them reaches the game. An
+// integer is the number truncated toward zero, saturated at the ends of its
+// range, and 0 for NaN (game/core/WholeNumber.h).
 struct ScriptNumber {
+    lua_State* L;
+    int index;
     lua_Number value;
 
     explicit operator float() const;

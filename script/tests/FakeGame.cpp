@@ -173,6 +173,8 @@ TCurrentScope* EntityManagerEnterCurrent(TEntityManager* manager, TEntity* entit
     if (manager) manager->current = entity;
     return scope;
 }
+// The fake game's entities are deleted only by the tests.
+uint32_t EntityIsGone(const TEntity*) { return 0; }
 void EntityManagerLeaveCurrent(TCurrentScope* scope)
 {
     if (scope->manager) scope->manager->current = scope->previous;

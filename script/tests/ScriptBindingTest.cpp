@@ -62,6 +62,28 @@ TEST_F(ScriptBindingTest, ArgumentsReachTheFunctionsAsTheirCTypes)
     EXPECT_EQ(Lua("return GetGlobalVariable(nil)"), "-1");
 }
 
+// A number argument that no float holds (not a number, an infinity, beyond
+// the float range, from a string too) raises the argument error: the
+// function does not run, so no such value reaches what it sets.
+TEST_F(ScriptBindingTest, NumbersThatNoFloatHoldsAreRefused)
+{
+    TEntity* pod = Race().Add("12", kEntityPod);
+    Script("Timer", "Timer = {}\n");
+    pod->script = Host().CreateScriptObject("Timer", nullptr);
+    for (const char* number : {"0/0", "1/0", "-1/0", "1e39", "-1e39", "'inf'", "'nan'"}) {
+        const std::string error = Lua(std::string("after = nil StartClock('12', ") + number + ", 1) after = 1");
+        EXPECT_EQ(error.rfind("error: error in function 'StartClock'.\n     argument #2 is '", 0), 0u) << number;
+        EXPECT_NE(error.find("'; 'finite number' expected.\n"), std::string::npos) << error;
+        EXPECT_EQ(Lua("return after"), "nil");
+    }
+    EXPECT_EQ(Host().clocks.count, 0u);
+    EXPECT_EQ(Lua("after = nil IsProbable(1e39) after = 1"),
+              "error: error in function 'IsProbable'.\n     argument #1 is '1e+39'; 'finite number' expected.\n");
+    // The largest floats pass.
+    Lua("StartClock('12', 3.4028234e38, 1) StartClock('12', -3.4028234e38, 2)");
+    EXPECT_EQ(Host().clocks.count, 2u);
+}
+
 TEST_F(ScriptBindingTest, ResultsArePushedAsTheirKinds)
 {
     EXPECT_EQ(Lua("return type(EraseSpaceAtEnd('   '))"), "nil");

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +49,7 @@ bool RaceRuns()
 
 bool LayDemoSet(const char* demodataProgram, std::string* error)
 {
+    if (!gFolder.empty()) return true;
     char name[] = "/tmp/kv_demorace_XXXXXX";
     if (!::mkdtemp(name)) {
         *error = "no scratch folder";
@@ -73,8 +75,20 @@ bool LayDemoSet(const char* demodataProgram, std::string* error)
     return true;
 }
 
+bool GiveTriggerScript(const char* trigger)
+{
+    std::error_code ec;
+    std::filesystem::create_directories("SCRIPTS/DEMO1", ec);
+    std::FILE* file = std::fopen((std::string("SCRIPTS/DEMO1/") + trigger + ".lua").c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "%s = {}\nfunction %s.Init(o) end\nfunction %s.Update(o) end\nfunction %s.End(o) end\n", trigger,
+                 trigger, trigger, trigger);
+    return std::fclose(file) == 0;
+}
+
 bool StartGame()
 {
+    if (gTEngine) return true;
     // Headless, as CTest runs the programs, unless told otherwise.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -111,10 +125,21 @@ void Tick()
     gQuitRequested = 0;
 }
 
+std::string CreatePodLua(const std::string& pod)
+{
+    if (pod == "Player1")
+        return "CreatePodPlayer('Player1', 'vul.dff', 'vul', 3, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3])";
+    return "CreatePodIa('" + pod + "', '" + pod + ".dff', '" + pod +
+           "', 1, POD_MODULES[1], POD_MODULES[2], POD_MODULES[3], IA_BEHAVIOUR, IA_MOVEMENT, IA_MOVEMENT_PERCENT)";
+}
+
 bool EnsureRace(int limit)
 {
     for (int i = 0; i < limit; ++i) {
         if (RaceRuns()) return true;
+        if (gTrack && gGameState >= 2 && gTEntityManager)
+            for (const char* pod : {"Player1", "kra", "zil"})
+                if (!gTEntityManager->GetEntity(pod)) Lua(CreatePodLua(pod));
         // In the menus without a race to come: the Arcade mode starts one.
         if (!gTrack && gGameState == 1 && i % 50 == 49) Lua("StartModeArcade()");
         Tick();

@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "JunkDatagrams.h"
 #include "Network/NetworkSubsystem.h"
 #include "RaceLogCheck.h"
 #include "RaceStations.h"
@@ -45,6 +48,9 @@ struct RaceCase {
     int leaver;       // 0 none; 1 the host; 2 a joiner
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
     netrace::Leave leave = netrace::Leave::Kill;
+    // A stranger sends bursts of datagrams that do not decode to every port
+    // of every station during the race.
+    bool junk = false;
 };
 
 void PrintTo(const RaceCase& race, std::ostream* os) { *os << race.name; }
@@ -127,6 +133,38 @@ void CheckRace(const std::vector<Station>& stations, double lossPercent)
     for (const std::string& fault : CheckStations(stations, lossPercent).All()) ADD_FAILURE() << fault;
 }
 
+// Bursts of 10, 1 000 and 10 000 datagrams that do not decode, 5, 10 and 15 s
+// into the race, from a stranger's address on the stations' subnet to every
+// UDP port each station has bound.
+class Stranger {
+public:
+    void operator()(const std::vector<Station>& stations, uint64_t raceMs)
+    {
+        if (m_next >= kBursts.size() || raceMs < kBursts[m_next].atMs) return;
+        const unsigned count = kBursts[m_next++].count;
+        std::vector<sockaddr_in> targets;
+        for (const Station& s : stations) {
+            const std::vector<sockaddr_in> ports = junk::BoundUdpPorts(s.pid);
+            targets.insert(targets.end(), ports.begin(), ports.end());
+        }
+        const std::string& host = stations[0].address;
+        const size_t sent = junk::SendJunk(targets, count, host.substr(0, host.rfind('.')) + ".250", count);
+        m_log += std::to_string(count) + " to each of " + junk::Describe(targets) + " at " + std::to_string(raceMs) +
+                 " ms (" + std::to_string(sent) + " sent); ";
+    }
+    bool AllSent() const { return m_next == kBursts.size(); }
+    const std::string& Log() const { return m_log; }
+
+private:
+    struct Burst {
+        uint64_t atMs;
+        unsigned count;
+    };
+    static constexpr std::array<Burst, 3> kBursts{{{5000, 10}, {10000, 1000}, {15000, 10000}}};
+    size_t m_next = 0;
+    std::string m_log;
+};
+
 class NetRace : public testing::TestWithParam<RaceCase> {};
 
 TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
@@ -135,15 +173,28 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit, race.leave});
+    auto stranger = std::make_shared<Stranger>();
+    netrace::LoopbackRace options{race.subnet, race.lossPercent, race.leaver, limit, race.leave};
+    if (race.junk) options.whileRacing = [stranger](const std::vector<Station>& s, uint64_t ms) { (*stranger)(s, ms); };
+    const bool done = netrace::RunLoopback(stations, options);
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
+    if (race.junk) {
+        EXPECT_TRUE(stranger->AllSent()) << "the race ended before every burst: " << stranger->Log();
+        // Nobody left: no station may have been declared failed.
+        for (const Station& s : stations)
+            for (const netrace::StationEvent& e : netrace::ParseStationEvents(ReadFile(s.folder / "race.log")))
+                EXPECT_TRUE(e.event != "failed" && e.event != "promoted")
+                    << s.folder << " reported station " << e.station << " " << e.event << " after the junk: "
+                    << stranger->Log();
+    }
     if (!HasFailure()) fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
-                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11}, RaceCase{"FourStations", 4, 0, 0, 12},
+                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11, netrace::Leave::Kill, true},
+                                         RaceCase{"FourStations", 4, 0, 0, 12},
                                          RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
                                          RaceCase{"AJoinerKilled", 3, 0, 2, 14},
                                          RaceCase{"TheHostKilled", 3, 0, 1, 15},
@@ -274,6 +325,115 @@ TEST(NetRaceOnMachines, AWrongPasswordOnTheNetworkPageIsRefused)
     EXPECT_NE(ReadFile(stations[1].folder / "err.txt").find("network page: WRONG PASSWORD"), std::string::npos);
     EXPECT_NE(ReadFile(stations[0].folder / "err.txt").find("___Wrong password supplied!"), std::string::npos);
     if (!HasFailure()) fs::remove_all(stations[0].folder.parent_path());
+}
+
+// Two stations of the menus' set, both driven through the NETWORK page by keys
+// as players would: the host creates a game and, alone in its lobby, presses
+// Enter and is told why the race cannot start; then the joiner starts,
+// refreshes the list once and joins the game it finds (had the refresh missed
+// it, the entry above REFRESH would be CREATE GAME); the host presses Enter
+// once every station is ready, and both race one lap to the end. Both players
+// come with fresh profiles. Run once for the suite's tests.
+class NetMenuRace : public testing::Test {
+protected:
+    struct Run {
+        std::vector<Station> stations;
+        bool ended = false;       // both stations ended within the limit
+        std::string hostTrace, joinerTrace;
+        std::string untold;       // what the host had reached when it was not told
+    };
+
+    static void SetUpTestSuite()
+    {
+        run_ = new Run;
+        run_->stations = netrace::PrepareSets("menu-race", {{"--net-menu", "--laps", "1"}, {"--net-menu", "--laps", "1"}});
+        if (run_->stations.size() != 2) return;
+        Station& host = run_->stations[0];
+        Station& joiner = run_->stations[1];
+        host.program = {DEMORUN_PROGRAM, "--keys", kHostKeys};
+        joiner.program = {DEMORUN_PROGRAM, "--keys", kJoinOnTheNetworkPage};
+        host.player = "PLAYER";
+        joiner.player = "PLAYER 2";  // the host's name, told apart by the joiner's station
+        const netrace::SubnetClaim claim(21, 2, netkit::NetworkSubsystem::GetPortNumber());
+        if (claim.Subnet() < 0) return;
+        host.address = "127.0." + std::to_string(claim.Subnet()) + ".1";
+        joiner.address = "127.0." + std::to_string(claim.Subnet()) + ".2";
+        const std::vector<std::string> options = {"--net-probe", host.address};
+        const auto end = std::chrono::steady_clock::now() + RaceLimit();
+        host.Start(options);
+        // The host's Enter alone in its lobby is its second Enter on the page
+        // (the first created the game): the page has taken it once the key
+        // is let go.
+        const std::string alone = "[demorun] key Menu_Multi:RETURN pressed";
+        while (!host.Poll() && std::chrono::steady_clock::now() < end) {
+            const std::string trace = ReadFile(host.folder / "err.txt");
+            const size_t first = trace.find(alone);
+            if (first != std::string::npos && trace.find(alone, first + 1) != std::string::npos) break;
+            std::this_thread::sleep_for(200ms);
+        }
+        if (ReadFile(host.folder / "err.txt").find(kToldAlone) == std::string::npos)
+            run_->untold = host.pid > 0 ? "its Enter alone in the lobby was taken without a word"
+                                        : "it ended with " + std::to_string(host.exitCode) + " before";
+        joiner.Start(options);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(200ms);
+            ended = host.Poll();
+            ended = joiner.Poll() && ended;
+        }
+        for (Station& s : run_->stations) s.Kill();
+        run_->ended = ended;
+        run_->hostTrace = ReadFile(host.folder / "err.txt");
+        run_->joinerTrace = ReadFile(joiner.folder / "err.txt");
+    }
+    static void TearDownTestSuite()
+    {
+        if (!run_->stations.empty() && !failed_) fs::remove_all(run_->stations[0].folder.parent_path());
+        delete run_;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(run_->stations.size(), 2u) << "the demo builder failed";
+        ASSERT_FALSE(run_->stations[0].address.empty()) << "no loop-back subnet was free";
+    }
+    void TearDown() override { failed_ = failed_ || HasFailure(); }
+
+    // The host: NETWORK, CREATE GAME, Enter alone, then Enter once both are ready.
+    static constexpr const char* kHostKeys = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Menu_Multi:RETURN "
+                                             "Menu_Multi:RETURN lobby:RETURN";
+    static constexpr const char* kToldAlone = "network page: NO OTHER PLAYER HAS JOINED YET";
+    static inline Run* run_ = nullptr;
+    static inline bool failed_ = false;
+};
+
+TEST_F(NetMenuRace, AHostAloneIsToldWhyTheRaceCannotStart)
+{
+    EXPECT_TRUE(run_->untold.empty()) << "the host was not told why the race could not start: " << run_->untold
+                                      << "; see " << run_->stations[0].folder;
+}
+
+TEST_F(NetMenuRace, TheLobbyShowsBothPlayersNames)
+{
+    // Each station lists its own player first; neither name is empty and the
+    // two fresh profiles' players are told apart.
+    EXPECT_NE(run_->hostTrace.find("lobby: PLAYER  ready, PLAYER 2  ready"), std::string::npos)
+        << "see " << run_->stations[0].folder;
+    EXPECT_NE(run_->joinerTrace.find("lobby: PLAYER 2  ready, PLAYER  ready"), std::string::npos)
+        << "see " << run_->stations[1].folder;
+}
+
+TEST_F(NetMenuRace, TheJoinerFindsTheGameByOneRefreshAndBothFinishAlike)
+{
+    ASSERT_TRUE(run_->ended) << "the race did not end within " << RaceLimit().count() << " s; see "
+                             << run_->stations[0].folder.parent_path();
+    // The joiner joined the host's game rather than creating its own.
+    EXPECT_NE(run_->hostTrace.find("###Player PLAYER connected."), std::string::npos);
+    EXPECT_EQ(run_->joinerTrace.find("###Game created"), std::string::npos);
+    // Both ended well and report the same results; how closely the copies
+    // followed their pods is the loop-back races' to check, over longer races.
+    const RaceFaults faults = CheckStations(run_->stations, 0);
+    for (const std::string& fault : faults.stations) ADD_FAILURE() << fault;
+    for (const std::string& fault : faults.results) ADD_FAILURE() << fault;
 }
 
 // Whether the station's address has the kit's port bound: it is in its lobby.

@@ -26,6 +26,7 @@
 #include "game/mode/TGameMode.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/track/TTrack.h"
+#include "netplay/TNetworkManager.h"
 #include "racedriver/ClearRoad.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
@@ -374,6 +375,8 @@ bool RaceWatch::Showing(const std::string& when) const
     }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
+    if (when == "lobby")
+        return gGameState == 1 && netplay::TNetworkManager::getNbStations() >= 2 && netplay::playersReady() == 1;
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 
@@ -648,6 +651,10 @@ void RaceWatch::AfterPass()
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             Press(step, true);
+            // On the timeline's clock: what the key set off is sought in the
+            // sound of the session around then.
+            std::fprintf(stderr, "[demorun] key %s:%s down at %llu ms\n", step.when.c_str(), step.name.c_str(),
+                         static_cast<unsigned long long>(NowMs() - started_));
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
             steady_ = false;

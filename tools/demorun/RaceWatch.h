@@ -2,7 +2,7 @@
 // What demorun does between two passes of the game's message loop: press the
 // keys of its script when their page shows, take the race screenshot, count
 // the race's frames, drive the player's pod by its keys, and trace what
-// shows and when the sound device opens.
+// shows, when the sound device opens and when each key goes down.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,9 +19,11 @@ namespace demorun {
 // A key press waiting for its moment: `when` is a menu page's name, a
 // popup's name, "race" (a race runs and its countdown is over), "ready"
 // (the race runs, no popup shows and the player's module is ready to change
-// or activate), "bonus" (the same, and the player's pod holds a bonus) or
+// or activate), "bonus" (the same, and the player's pod holds a bonus),
 // "steady" (the same, and the driver has brought the pod slow, straight and
-// near the path's middle, with a straight ahead).
+// near the path's middle, with a straight ahead) or "lobby" (the menus show
+// no popup and the network game has two or more stations, every one ready to
+// load the race: a host's Enter there starts it).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code

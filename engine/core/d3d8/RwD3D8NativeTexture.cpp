@@ -317,9 +317,12 @@ RwBool RwD3D8NativeTextureRead(void *streamIn, void *textureOut, RwInt32)
     if (!Read(stream, fields, sizeof(fields))) return FALSE;
     const Stored s = {(RwInt32)Get32(fields), fields[8] | fields[9] << 8, fields[10] | fields[11] << 8,
                       fields[12], fields[13], fields[14], fields[15]};
-    // Every raster has a size and at least its top level; the format word holds
-    // format bits only (type bits there would turn a texture into a camera).
-    if (s.width == 0 || s.height == 0 || s.levels == 0 || (s.format & ~rwRASTERFORMATMASK)) return Refuse();
+    // Every raster has a size, no larger than the engine takes, and at least
+    // its top level; the format word holds format bits only (type bits there
+    // would turn a texture into a camera).
+    if (s.width == 0 || s.height == 0 || s.width > rwIMAGEMAXSIDE || s.height > rwIMAGEMAXSIDE || s.levels == 0 ||
+        (s.format & ~rwRASTERFORMATMASK))
+        return Refuse();
 
     RwRaster *raster = nullptr;
     if (s.compression) {

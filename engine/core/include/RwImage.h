@@ -27,6 +27,11 @@ typedef struct RwImage {
     RwRGBA *palette;
 } RwImage;
 
+// The widest and tallest image the engine takes from a file: the largest
+// texture of the Direct3D 8 devices it drives. The image and texture readers
+// refuse a file that claims more before they allocate its pixels.
+#define rwIMAGEMAXSIDE 4096
+
 #define rwIMAGEFORMATEXTENSIONLENGTH 20
 typedef RwImage *(*RwImageCallBackRead)(const RwChar *imageName);
 typedef RwImage *(*RwImageCallBackWrite)(RwImage *image, const RwChar *imageName);

@@ -1,15 +1,10 @@
 #pragma once
 // Sizes read from a stream are checked against what the stream can still
-// supply before anything that large is allocated. Only a memory stream knows
-// its end; other streams fail later, at the short read.
+// supply before anything that large is allocated. Memory streams and files
+// know their end; a custom stream fails later, at the short read.
 #include "RwStream.h"
 
-inline RwBool RwStreamCanSupply(const RwStream *stream, uint64_t bytes)
-{
-    if (stream->type != rwSTREAMMEMORY) return TRUE;
-    const RwStreamMemory &m = stream->Type.memory;
-    return bytes <= (uint64_t)(m.nSize - m.position);
-}
+RwBool RwStreamCanSupply(const RwStream *stream, uint64_t bytes);
 
 // The next `bytes` of a memory stream where they lie, the stream moved past
 // them: a reader that converts what it reads takes it from there instead of

@@ -281,6 +281,29 @@ RwStream *RwStreamSkip(RwStream *stream, RwUInt32 offset)
     }
 }
 
+RwBool RwStreamCanSupply(const RwStream *stream, uint64_t bytes)
+{
+    switch (stream->type) {
+    case rwSTREAMFILE:
+    case rwSTREAMFILENAME: {
+        // The end is found by seeking there and back; a file that cannot
+        // tell its place fails later, at the short read.
+        void *fp = stream->Type.file.fpFile;
+        const long at = Files().tell(fp);
+        if (at < 0 || Files().seek(fp, 0, SEEK_END) != 0) return TRUE;
+        const long end = Files().tell(fp);
+        Files().seek(fp, at, SEEK_SET);
+        return end < at || bytes <= (uint64_t)(end - at);
+    }
+    case rwSTREAMMEMORY: {
+        const RwStreamMemory &m = stream->Type.memory;
+        return bytes <= (uint64_t)(m.nSize - m.position);
+    }
+    default:
+        return TRUE;
+    }
+}
+
 RwBool RwStreamReadChunkHeader(RwStream *stream, RwUInt32 *type, RwUInt32 *length, RwUInt32 *version)
 {
     RwUInt32 t, l, v;

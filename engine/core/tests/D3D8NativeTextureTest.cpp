@@ -183,6 +183,18 @@ TEST_F(D3D8Native, InconsistentNativeTexturesAreRefused)
     std::vector<RwUInt8> tooManyLevels = DxtChunk({});
     tooManyLevels[12 + 85] = 2;
     EXPECT_EQ(ReadNativeTexture(tooManyLevels), nullptr);
+    // Wider than the engine takes a texture, though its level is all there.
+    DxtNativeTexture wide;
+    wide.compression = 0;
+    wide.height = 1;
+    for (RwUInt16 width : {4096, 4097}) {
+        wide.width = width;
+        wide.level.assign(width * 2u, 0);
+        RwTexture *texture = ReadNativeTexture(DxtChunk(wide));
+        EXPECT_EQ(texture != nullptr, width <= rwIMAGEMAXSIDE) << width;
+        if (texture) RwTextureDestroy(texture);
+    }
+    EXPECT_EQ(TakeError().errorCode, E_RW_READ);
 }
 
 TEST_F(D3D8Native, TruncatedDictionariesAreRefused)

@@ -8,7 +8,14 @@
 
 #include <csetjmp>
 
+#include "RwStreamBounds.h"
+
 namespace {
+
+// Deflate packs at most 1032 bytes into one (a 258-byte match in two bits).
+constexpr uint64_t kDeflateRatio = 1032;
+// The reader keeps no chunk but the palette and its transparency.
+constexpr png_alloc_size_t kChunkBytes = 64 * 1024;
 
 png_voidp RtPNGMalloc(png_structp, png_alloc_size_t size) { return RwMalloc(size); }
 
@@ -101,14 +108,37 @@ RwInt32 RequestTransforms(png_structp png, int colourType, int bitDepth)
     }
 }
 
+// A file's header is not trusted: libpng refuses an image wider or taller than
+// the engine takes and skips every chunk the reader does not use, and no
+// chunk it keeps may ask for much memory.
+void LimitTrust(png_structp png)
+{
+    png_set_user_limits(png, rwIMAGEMAXSIDE, rwIMAGEMAXSIDE);
+    png_set_chunk_malloc_max(png, kChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
+// The rows the header claims, at their stored depth, must fit in the rest of
+// the file at deflate's best; a file that cannot hold them is refused before
+// its pixels are allocated.
+void CheckRowsFitTheFile(PngJob *job, png_uint_32 width, png_uint_32 height)
+{
+    const uint64_t bits = (uint64_t)width * height * png_get_channels(job->png, job->info) *
+                          png_get_bit_depth(job->png, job->info);
+    if (!RwStreamCanSupply(job->stream, bits / 8 / kDeflateRatio))
+        png_error(job->png, "image data larger than the file can hold");
+}
+
 bool Decode(PngJob *job)
 {
     if (setjmp(png_jmpbuf(job->png))) return false;
+    LimitTrust(job->png);
     png_set_read_fn(job->png, job->stream, RtPNGReadData);
     png_read_info(job->png, job->info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0;
     png_get_IHDR(job->png, job->info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    CheckRowsFitTheFile(job, width, height);
     const RwInt32 depth = RequestTransforms(job->png, colourType, bitDepth);
     png_set_interlace_handling(job->png);
     png_read_update_info(job->png, job->info);

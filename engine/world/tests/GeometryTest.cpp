@@ -1,8 +1,7 @@
 // Geometries: creation, morph targets, locking, and the geometry chunk.
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "LargestAllocation.h"
 #include "WorldFixture.h"
 
 namespace {
@@ -213,32 +212,6 @@ TEST_F(Geometries, WhatATriangleOrTargetLeavesOutReadsAsNone)
         RpGeometryDestroy(g);
     }
 }
-
-// The engine's allocations while it is in scope: the largest request, and
-// none above `limit` granted.
-class LargestAllocation {
-public:
-    explicit LargestAllocation(size_t limit) : saved_(*RwEngineGetMemoryFunctions())
-    {
-        limit_ = limit;
-        largest_ = 0;
-        RwMemoryFunctions *f = RwEngineGetMemoryFunctions();
-        f->rwmalloc = [](size_t n) { return Note(n) ? std::malloc(n) : nullptr; };
-        f->rwrealloc = [](void *p, size_t n) { return Note(n) ? std::realloc(p, n) : nullptr; };
-        f->rwcalloc = [](size_t c, size_t n) { return Note(c * n) ? std::calloc(c, n) : nullptr; };
-    }
-    ~LargestAllocation() { *RwEngineGetMemoryFunctions() = saved_; }
-    static size_t Largest() { return largest_; }
-
-private:
-    static bool Note(size_t n)
-    {
-        largest_ = std::max(largest_, n);
-        return n <= limit_;
-    }
-    RwMemoryFunctions saved_;
-    static inline size_t limit_ = 0, largest_ = 0;
-};
 
 TEST_F(Geometries, NoCountAsksForMoreMemoryThanTheChunkHolds)
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LargestAllocation.h"
 #include "RtPNG.h"
 #include "TestDir.h"
 
@@ -30,17 +31,26 @@ struct RawPng {
         const uLong crc = crc32(0, body.data(), (uInt)body.size());
         for (int s = 24; s >= 0; s -= 8) bytes.push_back((RwUInt8)(crc >> s));
     }
-    // IHDR, the optional PLTE and tRNS, the rows (each with filter byte 0) and IEND.
-    RawPng(RwUInt32 w, RwUInt32 h, RwUInt8 bitDepth, RwUInt8 colourType, const std::vector<RwUInt8> &plte,
-           const std::vector<RwUInt8> &trns, const std::vector<RwUInt8> &rows)
+    void Header(RwUInt32 w, RwUInt32 h, RwUInt8 bitDepth, RwUInt8 colourType)
     {
         std::vector<RwUInt8> ihdr;
         for (RwUInt32 v : {w, h})
             for (int s = 24; s >= 0; s -= 8) ihdr.push_back((RwUInt8)(v >> s));
         ihdr.insert(ihdr.end(), {bitDepth, colourType, 0, 0, 0});
         Chunk("IHDR", ihdr);
+    }
+    RawPng() = default;
+    // IHDR, the optional PLTE and tRNS, the rows (each with filter byte 0) and IEND.
+    RawPng(RwUInt32 w, RwUInt32 h, RwUInt8 bitDepth, RwUInt8 colourType, const std::vector<RwUInt8> &plte,
+           const std::vector<RwUInt8> &trns, const std::vector<RwUInt8> &rows)
+    {
+        Header(w, h, bitDepth, colourType);
         if (!plte.empty()) Chunk("PLTE", plte);
         if (!trns.empty()) Chunk("tRNS", trns);
+        Rows(rows);
+    }
+    void Rows(const std::vector<RwUInt8> &rows)
+    {
         std::vector<RwUInt8> packed(compressBound((uLong)rows.size()));
         uLongf size = (uLongf)packed.size();
         compress(packed.data(), &size, rows.data(), (uLong)rows.size());
@@ -49,6 +59,63 @@ struct RawPng {
         Chunk("IEND", {});
     }
 };
+
+// Deflate, one bit at a time from the low end of each byte.
+struct Bits {
+    std::vector<RwUInt8> bytes;
+    int used = 8;
+    void Put(RwUInt32 value, int count)  // a value's low bits, lowest first
+    {
+        for (int i = 0; i < count; ++i) {
+            if (used == 8) bytes.push_back(0), used = 0;
+            bytes.back() |= (RwUInt8)(((value >> i) & 1) << used++);
+        }
+    }
+    void Code(const char *code)  // a Huffman code, first bit first
+    {
+        for (; *code; ++code) Put(*code == '1', 1);
+    }
+    void Zeros(uint64_t count)
+    {
+        for (; count > 0 && used < 8; --count) Put(0, 1);
+        bytes.insert(bytes.end(), count / 8, 0);
+        Put(0, (int)(count % 8));
+    }
+};
+
+// A zlib stream of `size` zero bytes in one dynamic block whose 258-byte
+// match from one byte back takes a 1-bit length code and a 1-bit distance
+// code: two zero bits for each 258 bytes, so that all but the stream's head
+// and tail is zero bytes, deflate at its best.
+std::vector<RwUInt8> ZeroStream(uint64_t size)
+{
+    Bits b;
+    b.Put(1, 1);   // the last block
+    b.Put(2, 2);   // dynamic codes
+    b.Put(29, 5);  // literals and lengths 0-285
+    b.Put(0, 5);   // one distance code
+    b.Put(14, 4);  // 18 code-length code lengths, in their order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+    for (RwUInt32 length : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) b.Put(length, 3);
+    // Code lengths (codes: 18 "0", 1 "10", 2 "11"): literal 0 and the end
+    // take 2 bits, length 285 (258) and distance 0 (one back) 1 bit.
+    b.Code("11");
+    b.Code("0"), b.Put(127, 7);  // 138 unused literals
+    b.Code("0"), b.Put(106, 7);  // 117 more
+    b.Code("11");                // the end of the block
+    b.Code("0"), b.Put(17, 7);   // 28 unused lengths
+    b.Code("10");                // length 258
+    b.Code("10");                // distance 1
+    // Data (codes: 285 "0", literal 0 "10", end "11", distance 0 "0").
+    b.Code("10");
+    b.Zeros((size - 1) / 258 * 2);
+    for (uint64_t i = 0; i < (size - 1) % 258; ++i) b.Code("10");
+    b.Code("11");
+    std::vector<RwUInt8> stream = {0x78, 0x01};
+    stream.insert(stream.end(), b.bytes.begin(), b.bytes.end());
+    const RwUInt32 adler = (RwUInt32)(size % 65521) << 16 | 1;
+    for (int s = 24; s >= 0; s -= 8) stream.push_back((RwUInt8)(adler >> s));
+    return stream;
+}
 
 // Images need no display: the null device.
 class PngTest : public StartedEngine {
@@ -171,6 +238,51 @@ TEST_F(PngTest, TruncatedAndCorruptFilesAreRefused)
         bytes[at] ^= 0x5A;
         Save("flip.png", bytes);
         if (RwImage *got = RtPNGImageLoad("flip.png")) RwImageDestroy(got);
+    }
+}
+
+// Sizes a file claims are not taken on trust: a header beyond the largest
+// texture, a chunk longer than the file, rows the file could not hold, and a
+// file whose data truly holds 2 GB of rows are refused before their memory
+// is asked for; a file that holds its rows at deflate's best still loads, and
+// so does one with a long chunk the reader has no use for.
+TEST_F(PngTest, ClaimedSizesAreRefusedBeforeTheirMemoryIsAskedFor)
+{
+    RawPng longChunk;
+    longChunk.Header(1, 1, 8, 0);
+    const char text[] = "\x24\x00\x00\x30tEXtComment\0a few words";
+    longChunk.bytes.insert(longChunk.bytes.end(), text, text + sizeof text - 1);
+    RawPng longText;  // a whole chunk longer than anything the reader keeps
+    longText.Header(1, 1, 8, 0);
+    std::vector<RwUInt8> words(100000, 'w');
+    words[7] = 0;
+    longText.Chunk("tEXt", words);
+    longText.Rows({0, 0});
+    RawPng zeros;
+    zeros.Header(23000, 23000, 8, 6);
+    zeros.Chunk("IDAT", ZeroStream(23000 * (23000 * 4 + 1ull)));
+    zeros.Chunk("IEND", {});
+    const struct {
+        const char *what;
+        std::vector<RwUInt8> bytes;
+        bool loads;
+    } cases[] = {
+        {"a header claiming 23000 x 23000", RawPng(23000, 23000, 8, 6, {}, {}, {0}).bytes, false},
+        {"a text chunk claiming 603979824 bytes", longChunk.bytes, false},
+        {"a zero-filled 2 MB file of 23000 x 23000", zeros.bytes, false},
+        {"4096 x 4096 colours in a few bytes", RawPng(4096, 4096, 8, 6, {}, {}, {0}).bytes, false},
+        {"a text chunk of 100000 bytes, skipped", longText.bytes, true},
+        {"1024 x 1024 grey zeros at deflate's best",
+         RawPng(1024, 1024, 8, 0, {}, {}, std::vector<RwUInt8>(1024 * 1025)).bytes, true},
+    };
+    for (const auto &c : cases) {
+        Save("claims.png", c.bytes);
+        LargestAllocation watch(64u << 20);
+        RwImage *image = RtPNGImageLoad("claims.png");
+        EXPECT_EQ(image != nullptr, c.loads) << c.what << " (" << c.bytes.size() << " bytes)";
+        if (image) RwImageDestroy(image);
+        EXPECT_LT(LargestAllocation::Peak(), 8u << 20) << c.what;
+        EXPECT_LT(LargestAllocation::Largest(), 8u << 20) << c.what;
     }
 }
 

@@ -21,6 +21,9 @@ namespace {
 
 const char kGameSavePath[] = "SAVE\\game.dat";
 const char kDamagedGameSavePath[] = "SAVE\\game.dat.bad";
+// Damaged game files kept: the newest under the name above, the older ones
+// under it followed by ".1" (the next older) to ".9".
+constexpr int kKeptDamagedGameSaves = 10;
 const char kSaveFolder[] = "SAVE\\";
 const char kSaveExtension[] = ".sav";
 const char kPlayerSavePattern[] = "SAVE\\*.sav";
@@ -29,6 +32,23 @@ const char kPlayerSavePattern[] = "SAVE\\*.sav";
 std::string SavePath(const char* name) { return std::string(kSaveFolder) + name + kSaveExtension; }
 
 void RemoveFile(const std::string& path) { std::remove(plat::ResolvePath(path).c_str()); }
+
+std::string DamagedGameSavePath(int age)
+{
+    return age == 0 ? kDamagedGameSavePath : kDamagedGameSavePath + ("." + std::to_string(age));
+}
+
+// Frees the newest damaged file's name by moving each kept one a number
+// older, up to the first free number; with every number taken the oldest is
+// replaced. False when a move fails: nothing kept has been replaced then.
+bool MakeRoomForDamagedGameSave()
+{
+    int free = 0;
+    while (free < kKeptDamagedGameSaves - 1 && _access(DamagedGameSavePath(free).c_str(), 0) == 0) ++free;
+    for (int age = free; age > 0; --age)
+        if (!plat::ReplaceFile(DamagedGameSavePath(age - 1), DamagedGameSavePath(age))) return false;
+    return true;
+}
 
 enum class IoResult { Ok, OpenFailed, Failed };
 
@@ -121,7 +141,7 @@ void TBackupPC::SetAsideDamagedGameSave()
     // Nothing of it is trusted: the options and bests start afresh, and the
     // next save writes a new file. The player is told once, since the file is
     // no longer there to be read again.
-    const bool kept = plat::ReplaceFile(kGameSavePath, kDamagedGameSavePath);
+    const bool kept = MakeRoomForDamagedGameSave() && plat::ReplaceFile(kGameSavePath, kDamagedGameSavePath);
     if (!kept) RemoveFile(kGameSavePath);
     std::memset(lastSaveName, 0, sizeof lastSaveName);
     InitOptions();

@@ -89,6 +89,8 @@ int32_t TEntity::notify(int32_t event, int32_t value, int32_t extra, const TEven
         break;
     case kEventDamage: {
         notify(kEventLifeChange, static_cast<int32_t>(-static_cast<float>(value) * damageFactor), extra);
+        // A death's scripts may have deleted it.
+        if (retired) return 1;
         TEntity* attacker = lastAttacker;
         if (!dead && attacker && attacker->type == kEntityPod) {
             TEntityManager::CurrentScope scope(gTEntityManager, attacker);

@@ -96,6 +96,7 @@ int TEntityManager::DeleteEntity(const char* name)
     if (entity->pins) {
         entity->retired = 1;
         retired_.push_back(entity);
+        if (entity->phys) PhyObjectReleaseNames(entity->phys);
     } else {
         delete entity;
     }
@@ -135,6 +136,8 @@ void TEntityManager::Unpin(TEntity* entity)
     }
     delete entity;
 }
+
+bool TEntityManager::Held::Gone() const { return entity_ && entity_->retired; }
 
 TEntityManager::CurrentScope::CurrentScope(TEntity* entity)
     : CurrentScope(entity && entity->manager ? entity->manager : gTEntityManager, entity)

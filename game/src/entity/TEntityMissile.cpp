@@ -115,7 +115,9 @@ bool TEntityMissile::IsCandidate(const TEntity* pod) const
 void TEntityMissile::Update()
 {
     if (!phys) return;
+    // Its hits and explosion run scripts that may delete it (its walk holds it).
     PhyMissileUpdate(phys);
+    if (retired) return;
     if (PhyMissileGetState(phys) != kMissileFlying || PhyMissileGetTarget(phys) ||
         !(PhyMissileGetFlags(phys) & kMissileIsLock))
         return;

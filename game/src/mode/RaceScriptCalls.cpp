@@ -10,7 +10,10 @@ void RaceAbortPlayer1()
 {
     TEntity* player = gTEntityManager ? gTEntityManager->player1 : nullptr;
     if (!player) return;
+    // Its death's scripts may delete it.
+    const TEntityManager::Held held(player);
     player->notify(kEventDeath, 0, 0);
+    if (held.Gone()) return;
     if (TEntityPod* pod = AsPod(player)) pod->stat.score = 0;
 }
 

@@ -25,10 +25,11 @@ void TEntityPod::RemoveFirstBonus()
 
 void TEntityPod::RunRecord(TPodBonusRecord& record, void (*hook)(TScriptObject*))
 {
-    TEntity* previous = MakeCurrent(record.bonus);
+    // The bonus's script may delete or re-create any entity: the bonus and
+    // the entity that was CURRENT stay in memory while it runs.
+    TEntityManager::CurrentScope scope(manager ? manager : gTEntityManager, record.bonus);
     currentRecord = &record;
     if (record.bonus && record.bonus->script) hook(record.bonus->script);
-    MakeCurrent(previous);
 }
 
 void TEntityPod::UseBonus()
@@ -42,13 +43,21 @@ void TEntityPod::UseBonus()
     if (TEntityManager* race = manager ? manager : gTEntityManager) race->bonusUser = this;
     gNetEventArgs[0] = gNetEventArgs[1] = 0;
     gCurrentModule = CurrentModule();
+    // Its script may delete this pod, or the bonus, which then leaves the
+    // store and the records by itself and is used no further.
+    const TEntityManager::Held self(this), used(bonus);
     RunRecord(record, ScriptObjectFnc1);
-    ++historyCount;
-    auto* counted = bonus && bonus->type == kEntityBonus ? dynamic_cast<TEntityBonus*>(bonus) : nullptr;
-    if (counted && counted->useEvent) notify(kPodBonusUsed, 0, 0);
-    RemoveFirstBonus();
-    if (IsInterfacePod()) InterfaceGameSetBonusDirty(gTInterfaceGame, 1);
     currentRecord = nullptr;
+    if (self.Gone()) return;
+    auto* counted = bonus && bonus->type == kEntityBonus ? dynamic_cast<TEntityBonus*>(bonus) : nullptr;
+    if (used.Gone()) {
+        record = TPodBonusRecord{};
+    } else {
+        ++historyCount;
+        RemoveFirstBonus();
+    }
+    if (counted && counted->useEvent) notify(kPodBonusUsed, 0, 0);
+    if (IsInterfacePod()) InterfaceGameSetBonusDirty(gTInterfaceGame, 1);
     if (InNetworkGame() && !remote) {
         TNetGameEvent event{};
         event.type = kNetEventBonusUse;
@@ -61,7 +70,10 @@ void TEntityPod::UseBonus()
 
 int TEntityPod::SetMalus(TEntity* next)
 {
+    // The old malus's script may delete this pod or the new malus.
+    const TEntityManager::Held self(this), coming(next);
     if (malus.bonus) RunRecord(malus, ScriptObjectFnc3);
+    if (self.Gone() || coming.Gone()) return 0;
     malus = TPodBonusRecord{};
     malus.bonus = next;
     malus.clock.Start();
@@ -79,10 +91,12 @@ void TEntityPod::UpdateBonusEffects()
         TPodBonusRecord& record = bonusHistory[i];
         if (record.clock.Elapsed() <= record.duration) {
             RunRecord(record, ScriptObjectFnc2);
+            if (retired) return;
             ++i;
             continue;
         }
         RunRecord(record, ScriptObjectFnc3);
+        if (retired) return;
         // The history closes up, in order.
         for (int j = i; j + 1 < historyCount; ++j) bonusHistory[j] = bonusHistory[j + 1];
         bonusHistory[--historyCount] = TPodBonusRecord{};

@@ -149,6 +149,8 @@ void TEntityPod::NewLap()
     if (gTrack) {
         const TTrackEventParams params = {name, lapTime / 1000};
         gTrack->NotifyScript(kTrackPodNewLap, &params);
+        // The track's scripts may end the race, or delete this pod.
+        if (retired || !gTrack) return;
         if (gTrack->phys) PhyTrackActivateLapParts(gTrack->phys, lap);
     }
     TraceInfo("%s New Lap", name);
@@ -177,6 +179,7 @@ void TEntityPod::LifeChange(int32_t value, int32_t extra)
     podLife += static_cast<float>(value);
     if (podLife > podMaxLife) podLife = podMaxLife;
     if (podLife <= 0) notify(kEventDeath, 0, 0);
+    if (retired) return;
     const float change = static_cast<float>(value);
     switch (static_cast<uint8_t>(extra)) {
     case 1: damageLevel[1] -= change; break;
@@ -196,6 +199,7 @@ void TEntityPod::Impact(int32_t strength, int32_t extra)
         SoundManagerPlay3DSound(gTSoundManager, sound, name, this, 0);
     }
     notify(kEventLifeChange, Truncated(-static_cast<float>(strength) * collDamageFactor), extra);
+    if (retired) return;
     ScriptNotify(script, 2);
 }
 
@@ -206,6 +210,7 @@ void TEntityPod::MissileHit(int32_t damage, int32_t extra)
         BonusPoint(stat.defencePoints, kBonusPointDefence);
     }
     notify(kEventLifeChange, Truncated(-static_cast<float>(damage) * missileDamageFactor), extra);
+    if (retired) return;
     TEntityPod* attacker = AsPod(lastAttacker);
     if (!dead && attacker) {
         if (TPodModule* attack = attacker->modules[kModuleAttack]) {
@@ -293,6 +298,7 @@ void TEntityPod::Death()
     if (gTrack) {
         const TTrackEventParams params = {name, 0};
         gTrack->NotifyScript(kTrackEntityDeath, &params);
+        if (retired) return;
     }
     ScriptNotify(script, 4);
 }

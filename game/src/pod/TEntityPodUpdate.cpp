@@ -11,6 +11,7 @@
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
 #include "game/engine/TEngine.h"
+#include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
@@ -48,6 +49,9 @@ void QueueNetworkEvent(uint8_t type, const int32_t* key)
 
 void TEntityPod::Update()
 {
+    // Its modules, bonuses and life effects run scripts that may delete or
+    // re-create this pod: it stays in memory, and the update stops.
+    const TEntityManager::Held self(this);
     const float dt = gFrameTime;
     if (respawnState != kRacing) {
         CrashBrake();
@@ -56,6 +60,7 @@ void TEntityPod::Update()
                 respawnState = kReplacing;
                 const TEventObjects objects = {respawnPose, nullptr};
                 notify(kPodCrash, 0, 0, &objects);
+                if (self.Gone()) return;
             }
         } else if (respawnState == kRespawned) {
             TSFX* effect = gTSFXManager ? SFXManagerFind(gTSFXManager, (std::string(name) + "spawn2").c_str()) : nullptr;
@@ -111,6 +116,7 @@ void TEntityPod::Update()
             RestoreDynamics();
             gNetEventArgs[0] = gNetEventArgs[1] = 0;
             m->Fnc1();
+            if (self.Gone()) return;
             effectClock.Start();
             if (InNetworkGame() && !remote) QueueNetworkEvent(kNetEventModuleAction, gNetEventArgs);
             moduleState = kModuleRunning;
@@ -122,6 +128,7 @@ void TEntityPod::Update()
     case kModuleCancelled:
         RestoreDynamics();
         if (m) m->Fnc2();
+        if (self.Gone()) return;
         moduleState = kModuleReady;
         break;
     case kModuleReady:
@@ -136,8 +143,11 @@ void TEntityPod::Update()
     default: break;  // another station drives the module
     }
 
+    if (self.Gone()) return;
     UpdateBonusEffects();
+    if (self.Gone()) return;
     UpdateLifeEffects();
+    if (self.Gone()) return;
     if (IsPlayerPod(this)) UpdateCheering();
 }
 
@@ -183,6 +193,7 @@ void TEntityPod::ActivatingModule(TPodModule* m, float dt)
     energy -= std::fabs(m->conso[0]);
     podLife -= m->conso[1];
     m->Update();
+    if (retired) return;
     activationClock.Start();
     moduleState = kModuleActivated;
     notify(kPodModuleActivated, module, 0);
@@ -292,6 +303,7 @@ void TEntityPod::UpdateLifeEffects()
         if (IsPlayerPod(this) && ScriptFnc::IsProbable(Probability("ProbSmokeStarts")))
             ScriptFnc::JoueZandorRandomComment("player_smokes_grp", 1, 0);
         if (script) ScriptObjectNotify(script, 5);
+        if (retired) return;
     } else if (smoking && podLife >= smoke) {
         smoking = 0;
         if (script) ScriptObjectNotify(script, 6);

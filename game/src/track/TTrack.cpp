@@ -331,9 +331,13 @@ void TTrack::EndRace()
 int TTrack::NotifyScript(int event, const TTrackEventParams* params)
 {
     if (event < kTrackPodNewLap || event > kTrackRaceStopped) return 0;
-    const char* who = event <= kTrackEntityDeath && params ? params->name : nullptr;
+    // The name is the pod's or the entity's own, which any of the scripts
+    // told may delete: they are all told the name it had.
+    const bool named = event <= kTrackEntityDeath && params && params->name;
+    const std::string who = named ? params->name : "";
     const int32_t seconds = event == kTrackPodNewLap && params ? static_cast<int32_t>(params->seconds) : 0;
-    if (gTScriptHost) ScriptHostNotifyTrackScripts(gTScriptHost, script, globalScript, event, who, seconds);
+    if (gTScriptHost)
+        ScriptHostNotifyTrackScripts(gTScriptHost, script, globalScript, event, named ? who.c_str() : nullptr, seconds);
     return 1;
 }
 

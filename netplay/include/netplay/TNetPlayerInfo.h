@@ -2,6 +2,7 @@
 // What a session knows of one player, and the list of the session's stations.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace netplay {
 
@@ -76,6 +77,12 @@ struct TNetPlayerList {
     // Unlinks and frees the station's node; false without one.
     bool Remove(uint32_t stationID);
     void Clear();
+    // The name the station's player goes by in the session: its own, or, when
+    // a station listed with a lower ID goes by it already (two fresh profiles
+    // both take the default), that name with the station's number after it,
+    // cut to the 15 characters a name travels with. Every station works it
+    // out alike from the same names and IDs.
+    std::string DistinctName(uint32_t stationID, const char* name) const;
 };
 
 }  // namespace netplay

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "EntityWalk.h"
+#include "HeldEntity.h"
 #include "NameNumber.h"
 #include "RpClump.h"
 #include "game/core/WholeNumber.h"
@@ -116,8 +118,13 @@ void TPhyMissile::HitPod(TEntity* pod)
     TPhyObject* o = EntityGetPhysics(pod);
     const uint8_t side = o && o->IsPod() ? static_cast<TPhyPod*>(o)->GetSideOfPoint(at) : 0;
     PodSetHitSide(pod, side);
+    // The pod's script may delete or re-create it (this missile is held by
+    // Update).
+    const HeldEntity held(pod);
     EntityNotify(pod, kNotifyAttacker, shooter, 0);
+    if (held.Gone()) return;
     EntityNotifyValue(pod, kNotifyMissileHit, entity ? EntityGetDamage(entity) : 0, side);
+    if (held.Gone()) return;
     if (entity) MissileSetHitEntity(entity, pod);
     EntityNotify(pod, kNotifyAttacker, nullptr, 0);
 }
@@ -128,6 +135,10 @@ uint32_t TPhyMissile::Update()
     uint32_t result = 1;
     if (netPose && netPose->enabled) return 0;
     if (state == kIdle) return 1;
+    // What it hits is told, and scripts run that may delete or re-create any
+    // entity, this missile's own (and with it this object) among them; the
+    // shooter's name is traced after them.
+    const HeldEntity self(entity), keepShooter(shooter);
 
     noContact = 1;
     for (TPhyFlotationController* h : hover)
@@ -142,6 +153,7 @@ uint32_t TPhyMissile::Update()
                 HitPod(hit);
             }
         }
+        if (self.Gone()) return 0;
     } else {
         const bool locked = (flags & kIsLock) && (clock - launchTime) * 1000 > missileParams.TempsDAttenteLock;
         if (locked) homingDrag->enabled = 0;
@@ -180,6 +192,7 @@ uint32_t TPhyMissile::Update()
                     EntityNotifyValue(hit, kNotifyDamage, entity ? EntityGetDamage(entity) : 0, 0);
             }
         }
+        if (self.Gone()) return 0;
         std::memcpy(previousPosition, currentPosition, sizeof previousPosition);
     }
 
@@ -277,6 +290,7 @@ TEntity* TPhyMissile::FindHit()
     }
 
     Nearest pick{collided, std::numeric_limits<float>::infinity()};
+    std::vector<TEntity*> damaged;
     if (hitFound) {
         physkit::Body* b = record.body;
         if (b && b != shooterBody) {
@@ -285,7 +299,7 @@ TEntity* TPhyMissile::FindHit()
             if (std::strstr(b->GetName(), "_Object")) {
                 if (!IsModel(entity, "SmokeMissile")) DampSpeed(1.0f);
             } else if (TEntity* e = FindEntity(b->GetName())) {
-                EntityNotifyValue(e, kNotifyDamage, damage, 0);
+                damaged.push_back(e);
                 pick.result = e;
             }
         }
@@ -319,11 +333,28 @@ TEntity* TPhyMissile::FindHit()
         if (RwFrame* frame = RpAtomicGetFrame(a->atomic))
             RwVector3TransformPoints(&centre, &centre, 1, RwFrameGetWorldMatrix(frame));
         if (pick.Take(SegmentSphere(V(&centre.x), a->atomic->boundingSphere.radius, from, u, length), a->entity))
-            EntityNotifyValue(a->entity, kNotifyDamage, damage, 0);
+            damaged.push_back(a->entity);
     });
 
     hitFound = 0;
-    return pick.result && EntityGetPhysics(pick.result) ? pick.result : nullptr;
+    return TellDamage(damaged, damage, pick.result && EntityGetPhysics(pick.result) ? pick.result : nullptr);
+}
+
+TEntity* TPhyMissile::TellDamage(const std::vector<TEntity*>& hits, int32_t damage, TEntity* chosen)
+{
+    if (hits.empty()) return chosen;
+    // Each notification may run scripts that delete or re-create any entity:
+    // all of them are held until the last is told.
+    const HeldEntity self(entity), held(chosen);
+    std::vector<HeldEntity> told;
+    told.reserve(hits.size());
+    for (TEntity* e : hits) told.emplace_back(e);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (told[i].Gone()) continue;
+        EntityNotifyValue(hits[i], kNotifyDamage, damage, 0);
+        if (self.Gone()) return nullptr;
+    }
+    return held.Gone() ? nullptr : chosen;
 }
 
 TEntity* TPhyMissile::FindMineHit()
@@ -331,6 +362,7 @@ TEntity* TPhyMissile::FindMineHit()
     const Vec3 at = V(previousPosition);
     const float r2 = missileParams.HitRange * missileParams.HitRange;
     Nearest pick{collided, r2 + 1};
+    std::vector<TEntity*> damaged;
     auto squared = [&](const TEntity* e) {
         const Vec3 d = EntityPosition(e) - at;
         const float d2 = physkit::Dot(d, d);
@@ -348,16 +380,17 @@ TEntity* TPhyMissile::FindMineHit()
     });
     ForEachEntity(TEntityList::Objets, [&](TEntity* object) {
         if (object == shooter) return;
-        if (pick.Take(squared(object), object))
-            EntityNotifyValue(object, kNotifyDamage, entity ? EntityGetDamage(entity) : 0, 0);
+        if (pick.Take(squared(object), object)) damaged.push_back(object);
     });
 
-    if (clock - launchTime < kMineShooterGrace && pick.result && pick.result == shooter) {
+    TEntity* chosen = pick.result;
+    if (clock - launchTime < kMineShooterGrace && chosen && chosen == shooter) {
         collided = 0;
-        return nullptr;
+        chosen = nullptr;
+    } else if (!chosen || IsModel(entity, "SmokeMissile") || !EntityGetPhysics(chosen)) {
+        chosen = nullptr;
     }
-    if (!pick.result || IsModel(entity, "SmokeMissile") || !EntityGetPhysics(pick.result)) return nullptr;
-    return pick.result;
+    return TellDamage(damaged, entity ? EntityGetDamage(entity) : 0, chosen);
 }
 
 // ---------------------------------------------------------------- the end
@@ -381,7 +414,10 @@ void TPhyMissile::Deflagrate()
     GetPosition(here);
     TEntity* hitEntity = entity ? MissileGetHitEntity(entity) : nullptr;
     const float radius = missileParams.DeflagRayonDAction;
+    // The blast's damage runs the pods' scripts: it stops once one deleted
+    // this missile's entity (held by Signal).
     ForEachEntity(TEntityList::Pods, [&](TEntity* pod) {
+        if (entity && EntityIsGone(entity)) return;
         TPhyObject* o = EntityGetPhysics(pod);
         if (!o || !o->IsPod() || !EntityIsVisible(pod) || pod == hitEntity) return;
         float there[3];
@@ -427,7 +463,11 @@ uint32_t TPhyMissile::Signal(uint32_t event)
         }
         return 1;
     case 3: {
+        // The blast and the missile's script may delete or re-create this
+        // missile's entity, and with it this object.
+        const HeldEntity self(entity);
         Deflagrate();
+        if (self.Gone()) return 0;
         if (shooter && (EntityGetFlags(shooter) & kEntityFlagNetwork)) {
             StopNetworkControl();
         } else {
@@ -437,6 +477,7 @@ uint32_t TPhyMissile::Signal(uint32_t event)
             NetworkAddEvent(record);
         }
         if (entity) MissileRunScriptFnc1(entity);
+        if (self.Gone()) return 0;
         homingDrag->enabled = 0;
         EnableCollision(0);
         SetSimulationActive(0);

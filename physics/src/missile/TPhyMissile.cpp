@@ -173,13 +173,17 @@ uint32_t TPhyMissile::RemoveDrag()
     return 1;
 }
 
+void TPhyMissile::ReleaseNames()
+{
+    if (!environment) return;
+    physkit::ValueManager& values = environment->GetValueManager();
+    for (physkit::ActiveFloat* v : {reactLeftValue, reactRightValue, accelerateValue, strafeLeftValue, strafeRightValue})
+        values.Remove(v);
+}
+
 TPhyMissile::~TPhyMissile()
 {
-    if (environment) {
-        physkit::ValueManager& values = environment->GetValueManager();
-        for (physkit::ActiveFloat* v : {reactLeftValue, reactRightValue, accelerateValue, strafeLeftValue, strafeRightValue})
-            values.Remove(v);
-    }
+    ReleaseNames();
     ForEachValue<physkit::ForceActuator>(actuators, [](physkit::ForceActuator* a) { delete a; });
     for (physkit::ActiveFloat* v : {reactLeftValue, reactRightValue, accelerateValue, strafeLeftValue, strafeRightValue})
         delete v;

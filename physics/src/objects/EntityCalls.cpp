@@ -69,6 +69,7 @@ TPhyObject* PhyObjectCreate(const TPhyObjectParams* params, const char* collisio
 }
 
 void PhyObjectDestroy(TPhyObject* object) { delete object; }
+void PhyObjectReleaseNames(TPhyObject* object) { object->ReleaseNames(); }
 
 bool PhyObjectGetMatrix(TPhyObject* object, RwMatrix* matrix) { return object->GetMatrix(matrix) != 0; }
 void PhyObjectSetMatrix(TPhyObject* object, const RwMatrix* matrix) { object->SetMatrix(matrix); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "HeldEntity.h"
 #include "NameNumber.h"
 #include "game/core/WholeNumber.h"
 #include "game/core/Trace.h"
@@ -15,6 +16,7 @@
 #include "physics/objects/TPhyObjectListener.h"
 #include "physics/pod/TPhyPod.h"
 #include "physics/track/TPhyTrack.h"
+#include "Touched.h"
 
 namespace {
 
@@ -38,16 +40,6 @@ TPhyPod* PodOf(const TEntity* e)
 {
     TPhyObject* o = e ? EntityGetPhysics(e) : nullptr;
     return o && o->IsPod() ? static_cast<TPhyPod*>(o) : nullptr;
-}
-
-// The entity told it was touched, with its other-entity field on the other one.
-void Touched(TEntity* e, TEntity* other)
-{
-    if (!e) return;
-    TEntity* before = EntityGetOther(e);
-    EntitySetOther(e, other);
-    EntityNotify(e, kNotifyTouched, nullptr, 0);
-    EntitySetOther(e, before);
 }
 
 // This station holds the flag in a flag game and its pod touched another
@@ -75,12 +67,21 @@ void PassFlag(TEntity* a, TEntity* b)
     TraceInfo("I lose the flag");
 }
 
+// The two entities of a report, held for the whole of it: any notification
+// may run scripts that delete or re-create either, and the report stops once
+// one of them is gone.
+struct HeldPair {
+    HeldEntity a, b;
+    bool Gone() const { return a.Gone() || b.Gone(); }
+};
+
 // The reaction of pod entity e (physical pod p) to touching `other` (entity
-// or null) through its body `otherBody`.
-void PodContact(TEntity* e, TPhyPod* p, TEntity* other, physkit::Body* otherBody, const physkit::CollisionReport& r,
-                float speed, bool mayPassFlag)
+// or null) through its body `otherBody`; false when a script deleted either.
+bool PodContact(TEntity* e, TPhyPod* p, TEntity* other, physkit::Body* otherBody, const physkit::CollisionReport& r,
+                float speed, bool mayPassFlag, const HeldPair& held)
 {
     if (PodIsModuleActive(e)) PodCancelModule(e);
+    if (held.Gone()) return false;
     const uint8_t side = p->GetSideOfPoint(&r.point.x);
     PodSetHitSide(e, side);
     p->SignalShock();
@@ -106,6 +107,7 @@ void PodContact(TEntity* e, TPhyPod* p, TEntity* other, physkit::Body* otherBody
                     } else {
                         p->SignalCrash(nullptr);
                     }
+                    if (held.Gone()) return false;
                 }
             }
         }
@@ -120,11 +122,14 @@ void PodContact(TEntity* e, TPhyPod* p, TEntity* other, physkit::Body* otherBody
             impact = WholeNumber(float(EntityGetImpactFactor(other)) * speed + float(EntityGetImpactConstant(other)));
         if (type == kEntityPod) {
             EntityNotify(e, kNotifyAttacker, other, 0);
+            if (held.Gone()) return false;
             if (mayPassFlag) PassFlag(e, other);
         }
     }
     EntityNotifyValue(e, kNotifyImpact, impact, side);
+    if (held.Gone()) return false;
     EntityNotify(e, kNotifyAttacker, nullptr, 0);
+    return !held.Gone();
 }
 
 // A missile's hit flag, unless it floats and grazes a "_down" part.
@@ -149,6 +154,17 @@ bool TouchFallingObject(TEntity* e)
 
 }  // namespace
 
+void NotifyTouched(TEntity* e, TEntity* other)
+{
+    if (!e) return;
+    // Held: the field is put back only on an entity still in memory.
+    TEntity* before = EntityGetOther(e);
+    const HeldEntity keep(before);
+    EntitySetOther(e, other);
+    EntityNotify(e, kNotifyTouched, nullptr, 0);
+    EntitySetOther(e, before);
+}
+
 void TPhyCollisionListener::PostCollision(const physkit::CollisionReport& r)
 {
     physkit::Body* a = r.bodies[0];
@@ -159,15 +175,23 @@ void TPhyCollisionListener::PostCollision(const physkit::CollisionReport& r)
     const TPhyPartInfo* ib = Info(b);
     TEntity* ea = ia ? FindEntityByKey(ia->key) : nullptr;
     TEntity* eb = ib ? FindEntityByKey(ib->key) : nullptr;
+    // The part infos and bodies of an entity stay with it while it is held;
+    // the watched key is read before the scripts run.
+    const bool watched = (ia && ia->key == watchedKey) || (ib && ib->key == watchedKey);
+    const HeldPair held{HeldEntity(ea), HeldEntity(eb)};
 
-    Touched(ea, eb);
-    Touched(eb, ea);
-    if ((ia && ia->key == watchedKey) || (ib && ib->key == watchedKey)) CameraOnEvent(1, speed);
+    NotifyTouched(ea, eb);
+    if (held.Gone()) return;
+    NotifyTouched(eb, ea);
+    if (held.Gone()) return;
+    if (watched) CameraOnEvent(1, speed);
 
+    bool on = true;
     if (TPhyPod* p = PodOf(ea))
-        PodContact(ea, p, eb, b, r, speed, true);
+        on = PodContact(ea, p, eb, b, r, speed, true, held);
     else if (TPhyPod* q = PodOf(eb))
-        PodContact(eb, q, ea, a, r, speed, false);
+        on = PodContact(eb, q, ea, a, r, speed, false, held);
+    if (!on) return;
 
     MissileContact(ea, b);
     MissileContact(eb, a);

@@ -24,6 +24,8 @@
 #include "physics/objects/TPhyTrackProbe.h"
 #include "physics/pod/TPhyPod.h"
 #include "physkit/CompactSurface.h"
+#include "HeldEntity.h"
+#include "Touched.h"
 
 using physkit::Quat;
 using physkit::Vec3;
@@ -603,18 +605,19 @@ TPhyPhantomListener::TPhyPhantomListener(TPhyObject* o, const char* n) : object(
 void TPhyPhantomListener::OnEntered(physkit::Body*, physkit::Body* intruder)
 {
     const char* bodyName = intruder->GetName();
+    const bool trackPart = std::strstr(bodyName, "_Object") != nullptr;
     TEntity* pod = FindEntity(bodyName);
     TPhyObject* physics = pod ? EntityGetPhysics(pod) : nullptr;
     if (physics && physics->IsPod()) {
         SetPhantomEntered(name);
+        // The owner's script may delete the pod, or the owner with its
+        // object and this listener: both are held while it runs.
         if (TEntity* owner = object->entity) {
-            TEntity* before = EntityGetOther(owner);
-            EntitySetOther(owner, pod);
-            EntityNotify(owner, kNotifyTouched, nullptr, 0);
-            EntitySetOther(owner, before);
+            const HeldEntity holdOwner(owner), holdPod(pod);
+            NotifyTouched(owner, pod);
         }
     }
-    if (std::strstr(bodyName, "_Object")) TrackNotifyScript(3, nullptr);
+    if (trackPart) TrackNotifyScript(3, nullptr);
 }
 
 void TPhyObject::ConvertToPhantom()

@@ -78,7 +78,7 @@ bool InsideAny(const TPtrList* zones, TEntity* pod)
 
 void FireStored(TEntity* pod, int16_t slot)
 {
-    for (int16_t k = 0; k < slot; ++k) PodUseBonus(pod);
+    for (int16_t k = 0; k < slot && !EntityIsGone(pod); ++k) PodUseBonus(pod);
 }
 
 // The smallest nonzero store slot among the kinds; 0 when none is stored.
@@ -272,6 +272,7 @@ void Act(TEntity* pod)
     } else {
         PodChangeModule(pod, int(RpRandomNext() % 3));
     }
+    if (EntityIsGone(pod)) return;
 
     static constexpr struct {
         uint32_t bit;
@@ -281,12 +282,17 @@ void Act(TEntity* pod)
     for (const auto& seek : kSeek)
         if (bit(seek.bit) && s->wantedBonus[seek.group]) GoToEntity(pod, s->wantedBonus[seek.group]);
 
-    if (bit(0x10000)) FireStored(pod, FindStoredBonus(pod, 7));
-    if (bit(0x40000)) FireStored(pod, FindStoredBonus(pod, 12));
-    if (bit(0x100000)) FireStored(pod, FindStoredBonus(pod, 10));
-    if (bit(0x100)) FireStored(pod, FirstStoredOf(pod, {5, 6}));
-    if (bit(0x200)) FireStored(pod, FirstStoredOf(pod, {11, 4, 8, 14}));
-    if (bit(0x400000)) FireStored(pod, FindStoredBonus(pod, 9));
+    // A stored bonus's script may delete the pod: none is fired for a pod gone.
+    const auto fire = [&](uint32_t b, std::initializer_list<int16_t> kinds) {
+        if (bit(b) && !EntityIsGone(pod)) FireStored(pod, FirstStoredOf(pod, kinds));
+    };
+    fire(0x10000, {7});
+    fire(0x40000, {12});
+    fire(0x100000, {10});
+    fire(0x100, {5, 6});
+    fire(0x200, {11, 4, 8, 14});
+    fire(0x400000, {9});
+    if (EntityIsGone(pod)) return;
 
     constexpr int kReady = 6;
     if (bit(0x800) && PodGetModuleState(pod) == kReady && PodGetModule(pod) == 1) PodActivateModule(pod);

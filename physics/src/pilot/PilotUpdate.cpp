@@ -266,14 +266,17 @@ Way Nodes(const TIaLookahead& list, const TIaPathNode* (&inPlace)[kLookahead], s
 // A checkpoint is a thin box across the road: a pod that went through it in
 // its last step has passed it, and may have passed the next ones as well. A
 // long step round a bend went along the path nodes it passed, not straight.
-void PassCheckpoints(TEntity* pod, TIaPodState* s, const float (*via)[3], uint32_t viaCount)
+// False once the pod is gone: each notification may run scripts that delete it.
+bool PassCheckpoints(TEntity* pod, TIaPodState* s, const float (*via)[3], uint32_t viaCount)
 {
     for (uint32_t n = TrackGetCheckpointCount(); n > 0; --n) {
         TEntity* next = TrackGetCheckpointTrigger(s->checkpointCounter);
-        if (!next || !TriggerHasEntityPassed(next, pod, via, viaCount)) return;
+        if (!next || !TriggerHasEntityPassed(next, pod, via, viaCount)) break;
         EntityNotifyValue(pod, 1, s->checkpointCounter, 0);
+        if (EntityIsGone(pod)) return false;
         ++s->checkpointCounter;
     }
+    return true;
 }
 
 // Back on the graph from a destination path, on the side it was left.
@@ -343,6 +346,9 @@ void Update(TEntity* pod)
     const Way went = WayTo(ahead, EntityGetPathNode(pod), p, found);
     const WentBy via(went);
     UpdateLaps(pod, passedLine, via.Points(), went.empty() ? 0 : uint32_t(went.size() - 1));
+    // The laps' notifications run scripts that may delete the pod (its walk
+    // holds it): the pilot lets go of a pod that is gone.
+    if (EntityIsGone(pod)) return;
 
     // One pod a frame takes its decision step, in turn.
     const uint16_t pods = TrackGetPodCount();
@@ -351,6 +357,7 @@ void Update(TEntity* pod)
         if (++gTurnPod > pods) gTurnPod = 1;
     }
     if (gTurnPod == gTurnCount && PodGetBehaviour(pod)) IaPilotDecide(pod);
+    if (EntityIsGone(pod)) return;
 
     if (s->destinationMode)
         FollowDestination(pod);
@@ -392,18 +399,19 @@ void UpdateLaps(TEntity* pod, bool passedLine, const float (*via)[3], uint32_t v
     // then those after the line: a long step (a long frame, or a network pod
     // catching up with its owner) can cross several checkpoints, or the last
     // one and the line, and each counts in driving order.
-    PassCheckpoints(pod, s, via, viaCount);
+    if (!PassCheckpoints(pod, s, via, viaCount)) return;
     // The start line: the start node and the two first successors after it.
     // A start node without a successor has no line to cross.
     if (FirstNext(start) && (passedLine || IsStartLineNode(current))) {
         const uint32_t checkpoints = TrackGetCheckpointCount();
         if (checkpoints && s->checkpointCounter == int64_t(checkpoints) + 1) {
             EntityNotifyValue(pod, 2, 0, 0);
+            if (EntityIsGone(pod)) return;
             if (int(PodGetLaps(pod)) == int(TrackGetLapCount())) PodSetRaceStopped(pod, 1);
         }
         s->checkpointCounter = 1;
     }
-    PassCheckpoints(pod, s, via, viaCount);
+    if (!PassCheckpoints(pod, s, via, viaCount)) return;
 
     const uint32_t flags = EntityGetFlags(pod);
     if (flags & (kEntityFlagPlayer1 | kEntityFlagPlayer2 | kEntityFlagNetwork) && s->checkpointCounter != 2)
@@ -420,6 +428,7 @@ void UpdateLaps(TEntity* pod, bool passedLine, const float (*via)[3], uint32_t v
         PodSetRaceStopped(pod, 1);
         const TTrackEndRecord record{EntityGetName(pod), PodGetLastLapTimeMs(pod) / 1000};
         if (PodGetLaps(pod) == 0) EntityNotifyValue(pod, 2, 0, 0);
+        if (EntityIsGone(pod)) return;
         TrackNotifyScript(0, &record);
         break;
     }

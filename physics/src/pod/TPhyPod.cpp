@@ -275,7 +275,7 @@ TPhyPod::TPhyPod(const char* collisionPath, const TPhyPodParams in[7], const RwM
     grounded = 1;
 }
 
-TPhyPod::~TPhyPod()
+void TPhyPod::ReleaseNames()
 {
     physkit::ValueManager* valueManager = environment ? &environment->GetValueManager() : nullptr;
     for (int pass = 0; pass < 2; ++pass)
@@ -283,6 +283,11 @@ TPhyPod::~TPhyPod()
             bool combined = v >= kValReactLeftInter;
             if (combined == (pass == 0) && valueManager && values[v]) valueManager->Remove(values[v]);
         }
+}
+
+TPhyPod::~TPhyPod()
+{
+    ReleaseNames();
     ForEachValue<physkit::ForceActuator>(actuators, [](physkit::ForceActuator* a) { delete a; });
     delete propulsion;
     delete grip;

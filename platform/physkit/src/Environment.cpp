@@ -353,7 +353,7 @@ void EnvironmentImpl::DoStep()
     Compact(constraints);
 }
 
-bool EnvironmentImpl::Gone(const BodyImpl* body) const
+bool EnvironmentImpl::Gone(const Body* body) const
 {
     return std::find(gone.begin(), gone.end(), body) != gone.end();
 }
@@ -498,18 +498,19 @@ void EnvironmentImpl::ProcessContacts(double time)
     // Listeners may delete bodies: later reports on those are dropped.
     reporting = true;
     for (const Entered& x : entered)
-        if (x.phantom->phantomListener && !Gone(x.phantom) && !Gone(x.intruder))
+        if (!Gone(x.phantom) && !Gone(x.intruder) && x.phantom->phantomListener)
             x.phantom->phantomListener->OnEntered(x.phantom, x.intruder);
     for (const CollisionReport& r : reports) {
-        if (Gone(Impl(r.bodies[0])) || Gone(Impl(r.bodies[1]))) continue;
         std::vector<CollisionListener*> told;
-        for (Body* body : r.bodies)
+        for (Body* body : r.bodies) {
+            if (Gone(r.bodies[0]) || Gone(r.bodies[1])) break;
             for (CollisionListener* l : std::vector(Impl(body)->listeners)) {
                 if (std::find(told.begin(), told.end(), l) != told.end()) continue;
                 told.push_back(l);
                 l->PostCollision(r);
-                if (Gone(Impl(r.bodies[0])) || Gone(Impl(r.bodies[1]))) break;
+                if (Gone(r.bodies[0]) || Gone(r.bodies[1])) break;
             }
+        }
     }
     reporting = false;
     gone.clear();

@@ -300,8 +300,9 @@ struct EnvironmentImpl final : Environment {
     std::unordered_map<uint64_t, PairState> touching;  // key: the two bodies' serials
     std::vector<BodyImpl*> phantoms;
     uint32_t nextSerial = 1;
-    // Bodies deleted while reports are handed out.
-    std::vector<const BodyImpl*> gone;
+    // Bodies deleted while reports are handed out, compared by address only:
+    // a report's body may be one of them.
+    std::vector<const Body*> gone;
     bool reporting = false;
 
     explicit EnvironmentImpl(const EnvironmentTemplate& t);
@@ -317,7 +318,7 @@ struct EnvironmentImpl final : Environment {
     void RemoveBody(BodyImpl* body);
     void AddController(Controller* c);
     void RemoveController(Controller* c);
-    bool Gone(const BodyImpl* body) const;
+    bool Gone(const Body* body) const;
     void Changed() { ++layout; }
     void UpdateWalks();
     void StepControllers(float dt, float invDt);

@@ -8,6 +8,7 @@
 #include "game/calls/Scripting.h"
 #include "game/engine/FrameHelpers.h"
 #include "game/engine/ModelWalks.h"
+#include "game/entity/TEntityManager.h"
 #include "presentation/calls/GameCore.h"
 #include "presentation/calls/Physics.h"
 #include "presentation/calls/Script.h"
@@ -147,7 +148,13 @@ void TCamera::SetEntity(TEntity* followed)
 {
     if (!followed) return;
     hold = 0;
-    if (TScriptObject* script = EntityGetScriptObject(followed)) ScriptObjectFnc2(script);
+    if (TScriptObject* script = EntityGetScriptObject(followed)) {
+        // Its script may delete or re-create it: the camera follows only a pod
+        // that is still there.
+        const TEntityManager::Held held(followed);
+        ScriptObjectFnc2(script);
+        if (held.Gone()) return;
+    }
     entity = followed;
     LoadView();
     RwFrame* clumpFrame = ClumpFrame(followed);

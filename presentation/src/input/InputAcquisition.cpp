@@ -6,8 +6,8 @@
 #include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
 #include "game/calls/Scripting.h"
-#include "game/core/TKeyList.h"
 #include "game/core/Trace.h"
+#include "game/entity/TEntityManager.h"
 #include "input/InputEx.h"
 #include "platwin/WinTime.h"
 #include "presentation/calls/GameCore.h"
@@ -22,12 +22,13 @@ constexpr int kKindJoystick = 3;
 constexpr int kTypingDelayMs = 150;
 constexpr int kTypingRepeatMs = 80;
 
+// A page's scripts may delete its entities: the walk holds the one it tells.
 void NotifyEntities(TEntityManager* manager)
 {
-    TKeyList* all = manager ? EntityManagerGetList(manager, TEntityList::All) : nullptr;
-    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next)
-        if (TScriptObject* script = EntityGetScriptObject(static_cast<TEntity*>(node->value)))
-            ScriptObjectNotify(script, 1);
+    if (!manager) return;
+    manager->Walk(manager->all, [](TEntity* entity) {
+        if (TScriptObject* script = EntityGetScriptObject(entity)) ScriptObjectNotify(script, 1);
+    });
 }
 
 }  // namespace

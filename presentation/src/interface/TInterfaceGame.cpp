@@ -131,6 +131,8 @@ void TColorAnim::Apply(RwRGBA* colour)
 TSpeedParts FormatSpeed(float speed)
 {
     if (speed > 1000.0f) speed = 999.99f;
+    // A speed is never below 0; one that is not a number reads 0 as well.
+    if (!(speed >= 0.0f)) speed = 0.0f;
     const int whole = static_cast<int>(speed);
     // A thousandth of a hundredth absorbs the float's representation error, so
     // that 999.99 reads 999.99 and not 999.98.

@@ -32,7 +32,10 @@ TEST(InterfaceFormat, SpeedsSplitIntoHundredsMiddleAndDecimals)
         float speed;
         const char *hundreds, *middle, *decimals;
     } cases[] = {{1234.0f, "9", "99.", "99"}, {7.5f, "", "7.", "50"}, {123.45f, "1", "23.", "45"},
-                 {0.0f, "", "0.", "00"},      {1000.0f, "", "1000.", "00"}, {45.06f, "", "45.", "06"}};
+                 {0.0f, "", "0.", "00"},      {1000.0f, "", "1000.", "00"}, {45.06f, "", "45.", "06"},
+                 // what a physics gone wrong could give: never a cast out of range
+                 {NAN, "", "0.", "00"},       {INFINITY, "9", "99.", "99"}, {-INFINITY, "", "0.", "00"},
+                 {-5.25f, "", "0.", "00"},    {-1e30f, "", "0.", "00"}};
     for (const Case& c : cases) {
         const TSpeedParts p = FormatSpeed(c.speed);
         EXPECT_EQ(p.hundreds, c.hundreds) << c.speed;

@@ -1,7 +1,7 @@
 // Numbers a script passes far beyond what the values hold: sums and products
 // are held at the ends of the 32-bit range instead of overflowing (which the
-// sanitizer reports as undefined behaviour), and a number that is not one
-// counts as 0.
+// sanitizer reports as undefined behaviour), and a number that is not one is
+// refused, leaving the value as it was.
 #include <filesystem>
 
 #include "PodScriptFixture.h"
@@ -40,7 +40,8 @@ TEST_F(ScriptNumberRangeTest, SumsAndProductsHoldAtTheEndsOfTheRange)
          "2147483647"},
         {"AddPodModuleValTir('Player1', 1, -3e9) AddPodModuleValTir('Player1', 1, -3e9) return GetModuleValTir()",
          "-2147483648"},
-        {"SetModuleValTirDelayedMin(0/0) return GetModuleValTirDelayedMin()", "0"},
+        {"SetModuleValTirDelayedMin(5) pcall(SetModuleValTirDelayedMin, 0/0) return GetModuleValTirDelayedMin()",
+         "5"},
         {"SetModuleValTirDelayedMin(1e30) return GetModuleValTirDelayedMin()", "2147483647"},
     };
     for (const auto& c : cases) EXPECT_EQ(Lua(c.code), c.result) << c.code;

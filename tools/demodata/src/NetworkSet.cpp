@@ -216,8 +216,10 @@ void AddNetworkSet(DataSet& data, const Options& options)
         data.AddText("SCRIPTS\\Arcade.lua",
                      NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
     const std::string trackScript = folder + kNetworkTrack + "luaS.lua";
+    const std::string laps =
+        options.laps > 0 ? std::string(kNetworkTrack) + "luaS.kLaps = " + std::to_string(options.laps) + "\r\n" : "";
     for (const CommittedScript& script : CommittedScripts())
-        if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text));
+        if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text) + laps);
 }
 
 }  // namespace demo

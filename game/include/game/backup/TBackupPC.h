@@ -5,7 +5,8 @@
 // the previous save whole; files shorter than their format are refused. A
 // game file whose fields hold what the game never writes is set aside as
 // SAVE\game.dat.bad, and the player told, so that junk is neither applied
-// nor written back.
+// nor written back; the damaged files set aside before it move on to
+// SAVE\game.dat.bad.1 (the next older) to .9, the oldest of ten given up.
 #include "game/backup/TBackup.h"
 
 constexpr int kGameSaveBytes = 8162;

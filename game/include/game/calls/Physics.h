@@ -100,6 +100,9 @@ TPhyObject* PhyObjectCreate(const TPhyObjectParams* params, const char* collisio
                             TEntity* entity);
 // Deletes any physical object (pods and missiles included).
 void PhyObjectDestroy(TPhyObject* object);
+// The object of an entity deleted while it is still held gives up the names
+// it holds in the kit, for an entity created under the same name meanwhile.
+void PhyObjectReleaseNames(TPhyObject* object);
 // The main body's world orientation and position; false for a null matrix.
 bool PhyObjectGetMatrix(TPhyObject* object, RwMatrix* matrix);
 void PhyObjectSetMatrix(TPhyObject* object, const RwMatrix* matrix);

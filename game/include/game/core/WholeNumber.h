@@ -1,18 +1,23 @@
 #pragma once
-// Whole numbers from untrusted values (scripts, data files): a float
-// truncated toward zero, sums and products, each held at the ends of the
-// 32-bit range where a plain cast or operation would overflow. A value that is
-// not a number gives 0.
+// Whole numbers from untrusted values (scripts, data files): a number
+// truncated toward zero into an integer type, sums and products, each held
+// at the ends of the type's range where a plain cast or operation would
+// overflow. A value that is not a number gives 0.
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
-inline int32_t WholeNumber(float v)
+template <class T = int32_t>
+T WholeNumber(double v)
 {
+    static_assert(std::is_integral_v<T>);
+    using Range = std::numeric_limits<T>;
+    if (std::isnan(v)) return 0;
     v = std::trunc(v);
-    if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v < -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
+    if (v <= static_cast<double>(Range::min())) return Range::min();
+    if (v >= static_cast<double>(Range::max())) return Range::max();
+    return static_cast<T>(v);
 }
 
 inline int32_t Saturated(int64_t v)

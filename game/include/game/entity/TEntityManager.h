@@ -112,6 +112,25 @@ public:
     // holders at once, and is freed when its last pin goes.
     static void Pin(TEntity* entity);
     static void Unpin(TEntity* entity);
+    // An entity pinned while a sequence of call-outs to scripts runs, any of
+    // which may delete or re-create it: the sequence stops once it is Gone.
+    class Held {
+    public:
+        explicit Held(TEntity* entity) : entity_(entity)
+        {
+            if (entity_) Pin(entity_);
+        }
+        ~Held()
+        {
+            if (entity_) Unpin(entity_);
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        bool Gone() const;
+
+    private:
+        TEntity* entity_;
+    };
     // True while a walk or a CurrentScope is on: an owner that must let go of
     // the manager then (a script unloading its own page) defers the delete.
     bool Busy() const { return !cursors_.empty() || scopes_ > 0; }

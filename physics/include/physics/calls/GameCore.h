@@ -32,6 +32,13 @@ TPhyObject* EntityGetPhysics(const TEntity* entity);
 // The entity's notify slot.
 void EntityNotify(TEntity* entity, uint32_t code, const void* value, uint32_t extra);
 TEntity* EntityGetOther(const TEntity* entity);
+// Any notification may run scripts that delete or re-create any entity. A
+// held entity stays in memory until it is let go, deleted meanwhile or not:
+// it is then out of the race's lists, EntityIsGone answers 1, and the last
+// release frees it.
+void EntityHold(TEntity* entity);
+void EntityRelease(TEntity* entity);
+uint32_t EntityIsGone(const TEntity* entity);
 void EntitySetOther(TEntity* entity, TEntity* other);
 // Clears the per-frame touching byte the collision listener sets.
 void EntityClearTouching(TEntity* entity);

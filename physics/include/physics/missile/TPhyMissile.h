@@ -9,6 +9,7 @@
 // start on its bottom face) and +x its left. In the matrix GetMatrix writes,
 // "up" is therefore the missile's backward direction.
 #include <cstdint>
+#include <vector>
 
 #include "game/core/TPtrList.h"
 #include "physics/objects/TPhyController.h"
@@ -55,6 +56,7 @@ public:
     TPhyMissile(const char* collisionPath, const TPhyMissileParams& params, TPhyManager* manager, TEntity* entity,
                 TEntity* shooter);
     ~TPhyMissile() override;
+    void ReleaseNames() override;
 
     uint32_t IsMissile() override { return 1; }
     TPhyMissile* MissileObject() override { return this; }
@@ -127,8 +129,12 @@ private:
     void SetHovering(uint32_t enabled);
 
     uint32_t SteerToTarget();
+    // The entity the sweep hit, or null. Both sweeps tell what they hit of
+    // the damage once they are over, and answer null when a script run from
+    // those notifications deleted the hit entity or this missile's own.
     TEntity* FindHit();
     TEntity* FindMineHit();
+    TEntity* TellDamage(const std::vector<TEntity*>& hits, int32_t damage, TEntity* chosen);
     void Deflagrate();
     // The shooter's body the sweep ignores.
     physkit::Body* ShooterBody() const;

@@ -59,6 +59,11 @@ public:
     virtual ~TPhyObject();
     TPhyObject(const TPhyObject&) = delete;
     TPhyObject& operator=(const TPhyObject&) = delete;
+    // Its entity was deleted while something still holds it: the names it
+    // holds in the kit (named values) go at once, so that an entity created
+    // under the same name meanwhile gets its own; the object keeps using its
+    // values until it is deleted.
+    virtual void ReleaseNames() {}
 
     virtual void SetMass(float mass);
     virtual void SetFriction(float friction);

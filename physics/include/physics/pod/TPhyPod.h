@@ -65,6 +65,7 @@ public:
     TPhyPod(const char* collisionPath, const TPhyPodParams sets[7], const RwMatrix* start, TPhyManager* manager,
             TEntity* entity);
     ~TPhyPod() override;
+    void ReleaseNames() override;
 
     // ---- object slots
     void SetMass(float mass) override;

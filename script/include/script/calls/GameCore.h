@@ -47,6 +47,9 @@ void EntityManagerSetCurrent(TEntityManager* manager, TEntity* entity);
 struct TCurrentScope;
 TCurrentScope* EntityManagerEnterCurrent(TEntityManager* manager, TEntity* entity);
 void EntityManagerLeaveCurrent(TCurrentScope* scope);
+// 1 once a script deleted the entity while a scope (or another holder) keeps
+// it in memory: what the call-out was part of stops there.
+uint32_t EntityIsGone(const TEntity* entity);
 TEntity* EntityManagerGetPlayerLocal2(const TEntityManager* manager);
 
 // The track's own script object and its global track object ("GlobalTracks");

@@ -7,10 +7,16 @@ menu_multi = {}
 local kMaxShown = 8
 -- The players of a game created here.
 local kMaxPlayers = "4"
+-- The name of a player whose profile has none (as in Arcade).
+local kDefaultName = "PLAYER"
 
 function menu_multi.Init(o)
 	LoadMenuSounds()
 	PlayMenuMusic()
+	-- Network play takes the player's name from the profile: a fresh one is
+	-- given the default first, or the host's own player would have no name
+	-- and its race could never start.
+	if GetPlayerName() == nil or GetPlayerName() == "" then SetPlayerName(kDefaultName) end
 	initNetwork()
 	if GetGlobalVariable("ServerDropped") == 1 then
 		menu_multi.Tell(o, "THE HOST HAS LEFT THE GAME")
@@ -29,7 +35,7 @@ end
 -- The name the player goes by in a network game.
 function menu_multi.PlayerName()
 	local name = GetPlayerName()
-	if name == nil or name == "" then name = "PLAYER" end
+	if name == nil or name == "" then name = kDefaultName end
 	return name
 end
 
@@ -54,6 +60,7 @@ function menu_multi.Refresh(o, wait)
 		if game.locked == 1 then lock = "  (password)" end
 		entries[#entries + 1] = game.title .. "  " .. game.players .. "  " .. game.state .. lock
 	end
+	PrintDebug("network page: games listed: " .. #o.games)
 	o.list = MenuList.New(100, 170, 32, entries)
 end
 
@@ -76,21 +83,57 @@ function menu_multi.Leave(o)
 	LoadInterface("menu_main")
 end
 
-function menu_multi.UpdateLobby(o)
-	MenuText(200, 110, "NETWORK GAME", 40, WHITE)
-	local y = 180
+-- The players of the game as the lobby lists them: each one's name and
+-- whether it is ready to load the race.
+function menu_multi.LobbyPlayers()
+	local players = {}
 	local more = getFirstPlayer()
 	while more == 1 do
-		local ready = ""
-		if getPlayerState() == 1 or getPlayerState() == 2 then ready = "  ready" end
-		MenuText(120, y, getPlayerName() .. ready, 24, WHITE)
-		y = y + 32
+		local state = getPlayerState()
+		players[#players + 1] = { name = getPlayerName(), ready = state == 1 or state == 2 }
 		more = getNextPlayer()
+	end
+	return players
+end
+
+-- Why the host cannot start the race yet, or nil when it can. Whether every
+-- player is ready is network play's to say; the lobby's rows only name the
+-- one it waits for (a row can lag behind the message that made it ready).
+function menu_multi.StartRefusal(players)
+	if getNetNbConnectedPlayers() < 2 then return "NO OTHER PLAYER HAS JOINED YET" end
+	if playersReady() == 1 then return nil end
+	for _, player in ipairs(players) do
+		if player.name == "" then return "A PLAYER HAS NO NAME" end
+		if not player.ready then return "WAITING FOR " .. player.name .. " TO BE READY" end
+	end
+	return "WAITING FOR A PLAYER STILL JOINING"
+end
+
+function menu_multi.UpdateLobby(o)
+	MenuText(200, 110, "NETWORK GAME", 40, WHITE)
+	local players = menu_multi.LobbyPlayers()
+	local y = 180
+	local names = {}
+	for _, player in ipairs(players) do
+		local ready = ""
+		if player.ready then ready = "  ready" end
+		MenuText(120, y, player.name .. ready, 24, WHITE)
+		y = y + 32
+		names[#names + 1] = player.name .. ready
+	end
+	-- The list traced as it changes, so that a log shows whom the lobby
+	-- showed; what the host was told about starting went with the old list.
+	local shown = table.concat(names, ", ")
+	if shown ~= o.shown then
+		o.shown = shown
+		o.message = nil
+		PrintDebug("lobby: " .. shown)
 	end
 	if mustLeaveNetGame() == 1 then
 		menu_multi.Leave(o)
 		return
 	end
+	if o.message then MenuText(30, 400, o.message, 16, GOLD) end
 	local host = isGameMaster() == 1
 	if host then
 		MenuText(30, 440, "ENTER: start the race   ESC: leave", 16, GREY)
@@ -99,7 +142,16 @@ function menu_multi.UpdateLobby(o)
 	end
 	-- The race starts from a clock rather than from here: starting it
 	-- unloads this page, whose objects are being updated now.
-	if (host and TakeEnter() == 1 and playersReady() == 1) or (not host and masterReadyToRegister() == 1) then
+	local start = not host and masterReadyToRegister() == 1
+	if host and TakeEnter() == 1 then
+		local refusal = menu_multi.StartRefusal(players)
+		if refusal then
+			menu_multi.Tell(o, refusal)
+		else
+			start = true
+		end
+	end
+	if start then
 		o.starting = 1
 		StartClock("menu_multi", 0, 1)
 	elseif TakeEsc() == 1 then
