@@ -222,10 +222,7 @@ PlayerRace Play()
     // The pilots wait two minutes, not one, for the player once the first
     // has finished: the player's keys and the drives to where they start
     // take a while on a loaded machine.
-    // Laying the set out takes a few seconds of processor time, but a minute
-    // or more on a crowded machine.
-    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."}, std::chrono::milliseconds(0), "",
-                           std::chrono::seconds(180));
+    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
     if (race.made.exitCode != 0) return race;
 
     // The controls page gives the pad its controls: Enter and the pad's part
