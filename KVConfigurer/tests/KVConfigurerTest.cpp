@@ -80,12 +80,19 @@ protected:
         ASSERT_TRUE(w.WriteFile("BIGFILES/LOC.BFZ"));
     }
 
-    // Runs the dialog; `act` plays the user once it is on screen.
+    // Runs the dialog; `act` plays the user once it is on screen, which it
+    // must come to.
     INT_PTR Run(std::function<void(CKVConfigurerDlg&)> act)
     {
         CKVConfigurerDlg dialog;
-        dlgtest::OnNextModalShown([&](CDialog& d) { act(static_cast<CKVConfigurerDlg&>(d)); });
-        return dialog.DoModal();
+        bool shown = false;
+        dlgtest::OnNextModalShown([&](CDialog& d) {
+            shown = true;
+            act(static_cast<CKVConfigurerDlg&>(d));
+        });
+        const INT_PTR result = dialog.DoModal();
+        EXPECT_TRUE(shown) << "the dialog did not show (DoModal answered " << result << ")";
+        return result;
     }
 
     static int Selected(CDialog& d, int id)

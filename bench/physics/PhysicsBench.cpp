@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchPod.h"
 #include "NullEngine.h"
-#include "PodIni.h"
 #include "RpCollision.h"
 #include "ScratchFolder.h"
 #include "WorldBuild.h"
@@ -236,42 +236,11 @@ private:
         pod.ledges = {col::Box({}, {1, 2, 0.5f})};
         w.Add(pod);
         w.WriteFile("pod.col");
-        // The benchmark's own pod file, not the suites' fuller one: its figures
-        // are measured with these keys.
-        phytest::SaveIni("pod.ini", {{"Masse", 100},
-                                     {"Friction", 0.5f},
-                                     {"AmortissementRotationX", 2},
-                                     {"AmortissementRotationY", 2},
-                                     {"AmortissementRotationZ", 2},
-                                     {"HauteurFlottaison", 1.5f},
-                                     {"LongueurRayons", 5},
-                                     {"MaxForceAdhesive", 20000},
-                                     {"MaxForceRepulsive", 20000},
-                                     {"FacteurAmortissement", 0.5f},
-                                     {"FacteurRaideur", 0.5f},
-                                     {"FlagDirOS", 1},
-                                     {"FlagPosOS", 1},
-                                     {"RayDirectionZ", -1},
-                                     {"EcartementRayons", 0.9f},
-                                     {"HauteurAuDepart", 1.5f},
-                                     {"VitesseDeHauteurMax", 100},
-                                     {"RessortRaideur", 5000},
-                                     {"RessortAmmortissement", 200},
-                                     {"VitesseMax", 100},
-                                     {"StrafeTourneCoef", 2000},
-                                     {"StrafeBasculeCoef", 500},
-                                     {"AerofreinCoef", 4000},
-                                     {"FacteurMax", 0.2f},
-                                     {"TempsMax", 500},
-                                     {"CoeffDeGrip", 0.3f},
-                                     {"CoeffDeDerapage", 0.1f},
-                                     {"VitesseDeDerapage", 20},
-                                     {"coefAccel", 0.5f},
-                                     {"coefDecel", 0.5f},
-                                     {"JumpMasse", 100},
-                                     {"JumpGraviteDirectionDefautY", -1},
-                                     {"JumpCoefAccel", 0.2f},
-                                     {"JumpCoefDecel", 0.2f}});
+        // The pods here also tilt into their turns and take their jumps'
+        // thrust.
+        phytest::IniEntries ini = phybench::BenchPodIni();
+        ini.insert(ini.end(), {{"StrafeBasculeCoef", 500}, {"JumpCoefAccel", 0.2f}, {"JumpCoefDecel", 0.2f}});
+        phytest::SaveIni("pod.ini", ini);
     }
 
     phytest::ScratchFolder scratch_{"kv_phybench_"};

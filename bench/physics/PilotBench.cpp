@@ -1,12 +1,17 @@
-// Eight pods on an oval whose road is 20 000 triangles, in frames of 1/30 s:
-// driven by their computer pilots, with and without behaviours, beside the
-// same pods driven by fixed commands; a pod's decision step (perception, the
-// behaviour's step, the selection) and the behaviour's step alone; and the
-// path lookups the pilots and missiles make, on the oval's graph with its four
-// segments; the build of the oval's surface. sim_rate gives simulated seconds per wall second.
+// Eight pods on an oval whose road is 20 000 triangles, in the game's frames
+// of 1/60 s: driven by their computer pilots, with and without behaviours,
+// beside the same pods driven by fixed commands; a pod's decision step
+// (perception, the behaviour's step, the selection) and the behaviour's step
+// alone; and the path lookups the pilots and missiles make, on the oval's
+// graph with its four segments; the build of the oval's surface. Each
+// repetition of a race is a fresh race from the grid (the engine, its random
+// numbers, the physics and the pilots started anew), so every repetition
+// races the same race; only its frames are timed. sim_rate gives simulated
+// seconds per wall second. Run with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,12 +44,13 @@ namespace {
 
 using phytest::OvalTrack;
 
-constexpr float kFrame = 1.0f / 30;
+constexpr int kFps = 60;
+constexpr float kFrame = 1.0f / kFps;
 constexpr int kPods = 8;
-// Pods on fixed commands go back to their places before they leave the road;
-// pods with pilots after a race of 90 s.
-constexpr int kFramesOnCommands = 60;
-constexpr int kFramesWithPilots = 2700;
+// A race with pilots runs 90 s. Pods on fixed commands go back to their
+// places every 2 s, before they leave the road, for 60 s.
+constexpr int kFramesWithPilots = 90 * kFps;
+constexpr int kFramesOnCommands = 2 * kFps, kCommandRuns = 30;
 
 class PilotRace {
 public:
@@ -154,7 +160,9 @@ public:
         phytest::StopNullEngine();
     }
 
-    // Every pod back at its place, at rest, off the graph, a new race clock.
+    // Every pod back at its place, at rest, off the graph, a new race clock
+    // (the pods on fixed commands; a race with pilots starts from the grid
+    // it is built with).
     void ToGrid()
     {
         for (int n = 0; n < kPods; ++n) {
@@ -180,9 +188,11 @@ public:
     void Frame(bool pilots)
     {
         seams::frameTime = kFrame;
+        // The race clock from the frame count: 16 ms a frame would fall behind.
+        const auto clock = uint32_t(int64_t(++frames_) * 1000 / kFps);
         for (int n = 0; n < kPods; ++n) {
             TEntity& e = *entities_[size_t(n)];
-            e.raceClockMs += uint32_t(kFrame * 1000);
+            e.raceClockMs = clock;
             if (pilots) {
                 TIaPilot::Update(&e);
             } else {
@@ -199,13 +209,6 @@ public:
             pods_[size_t(n)]->GetMatrix(&m);
             SetFrameWorldMatrix(entities_[size_t(n)]->frame, &m);
         }
-        if (++frames_ < (pilots ? kFramesWithPilots : kFramesOnCommands)) return;
-        if (pilots) {
-            float laps = 0;
-            for (const auto& e : entities_) laps += float(e->laps);
-            raceLaps_ = laps / kPods;
-        }
-        ToGrid();
     }
 
     // Gives every pod its behaviour, or takes them away.
@@ -215,15 +218,15 @@ public:
     }
     TEntity& Pod(int n) { return *entities_[size_t(n)]; }
 
-    // The mean laps of the pods in the last whole race of 90 s; -1 before one.
-    float RaceLaps() const { return raceLaps_; }
-    // The share of pod frames with all four flotation rays off the road, since the last call.
-    double OffRoadShare()
+    // The mean laps of the pods.
+    float Laps() const
     {
-        const double share = podFrames_ ? double(offRoad_) / double(podFrames_) : 0;
-        offRoad_ = podFrames_ = 0;
-        return share;
+        float laps = 0;
+        for (const auto& e : entities_) laps += float(e->laps);
+        return laps / kPods;
     }
+    // The share of pod frames with all four flotation rays off the road.
+    double OffRoadShare() const { return podFrames_ ? double(offRoad_) / double(podFrames_) : 0; }
     const OvalTrack& Oval() const { return oval_; }
 
 private:
@@ -291,39 +294,47 @@ private:
     TEntity checkpoints_[3];
     std::vector<std::unique_ptr<TEntity>> entities_;
     std::vector<std::unique_ptr<TPhyPod>> pods_;
-    int frames_ = 0;
-    float raceLaps_ = -1;
     long offRoad_ = 0, podFrames_ = 0;
+    int frames_ = 0;
 };
 
-PilotRace& TheRace()
+// A fresh race each iteration (one a repetition), its frames timed.
+void Race(benchmark::State& state, bool pilots, bool behaviours = false)
 {
-    static PilotRace race;
-    return race;
+    double seconds = 0, laps = 0, offRoad = 0;
+    for (auto _ : state) {
+        PilotRace race;
+        race.Behaviours(behaviours);
+        const auto start = std::chrono::steady_clock::now();
+        if (pilots) {
+            for (int f = 0; f < kFramesWithPilots; ++f) race.Frame(true);
+        } else {
+            for (int run = 0; run < kCommandRuns; ++run) {
+                race.ToGrid();
+                for (int f = 0; f < kFramesOnCommands; ++f) race.Frame(false);
+            }
+        }
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(spent);
+        seconds += spent;
+        laps = race.Laps();
+        offRoad = race.OffRoadShare();
+    }
+    const int frames = pilots ? kFramesWithPilots : kFramesOnCommands * kCommandRuns;
+    state.counters["sim_rate"] = double(state.iterations()) * frames * kFrame / seconds;
+    state.counters["off_road"] = offRoad;
+    if (pilots) state.counters["race_laps"] = laps;
 }
 
-void Frames(benchmark::State& state, bool pilots, bool behaviours = false)
-{
-    PilotRace& race = TheRace();
-    race.Behaviours(behaviours);
-    race.ToGrid();
-    race.OffRoadShare();
-    for (auto _ : state) race.Frame(pilots);
-    state.counters["sim_rate"] = benchmark::Counter(double(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
-    state.counters["off_road"] = race.OffRoadShare();
-    if (pilots) state.counters["race_laps"] = race.RaceLaps();
-}
+void BM_EightPodsWithPilots(benchmark::State& state) { Race(state, true); }
+void BM_EightPodsWithPilotsAndBehaviours(benchmark::State& state) { Race(state, true, true); }
 
-void BM_EightPodsWithPilots(benchmark::State& state) { Frames(state, true); }
-void BM_EightPodsWithPilotsAndBehaviours(benchmark::State& state) { Frames(state, true, true); }
-
-// One pod's decision step in the race, the others round it.
+// One pod's decision step 10 s into a race, the others round it.
 void BM_DecisionStep(benchmark::State& state)
 {
-    PilotRace& race = TheRace();
+    PilotRace race;
     race.Behaviours(true);
-    race.ToGrid();
-    for (int f = 0; f < 300; ++f) race.Frame(true);
+    for (int f = 0; f < 10 * kFps; ++f) race.Frame(true);
     TEntity& pod = race.Pod(0);
     int32_t code = 0, bits = 0;
     for (auto _ : state) {
@@ -338,7 +349,7 @@ void BM_DecisionStep(benchmark::State& state)
 // The behaviour alone: its 28 inputs, its step and its selection.
 void BM_BehaviourStep(benchmark::State& state)
 {
-    PilotRace& race = TheRace();
+    PilotRace race;
     race.Behaviours(true);
     TComportement& b = *race.Pod(1).behaviour;
     int32_t code = 0, bits = 0, k = 0;
@@ -352,7 +363,7 @@ void BM_BehaviourStep(benchmark::State& state)
     }
     state.counters["steps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-void BM_EightPodsOnFixedCommands(benchmark::State& state) { Frames(state, false); }
+void BM_EightPodsOnFixedCommands(benchmark::State& state) { Race(state, false); }
 
 // Points scattered along the oval, up to 8 units off the centre line.
 std::vector<std::array<float, 3>> Probes(const OvalTrack& oval)
@@ -369,7 +380,8 @@ std::vector<std::array<float, 3>> Probes(const OvalTrack& oval)
 
 void BM_FindNearestPathNode(benchmark::State& state)
 {
-    const auto points = Probes(TheRace().Oval());
+    const PilotRace race;
+    const auto points = Probes(race.Oval());
     size_t k = 0;
     for (auto _ : state) benchmark::DoNotOptimize(TIaPilot::FindNearestPathNode(points[k++ % points.size()].data()));
     state.counters["lookups"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -378,7 +390,8 @@ void BM_FindNearestPathNode(benchmark::State& state)
 void BM_FindReachablePathNode(benchmark::State& state)
 {
     // From the node nearest each point, three links both ways, as the pilots search.
-    const auto points = Probes(TheRace().Oval());
+    const PilotRace race;
+    const auto points = Probes(race.Oval());
     std::vector<TIaPathNode*> starts;
     for (const auto& p : points) starts.push_back(TIaPilot::FindNearestPathNode(p.data()));
     size_t k = 0;
@@ -397,11 +410,11 @@ void BM_BuildTrackSurface(benchmark::State& state)
     for (auto _ : state) delete physkit::SurfaceManager::Create(road.data(), road.size());
 }
 
-BENCHMARK(BM_EightPodsWithPilots)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EightPodsWithPilotsAndBehaviours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightPodsWithPilots)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightPodsWithPilotsAndBehaviours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecisionStep);
 BENCHMARK(BM_BehaviourStep);
-BENCHMARK(BM_EightPodsOnFixedCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EightPodsOnFixedCommands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNearestPathNode);
 BENCHMARK(BM_FindReachablePathNode);
 BENCHMARK(BM_BuildTrackSurface)->Unit(benchmark::kMillisecond);

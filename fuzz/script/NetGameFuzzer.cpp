@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* mode = kModes[data[0] & 3];
     const char* type = kTypes[(data[0] >> 2) % 6];
     fakenet::Reset();
+    // The fake keeps every trace line: only this input's, or a long run
+    // grows without end.
+    fake::traces.clear();
     fakenet::initialised = true;
     for (size_t at = 1; at + kNetGameRecordBytes <= size && fakenet::records.size() < 16;
          at += kNetGameRecordBytes) {

@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr size_t kHead = sizeof fakenet::stationTeams + sizeof(TNetPlayerEntry) + sizeof(TNetResultEntry);
     if (size < kHead) return 0;
     fakenet::Reset();
+    // The fake keeps every trace line: only this input's, or a long run
+    // grows without end.
+    fake::traces.clear();
     std::memcpy(fakenet::stationTeams, data, sizeof fakenet::stationTeams);
     size_t at = sizeof fakenet::stationTeams;
     fakenet::players.resize(1);

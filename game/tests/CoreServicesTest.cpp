@@ -35,9 +35,11 @@ TEST(TClockTest, StopResumeAddsUpIntervals)
 {
     TClock clock;
     EXPECT_EQ(clock.paused, 0u);
+    // Started from 0: at most the time between the two reads around it.
+    const auto before = static_cast<uint32_t>(GetTimeMs());
     clock.Start();
     clock.Stop();
-    EXPECT_LE(clock.Elapsed(), 1u);
+    EXPECT_LE(clock.Elapsed(), static_cast<uint32_t>(GetTimeMs()) - before);
     uint32_t base = clock.Elapsed();
 
     clock.Resume();

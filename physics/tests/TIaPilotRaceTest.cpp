@@ -211,14 +211,18 @@ TEST_P(OvalWallTest, TheWallProbeSteersRoundAWallAcrossHalfTheRoad)
         if (p[0] < 0 && p[2] < 0 && p[2] > -5) passedAt = p[0];
     }
     if (!GetParam()) {
-        // Blind, the pod runs into the wall and stays there.
+        // Blind, the pod runs into the wall along the path's line and stays
+        // there: its nose against the wall's face (z 0.25), hovering at its
+        // height (its box's middle 1.5 m over its bottom).
         EXPECT_TRUE(std::isnan(passedAt)) << passedAt;
-        // Over the wall's hull it came to rest at (-39.87, 1.987, 2.253).
-        float p[3];
+        float p[3], later[3];
         seams::EntityPosition(entities_[0].get(), p);
-        EXPECT_NEAR(p[0], -39.87f, 0.05f);
-        EXPECT_NEAR(p[1], 1.987f, 0.01f);
-        EXPECT_NEAR(p[2], 2.253f, 0.01f);
+        Race(1);
+        seams::EntityPosition(entities_[0].get(), later);
+        EXPECT_NEAR(p[0], -r, 0.5f) << "on the path's line";
+        EXPECT_NEAR(p[2], 0.25f + phytest::kPodHalf[1], 0.05f) << "its nose at the wall";
+        EXPECT_NEAR(p[1], 1.5f + phytest::kPodHalf[2], 0.05f) << "at its hover height";
+        EXPECT_LT(std::hypot(later[0] - p[0], later[2] - p[2]), 0.05f) << "it stays";
         EXPECT_EQ(stats_[0].wallFrames, 0);
         return;
     }

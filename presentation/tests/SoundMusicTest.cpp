@@ -8,6 +8,7 @@
 #include "bfzpack/BfzWriter.h"
 #include "game/core/NameKey.h"
 #include "game/core/TIniFile.h"
+#include "game/core/Timer.h"
 #include "game/pack/PackFileFunctions.h"
 #include "game/pack/TPackFileSystem.h"
 
@@ -193,10 +194,12 @@ TEST_F(SoundMusic, PlayPauseContinueAndTheMusicSwitch)
     SleepMs(100);
     EXPECT_EQ(m->fadeInClock.Elapsed(), heldAt);  // the fade waits
     EXPECT_EQ(sm->PauseStreamMusic("m"), 1);
-    // Starting a paused music resumes it, fade and all; starting a playing one changes nothing.
+    // Starting a paused music resumes it, fade and all (on by no more than
+    // has run since); starting a playing one changes nothing.
+    const auto resumedAt = uint32_t(GetTimeMs());
     ASSERT_EQ(sm->PlayStreamMusic("m", 0, 1), 1);
     EXPECT_EQ(m->paused, 0);
-    EXPECT_LT(m->fadeInClock.Elapsed(), heldAt + 50);
+    EXPECT_LE(m->fadeInClock.Elapsed(), heldAt + (uint32_t(GetTimeMs()) - resumedAt));
     EXPECT_EQ(sm->PlayStreamMusic("m", 0, 1), 1);
     EXPECT_EQ(m->stream, stream);
     EXPECT_EQ(m->fadeInLength, 2000u);

@@ -55,7 +55,11 @@ MenuRun RunMenus(const std::string& size)
         "menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:DOWN menu_arcade:RETURN "
         "race:ESCAPE PopupInGame:DOWN PopupInGame:RETURN "
         "menu_main:WAIT menu_main:WAIT menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
-    std::vector<std::string> argv = {DEMORUN_PROGRAM, "--size", size, "--keys", keys, "--watch-loading"};
+    // Frames of the game no longer than 100 ms: a starved machine shows each
+    // second of the countdown over ten frames at least, its last one with
+    // the step's number faded in.
+    std::vector<std::string> argv = {DEMORUN_PROGRAM, "--size", size,   "--keys", keys, "--watch-loading",
+                                     "--longest-frame", "100"};
     for (const auto& [when, name] : kShots) argv.insert(argv.end(), {"--shot", when + "=" + name + ".png"});
     std::optional<e2e::WaveOutput> wave(std::in_place, "session.wav");
     result.run = RunProgram(argv, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
@@ -116,10 +120,10 @@ TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
 }
 
 // The numbers count down, 3, 2, 1, in the countdown's colour (the demo's
-// amber; the wrong-way warning's colour is red), centred over the race view.
-// "1" is told from "3" and "2" by its stem: more of its pixels lie in the
-// middle third of its width, where the others only cross strokes. A machine
-// so slow that no frame showed a step leaves that step out.
+// amber; the wrong-way warning's colour is red), centred over the race view,
+// each read from the last frame of its step, where it has faded in. "1" is
+// told from "3" and "2" by its stem: more of its pixels lie in the middle
+// third of its width, where the others only cross strokes.
 TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
 {
     const RwRGBA amber = {255, 170, 0, 255};
@@ -128,7 +132,7 @@ TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
         std::map<std::string, double> middle;
         for (const char* name : {"three", "two", "one"}) {
             const e2e::RaceImage& shot = menus.shots.at(name);
-            if (shot.rgba.empty()) continue;
+            ASSERT_FALSE(shot.rgba.empty()) << "no frame showed " << name << "\n" << Tail(menus.run.errors);
             // Above the horizon, where the yellow pod's yellow (further
             // from amber) is not.
             e2e::PixelBox digit;
@@ -137,12 +141,8 @@ TEST_F(DemoMenus, TheCountdownCountsDownInItsColour)
             const int third = digit.Width() / 3;
             middle[name] = double(shot.Count(amber, 15, {digit.left + third, digit.top, digit.right - third, digit.bottom})) / all;
         }
-        ASSERT_TRUE(middle.count("one")) << "the last step";
-        ASSERT_GE(middle.size(), 2u);
         for (const char* earlier : {"three", "two"})
-            if (middle.count(earlier)) {
-                EXPECT_GT(middle["one"], 1.25 * middle[earlier]) << middle["one"] << " " << middle[earlier] << " " << earlier;
-            }
+            EXPECT_GT(middle["one"], 1.25 * middle[earlier]) << middle["one"] << " " << middle[earlier] << " " << earlier;
     }
 }
 

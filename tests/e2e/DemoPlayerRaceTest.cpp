@@ -222,10 +222,7 @@ PlayerRace Play()
     // The pilots wait two minutes, not one, for the player once the first
     // has finished: the player's keys and the drives to where they start
     // take a while on a loaded machine.
-    // Laying the set out takes a few seconds of processor time, but a minute
-    // or more on a crowded machine.
-    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."}, std::chrono::milliseconds(0), "",
-                           std::chrono::seconds(180));
+    race.made = RunProgram({DEMODATA_PROGRAM, "--grace", "120", "."});
     if (race.made.exitCode != 0) return race;
 
     // The controls page gives the pad its controls: Enter and the pad's part
@@ -243,9 +240,12 @@ PlayerRace Play()
     keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     setenv("KV_RACE_LOG", "race.log", 1);
     setenv("KV_RACE_LOG_MS", "50", 1);
+    // Frames of the game no longer than 100 ms: a starved machine runs the
+    // race slower, not in frames so long that a key's hold is one or two
+    // jumps and the driver cannot line the pod up.
     std::optional<e2e::WaveOutput> heard(std::in_place, "session.wav");
     race.run = RunProgram({DEMORUN_PROGRAM, "--drive", "--keys", keys, "--screenshot", "result.png",
-                           "--screenshot-on", "menu_result"},
+                           "--screenshot-on", "menu_result", "--longest-frame", "100"},
                           std::chrono::milliseconds(0), "", std::chrono::seconds(600));
     heard.reset();
     race.wave = e2e::ReadWave("session.wav");
@@ -271,6 +271,17 @@ const PlayerRace& ThePlayerRace()
 }
 
 std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
+
+// What a run that failed tells: demorun's own lines (a key step left undone
+// names itself there), then the end of the trace.
+std::string Outcome(const std::string& trace)
+{
+    std::string said;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("demorun: ", 0) == 0) said += line + "\n";
+    return said + Tail(trace);
+}
 
 // ---- the race's checks
 
@@ -304,7 +315,7 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
     size_t at = 0;
     for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO1", "race start: Player1",
                              "[demorun] driving on DEMO1", "race over: ", "ranking:", "best time saved: DEMO1",
@@ -372,7 +383,7 @@ TEST(DemoRaceKeys, TheControlsPageGivesThePadItsControls)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
     size_t at = trace.find("[demorun] at ", 0);
     for (const PadControl& c : kPadControls) {
         const std::string line = std::string("controls: ") + kPadName + ": " + c.control + " = ";
@@ -391,7 +402,7 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Tail(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
 
     // The before and after states of the race steps, in order.
     std::vector<Step> states;
@@ -430,7 +441,8 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
             << (kCases[i].role == Role::brake ? "; the coast: kmh " + std::to_string(other.before.kmh) + " -> " +
                                                     std::to_string(other.after.kmh) + " over " +
                                                     std::to_string(other.after.frames - other.before.frames) + " s"
-                                              : std::string());
+                                              : std::string())
+            << "\nthe step's traces:\n" << Tail(traces);
     }
     // Continue closed each pause: the race went on.
     int pauses = 0;

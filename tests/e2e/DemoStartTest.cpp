@@ -29,7 +29,8 @@ TEST_P(DemoStart, TheProgramLoadsTheDemoSetRunsAndClosesCleanly)
     const ProgramRun made = RunProgram(build);
     ASSERT_EQ(made.exitCode, 0) << made.errors;
 
-    const ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::seconds(3), "loading BIGFILES\\LOC.BFZ");
+    // Ended once it has loaded its last archive, and run a while.
+    const ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::seconds(3), "BIGFILES\\LOC.BFZ was loaded");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const char* loaded : {"BIGFILES\\DATA.BFZ was loaded", "BIGFILES\\LOC.BFZ was loaded"})
         EXPECT_NE(run.output.find(loaded), std::string::npos) << run.output;

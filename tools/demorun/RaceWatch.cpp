@@ -622,20 +622,20 @@ void RaceWatch::AfterPass()
             // loaded machine runs them, repeats (the camera key moves the
             // camera on twice).
             const bool raceRead = framesHeld_ > 0 || (gTInterfaceMenu && gTInterfaceMenu->popup) || held_ > 100000;
-            // A hold's time is that of the race frames and of the clock: each
-            // frame's physics runs on the mean of the last two frames' times,
-            // so the two after a stall run long, and a steer read in them (it
-            // grows to full over a quarter second of the clock) would be held
-            // as just begun for most of its time.
-            const bool done = step.holdMs > 0       ? ((raceTime_ - pressedAt_) * 1000 >= step.holdMs &&
-                                                 NowMs() - pressedClock_ >= uint64_t(step.holdMs)) ||
-                                                    held_ > 100000
+            // A hold's time is that of the race frames, which the pod's own
+            // clock (its steers' growth) keeps to: with a longest frame
+            // (--longest-frame) the same on any machine, give or take a frame.
+            const bool done = step.holdMs > 0       ? (raceTime_ - pressedAt_) * 1000 >= step.holdMs || held_ > 100000
                               : step.holdFrames > 0 ? framesHeld_ >= step.holdFrames || held_ > 100000
                               : InRace(step.when)   ? raceRead
                                                     : held_ > step.hold;
             if (done) {
                 Press(step, false);
-                std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
+                if (InRace(step.when))
+                    std::fprintf(stderr, "[demorun] key %s:%s pressed over %d race frames\n", step.when.c_str(),
+                                 step.name.c_str(), framesHeld_);
+                else
+                    std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
                 if (InRace(step.when))
                     std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), RaceState().c_str());
                 held_ = 0;
@@ -659,7 +659,6 @@ void RaceWatch::AfterPass()
             held_ = 1;
             steady_ = false;
             pressedAt_ = raceTime_;
-            pressedClock_ = NowMs();
             framesHeld_ = 0;
         }
     }

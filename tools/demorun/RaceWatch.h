@@ -29,7 +29,7 @@ struct KeyStep {
     uint8_t key;        // DirectInput key code
     int hold = 3;       // passes the key stays down on a page; a race's frame reads it once
     int holdFrames = 0;  // or frames of the game that run with it down, when not 0
-    int holdMs = 0;     // or milliseconds of race frames, when not 0
+    int holdMs = 0;     // or milliseconds of race frames' time, when not 0
     std::string name;   // as written
     int pad = -1;       // or a part of the pad (see RaceWatch.cpp), when not -1
 };
@@ -43,8 +43,8 @@ struct KeyStep {
 // has read it; *N holds it until N frames of the game, 1 to 100000, have run
 // with it (a page that waits for a key or button once Enter is read wants
 // Enter up by its next frame), and in a race +MS for MS milliseconds of the
-// race frames' time and of the clock, 1 to 100000); false with a message on
-// a word it does not know.
+// race frames' time, 1 to 100000); false with a message on a word it does
+// not know.
 bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::string* error);
 
 // A screenshot of a moment: `when` names a menu page or popup, or
@@ -142,7 +142,6 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the race frames' time it went down at
-    uint64_t pressedClock_ = 0;  // and the clock's time
     int framesHeld_ = 0;    // frames of the game that have run with it down
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "GameClock.h"
 #include "RaceWatch.h"
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
@@ -20,7 +21,7 @@ const char kUsage[] =
     "usage: demorun [--screenshot FILE.png] [--screenshot-at SECONDS | --screenshot-on PAGE]\n"
     "               [--screenshot-every SECONDS]\n"
     "               [--size WxH] [--measure SECONDS [--quit-after-measure]] [--keys \"page:KEY ...\"]\n"
-    "               [--drive]\n"
+    "               [--drive] [--longest-frame MS]\n"
     "               [--shot PAGE=FILE | --shot load+SECONDS=FILE ...] [--watch-loading]\n"
     "               [--net-bind A.B.C.D] [--net-probe A.B.C.D] [--net-loss PERCENT]\n"
     "\n"
@@ -36,7 +37,7 @@ const char kUsage[] =
     "                       order, for 3 passes of the loop (in a race until a race frame\n"
     "                       has read it); KEY*N holds it until N frames of the game have\n"
     "                       run with it, KEY+MS for MS milliseconds of the race frames'\n"
-    "                       time and of the clock; the page\n"
+    "                       time; the page\n"
     "                       \"race\" is a race past its countdown, \"ready\" one whose player\n"
     "                       module is ready, \"bonus\" one whose player holds a bonus,\n"
     "                       \"steady\" (with --drive) one whose player the driver has brought\n"
@@ -54,6 +55,9 @@ const char kUsage[] =
     "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
     "                       it waits while a race step of --keys waits, and keeps slow\n"
     "                       where a \"steady\" step could be taken\n"
+    "  --longest-frame MS   the game's clock moves on by at most MS between two passes\n"
+    "                       of its loop (and stands still within one): a machine too\n"
+    "                       busy for that runs the game slower, never in longer frames\n"
     "  --shot WHEN=FILE     a further screenshot, on a page or popup, SECONDS after\n"
     "                       the end of the race's loading (load+SECONDS), or the last\n"
     "                       frame of the countdown's text N, 1 to 3 (countdownN)\n"
@@ -76,6 +80,7 @@ int KeepLoaded(dl_phdr_info* info, size_t, void*)
 int main(int argc, char** argv)
 {
     demorun::WatchOptions options;
+    long longestFrameMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -108,6 +113,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.shots.push_back(shot);
+        } else if (arg == "--longest-frame" && hasValue) {
+            char* end = nullptr;
+            longestFrameMs = std::strtol(argv[++i], &end, 10);
+            if (*end || longestFrameMs < 1 || longestFrameMs > 1000) {
+                std::fprintf(stderr, "demorun: --longest-frame takes 1 to 1000 milliseconds\n");
+                return 2;
+            }
         } else if (arg == "--watch-loading") {
             options.watchLoading = true;
         } else if (arg == "--quit-after-measure") {
@@ -140,9 +152,14 @@ int main(int argc, char** argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     int exitCode = kStartUpFailed;
+    demorun::GameClock clock{uint32_t(longestFrameMs)};
     demorun::RaceWatch watch(options);
     if (StartUp(instance))
-        while (!MessageLoopPass(&exitCode)) watch.AfterPass();
+        while (!MessageLoopPass(&exitCode)) {
+            clock.AfterPass();
+            watch.AfterPass();
+        }
+    clock.Report();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
     return watch.StepsLeft() ? kStepsLeft : exitCode;

@@ -7,6 +7,7 @@
 
 #include "ProgramFixture.h"
 #include "game/core/GameMemory.h"
+#include "game/core/Timer.h"
 #include "game/track/TTrack.h"
 #include "physics/objects/TPhyManager.h"
 #include "presentation/interface/TInterfaceMenu.h"
@@ -216,15 +217,18 @@ TEST_F(Program, FocusLossPausesEveryClockOnceAndFocusGainResumesThem)
     EXPECT_EQ(doubles::Of(gTInput)->clock.Elapsed(), input);
     EXPECT_EQ(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu);
 
+    const auto back = uint32_t(GetTimeMs());
     MainWndProc(gMainWindow, WM_SETFOCUS, 0, 0);
     MainWndProc(gMainWindow, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(gAppActive, 1);
     EXPECT_EQ(gPaused, 0);
     EXPECT_EQ(doubles::menu.resumes, 1);
     EXPECT_FALSE(gFrameClock.paused);
-    // They go on from where they stopped, not from the time the focus was away.
-    EXPECT_LT(gFrameClock.Elapsed(), frame + 25);
-    EXPECT_LT(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu + 25);
+    // They go on from where they stopped, not from the time the focus was
+    // away: by no more than has run since it came back.
+    const uint32_t since = uint32_t(GetTimeMs()) - back;
+    EXPECT_LE(gFrameClock.Elapsed(), frame + since);
+    EXPECT_LE(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu + since);
 }
 
 // Empties the debug queue without drawing it.

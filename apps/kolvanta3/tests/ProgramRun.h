@@ -4,7 +4,9 @@
 // `readyText` (when given: the window that turns the signal into a close
 // request exists once the program has said it loaded its archives), it is
 // asked to close as a session end asks it (SIGTERM); past `limit` it is killed
-// and the test fails, so a hang ends the test instead of the suite.
+// and the test fails, so a hang ends the test instead of the suite. The limit
+// only guards against a hang: what takes a few seconds alone (laying out the
+// demo set) takes a minute or more on a crowded machine.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,7 +30,7 @@ struct ProgramRun {
 inline ProgramRun RunProgram(const std::vector<std::string>& argv,
                              std::chrono::milliseconds termAfter = std::chrono::milliseconds(0),
                              const std::string& readyText = "",
-                             std::chrono::seconds limit = std::chrono::seconds(60))
+                             std::chrono::seconds limit = std::chrono::seconds(180))
 {
     ProgramRun run;
     int out[2], err[2];

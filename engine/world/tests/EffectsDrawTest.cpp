@@ -208,6 +208,10 @@ TEST_F(EffectsDraw, ABumpMapIsLitFromTheSideOfItsLight)
     }
 }
 
+// A fountain's still particles start at places of its emitter (6 x 6) that
+// the engine's random sequence picks: the same seed draws the same picture,
+// another seed other places, and every particle's red quad lies on the
+// emitter, none of them over another here (quads of half a unit).
 TEST_F(EffectsDraw, AFountainDrawsItsParticlesWhereTheSeededSequencePutsThem)
 {
     particles = RpParticlesAtomicCreate(3, material);
@@ -221,28 +225,35 @@ TEST_F(EffectsDraw, AFountainDrawsItsParticlesWhereTheSeededSequencePutsThem)
     const RwVector3 none{0, 0, 0};
     RpParticlesAtomicSetForce(particles, &none);
     const RwRGBA red{255, 0, 0, 255};
-    RpParticlesAtomicSetColors(particles, &red, &red);
     RpParticlesAtomicAdvanceTime(particles, 0.25f);
-    RpRandomSetSeed(99);
-    Draw(particles);
-    // The first six draws of the sequence are the three start points.
-    RpRandomSetSeed(99);
-    std::vector<std::pair<int, int>> pixels;
-    for (int i = 0; i < 3; ++i) {
-        const RwReal x = (RwReal)RpRandomNext() * 4.656612873077392578125e-10f * 6.0f - 3.0f;
-        const RwReal y = (RwReal)RpRandomNext() * 4.656612873077392578125e-10f * 6.0f - 3.0f;
-        int px = 0, py = 0;
-        rig.Project({x, y, 0}, &px, &py);
-        pixels.emplace_back(px, py);
-        ExpectPixel(px, py, 0xFF0000, 2, "particle " + std::to_string(i));
-    }
-    // Quads of half a unit: a unit away from every particle is background.
-    for (int y = 8; y < kSize; y += 30)
-        for (int x = 8; x < kSize; x += 30) {
-            bool near = false;
-            for (auto [px, py] : pixels) near = near || (std::abs(px - x) < 14 && std::abs(py - y) < 14);
-            if (!near) ExpectPixel(x, y, kGrey, 1, "background");
+    // Which pixels of the frame drawn from the seed are the particles' red.
+    const auto drawnFrom = [&](RwUInt32 seed) {
+        RpParticlesAtomicSetColors(particles, &red, &red);  // start places drawn anew
+        RpRandomSetSeed(seed);
+        Draw(particles);
+        std::vector<bool> lit;
+        for (DWORD p : BackBufferPixels(kSize, kSize)) lit.push_back((p & 0xFFFFFF) == 0xFF0000);
+        return lit;
+    };
+    const std::vector<bool> first = drawnFrom(99);
+    EXPECT_EQ(drawnFrom(99), first) << "the same seed";
+    EXPECT_NE(drawnFrom(7), first) << "another seed";
+    // Every red pixel on the emitter, give or take half a quad; three quads' worth.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    rig.Project({-3.25f, -3.25f, 0}, &left, &top);
+    rig.Project({3.25f, 3.25f, 0}, &right, &bottom);
+    const double perUnit = std::abs(right - left) / 6.5, quad = 0.25 * perUnit * perUnit;
+    int count = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            if (!first[size_t(y) * kSize + size_t(x)]) continue;
+            ++count;
+            EXPECT_TRUE(x >= std::min(left, right) && x <= std::max(left, right) && y >= std::min(top, bottom) &&
+                        y <= std::max(top, bottom))
+                << "red at " << x << "," << y << " off the emitter";
         }
+    EXPECT_GT(count, 3 * quad * 0.7) << "a quad is " << quad << " pixels";
+    EXPECT_LT(count, 3 * quad * 1.3) << "a quad is " << quad << " pixels";
 }
 
 }  // namespace

@@ -220,19 +220,30 @@ TEST_F(SkinBlend, TheHierarchyWinsOverAStateAndNeitherLeavesTheVerticesBent)
 
 TEST_F(SkinBlend, HierarchiesLargerThanTheSkinOrThePaletteStayInside)
 {
-    // 300 nodes and 300 bones: the palette holds 256, and only those are made.
+    // 300 nodes and 300 bones: the palette holds 256, and only those are made,
+    // up to the last a vertex can name. Node i moves its bone i units along x.
     const int n = 300;
     std::vector<RwVector3> p(4, RwVector3{1, 1, 1});
     const std::vector<RpSkinVertexWeights> w(4, RpSkinVertexWeights{1, 0, 0, 0});
     const std::vector<RwUInt32> b = {Bones(0), Bones(100), Bones(255), Bones(17)};
+    const std::vector<RwMatrix> binds(n, Translation({0, 0, 0}));
     RwFrame *frame = RwFrameCreate();
     RpAtomic *a = AtomicOf(SkinGeometry(p), frame);
-    RpSkin *big = RpSkinCreate(a, n, w.data(), b.data(), nullptr, nullptr);
+    RpSkin *big = RpSkinCreate(a, n, w.data(), b.data(), binds.data(), nullptr);
     ASSERT_NE(big, nullptr);
     RpHAnimHierarchy *wide = RpHAnimHierarchyCreate(n, nullptr, nullptr, rpHANIMHIERARCHYLOCALSPACEMATRICES, 36);
+    ASSERT_NE(wide->pMatrixArray, nullptr);
+    for (int i = 0; i < n; ++i) wide->pMatrixArray[i] = Translation({RwReal(i), 0, 0});
     RpSkinSetHierarchy(big, wide);
     RpSkinAtomicRender(a);
-    // And more nodes than the skin has bones.
+    for (int v = 0; v < 4; ++v) {
+        const RwVector3 &at = a->geometry->morphTarget[0].verts[v];
+        EXPECT_EQ(at.x, RwReal(1 + (b[(size_t)v] & 0xFF))) << "the vertex on bone " << (b[(size_t)v] & 0xFF);
+        EXPECT_EQ(at.y, 1);
+        EXPECT_EQ(at.z, 1);
+    }
+    // And more nodes than the skin has bones: the palette reads no bone past
+    // the skin's two (the address sanitizer's build catches a read beyond).
     RpHAnimHierarchy *wider = RpHAnimHierarchyCreate(n + 50, nullptr, nullptr, 0, 36);
     RpSkin *small = RpSkinCreate(nullptr, 2, nullptr, nullptr, nullptr, nullptr);
     RpSkinSetHierarchy(small, wider);

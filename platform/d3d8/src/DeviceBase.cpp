@@ -236,7 +236,7 @@ HRESULT DeviceBase::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* params, IDi
 
 HRESULT DeviceBase::Reset(D3DPRESENT_PARAMETERS* params) {
     if (!params) return D3DERR_INVALIDCALL;
-    // As on the original platform: every default-pool resource must be gone.
+    // As in Direct3D 8: every default-pool resource must be gone.
     if (hooks_->liveDefaultPool() > 0) return D3DERR_INVALIDCALL;
     if (loss_ == Loss::Lost) return D3DERR_DEVICELOST;
     params_ = *params;
@@ -527,7 +527,7 @@ HRESULT DeviceBase::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT
 
 HRESULT DeviceBase::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT, const void* vertices, UINT stride) {
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-    // Drawing from memory unbinds the stream, as the original does.
+    // Drawing from memory unbinds the stream, as Direct3D 8 does.
     hold<VertexBuffer>(stream_, nullptr);
     streamStride_ = 0;
     return D3D_OK;

@@ -148,7 +148,7 @@ void GlDevice::collectGarbage() {
 }
 
 // A full-screen window that lost the focus, or a changed desktop mode under a
-// windowed device, loses the device as on the original platform.
+// windowed device, loses the device as Direct3D 8 does.
 void GlDevice::noticeLoss() {
     Uint32 flags = SDL_GetWindowFlags(window_);
     bool focus = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;

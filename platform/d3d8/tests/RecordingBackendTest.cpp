@@ -127,7 +127,7 @@ TEST_F(RecordingBackend, InjectedLossReportsLostThenNotResetUntilReset) {
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-    // A default-pool buffer still alive makes the reset fail, as on the original.
+    // A default-pool buffer still alive makes the reset fail, as in Direct3D 8.
     EXPECT_EQ(device->Reset(&p), D3DERR_INVALIDCALL);
     vb->Release();
     EXPECT_EQ(device->Reset(&p), D3D_OK);

@@ -374,17 +374,6 @@ void TInterfaceGame::NumberPulse(Value& last, Value value, TPulseAnim& pulse, fl
 
 // Fade texts.
 
-int TInterfaceGame::AddFade(const TFadeText& node)
-{
-    try {
-        fadeTexts.push_back(node);
-    } catch (...) {
-        return 0;
-    }
-    fadeTexts.back().clock.Start();
-    return 1;
-}
-
 namespace {
 
 // The first state of a new fade text; 3 when it would show nothing.
@@ -401,35 +390,21 @@ uint8_t FirstState(uint32_t fadeIn, uint32_t stay, uint32_t fadeOut, int32_t per
 int TInterfaceGame::SetFadeText(int32_t index, float height, RwRGBA colour, uint32_t fadeIn, uint32_t stay,
                                 uint32_t fadeOut, float x, float y, int32_t permanent)
 {
-    const char* text = gTText ? gTText->GetTextAtIndex(index) : nullptr;
-    if (!text) {
-        TraceError("ERROR in TInterfaceGame::SetFadeText(): Cannot find the text at index %d !", index);
-        return 0;
-    }
-    for (auto it = fadeTexts.begin(); it != fadeTexts.end(); ++it)
-        if (it->index == index) {
-            fadeTexts.erase(it);
-            break;
-        }
-    TFadeText node;
-    node.index = index;
-    node.colour = colour;
-    node.height = Y(height);
-    node.x = x < 0 ? (screen.w - Width(text, node.height)) / 2 : X(x);
-    node.y = y < 0 ? (screen.h - node.height) / 2 : Y(y);
-    node.fadeIn = fadeIn;
-    node.stay = stay;
-    node.fadeOut = fadeOut;
-    node.permanent = permanent;
-    node.state = FirstState(fadeIn, stay, fadeOut, permanent);
-    if (node.state == 3) return 0;
-    return AddFade(node);
+    return AddFade(index, height, colour, fadeIn, stay, fadeOut, x, y, nullptr, permanent);
 }
 
 int TInterfaceGame::SetFadeTextBox(int32_t index, float height, RwRGBA colour, uint32_t fadeIn, uint32_t stay,
                                    uint32_t fadeOut, float x, float y, float width, float boxHeight,
                                    int32_t permanent)
 {
+    const float box[2] = {width, boxHeight};
+    return AddFade(index, height, colour, fadeIn, stay, fadeOut, x, y, box, permanent);
+}
+
+int TInterfaceGame::AddFade(int32_t index, float height, RwRGBA colour, uint32_t fadeIn, uint32_t stay,
+                            uint32_t fadeOut, float x, float y, const float* box, int32_t permanent)
+{
+    // Both kinds trace a missing text under SetFadeText's name.
     const char* text = gTText ? gTText->GetTextAtIndex(index) : nullptr;
     if (!text) {
         TraceError("ERROR in TInterfaceGame::SetFadeText(): Cannot find the text at index %d !", index);
@@ -444,18 +419,33 @@ int TInterfaceGame::SetFadeTextBox(int32_t index, float height, RwRGBA colour, u
     node.index = index;
     node.colour = colour;
     node.height = Y(height);
-    node.boxed = 1;
-    node.boxWidth = width < 0 ? screen.w : width * PageSpanIn(screen.w, screen.h).width * 0.0015625f;
-    node.boxHeight = boxHeight < 0 ? screen.h : Y(boxHeight);
-    node.x = x < 0 ? (screen.w - node.boxWidth) / 2 : X(x);
-    node.y = y < 0 ? (screen.h - node.boxHeight) / 2 : Y(y);
+    // What x and y below 0 centre: the box, or the string at its height.
+    float across = 0, down = 0;
+    if (box) {
+        node.boxed = 1;
+        node.boxWidth = box[0] < 0 ? screen.w : box[0] * PageSpanIn(screen.w, screen.h).width * 0.0015625f;
+        node.boxHeight = box[1] < 0 ? screen.h : Y(box[1]);
+        across = node.boxWidth;
+        down = node.boxHeight;
+    } else {
+        across = Width(text, node.height);
+        down = node.height;
+    }
+    node.x = x < 0 ? (screen.w - across) / 2 : X(x);
+    node.y = y < 0 ? (screen.h - down) / 2 : Y(y);
     node.fadeIn = fadeIn;
     node.stay = stay;
     node.fadeOut = fadeOut;
     node.permanent = permanent;
     node.state = FirstState(fadeIn, stay, fadeOut, permanent);
     if (node.state == 3) return 0;
-    return AddFade(node);
+    try {
+        fadeTexts.push_back(node);
+    } catch (...) {
+        return 0;
+    }
+    fadeTexts.back().clock.Start();
+    return 1;
 }
 
 int TInterfaceGame::StartFadeText(int32_t index, float height, RwRGBA colour, uint32_t fadeIn, float x, float y)

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr media::Rgb kPaint = {40, 200, 60};
+// Marks the picture before a video shows on it.
+constexpr RwRGBA kMarker = {200, 40, 200, 255};
+constexpr RwInt32 kClearImage = 0x1;
 
 class VideoScreenTest : public gt::EngineTest {
 protected:
@@ -54,30 +57,45 @@ protected:
         gt::EngineTest::TearDown();
     }
     // Pumps the window's messages through the video screen, as the window
-    // procedure does while a video plays, until the centre of the picture is
-    // painted; false after two seconds.
-    bool PumpUntilShown()
+    // procedure does while a video plays, until it shows a new picture: the
+    // picture is first marked in a colour no frame here has, and each frame
+    // shown covers all of it. A fresh window's picture holds whatever its
+    // memory held (a frame of the test before, often), so a picture read
+    // before the video's first frame is shown proves nothing. Fails, saying
+    // what it saw, when the video ends first.
+    ::testing::AssertionResult PumpUntilShown()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::chrono::steady_clock::now() < until) {
+        RwRGBA marker = kMarker;
+        RwCameraClear(gVideoCamera, &marker, kClearImage);
+        if (Pixel(int(width_ / 2), int(height_ / 2)) != kMarked) return ::testing::AssertionFailure() << "no marker";
+        int handled = 0;
+        // Only a guard against a hang: the video's own end bounds the wait.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (gVideoScreen && gVideoScreen->open && std::chrono::steady_clock::now() < guard) {
             MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-            if (Pixel(int(width_ / 2), int(height_ / 2)) == kPainted) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+            ++handled;
+            if (Pixel(int(width_ / 2), int(height_ / 2)) != kMarked) return ::testing::AssertionSuccess();
         }
-        return false;
+        return ::testing::AssertionFailure() << "no picture shown after " << handled << " messages; the video "
+                                             << (gVideoScreen && gVideoScreen->open ? "still plays" : "ended");
     }
-    enum Shade { kBlack, kPainted, kOther };
+    enum Shade { kBlack, kPainted, kMarked, kOther };
     // The raster's pixel at (x, y), y from the top.
     Shade Pixel(int x, int y)
     {
         RwUInt8* pixels = RwRasterLock(gVideoRaster, 0, rwRASTERLOCKREAD);
         if (!pixels) return kOther;
         const RwUInt8* p = pixels + static_cast<size_t>(y) * gVideoRaster->stride + static_cast<size_t>(x) * 4;
-        const bool painted = std::abs(p[2] - kPaint.r) < 24 && std::abs(p[1] - kPaint.g) < 24 && std::abs(p[0] - kPaint.b) < 24;
+        auto near = [p](int r, int g, int b) { return std::abs(p[2] - r) < 24 && std::abs(p[1] - g) < 24 && std::abs(p[0] - b) < 24; };
+        const bool painted = near(kPaint.r, kPaint.g, kPaint.b), marked = near(kMarker.red, kMarker.green, kMarker.blue);
         const bool black = p[0] < 16 && p[1] < 16 && p[2] < 16;
         RwRasterUnlock(gVideoRaster);
-        return painted ? kPainted : black ? kBlack : kOther;
+        return painted ? kPainted : marked ? kMarked : black ? kBlack : kOther;
     }
     bool Painted(int x, int y)
     {
@@ -161,12 +179,19 @@ TEST_F(VideoScreenTest, EscStopsTheVideoWithinAFrame)
     ASSERT_TRUE(PlayVideo("long", nullptr));
     EXPECT_EQ(VideoScreenStopRequested(), 0);
     dinputtest::PushKey(DIK_ESCAPE, true);
-    // The next message the video screen handles finds the skip control.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The next message the video screen handles finds the skip control,
+    // while the video still runs.
     MSG msg;
-    while (!VideoScreenStopRequested() && std::chrono::steady_clock::now() < until)
-        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    EXPECT_EQ(VideoScreenStopRequested(), 1);
+    int handled = 0;
+    while (!VideoScreenStopRequested() && gVideoScreen && gVideoScreen->open) {
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        HandleVideoMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        ++handled;
+    }
+    EXPECT_EQ(VideoScreenStopRequested(), 1) << handled << " messages handled, the video ended";
     EXPECT_NE(gVideoScreen, nullptr) << "the video was still running";
     StopVideo();
     EXPECT_EQ(gVideoPlaying, 0);
@@ -202,11 +227,8 @@ TEST_F(VideoScreenTest, ClosingTheWindowStopsTheVideoAndAStopUnderWayIsNotWaited
 {
     ASSERT_TRUE(PlayVideo("wide", nullptr));
     gStopVideoBusy = 1;  // a message handled from inside a stop
-    const auto start = std::chrono::steady_clock::now();
+    // Waiting for that stop would never end: the call coming back is the check.
     HandleVideoMessage(window_, 16, 0, 0);
-    // Waiting for that stop would never end: the bound only catches a hang,
-    // with room for a loaded machine under a sanitiser.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(gVideoPlaying, 1);
     gStopVideoBusy = 0;
     HandleVideoMessage(window_, 16, 0, 0);

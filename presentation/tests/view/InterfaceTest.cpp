@@ -340,6 +340,30 @@ TEST_F(InterfaceTest, FadeTextsReplaceStopAndEnd)
     EXPECT_EQ(game->fadeTexts.size(), 1u);
 }
 
+// A boxed fade text centres its box, not its string; a size below 0 takes
+// the whole screen; a missing text adds nothing.
+TEST_F(InterfaceTest, AFadeTextBoxCentresItsBox)
+{
+    const RwRGBA red = {255, 0, 0, 200};
+    const float w = game->screen.w, h = game->screen.h;
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(game->SetFadeTextBox(403, 40, red, 100, 0, 0, -1, -1, 320, 240, 0), 1);
+    const TFadeText& half = game->fadeTexts.back();
+    EXPECT_EQ(half.boxed, 1);
+    EXPECT_NEAR(half.boxWidth, w / 2, 0.01f);
+    EXPECT_NEAR(half.boxHeight, h / 2, 0.01f);
+    EXPECT_NEAR(half.x, w / 4, 0.01f);
+    EXPECT_NEAR(half.y, h / 4, 0.01f);
+    ASSERT_EQ(game->SetFadeTextBox(404, 40, red, 100, 0, 0, -1, -1, -1, -1, 0), 1);
+    const TFadeText& whole = game->fadeTexts.back();
+    EXPECT_EQ(whole.boxWidth, w);
+    EXPECT_EQ(whole.boxHeight, h);
+    EXPECT_EQ(whole.x, 0);
+    EXPECT_EQ(whole.y, 0);
+    EXPECT_EQ(game->SetFadeTextBox(999, 40, red, 100, 0, 0, -1, -1, -1, -1, 0), 0);
+    EXPECT_EQ(game->fadeTexts.size(), 2u);
+}
+
 TEST_F(InterfaceTest, LimitTimeArmsACountdown)
 {
     EXPECT_EQ(game->SetLimitTime(0, 0, 0), 0);

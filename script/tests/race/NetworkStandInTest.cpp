@@ -1,6 +1,7 @@
 // The network-game functions on the real game core while network play answers
 // as when no network game was ever initialised.
 #include "PodScriptFixture.h"
+#include "game/core/Timer.h"
 #include "physics/calls/GameCore.h"
 #include "script/calls/NetGame.h"
 
@@ -66,6 +67,7 @@ TEST_F(NetworkStandInTest, APodBroughtBackRacesOnWithTheTimeItLayDeadInItsRaceTi
     Track();
     for (const bool finished : {false, true}) {
         TEntityPod* pod = Pod("Player1", 1);
+        const auto began = uint32_t(GetTimeMs());
         pod->RestartTimers();
         pod->raceClock.start -= 5000;
         pod->lapClock.start -= 2000;
@@ -77,10 +79,14 @@ TEST_F(NetworkStandInTest, APodBroughtBackRacesOnWithTheTimeItLayDeadInItsRaceTi
         pod->lapClock.start -= 3000;
         Lua("ResurectEntity('Player1', 1, 1) sendResurrect()");
         EXPECT_EQ(pod->dead, 0);
-        EXPECT_NEAR(double(pod->raceClock.Elapsed()), finished ? 5000.0 : 8000.0, 200.0) << finished;
-        EXPECT_NEAR(double(pod->lapClock.Elapsed()), 5000.0, 200.0) << finished;
+        // Each clock reads its seconds on top of what ran since it started.
+        const uint32_t spent = uint32_t(GetTimeMs()) - began, race = finished ? 5000 : 8000;
+        EXPECT_GE(pod->raceClock.Elapsed(), race) << finished;
+        EXPECT_LE(pod->raceClock.Elapsed(), race + spent) << finished;
+        EXPECT_GE(pod->lapClock.Elapsed(), 5000u) << finished;
+        EXPECT_LE(pod->lapClock.Elapsed(), 5000u + spent) << finished;
         EXPECT_EQ(pod->raceClock.paused, finished ? 1u : 0u);
-        EXPECT_LT(pod->lifeClock.Elapsed(), 200u) << "a new life";
+        EXPECT_LE(pod->lifeClock.Elapsed(), spent) << "a new life";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Mesh.h"
 #include "Paint.h"
 #include "demodata/DemoEngine.h"
+#include "demodata/PodTuning.h"
 #include "physics/objects/TPhyParams.h"
 
 namespace demo {
@@ -18,98 +19,9 @@ const std::array<PodSpec, 3> kPods = {{
 
 namespace {
 
-// Values shared by every pod; PodPhysics puts each pod's own in front.
-IniEntries CommonPhysics()
-{
-    return {
-        {"Friction", 0.5f},
-        {"Elasticite", 0},
-        {"AmortissementRotationX", 2},
-        {"AmortissementRotationY", 2},
-        {"AmortissementRotationZ", 2},
-        {"AmortissementTranslation", 0},
-        {"FlagDImmobilite", 0},
-        {"CoefChocConstant", 0.1f},
-        {"CoefChocAngle", 0.2f},
-        {"ChocDuration", 30},
-        {"ChocNewDampCoef", 8},
-        {"ChocFrottiDuration", 50},
-        {"StopTurnMaxSpeed", 40},
-        {"StopTurnMaxCoef", 0.25f},
-        {"HauteurFlottaison", 1.5f},
-        {"LongueurRayons", 5},
-        {"MaxForceAdhesive", 20000},
-        {"MaxForceRepulsive", 20000},
-        {"FacteurAmortissement", 0.5f},
-        {"FacteurRaideur", 0.5f},
-        {"FlagDirOS", 1},
-        {"FlagPosOS", 1},
-        {"RayDirectionX", 0},
-        {"RayDirectionY", 0},
-        {"RayDirectionZ", -1},
-        {"EcartementRayons", 0.9f},
-        {"HauteurAuDepart", 1.5f},
-        {"VitesseDeHauteurMax", 100},
-        {"RessortRaideur", 5000},
-        {"RessortAmmortissement", 200},
-        {"RessortLongueur", 0},
-        {"StrafeTourneCoef", 2000},
-        {"StrafeBasculeCoef", 500},
-        {"StrafeTranslationCoef", 0},
-        {"AerofreinCoef", 4000},
-        {"AerofreinCoteCoef", 3000},
-        {"AerofreinCoteFacteur", 0.5f},
-        {"AerofreinCoteTemps", 200},
-        {"HautCoef", 1000},
-        {"BasCoef", 800},
-        {"FacteurMax", 0.2f},
-        {"TempsMax", 500},
-        {"FacteurDeVitesse", 0.1f},
-        {"VirageFacteur", 0},
-        {"VirageTemps", 0},
-        {"VitesseDAccelerationMax", 0},
-        {"FacteurInitialDAcceleration", 0},
-        {"CoeffDeDerapage", 0.1f},
-        {"CoeffDeDerapageReboost", 0.2f},
-        {"VitesseDeDerapage", 20},
-        {"coefDecel", 0.5f},
-        {"coefAccelHaut", 0.4f},
-        {"coefDecelHaut", 0.6f},
-        {"coefAccelBas", 0.3f},
-        {"coefDecelBas", 0.7f},
-        {"VitesseMaxVerticale", 50},
-        {"RalentissementMaxVerticale", 0.1f},
-        {"AngleDeToleranceSurTube", 30},
-        {"VitesseDeToleranceSurTube", 20},
-        {"VitesseDeBloquageDAccel", 10},
-        {"LifeDamageVibrationIntensity", 5},
-        {"LifeDamageVibrationFrequency", 2},
-        {"LifeDamageVibrationDuration", 500},
-        {"LifeDamageTurn", 0.5f},
-        {"JumpGraviteDefaut", 5},
-        {"JumpGraviteDirectionDefautX", 0},
-        {"JumpGraviteDirectionDefautY", -1},
-        {"JumpGraviteDirectionDefautZ", 0},
-        {"JumpCoefAccel", 0.2f},
-        {"JumpCoefDecel", 0.2f},
-        {"JumpCoeffDeGrip", 0.1f},
-        {"JumpVitesseDeDerapage", 10},
-        {"JumpVitesseMax", 100},
-        {"JumpStrafeTourneCoef", 1000},
-        {"JumpAerofreinCoef", 1000},
-        {"JumpAerofreinCoteCoef", 1000},
-        {"JumpAerofreinCoteTemps", 200},
-        {"JumpFacteurMax", 1},
-        {"JumpTempsMax", 1},
-        {"JumpMasse", 150},
-        {"JumpRessortRaideur", 5000},
-        {"JumpRessortAmmortissement", 200},
-    };
-}
-
 IniEntries WithOwn(IniEntries own)
 {
-    IniEntries all = CommonPhysics();
+    IniEntries all = CommonPodPhysics();
     own.insert(own.end(), all.begin(), all.end());  // the first of two equal keys wins
     return own;
 }

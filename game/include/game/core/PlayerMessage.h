@@ -1,7 +1,7 @@
 #pragma once
 // What the player must be told, whatever the build: damaged data, a setting
 // the machine cannot honour, a start-up that cannot go on. Unlike the traces,
-// which the shipped game keeps silent, each message goes to standard error as
+// which the Release build keeps silent, each message goes to standard error as
 // a line of its own and into a message box.
 
 // Shows `text` in a message box with the caption "Kolvanta3" (an OK button and

@@ -1,5 +1,5 @@
 #pragma once
-// Every message of the game goes through these calls. The shipped build prints
+// Every message of the game goes through these calls. The Release build prints
 // nothing; building with KV_GAME_TRACE sends them to standard error.
 
 void TraceOpen();

@@ -43,6 +43,8 @@ TEST_F(OperationTest, OperationsOfOneClassRunOneAfterTheOther)
     EXPECT_EQ(iStage.load(), 3);
 }
 
+// While one thread holds a master change and a fault recovery, another runs
+// an add and a role change: each class has a lock of its own.
 TEST_F(OperationTest, OperationsOfTwoClassesOverlap)
 {
     std::atomic<bool> bHeld{false}, bDone{false};
@@ -52,13 +54,19 @@ TEST_F(OperationTest, OperationsOfTwoClassesOverlap)
         RoleChange oRole(DOHandle(7, 6), true);
         bDone = true;
     });
+    bool bOverlapped = false;
     {
         MasterIDChange oChange(DOHandle(7, 4), 1, 2);
         FaultRecovery oRecovery(DOHandle(7, 4));
         bHeld = true;
-        while (!bDone.load()) std::this_thread::yield();
+        // Only a guard against a hang: the other thread needs nothing but
+        // to be scheduled.
+        const auto oUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!bDone.load() && std::chrono::steady_clock::now() < oUntil) std::this_thread::yield();
+        bOverlapped = bDone.load();
     }
     oOther.join();
+    EXPECT_TRUE(bOverlapped) << "the add and the role change waited for the master change and the fault recovery";
 }
 
 TEST_F(OperationTest, HooksAndTracesBracketBegunOperations)

@@ -106,7 +106,7 @@ public:
     virtual void EndAnimatedMove();
     virtual void AnimatedMoveTo(const float position[3], float time);
 
-    // ---- simple queries (4.110)
+    // ---- simple queries
     float GetFloatingHeight();
     float GetCurrentFloatingHeight();
     int32_t GetTrackType();
@@ -126,14 +126,14 @@ public:
     void LockAirBrakes() { airBrakeLock = 1; }
     void UnlockAirBrakes() { airBrakeLock = 0; }
 
-    // ---- commands and controls (4.111)
+    // ---- commands and controls
     // 1 for commands 0 to 7; intensity 255 is full; scale 0 computes the pod's own.
     uint32_t Command(uint32_t command, int16_t intensity, float scale);
     uint32_t ApplyPlayerControls();
     uint32_t ApplySecondPlayerControls();
     uint32_t UpdateBrakeReaction();
 
-    // ---- update (4.112)
+    // ---- update
     uint32_t Update();
     uint32_t UpdateIa();
     void SignalCrash(const RwMatrix* restart);
@@ -145,7 +145,7 @@ public:
     uint32_t UpdateHoverHeight();
     uint32_t RightOnTube();
 
-    // ---- jump states and track types (4.113)
+    // ---- jump states and track types
     uint32_t SetTrackTypeDynamics(int32_t trackType);
     uint32_t SetJumpState(uint32_t state);
     void ApplyDynamicsSet(const TPhyPodParams& set);
@@ -153,7 +153,7 @@ public:
     void SetJumpGravity(uint32_t on, float force, float x, float y, float z);
     void ResetJumpGravity();
 
-    // ---- tuning (4.114)
+    // ---- tuning
     void AddModuleSpeed(float v, uint32_t relative);
     void AddModuleAcceleration(float v, uint32_t relative);
     void AddModuleGrip(float v, uint32_t relative);
@@ -196,7 +196,7 @@ public:
     uint32_t CreateHitForceField(const char* name, float magnitude, float speedScale, uint32_t mode, float x, float y,
                                  float z, float durationMs);
 
-    // ---- network, vibration and services (4.115)
+    // ---- network, vibration and services
     void Vibrate(float amplitude1, float frequency1, float amplitude2, float frequency2, float durationMs,
                  uint8_t mode);
     void StartDamageVibration();

@@ -5,7 +5,7 @@
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
-// Milliseconds since the process started; wraps after 49.7 days like the original.
+// Milliseconds since the process started; wraps after 49.7 days like GetTickCount.
 DWORD GetTickCount();
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);

@@ -108,8 +108,8 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 
-// A window with no surface: other platform layers keep one where their
-// original platform had a helper window (the video renderer's). It starts
+// A window with no surface: other platform layers keep one where
+// Windows has a helper window (the video renderer's). It starts
 // hidden, is never drawn, and SendMessage calls its procedure directly.
 HWND WinCreateSurfacelessWindow(WNDPROC procedure, void* data);
 // The data given at creation, or null.

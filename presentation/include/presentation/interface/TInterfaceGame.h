@@ -226,7 +226,10 @@ private:
     template <class Value>
     void NumberPulse(Value& last, Value value, TPulseAnim& pulse, float base, float amplitude, uint32_t duration);
     int DrawClock(uint32_t ms, float x, float y, float h);
-    int AddFade(const TFadeText& node);
+    // SetFadeText's new fade text, in a box of box[0] x box[1] (virtual
+    // units; below 0 the whole screen) when box is given.
+    int AddFade(int32_t index, float height, RwRGBA colour, uint32_t fadeIn, uint32_t stay, uint32_t fadeOut, float x,
+                float y, const float* box, int32_t permanent);
     // Slides a bar to value / maximum; `last` keeps the applied offset.
     void SlideBar(TEntity* bar, float value, float maximum, float& last);
 };
