@@ -27,9 +27,6 @@ public:
     static constexpr uint32_t REQUEST_RETRY_MS = 1000;
     // What GrantedTo answers for an ID that no node was given yet.
     static constexpr uint32_t ID_NOT_GIVEN = 0xFFFFFFFF;
-    // The most one range request is given: nodes ask for one ID at a time,
-    // and a request for more could empty a pool at once.
-    static constexpr uint32_t MAX_IDS_PER_REQUEST = 1;
 
     IDGenerationAlgo();
 

@@ -208,11 +208,6 @@ void IDGenerationAlgo::ProcessRangeRequest(Message* pMessage)
     }
     NK_TRACE(DC_TRACE_CLUSTER, "Node %d requests an ID range in the category %d", static_cast<int>(ulRequester),
              static_cast<int>(ulCategory));
-    if (ulCount > MAX_IDS_PER_REQUEST) {
-        NK_TRACE(DC_TRACE_CLUSTER, "Node %d asked for %u IDs at once: given %u", static_cast<int>(ulRequester),
-                 static_cast<unsigned>(ulCount), static_cast<unsigned>(MAX_IDS_PER_REQUEST));
-        ulCount = MAX_IDS_PER_REQUEST;
-    }
     uint32_t ulFirst = 0, ulLast = 0;
     {
         ScopedCS lock(m_cs, "IDGenerationAlgo::ProcessRangeRequest");

@@ -107,8 +107,6 @@ struct Forgery {
     // Honest stations that then create a pod each, in turn: the forger
     // claimed their IDs, the next ones, before they were given.
     std::vector<unsigned> creators = {};
-    // The IDs the forger was rightly given before them.
-    unsigned uTaken = 0;
 };
 
 std::vector<std::string> One(std::string command) { return {std::move(command)}; }
@@ -202,7 +200,7 @@ TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
     for (const std::string& command : commands) EXPECT_GT(Number(m_pForger->Ask(command, "FORGED"), "n"), 0u) << command;
     m_expected[m_uPod].uCalls = forgery.uMasterCalls;
     // Each creation is given the next ID, one the forger claimed.
-    unsigned uCreated = m_uNext + forgery.uTaken;
+    unsigned uCreated = m_uNext;
     for (unsigned id : forgery.creators) {
         const std::string created = m_stations[id]->Ask("create 1", "CREATED");
         ASSERT_EQ(Field(created, "ok"), "1") << "station " << id << ": " << created;
@@ -266,14 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
         // the primary, which gives the IDs out, claims them.
         Forgery{"DiscoveriesOfTheNextIDsToOneStation", [](const Pods& p) { return ClaimNext(p, 2, 2); }, {2}, 0,
                 false, {1, 1}},
-        // A request for every object ID the pool has left is given one.
-        Forgery{"RequestForTheWholeIDPool",
-                [](const Pods& p) { return One("forge-ids 1 " + std::to_string(0x400000u - (p.uNext & 0x3FFFFFu))); },
-                {},
-                0,
-                false,
-                {1, 2, 3},
-                1},
         Forgery{"DiscoveryOfAnIDAnotherStationWasGiven",
                 [](const Pods& p) {
                     return One("forge-discovery " + std::to_string(p.uOtherPod) + " " + std::to_string(kForger) +

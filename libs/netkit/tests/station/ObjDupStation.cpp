@@ -20,7 +20,7 @@
 //
 // Built as the forging station, it also sends what a dishonest station could:
 // forge-update H A B, forge-discovery H MASTER A B [STATION], forge-call H
-// METHOD V EXTRA, forge-master H OLD NEW, forge-ids CATEGORY COUNT; started as
+// METHOD V EXTRA, forge-master H OLD NEW; started as
 //   objdup_station outsider HOST UPDATEPORT
 // it joins no session and sends them to that station's update port alone.
 #include <algorithm>
@@ -42,7 +42,6 @@
 #include "DC/ApplicationCtrlInterface.h"
 #include "DC/ClusterDispatcher.h"
 #include "DC/ClusterSetupAlgo.h"
-#include "DC/IDGenerationAlgo.h"
 #include "DC/DCSubsystem.h"
 #include "DC/UserCommunications.h"
 #include "DC/Node.h"
@@ -612,24 +611,6 @@ private:
             in >> ulHandle >> ulOld >> ulNew;
             SendForged(ObjDupProtocol::CreateMasterChangeMessage(DOHandle(ulHandle), StationHandle(ulOld),
                                                                  StationHandle(ulNew)));
-        });
-        // forge-ids CATEGORY COUNT: asks the primary for COUNT IDs at once
-        // and says the range it was given (0 0 for none).
-        commands.Add("forge-ids", [this](std::istringstream& in) {
-            uint32_t ulCategory = 0, ulCount = 0;
-            in >> ulCategory >> ulCount;
-            IDGenerationAlgo& oIDs = m_pStore->GetNode()->GetCluster()->GetDispatcher()->GetIDAlgo();
-            Message* pRequest = oIDs.CreateMessage();
-            *pRequest << m_oApplication.GetStationID() << ulCategory << ulCount;
-            oIDs.BeginRequest();
-            Message* pAnswer = nullptr;
-            uint32_t ulAnswerCategory = 0, ulFirst = 0, ulLast = 0;
-            const bool bAnswered = oIDs.SendToPrimary(pRequest, true, true, true) &&
-                                   oIDs.WaitForResponse(pAnswer, 20000) && pAnswer &&
-                                   ReadFields(*pAnswer, ulAnswerCategory, ulFirst, ulLast);
-            if (pAnswer) oIDs.ReleaseResponse(pAnswer);
-            oIDs.EndRequest();
-            Say("FORGED n=%u first=%u last=%u", bAnswered ? 1u : 0u, ulFirst, ulLast);
         });
     }
 
