@@ -86,8 +86,10 @@ private:
 // The sessions found on the local network; the caller owns the signatures.
 using NetworkSignatureList = std::vector<NetworkSignature*>;
 
-// Broadcasts a probe to the port and collects the answers for at least half a
-// second; returns the number of signatures in the list.
+// Broadcasts a probe to the port, and twice more within the first half
+// second, and collects the answers for at least half a second, one signature
+// for each host address and port that answers; returns the number of
+// signatures in the list.
 uint32_t SessionDiscovery(NetworkSignatureList& oList, bool bSameTitleOnly, uint16_t usPort);
 
 }  // namespace netkit

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "Network/AsyncIOContext.h"
@@ -20,6 +22,10 @@ constexpr uint32_t kDiscoveryTraces = 8;
 // silent step past the quiet time.
 constexpr uint32_t kWaitStepMs = 100;
 constexpr uint32_t kQuietMs = 500;
+// The probe goes again at these times within the quiet time, so that one
+// lost probe or answer does not hide a session; a host that answers more
+// than one is listed once.
+constexpr uint32_t kProbeAtMs[] = {0, 150, 300};
 // Stations that keep answering cannot hold the caller longer than this, nor
 // fill the list beyond the count.
 constexpr uint32_t kCollectionLimitMs = 3000;
@@ -51,6 +57,14 @@ void RemoveLoopbackDoubles(NetworkSignatureList& oList)
     }
 }
 
+// A host answers each probe it hears.
+bool Listed(const NetworkSignatureList& oList, const InetAddress& oSource)
+{
+    return std::any_of(oList.begin(), oList.end(), [&](const NetworkSignature* pSignature) {
+        return pSignature->GetHostAddress() == oSource.GetAddress() && pSignature->GetHostPort() == oSource.GetPort();
+    });
+}
+
 // One answer: a probe packet whose payload is a signature.
 void TakeAnswer(Buffer& oDatagram, const InetAddress& oSource, bool bSameTitleOnly, NetworkSignatureList& oList)
 {
@@ -66,7 +80,7 @@ void TakeAnswer(Buffer& oDatagram, const InetAddress& oSource, bool bSameTitleOn
             const NetworkSignature* pLocal = NetworkSignature::GetInstance();
             if (bSameTitleOnly && pLocal && std::strcmp(pSignature->GetTitle(), pLocal->GetTitle()) != 0) {
                 pSignature.reset();
-            } else {
+            } else if (!Listed(oList, oSource)) {
                 NK_TRACE(kDiscoveryTraces, "Adding Network signature");
                 oList.push_back(pSignature.release());
             }
@@ -83,9 +97,13 @@ uint32_t SessionDiscovery(NetworkSignatureList& oList, bool bSameTitleOnly, uint
     // closing the socket on the way out aborts it while they still exist.
     InetAddress oLocal(NetworkSubsystem::GetBindAddress(), 0);
     InetAddress oSource;
-    EventHandler oEvents(1);
+    EventHandler oEvents(2);
+    // The receive's and the probes' own, so that a probe sent again leaves
+    // the pending receive alone.
     AsyncIOContext oContext;
     oContext.SetEvent(oEvents.AddEvent(0));
+    AsyncIOContext oSendContext;
+    oSendContext.SetEvent(oEvents.AddEvent(1));
     Buffer oProbeDatagram(Packet::MAX_TOTAL_LENGTH);
     Buffer oDatagram(kReceiveSize);
     Socket oSocket(Socket::PROTOCOL_UDP);
@@ -97,29 +115,44 @@ uint32_t SessionDiscovery(NetworkSignatureList& oList, bool bSameTitleOnly, uint
 
     PacketOut oProbe(PROBE);
     BuildDatagram(oProbe, oProbeDatagram);
-    uint32_t ulBytes = 0;
-    if (const uint32_t ulError = oSocket.Broadcast(oProbeDatagram, usPort, ulBytes, oContext)) {
-        NK_TRACE(kDiscoveryTraces, "Broadcast failed with error %x", static_cast<unsigned>(ulError));
-        return 0;
-    }
+    const auto SendProbe = [&] {
+        uint32_t ulSent = 0;
+        const uint32_t ulError = oSocket.Broadcast(oProbeDatagram, usPort, ulSent, oSendContext);
+        if (ulError) NK_TRACE(kDiscoveryTraces, "Broadcast failed with error %x", static_cast<unsigned>(ulError));
+        return ulError == 0;
+    };
+    if (!SendProbe()) return 0;
     Stopwatch oStopwatch;
     oStopwatch.Start();
+    size_t nProbes = 1;
+    // The wait until the next probe is due, a step at the most.
+    const auto NextStep = [&] {
+        if (nProbes == std::size(kProbeAtMs)) return kWaitStepMs;
+        const uint32_t ulElapsed = oStopwatch.GetElapsed();
+        return ulElapsed >= kProbeAtMs[nProbes] ? 0 : std::min(kWaitStepMs, kProbeAtMs[nProbes] - ulElapsed);
+    };
 
+    uint32_t ulBytes = 0;
     bool bPending = false;
     while (oStopwatch.GetElapsed() < kCollectionLimitMs && oList.size() < kMaxSessions) {
+        // A probe sent again that fails leaves the answers to the others.
+        if (nProbes < std::size(kProbeAtMs) && oStopwatch.GetElapsed() >= kProbeAtMs[nProbes]) {
+            SendProbe();
+            ++nProbes;
+        }
         if (!bPending) {
             oContext.Reset();
             oDatagram.Clear();
             if (oSocket.RecvFrom(oDatagram, oSource, ulBytes, oContext) != 0) {
                 // A reception that cannot start is tried again after a step.
-                Platform::Sleep(kWaitStepMs);
+                Platform::Sleep(NextStep());
                 if (oStopwatch.GetElapsed() > kQuietMs) break;
                 continue;
             }
             bPending = true;
         }
         uint32_t ulError = 0;
-        if (!oSocket.Wait(oContext, kWaitStepMs, ulError)) {
+        if (!oSocket.Wait(oContext, NextStep(), ulError)) {
             if (oStopwatch.GetElapsed() > kQuietMs) break;
             continue;
         }
