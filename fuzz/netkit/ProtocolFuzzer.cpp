@@ -14,6 +14,11 @@
 using namespace netkit;
 using namespace netkit::test;
 
+namespace {
+// The seeds' objects have IDs below it.
+constexpr uint32_t kLastGrantedID = 1000;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static LiveStore* s_pLive = [] {
@@ -22,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return new LiveStore(static_cast<uint16_t>(23000 + getpid() % 2000));
     }();
     static const InetAddress s_oStranger(0x7F000001, 9);
-    static const InetAddress* s_pMember = s_pLive->AddPeerStation(StationHandle(5));
+    static const InetAddress* s_pMember = [] {
+        const InetAddress* pMember = s_pLive->AddPeerStation(StationHandle(5));
+        // The objects it masters were given their IDs.
+        s_pLive->GrantIDs(StationHandle(5), kLastGrantedID);
+        return pMember;
+    }();
     for (const fuzz::Record& record : fuzz::SplitRecords(data, size)) {
         const InetAddress* pSource = (record.ucFlags & 1) ? &s_oStranger : (record.ucFlags & 2) ? s_pMember : nullptr;
         s_pLive->ReceiveBytes(std::vector<uint8_t>(record.pucBytes, record.pucBytes + record.ulSize), pSource);

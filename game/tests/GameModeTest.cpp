@@ -198,17 +198,27 @@ TEST_F(GameModes, TwoPodsOnOneStartPositionAreOnlyReported)
 
 TEST_F(GameModes, AFailedStartLeavesNoTrackAndTheNextTickStartsOver)
 {
+    // A track that does not load is refused: with no menu page to go back
+    // to, the game ends rather than load it again and again.
     File("Game.ini", "CompteARebourd 1\r\n");
     TGameMode& mode = Mode(kModeArcade);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(mode.StartTrack(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("kolvanta3: The track T1 cannot be loaded."),
+              std::string::npos);
     EXPECT_EQ(gTrack, nullptr);
     EXPECT_TRUE(doubles::Traced("Pb dans TTrack(T1)"));
+    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gExitStatus, kStartUpFailed);
+    gQuitRequested = gExitStatus = 0;
     ArcadeTrack();
     Player("Player1", 1, 1);
-    // The race interface's effects fail: the start is undone as well.
+    // The race interface's effects fail: the start is undone, and the next
+    // tick starts over.
     doubles::raceEffectsFail = true;
     EXPECT_EQ(mode.StartTrack(), 0);
     EXPECT_EQ(gTrack, nullptr);
+    EXPECT_EQ(gQuitRequested, 0);
     doubles::raceEffectsFail = false;
     EXPECT_EQ(mode.StartTrack(), 1);
     EXPECT_NE(gTrack, nullptr);
@@ -236,10 +246,11 @@ TEST_F(GameModes, AModeScriptThatIsThereButDoesNotRunEndsTheGame)
     EXPECT_EQ(gQuitRequested, 0);
 }
 
-TEST_F(GameModes, ADamagedPathFileRefusesTheTrackAsAFailedLoadDoesAndSaysSoOnce)
+TEST_F(GameModes, ADamagedPathFileRefusesTheTrackAsAFailedLoadDoes)
 {
     // A missing path file only leaves the pilots without paths; a damaged one
-    // would leave them standing still in a race that never ends.
+    // would leave them standing still in a race that never ends. Without a
+    // menu page to go back to (the unattended start) the game ends.
     ArcadeTrack();
     Player("Player1", 1, 1);
     File("CIRCUITS\\T1\\T1che.che", std::string("\x03\0\0\0", 4) + "three nodes, but no records");
@@ -247,14 +258,14 @@ TEST_F(GameModes, ADamagedPathFileRefusesTheTrackAsAFailedLoadDoesAndSaysSoOnce)
     testing::internal::CaptureStderr();
     EXPECT_EQ(mode.StartTrack(), 0);
     EXPECT_EQ(gTrack, nullptr);
-    EXPECT_EQ(mode.StartTrack(), 0);
-    EXPECT_EQ(gTrack, nullptr);
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::string message = "kolvanta3: CIRCUITS\\T1\\T1che.che is damaged: the track T1 cannot be raced.";
-    const size_t first = said.find(message);
-    ASSERT_NE(first, std::string::npos) << said;
-    EXPECT_EQ(said.find(message, first + 1), std::string::npos) << "told once: " << said;
+    EXPECT_NE(said.find("kolvanta3: CIRCUITS\\T1\\T1che.che is damaged: the track T1 cannot be raced."),
+              std::string::npos)
+        << said;
     EXPECT_TRUE(doubles::Traced("Pb dans LoadPath(T1\\T1che)"));
+    EXPECT_EQ(gQuitRequested, 1);
+    EXPECT_EQ(gExitStatus, kStartUpFailed);
+    gQuitRequested = gExitStatus = 0;
     // Mended, the track starts.
     std::filesystem::remove(ToDisk("CIRCUITS\\T1\\T1che.che"));
     EXPECT_EQ(mode.StartTrack(), 1);

@@ -279,9 +279,11 @@ TEST_F(PackFileSystemTest, DamagedMembersDoNotOpen)
     testing::internal::CaptureStderr();
     ASSERT_EQ(gTPackFileSystem->AddArchive("a.bfz", 0), 1);
     // The player learns at once that members cannot be read, and which ones
-    // as the game asks for them: one line each, however often it asks.
+    // as the game asks for them: once each, however often it asks, on
+    // standard error and in a message box (written there without a display).
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kolvanta3: a.bfz is damaged: 2 of its 4 members cannot be read\n");
+              "kolvanta3: a.bfz is damaged: 2 of its 4 members cannot be read\n"
+              "MessageBox [Kolvanta3] a.bfz is damaged: 2 of its 4 members cannot be read\n");
 
     testing::internal::CaptureStderr();
     for (int twice = 0; twice < 2; ++twice) {
@@ -290,8 +292,10 @@ TEST_F(PackFileSystemTest, DamagedMembersDoNotOpen)
         EXPECT_EQ(gFileInterface->open("HUGE.TXT", "rb"), nullptr);
         EXPECT_EQ(Slurp("OK.TXT"), "fine");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kolvanta3: a.bfz: the member OUT.TXT is damaged\n"
-              "kolvanta3: a.bfz: the member bad.txt is damaged\n"
-              "kolvanta3: a.bfz: the member HUGE.TXT is damaged\n");
+    std::string told;
+    for (const char* member : {"OUT.TXT", "bad.txt", "HUGE.TXT"}) {
+        const std::string text = std::string("a.bfz: the member ") + member + " is damaged\n";
+        told += "kolvanta3: " + text + "MessageBox [Kolvanta3] " + text;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
 }

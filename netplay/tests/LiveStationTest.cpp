@@ -12,6 +12,10 @@
 #include "ControllerFixture.h"
 #include "game/calls/NetPlay.h"
 #include "DC/ApplicationCtrlInterface.h"
+#include "DC/Cluster.h"
+#include "DC/ClusterDispatcher.h"
+#include "DC/IDGenerationAlgo.h"
+#include "DC/Node.h"
 #include "DC/PeerNode.h"
 #include "Network/Channel.h"
 #include "Network/Buffer.h"
@@ -112,6 +116,17 @@ protected:
     {
         Deliver(message, announced.master);
     }
+    // Station `station` asks this station, the session's primary, for an
+    // object ID at a time, as it does before it creates an object, until it
+    // is given the handle's: it may claim it.
+    void Grant(uint32_t station, DOHandle handle)
+    {
+        netkit::IDGenerationAlgo& ids = kit->GetStore()->GetNode()->GetCluster()->GetDispatcher()->GetIDAlgo();
+        Message request;
+        request << station << netkit::ID_CATEGORY_OBJECT << 1u;
+        while (ids.GrantedTo(netkit::ID_CATEGORY_OBJECT, handle.GetObjectID()) == netkit::IDGenerationAlgo::ID_NOT_GIVEN)
+            ids.ProcessMessage(Arrived(request).get());
+    }
     bool Holds(DOHandle handle)
     {
         netkit::ScopedDORef ref(kit->GetStore(), handle);
@@ -151,7 +166,8 @@ private:
 
 TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery)
 {
-    const DOHandle handle(kNetStationClassID, 0x7001);
+    const DOHandle handle(kNetStationClassID, 0x401);
+    Grant(2, handle);
     Announcement remote = Announce(handle, 2, 2, "Remote", kStationReadyToLoad, 1);
 
     Deliver(remote, remote.call);
@@ -177,7 +193,8 @@ TEST_F(LiveStation, AnAnnouncementThatCameBeforeTheObjectArrivesWithItsDiscovery
 // published: when it comes before the discovery, the discovery brings it.
 TEST_F(LiveStation, APodCopyKnowsItsPlayerThoughItsSetPlayerCameBeforeTheObject)
 {
-    const DOHandle handle(kNetPodClassID, 0x7101);
+    const DOHandle handle(kNetPodClassID, 0x501);
+    Grant(2, handle);
     NetPodDO* master = NetPodDO::FromDO(netkit::DOFactory::CreateDO(kNetPodClassID, nullptr));
     master->SetHandle(handle);
     SetOwnPlayer(master->dataSet, master->player, 3);
@@ -201,9 +218,12 @@ TEST_F(LiveStation, APodCopyKnowsItsPlayerThoughItsSetPlayerCameBeforeTheObject)
 // that station, not its new master: its discovery lists nobody either.
 TEST_F(LiveStation, ALeaversLateAnnouncementsAndATakenOverObjectListNobody)
 {
-    Announcement leaver = Announce(DOHandle(kNetStationClassID, 0x7003), 3, 3, "Leaver", kStationJoined, 0);
-    Announcement taken = Announce(DOHandle(kNetStationClassID, 0x7005), 6, 5, "Failed", kStationJoined, 0);
-    Announcement staying = Announce(DOHandle(kNetStationClassID, 0x7004), 4, 4, "Stays", kStationJoined, 0);
+    Announcement leaver = Announce(DOHandle(kNetStationClassID, 0x403), 3, 3, "Leaver", kStationJoined, 0);
+    Announcement taken = Announce(DOHandle(kNetStationClassID, 0x405), 6, 5, "Failed", kStationJoined, 0);
+    Announcement staying = Announce(DOHandle(kNetStationClassID, 0x404), 4, 4, "Stays", kStationJoined, 0);
+    Grant(3, DOHandle(kNetStationClassID, 0x403));
+    Grant(4, DOHandle(kNetStationClassID, 0x404));
+    Grant(6, DOHandle(kNetStationClassID, 0x405));
     Deliver(staying, staying.discovery);
     ASSERT_NE(gPlayerList.Find(4), nullptr);
 
@@ -261,7 +281,8 @@ TEST_F(LiveStation, TheLocalResultsGoIntoTheLocalStationsRecordAfterALeave)
 TEST_F(LiveStation, AStationIsReadyToStartOnlyOnceItsNameHasCome)
 {
     const uint32_t remote = (controller.GetStationID() & 0xFF) + 1;
-    const DOHandle handle(kNetStationClassID, 0x7006);
+    const DOHandle handle(kNetStationClassID, 0x406);
+    Grant(remote, handle);
     Announcement announced = Announce(handle, remote, remote, "Remote", kStationReadyToLoad, 1);
     Receive(remote, "~pod~script~m1~m2~m3~");
     Receive(remote, std::string{'&', char(2)});

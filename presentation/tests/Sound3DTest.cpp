@@ -1,5 +1,11 @@
 // 3D instances on entities heard from the camera, the listener's choice of
-// camera, and a pod engine's pitch following the pod's speed.
+// camera, and a pod engine's pitch following the pod's speed; a lone sound on
+// the listener's left as the player's sound device plays it.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "SessionAudio.h"
 #include "SoundManagerFixture.h"
 
 namespace {
@@ -54,6 +60,61 @@ TEST_F(Sound3D, ASoundOnTheCamerasLeftIsLouderOnTheLeftAndFollowsItsEntity)
     std::tie(left, right) = Levels();
     EXPECT_GT(right, left);
     EXPECT_LT(right, near / 4);
+}
+
+// Not the tests' loopback but a device opened as the game opens the
+// player's: OpenAL Soft's wave-file output, with the settings it gives any
+// device (its stereo panning, no HRTF for a device that is not headphones).
+// A lone looping tone 3 m to the listener's left, a quarter turn from where
+// it looks, is far louder on the left. The device plays in real time: the
+// process that opens it waits for the wave to hold half a second more after
+// the sound starts, counted in the samples written.
+TEST_F(Sound3D, ALoneSoundAQuarterTurnToTheLeftIsLouderOnTheLeftOfTheSoundDevice)
+{
+    Sample("hum", ToneSamples(kHz, 4410), "Min_distance 1\r\nMax_distance 100\r\n");
+    // The death test's process runs this test again in a folder of its own:
+    // the wave's path reaches it through the environment.
+    const char* given = std::getenv("KV_TEST_LEFT_WAVE");
+    const std::string file = given ? given : std::filesystem::absolute("left.wav").string();
+    setenv("KV_TEST_LEFT_WAVE", file.c_str(), 1);
+    const auto bytes = [&file] {
+        struct stat st{};
+        return ::stat(file.c_str(), &st) == 0 ? size_t(st.st_size) : size_t(0);
+    };
+    {
+        e2e::WaveOutput device(file);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                DSoundUseLoopback(nullptr);
+                NewManager();
+                sm->SetCameraAsListener();
+                TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, Pose({3, 0, 0}));
+                const bool playing = sm->Play3DSound("hum", nullptr, pod, nullptr, 1, -1) != nullptr;
+                const size_t from = bytes();
+                for (int look = 0; playing && look < 3000 && bytes() < from + kRate * 4 / 2; ++look) SleepMs(10);
+                const bool heard = bytes() >= from + kRate * 4 / 2;
+                delete sm;
+                sm = nullptr;
+                std::exit(playing && heard ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    unsetenv("KV_TEST_LEFT_WAVE");
+    const e2e::Wave wave = e2e::ReadWave(file);
+    ASSERT_EQ(wave.rate, kRate);
+    // The last quarter second, the gains settled.
+    const size_t frames = wave.samples.size() / 2, tail = kRate / 4;
+    ASSERT_GT(frames, tail);
+    double left = 0, right = 0;
+    for (size_t i = frames - tail; i < frames; ++i) {
+        left += double(wave.samples[2 * i]) * wave.samples[2 * i];
+        right += double(wave.samples[2 * i + 1]) * wave.samples[2 * i + 1];
+    }
+    ASSERT_GT(left, 0);
+    const double db = 10 * std::log10(left / std::max(right, 1.0));
+    std::printf("  left over right: %.1f dB\n", db);
+    EXPECT_GE(db, 6.0);
 }
 
 TEST_F(Sound3D, TheListenerFollowsACameraTurnedOrMovedAndAnEntity)

@@ -28,9 +28,9 @@ int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScrip
     return host->NotifyTrackScripts(track, global, event, name, value);
 }
 
-void ScriptObjectInit(TScriptObject* object) { object->Init(); }
+bool ScriptObjectInit(TScriptObject* object) { return object->Init(); }
 void ScriptObjectReInit(TScriptObject* object) { object->ReInit(); }
-void ScriptObjectUpdate(TScriptObject* object) { object->Update(); }
+bool ScriptObjectUpdate(TScriptObject* object) { return object->Update(); }
 void ScriptObjectTake(TScriptObject* object) { object->Take(); }
 void ScriptObjectEnd(TScriptObject* object) { object->End(); }
 void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(event); }

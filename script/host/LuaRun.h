@@ -26,7 +26,9 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
 // functions above) that has run for over a second holds the main thread from
 // its message loop: a wait for other stations (a lobby polling for its
 // players) or a runaway. From then on it sleeps a millisecond every thousand
-// instructions instead of holding a core, and a request to end the session
-// stops it with a Lua error, so that the loop can close the game. Call it
-// inside a protected call.
+// instructions instead of holding a core, and pumps the window's events: a
+// close request or a session end stops it with a Lua error, so that the loop
+// can close the game. A call that then runs a million instructions without
+// calling a function of the game never returns: it is stopped and named, and
+// the game ends (EndGameOnError). Call it inside a protected call.
 void LuaGuardLongRuns(lua_State* L);

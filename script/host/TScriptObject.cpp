@@ -87,14 +87,18 @@ bool TScriptObject::Invoke(const char* method, int count, int32_t a, int32_t b)
     return LuaProtectedCall(L, InvokeProtected, &call) == 0;
 }
 
-void TScriptObject::Update()
+bool TScriptObject::Update()
 {
-    if (!Invoke(kUpdate, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Update()", className);
+    if (Invoke(kUpdate, 0, 0, 0)) return true;
+    TraceInfo("LUA ERROR : %s.Update()", className);
+    return false;
 }
 
-void TScriptObject::Init()
+bool TScriptObject::Init()
 {
-    if (!Invoke(kInit, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Init()", className);
+    if (Invoke(kInit, 0, 0, 0)) return true;
+    TraceInfo("LUA ERROR : %s.Init()", className);
+    return false;
 }
 
 void TScriptObject::ReInit()

@@ -3,12 +3,17 @@
 // unattended Game.ini in BIGFILES\DATA1.BFZ, whose members hide the main
 // archive's). Each copy carries one fault a player's folder can have: a junk
 // saved game, a config.ini from another computer, a missing, empty or junk
-// main archive, an archive cut short, a mode script that does not run, a
-// collision or path file that cannot be read (a track whose paths are
-// damaged is refused, once said). The program must say what is wrong on
-// standard error, end with the status the fault calls for (or go on when it
-// can), and leave no lock file behind. One demodata run serves every
-// case; each program run ends within seconds.
+// main archive, an archive cut short, a mode script that does not compile or
+// that fails as it runs (a start-up script it needs is damaged), a collision
+// or path file that cannot be read (a track whose paths are damaged is
+// refused, once said: the unattended game ends, a player goes back to the
+// menus), a track script that never returns (stopped past the guard's
+// limit, or by a close request while it runs). The program must say what is
+// wrong on standard error, and in its message box where the player must be
+// told (with no display the box is written on standard error), end with the
+// status the fault calls for (or go on when it can), and leave no lock file
+// behind. One demodata run serves every case; each program run ends within
+// seconds.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,11 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
 #include "bfzpack/BfzWriter.h"
 #include "demodata/Settings.h"
@@ -80,6 +87,30 @@ void Override(bool unattended, std::vector<std::pair<const char*, std::string>> 
     ASSERT_TRUE(writer.WriteFile("BIGFILES/DATA1.BFZ"));
 }
 
+// BIGFILES\DATA1.BFZ with the unattended Game.ini and the member given, cut
+// short before the member's last bytes: it cannot be read.
+void OverrideCut(const char* path, std::string bytes)
+{
+    bfz::BfzWriter writer;
+    demo::Options options;
+    options.autoplay = true;
+    writer.Add("Game.ini", demo::IniText(demo::GameSettings(options)));
+    writer.Add(path, bytes, bfz::Storage::Stored);
+    const std::vector<uint8_t> archive = writer.Build();
+    TestDir::Write("BIGFILES/DATA1.BFZ", std::string(archive.begin(), archive.end() - 16));
+}
+
+// A track script of DEMO1 whose Update never returns.
+const char kRunawayTrackScript[] =
+    "DEMO1lua = {}\r\n"
+    "function DEMO1lua.Init(o) SetNbLap(3) end\r\n"
+    "function DEMO1lua.Update(o)\r\n"
+    "    print(\"looping\")\r\n"
+    "    while true do end\r\n"
+    "end\r\n"
+    "function DEMO1lua.Notify(o, event, param) end\r\n"
+    "function DEMO1lua.End(o) end\r\n";
+
 // Cuts the main archive at the start of the menu music: it and every member
 // after it (the race music) lie outside the file.
 void CutBeforeTheMusic()
@@ -104,17 +135,31 @@ struct Case {
     const char* what;
     std::function<void()> damage;  // in the copy's folder
     int exitCode;
-    std::vector<const char*> said;  // on standard error, the last one once the game goes on
-    bool goesOn;                    // runs until asked to close
+    std::vector<const char*> said;  // in what it writes (output, then errors), in this order
+    // Once this is said the program is asked to close (a session's end); none:
+    // it must end by itself.
+    const char* closeOn;
     std::function<void()> after;
+    std::vector<std::string> program = {KV_PROGRAM};  // demorun prints the game's trace
+    std::vector<std::string> saidOnce = {};  // exactly once
+    // Pages on which music must be heard all along (the wave-file output
+    // records what the run plays); none: nothing is recorded.
+    std::vector<std::string> musicPages = {};
 };
+
+// Said on standard error and in the message box (written there without a
+// display), once however often the track is asked for.
+const std::string kPathsDamaged = "CIRCUITS\\DEMO1\\DEMO1che.che is damaged: the track DEMO1 cannot be raced.";
+const std::vector<std::string> kPathsDamagedOnce = {"kolvanta3: " + kPathsDamaged,
+                                                    "MessageBox [Kolvanta3] " + kPathsDamaged,
+                                                    "Pb dans LoadPath(DEMO1\\DEMO1che)"};
 
 const Case kCases[] = {
     {"a junk saved game of the right size",
      [] { TestDir::Write("Save/game.dat", Bytes(kGameSaveBytes)); },
      0,
      {"kolvanta3: SAVE\\game.dat is damaged: it is kept as SAVE\\game.dat.bad, and a new saved game begins."},
-     true,
+     "kolvanta3: SAVE\\game.dat is damaged",
      [] {
          EXPECT_EQ(TestDir::Read("Save/game.dat.bad"), Bytes(kGameSaveBytes));
          // The menus' script saves a fresh game at once.
@@ -125,19 +170,19 @@ const Case kCases[] = {
      [] { TestDir::Write("config.ini", "DeviceSelected 7\r\nVideoModeSelected 99999\r\n"); },
      0,
      {"kolvanta3: .\\config.ini names display device 7 and video mode 99999, which this computer does not have"},
-     true,
+     "which this computer does not have",
      nullptr},
     {"no main archive beside the video",
      [] { fs::remove("BIGFILES/DATA.BFZ"); },
      1,
      {"Please insert the kolvanta3 CD in your drive", "kolvanta3: BIGFILES\\DATA.BFZ cannot be found"},
-     false,
+     nullptr,
      nullptr},
     {"an empty main archive",
      [] { TestDir::Write("BIGFILES/DATA.BFZ", ""); },
      1,
      {"kolvanta3: BIGFILES\\DATA.BFZ cannot be read"},
-     false,
+     nullptr,
      nullptr},
     {"a main archive of junk, unattended",
      [] {
@@ -146,33 +191,82 @@ const Case kCases[] = {
      },
      1,
      {"kolvanta3: BIGFILES\\DATA.BFZ cannot be read"},
-     false,
+     nullptr,
      nullptr},
     {"a main archive cut short before the music",
      CutBeforeTheMusic,
      0,
      {"kolvanta3: BIGFILES\\DATA.BFZ is damaged: ", "members cannot be read",
-      "kolvanta3: BIGFILES\\DATA.BFZ: the member MUSIQUES\\menu01.apc is damaged"},
-     true,
+      "MessageBox [Kolvanta3] BIGFILES\\DATA.BFZ is damaged: ",
+      "kolvanta3: BIGFILES\\DATA.BFZ: the member MUSIQUES\\menu01.apc is damaged",
+      "MessageBox [Kolvanta3] BIGFILES\\DATA.BFZ: the member MUSIQUES\\menu01.apc is damaged"},
+     "MessageBox [Kolvanta3] BIGFILES\\DATA.BFZ: the member MUSIQUES\\menu01.apc is damaged",
      nullptr},
     {"an Arcade script that does not run, unattended",
      [] { Override(true, {{"SCRIPTS\\Arcade.lua", "Arcade = {}\nfunction Arcade.Init(o) x = end\n"}}); },
      1,
-     {"lua error: SCRIPTS\\Arcade.lua:2:", "kolvanta3: SCRIPTS\\Arcade.lua does not run"},
-     false,
+     {"lua error: SCRIPTS\\Arcade.lua:2:", "kolvanta3: SCRIPTS\\Arcade.lua does not run",
+      "MessageBox [Kolvanta3] SCRIPTS\\Arcade.lua does not run"},
+     nullptr,
+     nullptr},
+    {"a damaged start-up script that the Arcade script needs, unattended",
+     [] { OverrideCut("SCRIPTS\\Full_scripts.lua", Bytes(3000)); },
+     1,
+     {"kolvanta3: BIGFILES\\DATA1.BFZ is damaged: 1 of its 2 members cannot be read",
+      "kolvanta3: BIGFILES\\DATA1.BFZ: the member SCRIPTS\\Full_scripts.lua is damaged",
+      "lua error: SCRIPTS\\Arcade.lua:", "kolvanta3: SCRIPTS\\Arcade.lua does not run",
+      "MessageBox [Kolvanta3] SCRIPTS\\Arcade.lua does not run"},
+     nullptr,
      nullptr},
     {"a collision file that cannot be read, unattended",
      [] { Override(true, {{"PODS\\Pod_IA.col", std::string("\2\0\0\0", 4)}}); },
      255,
      {"kolvanta3: PODS\\Pod_IA.col: cut short"},
-     false,
+     nullptr,
      nullptr},
     {"a path file that cannot be read, unattended",
      [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1che.che", Bytes(700)}}); },
+     1,
+     {"kolvanta3: CIRCUITS\\DEMO1\\DEMO1che.che is damaged", "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1che.che"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM},
+     kPathsDamagedOnce},
+    // The player picks DEMO1, is told and comes back to the Arcade page, to
+    // its music, where Esc leads back to the main menu and the game is quit.
+    {"a path file that cannot be read, in the menus",
+     [] { Override(false, {{"CIRCUITS\\DEMO1\\DEMO1che.che", Bytes(700)}}); },
      0,
-     {"CIRCUITS\\DEMO1\\DEMO1che.che is damaged: the track DEMO1 cannot be raced."},
-     true,
-     nullptr},
+     {"MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1che.che", "key menu_arcade:ESCAPE pressed",
+      "key PopupQuit:RETURN pressed"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM, "--keys",
+      "menu_main:RETURN menu_arcade:DOWN menu_arcade:DOWN menu_arcade:RETURN menu_arcade:WAIT menu_arcade:WAIT "
+      "menu_arcade:ESCAPE menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN"},
+     kPathsDamagedOnce,
+     {"page menu_main", "page menu_arcade"}},
+    // Past the guard's limit the script is stopped and named, and the game
+    // ends: it would run away again on the next frame.
+    {"a track script that never returns, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kRunawayTrackScript}}); },
+     1,
+     {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 runs on without end and is stopped",
+      "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 ran 1000000 instructions without calling the game",
+      "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM}},
+    // The window keeps answering while the script runs: the close request
+    // stops it, and the game ends as a close ends it.
+    {"a track script that never returns, closed while it runs",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kRunawayTrackScript}}); },
+     0,
+     {"looping", "the session ends: a script that ran for"},
+     "looping",
+     nullptr,
+     {KV_PROGRAM},
+     {"looping"}},
 };
 
 TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLock)
@@ -185,17 +279,30 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
         fs::copy(set_, ".", fs::copy_options::recursive);
         c.damage();
         const auto started = std::chrono::steady_clock::now();
-        const ProgramRun run = RunProgram({KV_PROGRAM}, std::chrono::milliseconds(c.goesOn ? 1 : 0),
-                                          c.goesOn ? c.said.back() : "", std::chrono::seconds(60));
+        std::optional<e2e::WaveOutput> heard;
+        if (!c.musicPages.empty()) heard.emplace("session.wav");
+        const ProgramRun run = RunProgram(c.program, std::chrono::milliseconds(c.closeOn ? 1 : 0),
+                                          c.closeOn ? c.closeOn : "", std::chrono::seconds(60));
+        heard.reset();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("  %s: %.1f s\n", c.what, seconds);
+        const std::string said = run.output + run.errors;
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
         size_t at = 0;
         for (const char* text : c.said) {
-            const size_t found = run.errors.find(text, at);
-            EXPECT_NE(found, std::string::npos) << "no '" << text << "' in:\n" << run.errors;
+            const size_t found = said.find(text, at);
+            EXPECT_NE(found, std::string::npos) << "no '" << text << "' in:\n" << said;
             if (found != std::string::npos) at = found;
         }
+        for (const std::string& text : c.saidOnce) {
+            const size_t first = said.find(text);
+            EXPECT_NE(first, std::string::npos) << "no '" << text << "' in:\n" << said;
+            if (first != std::string::npos)
+                EXPECT_EQ(said.find(text, first + 1), std::string::npos) << "'" << text << "' said again:\n" << said;
+        }
+        if (!c.musicPages.empty())
+            e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(run.errors),
+                                                     c.musicPages);
         EXPECT_FALSE(fs::exists("kolvanta3.lock"));
         if (c.after) c.after();
     }

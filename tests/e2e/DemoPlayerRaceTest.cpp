@@ -9,8 +9,10 @@
 // race driver (demorun --drive) holds Up, Left, Right and Left Ctrl by the
 // player's pose in the race log for the three laps, and takes the pod through
 // a bonus for each bonus key. The result page, the saved game and the log
-// show the race. One program run serves both suites: the first test to ask
-// for it runs it.
+// show the race; what the player hears goes to a wave file, where the
+// missile each launch fires, the mines each bonus key lays and the module
+// each activation switches on are heard around their keys. One program run
+// serves both suites: the first test to ask for it runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -28,7 +31,9 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "SessionAudio.h"
 #include "TestDir.h"
+#include "demodata/Sounds.h"
 #include "demodata/Track.h"
 #include "racedriver/RaceLogLine.h"
 
@@ -166,6 +171,7 @@ const KeyCase kCases[] = {
     {"ready:D", "d picks the defence module", PicksModule(1)},
     {"ready:S", "s picks the speed module", PicksModule(2)},
     {"ready:Q", "q picks the attack module", PicksModule(0)},
+    {"ready:LSHIFT", "Left Shift activates the attack module: its missile is launched", kActivates},
     {"ready:SPACE", "Space picks the next module", PicksModule(1)},
     {"ready:LSHIFT", "Left Shift activates it", kActivates},
     {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
@@ -200,6 +206,7 @@ const char kPadName[] = "demorun pad";
 struct PlayerRace {
     ProgramRun made;
     ProgramRun run;
+    e2e::Wave wave;  // what the player heard
     std::string log;  // race.log
     e2e::RaceImage resultPage;
     int saveRead = 0;
@@ -236,9 +243,12 @@ PlayerRace Play()
     keys += " menu_result:RETURN menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
     setenv("KV_RACE_LOG", "race.log", 1);
     setenv("KV_RACE_LOG_MS", "50", 1);
+    std::optional<e2e::WaveOutput> heard(std::in_place, "session.wav");
     race.run = RunProgram({DEMORUN_PROGRAM, "--drive", "--keys", keys, "--screenshot", "result.png",
                            "--screenshot-on", "menu_result"},
                           std::chrono::milliseconds(0), "", std::chrono::seconds(600));
+    heard.reset();
+    race.wave = e2e::ReadWave("session.wav");
     unsetenv("KV_RACE_LOG");
     unsetenv("KV_RACE_LOG_MS");
 
@@ -432,6 +442,58 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
         EXPECT_EQ(trace.substr(trace.find("): ", next), 7), "): race") << "Continue resumes the race";
     }
     EXPECT_EQ(pauses, 2);
+}
+
+// The sound each of the player's keys sets off, sought in what was heard
+// from a second before the key went down (the sound device mixes in bursts
+// on a loaded machine) to two seconds after it (a module acts a moment after
+// its key, and the mines drop half a second apart). Where the sound is not,
+// its closest match in such a stretch of the race came out below 0.1 (below
+// 0.2 for the mine, whose knock is near the engines' hum); heard over the
+// race's music and engines, from 0.3 to 0.9.
+TEST(DemoRaceKeys, ThePlayersLaunchMineDropAndModuleAreHeard)
+{
+    const PlayerRace& race = ThePlayerRace();
+    ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
+    const std::string& trace = race.run.errors;
+    ASSERT_GT(race.wave.rate, 0u) << "no wave written";
+    // The wave begins as the last sound device opened, between the two times.
+    const std::vector<e2e::Scene> timeline = e2e::Timeline(trace);
+    const e2e::Scene* device = nullptr;
+    for (const e2e::Scene& scene : timeline)
+        if (scene.what == "sound on") device = &scene;
+    ASSERT_NE(device, nullptr) << "no sound device in the timeline";
+    auto sample = [](const char* name) {
+        for (const demo::SoundSpec& sound : demo::DemoSounds())
+            if (sound.path == std::string("SONS\\") + name + ".apc") return sound.pcm;
+        ADD_FAILURE() << "no sample " << name;
+        return demo::Pcm{};
+    };
+    struct Heard {
+        const char* key;  // as demorun traces it going down
+        int nth;          // its first time, or its second
+        const char* sound;
+        double least;     // the closest match that tells it is heard
+        const char* what;
+    };
+    const Heard kHeard[] = {
+        {"bonus:DOWN", 1, demo::kMineDropSound, 0.3, "the mines the bonus key lays"},
+        {"ready:LSHIFT", 1, demo::kLaunchSound, 0.2, "the attack module's missile launched"},
+        {"ready:LSHIFT", 2, demo::kModuleOnSound, 0.2, "the defence module switched on"},
+    };
+    for (const Heard& h : kHeard) {
+        const std::string line = std::string("[demorun] key ") + h.key + " down at ";
+        size_t found = trace.find(line);
+        for (int n = 1; n < h.nth && found != std::string::npos; ++n) found = trace.find(line, found + 1);
+        ASSERT_NE(found, std::string::npos) << "no '" << line << "' (" << h.what << ")";
+        const double down = std::stod(trace.substr(found + line.size())) / 1000.0;
+        ASSERT_GT(down, device->at) << h.what << ": the key went down before the last sound device opened";
+        const double match = e2e::BestMatch(race.wave, sample(h.sound), down - device->at - 1.0,
+                                            down - device->since + 2.0);
+        std::printf("  %s (%s): %.2f\n", h.what, h.sound, match);
+        EXPECT_GT(match, h.least) << h.what << ": " << h.sound << " is not heard around the key, " << down
+                                  << " s into the run";
+    }
 }
 
 }  // namespace

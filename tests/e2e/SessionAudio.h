@@ -3,7 +3,8 @@
 // selected for the program (a configuration of its own and the wave driver),
 // the file read back as 16-bit stereo, and demorun's timeline of what showed
 // when ("[demorun] at MS ms (since MS ms): WHAT": the change came between the
-// two), so that each stretch of sound is judged by the page it played on.
+// two), so that each stretch of sound is judged by the page it played on,
+// and a sound the player set off is sought around the moment of its key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +128,37 @@ inline double LongestSilence(const Wave& wave, double from, double to)
         longest = std::max(longest, run);
     }
     return double(longest) / 20.0;
+}
+
+// How closely a sound heard somewhere from `from` to `to` seconds into the
+// wave (both channels together) follows `pcm`, mono at the wave's rate: the
+// greatest normalised correlation over those starts, 1 for the sound alone
+// at any level and about 0 where it is not. Both are halved in rate (pairs
+// of samples added): what sets the demo's sounds apart lies below 5 kHz, and
+// the search takes a quarter of the time.
+inline double BestMatch(const Wave& wave, const std::vector<int16_t>& pcm, double from, double to)
+{
+    std::vector<double> t;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) t.push_back(double(pcm[i]) + pcm[i + 1]);
+    double tt = 0;
+    for (double v : t) tt += v * v;
+    const size_t frames = wave.samples.size() / 2;
+    const size_t first = size_t(std::max(0.0, from) * wave.rate) / 2;
+    const size_t last = std::min(frames, size_t(std::max(0.0, to) * wave.rate) + 2 * t.size()) / 2;
+    std::vector<double> m;
+    for (size_t k = first; k < last; ++k)
+        m.push_back(double(wave.samples[4 * k]) + wave.samples[4 * k + 1] + wave.samples[4 * k + 2] +
+                    wave.samples[4 * k + 3]);
+    if (tt <= 0 || m.size() < t.size()) return 0;
+    double energy = 0, best = 0;
+    for (size_t i = 0; i < t.size(); ++i) energy += m[i] * m[i];
+    for (size_t lag = 0; lag + t.size() <= m.size(); ++lag) {
+        if (lag > 0) energy += m[lag + t.size() - 1] * m[lag + t.size() - 1] - m[lag - 1] * m[lag - 1];
+        double dot = 0;
+        for (size_t i = 0; i < t.size(); ++i) dot += m[lag + i] * t[i];
+        if (energy > 0) best = std::max(best, dot / std::sqrt(tt * energy));
+    }
+    return best;
 }
 
 // Scenes that play music, one after the other, are never silent together

@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "JunkDatagrams.h"
 #include "Network/NetworkSubsystem.h"
 #include "RaceLogCheck.h"
 #include "RaceStations.h"
@@ -45,6 +48,9 @@ struct RaceCase {
     int leaver;       // 0 none; 1 the host; 2 a joiner
     int subnet;       // the stations are 127.0.<subnet>.1, .2, ...
     netrace::Leave leave = netrace::Leave::Kill;
+    // A stranger sends bursts of datagrams that do not decode to every port
+    // of every station during the race.
+    bool junk = false;
 };
 
 void PrintTo(const RaceCase& race, std::ostream* os) { *os << race.name; }
@@ -127,6 +133,38 @@ void CheckRace(const std::vector<Station>& stations, double lossPercent)
     for (const std::string& fault : CheckStations(stations, lossPercent).All()) ADD_FAILURE() << fault;
 }
 
+// Bursts of 10, 1 000 and 10 000 datagrams that do not decode, 5, 10 and 15 s
+// into the race, from a stranger's address on the stations' subnet to every
+// UDP port each station has bound.
+class Stranger {
+public:
+    void operator()(const std::vector<Station>& stations, uint64_t raceMs)
+    {
+        if (m_next >= kBursts.size() || raceMs < kBursts[m_next].atMs) return;
+        const unsigned count = kBursts[m_next++].count;
+        std::vector<sockaddr_in> targets;
+        for (const Station& s : stations) {
+            const std::vector<sockaddr_in> ports = junk::BoundUdpPorts(s.pid);
+            targets.insert(targets.end(), ports.begin(), ports.end());
+        }
+        const std::string& host = stations[0].address;
+        const size_t sent = junk::SendJunk(targets, count, host.substr(0, host.rfind('.')) + ".250", count);
+        m_log += std::to_string(count) + " to each of " + junk::Describe(targets) + " at " + std::to_string(raceMs) +
+                 " ms (" + std::to_string(sent) + " sent); ";
+    }
+    bool AllSent() const { return m_next == kBursts.size(); }
+    const std::string& Log() const { return m_log; }
+
+private:
+    struct Burst {
+        uint64_t atMs;
+        unsigned count;
+    };
+    static constexpr std::array<Burst, 3> kBursts{{{5000, 10}, {10000, 1000}, {15000, 10000}}};
+    size_t m_next = 0;
+    std::string m_log;
+};
+
 class NetRace : public testing::TestWithParam<RaceCase> {};
 
 TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
@@ -135,15 +173,28 @@ TEST_P(NetRace, StationsAgreeOnPositionsAndResults)
     const auto limit = RaceLimit();
     std::vector<Station> stations = Prepare(race.name, race.stations);
     ASSERT_FALSE(HasFailure());
-    const bool done = netrace::RunLoopback(stations, {race.subnet, race.lossPercent, race.leaver, limit, race.leave});
+    auto stranger = std::make_shared<Stranger>();
+    netrace::LoopbackRace options{race.subnet, race.lossPercent, race.leaver, limit, race.leave};
+    if (race.junk) options.whileRacing = [stranger](const std::vector<Station>& s, uint64_t ms) { (*stranger)(s, ms); };
+    const bool done = netrace::RunLoopback(stations, options);
     const fs::path root = stations[0].folder.parent_path();
     ASSERT_TRUE(done) << "the race did not end within " << limit.count() << " s; see " << root;
     CheckRace(stations, race.lossPercent);
+    if (race.junk) {
+        EXPECT_TRUE(stranger->AllSent()) << "the race ended before every burst: " << stranger->Log();
+        // Nobody left: no station may have been declared failed.
+        for (const Station& s : stations)
+            for (const netrace::StationEvent& e : netrace::ParseStationEvents(ReadFile(s.folder / "race.log")))
+                EXPECT_TRUE(e.event != "failed" && e.event != "promoted")
+                    << s.folder << " reported station " << e.station << " " << e.event << " after the junk: "
+                    << stranger->Log();
+    }
     if (!HasFailure()) fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, NetRace,
-                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11}, RaceCase{"FourStations", 4, 0, 0, 12},
+                         testing::Values(RaceCase{"TwoStations", 2, 0, 0, 11, netrace::Leave::Kill, true},
+                                         RaceCase{"FourStations", 4, 0, 0, 12},
                                          RaceCase{"FourStationsAtFivePercentLoss", 4, 5, 0, 13},
                                          RaceCase{"AJoinerKilled", 3, 0, 2, 14},
                                          RaceCase{"TheHostKilled", 3, 0, 1, 15},

@@ -160,12 +160,17 @@ bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 
     const auto end = std::chrono::steady_clock::now() + race.limit;
     bool done = false;
-    uint64_t raceStartMs = 0;
+    uint64_t raceStartMs = 0, hostStartMs = 0;
     while (!done && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(200ms);
         done = true;
         for (Station& s : stations) {
             done = s.Poll() && done;
+        }
+        if (race.whileRacing && !done) {
+            const uint64_t logged = stations[0].Departed() ? 0 : stations[0].LoggedUpTo();
+            if (logged && !hostStartMs) hostStartMs = logged;
+            if (logged) race.whileRacing(stations, logged - hostStartMs);
         }
         // The session clock runs from the game's creation, through the
         // loading: the race starts with the leaver's first logged second.

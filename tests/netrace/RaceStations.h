@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct LoopbackRace {
     int leaver = 0;           // 0 none, else this station leaves 20 s into its race
     std::chrono::seconds limit{600};
     Leave leave = Leave::Kill;
+    // Called every fifth of a second once the race is under way (the host
+    // has logged its first second), with the milliseconds since then.
+    std::function<void(const std::vector<Station>&, uint64_t)> whileRacing;
 };
 
 // Runs the race; false when it did not end within the limit (every station

@@ -651,6 +651,10 @@ void RaceWatch::AfterPass()
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] before %s: %s\n", step.name.c_str(), RaceState().c_str());
             Press(step, true);
+            // On the timeline's clock: what the key set off is sought in the
+            // sound of the session around then.
+            std::fprintf(stderr, "[demorun] key %s:%s down at %llu ms\n", step.when.c_str(), step.name.c_str(),
+                         static_cast<unsigned long long>(NowMs() - started_));
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             held_ = 1;
             steady_ = false;

@@ -2,7 +2,7 @@
 // What demorun does between two passes of the game's message loop: press the
 // keys of its script when their page shows, take the race screenshot, count
 // the race's frames, drive the player's pod by its keys, and trace what
-// shows and when the sound device opens.
+// shows, when the sound device opens and when each key goes down.
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game/core/PlayerMessage.h"
 #include "game/main/Startup.h"
 
 int gExitStatus = 0;
@@ -14,8 +15,7 @@ void EndGameOnError(int exitStatus, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "kolvanta3: %s\n", text);
-    std::fflush(stderr);
+    ShowPlayerMessage(text);
     if (gExitStatus == 0) gExitStatus = exitStatus;
     gQuitRequested = 1;
 }

@@ -24,6 +24,7 @@
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/pod/PodCreators.h"
+#include "platwin/WinWindow.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
@@ -37,6 +38,8 @@ constexpr uint32_t kCountdownEndMs = 3500;
 constexpr int32_t kTextThree = 402, kTextTwo = 401, kTextOne = 400, kTextGo = 403;
 // The menu interface's state while a race is set up and runs.
 constexpr uint8_t kMenuRaceState = 3;
+// The game state of the menus.
+constexpr uint8_t kMenusGameState = 1;
 // Control flags of a player definition.
 constexpr uint16_t kDefFirstPlayer = 1u << 0, kDefComputer = 1u << 1, kDefSecondPlayer = 1u << 5;
 
@@ -60,6 +63,8 @@ const char* ScriptName(uint8_t mode)
     default: return mode >= kModeNetwork && mode <= 127 ? "Network" : nullptr;
     }
 }
+
+std::string ScriptPath(const char* name) { return std::string("SCRIPTS\\") + name + ".lua"; }
 
 // The letters of the mode's object list.
 std::string ListLetters(uint8_t mode)
@@ -131,14 +136,24 @@ void TGameMode::CreateScript()
     // as it runs) defines no class, and a mode without one does nothing: the
     // game would idle for ever. It ends, naming the file; the Lua error has
     // been reported before.
-    const std::string path = std::string("SCRIPTS\\") + name + ".lua";
-    if (gTScriptHost && !ScriptHostHasClass(gTScriptHost, name) && gFileInterface && gFileInterface->exists(path.c_str()))
-        EndGameOnError(kStartUpFailed, "%s does not run: the game cannot go on", path.c_str());
+    if (gTScriptHost && !ScriptHostHasClass(gTScriptHost, name) && gFileInterface &&
+        gFileInterface->exists(ScriptPath(name).c_str()))
+        ScriptFailed();
 }
 
 void TGameMode::InitScript()
 {
-    if (script) ScriptObjectInit(script);
+    if (script && !ScriptObjectInit(script)) ScriptFailed();
+}
+
+// A mode script that fails as it runs leaves the game as stuck as one that
+// does not compile: no race starts (an Init that fails before StartRace), or
+// none ends. A call stopped because the session ends, or once the game is
+// ending anyway, is no such fault.
+void TGameMode::ScriptFailed()
+{
+    if (gQuitRequested || WinSessionEndPending()) return;
+    EndGameOnError(kStartUpFailed, "%s does not run: the game cannot go on", ScriptPath(ScriptName(mode)).c_str());
 }
 
 void TGameMode::SetTrackName(const char* name)
@@ -147,12 +162,26 @@ void TGameMode::SetTrackName(const char* name)
     trackName = entitytext::Copy(name);
 }
 
-// The game is back in the menus: the race interface goes with the
-// indicators it put on the page, which the page's next load frees.
-int TGameMode::RefuseTrack()
+// Every start of a track that cannot be raced would be refused again. With a
+// menu page to go back to, the player goes back to the menus, told once (a
+// track that does not load has sent them there already); the menus tear
+// down what the start built. The unattended start has none, and the game
+// ends.
+int TGameMode::RefuseTrack(const char* why)
 {
     InterfaceGameDestroy(gTInterfaceGame);
     gTInterfaceGame = nullptr;
+    const char* page = gTInterfaceMenu ? InterfaceMenuGetCurrentName(gTInterfaceMenu) : nullptr;
+    if (!page || !page[0]) {
+        EndGameOnError(kStartUpFailed, "%s", why);
+        return 0;
+    }
+    if (!toldRefusal) ShowPlayerMessage(why);
+    toldRefusal = true;
+    if (gGameState != kMenusGameState) {
+        gGameState = kMenusGameState;
+        InterfaceMenuSetObjName(gTInterfaceMenu, page);
+    }
     return 0;
 }
 
@@ -206,7 +235,9 @@ int TGameMode::StartTrack()
     const char* track = trackName ? trackName : "";
     if (!CreateRaceTrack(track)) {
         TraceError("Pb dans TTrack(%s)", track);
-        return RefuseTrack();
+        char why[160];
+        std::snprintf(why, sizeof why, "The track %.64s cannot be loaded.", track);
+        return RefuseTrack(why);
     }
 
     // The paths are read before anything else joins the track: a damaged
@@ -218,11 +249,11 @@ int TGameMode::StartTrack()
     if (!pathsRead) TraceError("Pb dans LoadPath(%s)", paths.c_str());
     if (pathsRead == kIaPathsDamaged) {
         TraceError("Pb dans LoadPath(%s)", paths.c_str());
-        if (!toldDamagedPaths)
-            ShowPlayerMessagef("CIRCUITS\\%s.che is damaged: the track %s cannot be raced.", paths.c_str(), track);
-        toldDamagedPaths = true;
         UndoStart();
-        return RefuseTrack();
+        char why[320];
+        std::snprintf(why, sizeof why, "CIRCUITS\\%.128s.che is damaged: the track %.64s cannot be raced.", paths.c_str(),
+                      track);
+        return RefuseTrack(why);
     }
 
     // A race interface without its effects undoes the start as the other
@@ -460,5 +491,5 @@ void TGameMode::Update()
             EndCountdown();
         }
     }
-    if (script) ScriptObjectUpdate(script);
+    if (script && !ScriptObjectUpdate(script)) ScriptFailed();
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
 #include "game/pack/PackNameKey.h"
 #include "platwin/PathResolver.h"
@@ -58,8 +59,7 @@ int TPackArchive::Open(const char* path)
     // Members are named only when they are opened; that some of them cannot
     // be read is said at once (a file cut short, a copy broken off).
     if (unreadable)
-        std::fprintf(stderr, "kolvanta3: %s is damaged: %u of its %zu members cannot be read\n", name, unreadable,
-                     directory.size());
+        ShowPlayerMessagef("%s is damaged: %u of its %zu members cannot be read", name, unreadable, directory.size());
     return 1;
 }
 
@@ -94,6 +94,5 @@ void TPackArchive::Close() {}
 void TPackArchive::ReportDamaged(const TPackEntry* entry, const char* path)
 {
     if (!reported_.insert(entry).second) return;
-    std::fprintf(stderr, "kolvanta3: %s: the member %s is damaged\n", name, path);
-    std::fflush(stderr);
+    ShowPlayerMessagef("%s: the member %s is damaged", name, path);
 }

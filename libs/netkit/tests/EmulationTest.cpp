@@ -89,29 +89,39 @@ TEST_F(EmulationTest, WithoutEmulationDatagramsWaitOnTheOutputSideAndCongestedOn
     for (PacketOut* pPacket : {pFirst, pSecond, pThird}) pPacket->Release();
 }
 
-TEST_F(EmulationTest, ReceivedDatagramsParseAndABadOneIsDroppedWithoutBlockingTheNext)
+TEST_F(EmulationTest, ReceivedDatagramsParseAndBadOnesAreCountedAndSkipped)
 {
     Start(false);
     EXPECT_FALSE(UDPQueuingDevice::IsCongested());  // nothing received: never congested
     UDPQueuingDevice device;
-    auto* pGarbage = new Buffer(16);
-    pGarbage->Write("not a datagram", 14);
-    device.DatagramReceived(pGarbage, InetAddress(0x7F000001, 9));
-    pGarbage->Release();
+    const auto receive = [&](const void* pData, uint32_t ulSize, uint16_t usPort) {
+        auto* pBuffer = new Buffer(ulSize + 1);
+        pBuffer->Write(pData, ulSize);
+        device.DatagramReceived(pBuffer, InetAddress(0x7F000001, usPort));
+        pBuffer->Release();
+    };
     PacketOut* pPacket = NewPacket(5);
     InetAddress oDestination;
     Buffer* pDatagram = SendAndTake(device, pPacket, oDestination);
     ASSERT_NE(pDatagram, nullptr);
-    device.DatagramReceived(pDatagram, InetAddress(0x7F000001, 4242));
+    const std::vector<uint8_t> good(pDatagram->GetData(), pDatagram->GetData() + pDatagram->GetContentSize());
     pDatagram->Release();
+    // Garbage, a cut packet and one whose last byte is wrong, then the good one.
+    receive("not a datagram", 14, 9);
+    receive(good.data(), static_cast<uint32_t>(good.size() - 3), 9);
+    std::vector<uint8_t> spoilt = good;
+    spoilt.back() ^= 0x55;
+    receive(spoilt.data(), static_cast<uint32_t>(spoilt.size()), 9);
+    receive(good.data(), static_cast<uint32_t>(good.size()), 4242);
 
-    EXPECT_EQ(device.GetReceivedPacket(), nullptr);  // the garbage is popped
     PacketIn* pIn = device.GetReceivedPacket();
     ASSERT_NE(pIn, nullptr);
     EXPECT_EQ(pIn->GetSeqId(), 5u);
     EXPECT_EQ(pIn->GetAddress().GetPort(), 4242);
     EXPECT_EQ(pIn->GetPayload()->GetContentSize(), 7u);
     EXPECT_EQ(device.GetReceivedPacket(), nullptr);
+    EXPECT_EQ(device.TakeUndecodableCount(), 3u);
+    EXPECT_EQ(device.TakeUndecodableCount(), 0u);
     pIn->Release();
     pPacket->Release();
 }

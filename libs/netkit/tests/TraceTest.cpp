@@ -1,4 +1,5 @@
 #include "Network/TransportCounters.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CounterManager.h"
 #include "Utility/PerfCounter.h"
 #include "Utility/Platform.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace netkit;
@@ -93,6 +96,32 @@ TEST_F(TraceTest, FileDeviceAndItsFailure)
     std::fgets(line, sizeof line, f);
     std::fclose(f);
     EXPECT_STREQ(line, "to file\n");
+}
+
+// A flood of one kind of event: the first line at once, then a line a second
+// at most; every event is in the count of some line once the owner goes.
+TEST_F(TraceTest, CountedTraceWritesOnceASecondWithTheCount)
+{
+    trace->ShowThreadId(false);
+    const auto start = std::chrono::steady_clock::now();
+    CaptureStdout();
+    {
+        CountedTrace oRefused(1, "refused");
+        for (int i = 0; i < 500; ++i) oRefused.Count();
+        EXPECT_EQ(oRefused.GetTotal(), 500u);
+    }
+    const std::string lines = GetCapturedStdout();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(lines.rfind("refused: 1\n", 0), 0u) << lines;
+    unsigned long long ullTotal = 0;
+    size_t at = 0, lineCount = 0;
+    while ((at = lines.find("refused: ", at)) != std::string::npos) {
+        at += 9;
+        ++lineCount;
+        ullTotal += std::strtoull(lines.c_str() + at, nullptr, 10);
+    }
+    EXPECT_EQ(ullTotal, 500u) << lines;
+    EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << lines;
 }
 
 TEST_F(TraceTest, TraceCountersTraceAndDisplay)

@@ -214,7 +214,9 @@ void TInterfaceMenu::TearDownRace()
 
 void TInterfaceMenu::LoadObj()
 {
-    if (gTrack) TearDownRace();
+    // A race refused as it was set up has no track but what it built
+    // before.
+    if (gTrack || gTEntityManager) TearDownRace();
     if (!pendingName[0]) return;
 
     PauseAllTimers();

@@ -70,6 +70,37 @@ Pcm Beep(double frequency, double length, double peak)
     return Scaled(std::move(mix), peak);
 }
 
+// A missile leaving its pod: a hiss that swells and dies away under a whine
+// falling from high to low.
+Pcm Launch()
+{
+    Mix mix = Silence(0.5);
+    Add(mix, Noise{0, 0.5, 0.6, 0.5, 0.12, 0.03, 31});
+    Add(mix, Tone{0, 0.45, 2400, 500, 0.6, 0.005, 0.18, {1.0, 0.35}});
+    return Scaled(std::move(mix), kEffectPeak);
+}
+
+// A mine let go onto the road: a dull knock and the ring of its shell, two
+// partials that are no harmonics of each other.
+Pcm MineDrop()
+{
+    Mix mix = Silence(0.45);
+    Add(mix, Tone{0, 0.12, 140, 70, 0.8, 0.002, 0.03, {1.0, 0.5}});
+    Add(mix, Tone{0.015, 0.43, 1240, 1240, 0.35, 0.002, 0.12, {1.0}});
+    Add(mix, Tone{0.015, 0.43, 2930, 2930, 0.2, 0.002, 0.08, {1.0}});
+    return Scaled(std::move(mix), kEffectPeak);
+}
+
+// A module switched on: a sweep rising fast over two octaves into a
+// trembling chord.
+Pcm ModuleOn()
+{
+    Mix mix = Silence(0.55);
+    Add(mix, Tone{0, 0.25, 300, 1800, 0.5, 0.01, 0, {1.0, 0.4}});
+    for (const double f : {880.0, 1320.0}) Add(mix, Tone{0.22, 0.33, f, f * 1.02, 0.3, 0.01, 0.12, {1.0, 0.3}});
+    return Scaled(std::move(mix), kEffectPeak);
+}
+
 // Notes one after the other (semitones from A4), the last held longer.
 Pcm Jingle(const std::vector<int>& notes, double step)
 {
@@ -113,6 +144,9 @@ Pcm Music(int root, const std::vector<int>& melody, double drive)
 
 std::vector<SoundSpec> DemoSounds()
 {
+    // What a pod fires, lays or switches on is heard at its full level from
+    // where the race camera follows the pod, and fades only beyond.
+    const IniEntries kNearSound = {{"Volume", 100}, {"Min_distance", 6}, {"Max_distance", 150}};
     const int up[] = {0, 4, 7, 12}, down[] = {12, 7, 3, 0};
     auto rise = [&](int shift) { return Jingle({up[0] + shift, up[1] + shift, up[2] + shift, up[3] + shift}, 0.12); };
     auto fall = [&](int shift) {
@@ -129,6 +163,9 @@ std::vector<SoundSpec> DemoSounds()
         {"SONS\\ModulVIT.apc", Chirp(500, 1300), {}},
         {"SONS\\Cancel.apc", Buzz(), {}},
         {"SONS\\Timer.apc", Beep(1500, 0.08, 0.3), {}},
+        {std::string("SONS\\") + kLaunchSound + ".apc", Launch(), kNearSound},
+        {std::string("SONS\\") + kMineDropSound + ".apc", MineDrop(), kNearSound},
+        {std::string("SONS\\") + kModuleOnSound + ".apc", ModuleOn(), kNearSound},
         {"VOICES\\three.apc", Beep(660, 0.3, kVoicePeak), {}},
         {"VOICES\\two.apc", Beep(660, 0.3, kVoicePeak), {}},
         {"VOICES\\one.apc", Beep(660, 0.3, kVoicePeak), {}},

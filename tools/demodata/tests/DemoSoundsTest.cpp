@@ -43,7 +43,8 @@ TEST_F(DemoSounds, TheRaceHasTheSamplesTheSoundManagerLoadsAndTheMusicsTheirSett
                              "SONS\\ModulDEF.apc", "SONS\\ModulVIT.apc", "SONS\\ModulATT.apc", "SONS\\Cancel.apc",
                              "VOICES\\one.apc", "VOICES\\two.apc", "VOICES\\three.apc", "VOICES\\go.apc",
                              "SONS\\J_Vic01.apc", "SONS\\J_Win04.apc", "SONS\\J_GO01.apc", "SONS\\J_Badly.apc",
-                             "SONS\\Timer.apc", "MUSIQUES\\menu01.apc", "MUSIQUES\\race01.apc",
+                             "SONS\\Timer.apc", "SONS\\MisLaunch.apc", "SONS\\MineDrop.apc", "SONS\\ModuleOn.apc",
+                             "MUSIQUES\\menu01.apc", "MUSIQUES\\race01.apc",
                              "VOICES\\V_Fume1.apc", "VOICES\\V_Mode3.apc", "VOICES\\J_Tir2.apc",
                              "VOICES\\E_Explo.apc", "VOICES\\A_Gagn1.apc", "VOICES\\C_Gene5.apc"})
         EXPECT_FALSE(ReadGameFile(path).empty()) << path;

@@ -83,8 +83,11 @@ void InterfaceMenuDestroy(TInterfaceMenu* menu);
 void InterfaceMenuInit(TInterfaceMenu* menu);
 // The page the next LoadObj loads.
 void InterfaceMenuSetObjName(TInterfaceMenu* menu, const char* pageName);
-// Loads a requested page, tears a finished race down and applies a pending
-// video-mode change.
+// The name of the page loaded last (a race started from it keeps it); empty
+// before the first.
+const char* InterfaceMenuGetCurrentName(const TInterfaceMenu* menu);
+// Loads a requested page, tears a finished or refused race down and applies
+// a pending video-mode change.
 void InterfaceMenuLoadObj(TInterfaceMenu* menu);
 void InterfaceMenuUpdatePopup(TInterfaceMenu* menu);
 void InterfaceMenuPrintProgressBarOnCamera(TInterfaceMenu* menu, RwCamera* camera);

@@ -38,9 +38,10 @@ int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScrip
                                  const char* name, int32_t value);
 
 // The script object's methods of those names; a script error is traced.
-void ScriptObjectInit(TScriptObject* object);
+// Init and Update answer whether the method ran to its end.
+bool ScriptObjectInit(TScriptObject* object);
 void ScriptObjectReInit(TScriptObject* object);
-void ScriptObjectUpdate(TScriptObject* object);
+bool ScriptObjectUpdate(TScriptObject* object);
 void ScriptObjectTake(TScriptObject* object);
 void ScriptObjectEnd(TScriptObject* object);
 void ScriptObjectNotify(TScriptObject* object, int32_t event);

@@ -33,7 +33,8 @@ public:
     // "Garage" or "Network"); other modes keep the script they have.
     void CreateScript();
     void InitScript();
-    // Builds the race: 1 when it is ready, 0 on failure (the tick then tries again).
+    // Builds the race: 1 when it is ready, 0 on failure (the tick then tries
+    // again, but for a track that cannot be raced: see RefuseTrack).
     int StartTrack();
     // The countdown, then the mode script's Update.
     void Update();
@@ -50,9 +51,9 @@ public:
     // A script started another race during this one: the tick ends this race
     // after its frame, and the next tick starts the one named.
     int32_t raceRequested = 0;
-    // The player was told that the track's path file is damaged: a start
-    // tried again says nothing more.
-    bool toldDamagedPaths = false;
+    // The player was told why the track cannot be raced: a start tried again
+    // says nothing more.
+    bool toldRefusal = false;
 
 private:
     void CreatePods();
@@ -61,8 +62,11 @@ private:
     void CreateComputerPlayerPod(const TPlayerDef& def);
     // Frees what a failed start made; 0.
     int UndoStart();
-    // Lets go of the race interface of a track that cannot be raced; 0.
-    int RefuseTrack();
+    // Lets go of the race interface of a track that cannot be raced, and
+    // goes back to the menus or ends the game, saying why; 0.
+    int RefuseTrack(const char* why);
+    // The mode script does not run: the game ends, unless it ends already.
+    void ScriptFailed();
     void ShowCountdown(int32_t text, uint8_t step, int32_t fadeOut, const char* sound);
     void EndCountdown();
 };

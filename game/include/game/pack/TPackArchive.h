@@ -21,7 +21,9 @@ public:
     TPackArchive(const TPackArchive&) = delete;
     TPackArchive& operator=(const TPackArchive&) = delete;
 
-    // 1 when the archive and its whole directory were read, else 0.
+    // 1 when the archive and its whole directory were read, else 0. Members
+    // that lie outside the file are counted and the player told at once
+    // (ShowPlayerMessage).
     int Open(const char* path);
     // The entry of an already upper-cased path, or null.
     const TPackEntry* Find(const char* upperName) const;
@@ -32,9 +34,10 @@ public:
     // lies outside the archive, reads short or does not decompress to its size.
     int ReadEntry(const TPackEntry* entry, uint8_t* out);
     void Close();
-    // Writes "kolvanta3: <archive>: the member <path> is damaged" on standard
-    // error the first time the entry is found damaged, so that the player
-    // learns why a sound or a model is missing, once for each member.
+    // Tells the player "<archive>: the member <path> is damaged" (standard
+    // error and a message box) the first time the entry is found damaged, so
+    // that the player learns why a sound or a model is missing, once for
+    // each member.
     void ReportDamaged(const TPackEntry* entry, const char* path);
 
     char name[64];

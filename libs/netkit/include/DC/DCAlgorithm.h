@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Network/Message.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/EventHandler.h"
 
@@ -87,8 +88,10 @@ public:
     static const char* GetKeyName(uint32_t ulKey);
 
 protected:
-    // Refuses a message that is short or does not hold together: traced with
-    // the algorithm's name, "A packet received was invalid" as last error.
+    // Refuses a message that is short or does not hold together: counted,
+    // and traced once a second with the algorithm's name (each with what it
+    // was under the cluster's trace category); "A packet received was
+    // invalid" as last error.
     void Refuse(const char* szWhat);
     // The local node's ID, 0 before the cluster is set.
     uint32_t LocalID() const;
@@ -112,6 +115,9 @@ private:
     CriticalSection m_csWait;
     CriticalSection m_csResponse;
     std::atomic<uint32_t> m_ulWaiters{0};
+    // Made when the algorithm registers and so has its name.
+    std::unique_ptr<CountedTrace> m_pRefused;
+    std::unique_ptr<CountedTrace> m_pUnawaited;
 };
 
 // Reads each field in order; false as soon as one runs past the message.

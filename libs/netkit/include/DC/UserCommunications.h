@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DC/DCAlgorithm.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/Time.h"
 
@@ -58,6 +59,9 @@ private:
     CriticalSection m_csHeld;
     std::deque<HeldMessage> m_oHeld;
     uint32_t m_ulHeldBytes = 0;
+    // Floods come from outside the session: counted, traced once a second.
+    CountedTrace m_oHoldFull{1, "Dropped user messages from stations not known yet, with the hold full"};
+    CountedTrace m_oNeverKnown{1, "Dropped user messages whose station never became known"};
 };
 
 }  // namespace netkit

@@ -35,8 +35,12 @@ public:
     // its destination; false with no buffer when none is due.
     bool GetDatagramToSend(Buffer** ppBuffer, InetAddress& oAddress);
     void DatagramReceived(Buffer* pBuffer, const InetAddress& oAddress);
-    // The next received packet, with a reference for the caller, or null.
+    // The next received packet, with a reference for the caller, or null
+    // once no datagram is due; those that do not decode on the way are
+    // dropped and counted.
     PacketIn* GetReceivedPacket();
+    // The datagrams dropped since the last call because they did not decode.
+    uint32_t TakeUndecodableCount();
     uint32_t GetOutputCount() const { return m_oOutputSide.GetCount(); }
     // Anything on the way out, also what an emulated link still delays.
     bool HasOutput() const;
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<VirtualSocket> m_pInputSocket;
     VirtualQueuingDevice* m_pOutputTail;
     VirtualQueuingDevice* m_pInputHead;
+    uint32_t m_ulUndecodable = 0;
 };
 
 }  // namespace netkit

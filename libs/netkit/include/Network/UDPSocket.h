@@ -53,8 +53,11 @@ public:
     bool Flush(uint32_t ulTimeoutMs);
     // Files a datagram as received from the source.
     void DatagramReceived(Buffer* pBuffer, const InetAddress& oSource) { m_pDevice->DatagramReceived(pBuffer, oSource); }
-    // The next received packet, with a reference for the caller, or null.
+    // The next received packet, with a reference for the caller, or null
+    // once none is left; those that do not decode are dropped on the way.
     PacketIn* TakeReceived() { return m_pDevice->GetReceivedPacket(); }
+    // The datagrams dropped since the last call because they did not decode.
+    uint32_t TakeUndecodableCount() { return m_pDevice->TakeUndecodableCount(); }
     // These two may be asked from any thread: they read what the socket's
     // thread last published of its output side.
     uint32_t GetOutputCount() const { return m_ulOutputCount.load(std::memory_order_relaxed); }

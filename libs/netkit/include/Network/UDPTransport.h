@@ -20,6 +20,7 @@
 #include "Network/UDPSocket.h"
 #include "Network/UDPTimeout.h"
 #include "Utility/CallbackDispatcher.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CriticalSection.h"
 
 namespace netkit {
@@ -35,6 +36,8 @@ public:
     // How long each listening socket may take to send what is left at the end.
     static constexpr uint32_t FLUSH_TIMEOUT_MS = 500;
     static constexpr int DISPATCHER_PRIORITY = 2;
+    // The category of the line that counts the datagrams that did not decode.
+    static constexpr uint32_t UNDECODABLE_TRACES = 1;
 
     explicit UDPTransport(TransportOwner* pOwner);
     ~UDPTransport() override;
@@ -73,6 +76,8 @@ public:
     uint32_t GetOutputCount(uint8_t ucSocketIndex) const;
     bool IsOutputLate(uint8_t ucSocketIndex) const;
     uint64_t GetRetransmissionCount() const { return m_ui64Retransmissions.load(std::memory_order_relaxed); }
+    // The datagrams dropped so far because they did not decode.
+    uint64_t GetUndecodableCount() const { return m_oUndecodable.GetTotal(); }
 
 private:
     static uint32_t OnTick(void* pTransport, void* pContext);
@@ -99,7 +104,10 @@ private:
     void SendIfIdle();
     void SendQueued();
     void TakeQueuedSends();
-    // One packet from the socket; false when none was ready.
+    // Handles every packet the socket has filed; those that do not decode
+    // are counted and dropped on the way.
+    void DrainReceived(uint8_t ucSocketIndex);
+    // One packet from the socket; false when none was left.
     bool ProcessReceived(uint8_t ucSocketIndex);
     void AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber);
     void OpenICMPSocket();
@@ -141,6 +149,8 @@ private:
     Event* m_pSendsEvent = nullptr;
     std::atomic<uint64_t> m_ui64Retransmissions{0};
     std::atomic<int32_t> m_lWindowSizes{0};
+    // The datagrams that did not decode, traced once a second with their count.
+    CountedTrace m_oUndecodable{UNDECODABLE_TRACES, "Dropped datagrams that did not decode"};
 };
 
 }  // namespace netkit

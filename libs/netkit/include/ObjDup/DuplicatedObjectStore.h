@@ -148,6 +148,36 @@ public:
     // The object's master changed in a way its master or the primary
     // directed: the claims refused before are answered.
     void ForgetRefusedClaims(DOHandle hDO);
+    // Whether the object's ID comes from the session's ID generation: the
+    // objects the stations create, not the station objects (which take their
+    // station's ID) nor the well-known ones.
+    static bool HasGrantedID(DOHandle hDO);
+    // Whom such an object's ID was given to, as far as this station knows.
+    struct IDGrant {
+        enum Kind { UNKNOWN, GIVEN, NOT_GIVEN } eKind = UNKNOWN;
+        DOHandle hStation;  // GIVEN: the station it was given to
+    };
+    IDGrant FindGrant(DOHandle hDO);
+    // A station claimed an object whose ID was given to this one; true the
+    // first time that station claims it. Every peer is told once that this
+    // station masters the object, in the form a new master announces itself,
+    // so that those that believed the claim follow: at once when the object
+    // is published here, else when it is.
+    bool NoteFalseClaim(DOHandle hDO, DOHandle hStation);
+    // Tells every peer of the claims not told of yet; true when it did.
+    bool AnnounceAgainstFalseClaims(DOHandle hDO);
+    // Whether a claim of the station to take the object over is answered
+    // with this station's announcement. A station that claimed the object's
+    // ID too may have been given it as well (by a primary elected without
+    // knowing of this station's grant), and would answer each answer: it is
+    // answered once every REFUSED_CLAIM_MS at most.
+    bool MayAnswerClaim(DOHandle hDO, DOHandle hStation, Time tNow);
+    // Makes way for an object about to be published here: a duplica that
+    // holds its handle was claimed by a station its ID was not given to, and
+    // goes; the peers are told of the false claims. False when the handle
+    // stays taken. bAnnounced: whether the peers were told, and so should
+    // have the object's data sets once it is published.
+    bool MakeWayForPublication(DOHandle hDO, bool& bAnnounced);
     void MigrationStarted() override;
     void MigrationCompleted() override;
     // Asks at most ulCount of this station's application masters, in order,
@@ -186,7 +216,15 @@ private:
         Time tNoted;
     };
     std::map<DOHandle, std::vector<RefusedClaim>> m_mRefusedClaims;
-    // Guards both.
+    // The stations that claimed each object whose ID was given here, and
+    // whether every peer was told this station masters it.
+    struct FalseClaim {
+        DOHandle hStation;
+        bool bAnnounced = false;
+        Time tAnnounced;
+    };
+    std::map<DOHandle, std::vector<FalseClaim>> m_mFalseClaims;
+    // Guards the three.
     CriticalSection m_csEmigrations;
     InstanceRegistration m_psDOSInstanceControl{this, INSTANCE_DUPLICATED_OBJECT_STORE};
 };

@@ -15,6 +15,7 @@
 #include "Network/MessageHandler.h"
 #include "ObjDup/DOProtocolBase.h"
 #include "ObjDup/HeldMessages.h"
+#include "Utility/CountedTrace.h"
 #include "Utility/CriticalSection.h"
 #include "Utility/TraceCounter.h"
 
@@ -71,6 +72,9 @@ public:
     TraceCounter& GetMigrationCounter() { return m_oMigration; }
     // Messages refused as malformed or from a station not entitled to them.
     uint32_t GetRefused() const { return m_ulRefused; }
+    // Counts a claim the store refused on its own: an object published here
+    // whose handle another station had claimed.
+    void CountRefusal();
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
@@ -124,6 +128,14 @@ private:
     bool HandleObserver(Message& oMsg, DOHandle hSender);
     bool HandleObserverRemoval(Message& oMsg, DOHandle hSender);
     bool HandleEndOfStream(Message& oMsg, DOHandle hSender);
+    // Whether the sender may claim the object by its ID; refused (and told,
+    // when the ID was given here) when not.
+    bool MayClaim(DOHandle hDO, DOHandle hSender);
+    // The object, one of those whose IDs are given out, is held already:
+    // only the primary's claim displaces another station's duplica; any
+    // other is refused, saying so, save its master's, which changes nothing.
+    // True when the discovery may go on to make the duplica.
+    bool MakeWayForPrimary(DOHandle hDO, DOHandle hSender);
     // The sender may change who masters the object: its master, or the
     // primary, which recovers the objects of failed stations.
     bool MayDirect(DuplicatedObject* pDO, DOHandle hSender);
@@ -133,6 +145,9 @@ private:
     bool RefuseOrAwait(DuplicatedObject* pDO, DOHandle hSender, const char* szWhat);
     DOHandle SenderOf(const Message& oMsg);
     bool Refuse(const char* szWhat, uint32_t ulError);
+    // Refuses what came from outside the session, where floods come from:
+    // counted, and traced once a second.
+    bool RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents = 1);
     bool Ignore(const char* szWhat, uint32_t ulError);
 
     TraceCounter m_oActionMsgReceived;
@@ -147,6 +162,10 @@ private:
     // failure of their object's master.
     HeldMessages m_oHeld;
     HeldMessages m_oAwaiting{AWAIT_BOUNDS};
+    CountedTrace m_oOutsiders{1, "ObjDupProtocol refused messages from outside the session"};
+    CountedTrace m_oHoldFull{1, "ObjDupProtocol refused messages from outside the session, with the hold full"};
+    CountedTrace m_oNeverJoined{1, "ObjDupProtocol refused messages from outside the session: no station joined from "
+                                   "there in time"};
     CriticalSection m_csExpiry;
     TaskScheduler* m_pScheduler = nullptr;
     Task* m_pExpiryTask = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DC/Cluster.h"
 #include "DC/ClusterDispatcher.h"
+#include "DC/DCTrace.h"
 #include "DC/Fault.h"
 #include "DC/Node.h"
 #include "DC/PeerNode.h"
@@ -42,6 +43,9 @@ void DCAlgorithm::Register(Cluster* pCluster, uint32_t ulKey)
     NK_CHECK(m_ulKey == ALGO_UNKNOWN);
     m_pCluster = pCluster;
     m_ulKey = ulKey;
+    m_pRefused = std::make_unique<CountedTrace>(kRefusalTraces, std::string(GetKeyName(ulKey)) + " refused malformed messages");
+    m_pUnawaited =
+        std::make_unique<CountedTrace>(kRefusalTraces, std::string(GetKeyName(ulKey)) + " dropped answers nobody waits for");
     m_aulCallbackIds[0] = pCluster->AddNewNodeCallback(&DCAlgorithm::OnNewNode, this);
     m_aulCallbackIds[1] = pCluster->AddNodeFailureCallback(&DCAlgorithm::OnNodeFailure, this);
     m_aulCallbackIds[2] = pCluster->AddNodeLeavingCallback(&DCAlgorithm::OnNodeLeaving, this);
@@ -92,7 +96,8 @@ Message* DCAlgorithm::CreateMessage()
 
 void DCAlgorithm::Refuse(const char* szWhat)
 {
-    NK_TRACE(kRefusalTraces, "%s refused a malformed %s message", GetKeyName(m_ulKey), szWhat);
+    NK_TRACE(DC_TRACE_CLUSTER, "%s refused a malformed %s message", GetKeyName(m_ulKey), szWhat);
+    if (m_pRefused) m_pRefused->Count();
     SystemError::SetLast(0, 0, SYSTEMERROR_NET_INVALID_PACKET, 0);
 }
 
@@ -164,7 +169,7 @@ bool DCAlgorithm::SignalResponse(Message* pMessage)
             return true;
         }
     }
-    NK_TRACE(kRefusalTraces, "%s dropped an answer nobody waits for", GetKeyName(m_ulKey));
+    if (m_pUnawaited) m_pUnawaited->Count();
     return false;
 }
 

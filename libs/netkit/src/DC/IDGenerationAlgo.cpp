@@ -44,7 +44,11 @@ void IDGenerator::MarkUsed(uint32_t ulID)
     if (m_ulEnd < ulID + 1) m_ulEnd = ulID + 1;
 }
 
-IDGenerationAlgo::IDGenerationAlgo() { m_aoPools[ID_CATEGORY_NODE].SetRange(2, MAXID); }
+IDGenerationAlgo::IDGenerationAlgo()
+{
+    m_aoPools[ID_CATEGORY_NODE].SetRange(FIRST_NODE_ID, MAXID);
+    m_aulPoolFirst[ID_CATEGORY_NODE] = FIRST_NODE_ID;
+}
 
 bool IDGenerationAlgo::CheckCategory(uint32_t ulCategory) const
 {
@@ -59,6 +63,13 @@ void IDGenerationAlgo::BecomePrimary()
     ++m_ulPrimaryChanges;
 }
 
+void IDGenerationAlgo::InitAsPrimary()
+{
+    BecomePrimary();
+    ScopedCS lock(m_cs, "IDGenerationAlgo::InitAsPrimary");
+    m_bSawEveryGrant = true;
+}
+
 void IDGenerationAlgo::NewPrimary(PeerNode*) { ++m_ulPrimaryChanges; }
 
 void IDGenerationAlgo::SetPoolRange(uint32_t ulCategory, uint32_t ulFirst, uint32_t ulLast)
@@ -66,6 +77,7 @@ void IDGenerationAlgo::SetPoolRange(uint32_t ulCategory, uint32_t ulFirst, uint3
     if (!CheckCategory(ulCategory)) return;
     ScopedCS lock(m_cs, "IDGenerationAlgo::SetPoolRange");
     m_aoPools[ulCategory].SetRange(ulFirst, ulLast);
+    m_aulPoolFirst[ulCategory] = ulFirst;
 }
 
 void IDGenerationAlgo::SetWorkingRange(uint32_t ulCategory, uint32_t ulFirst, uint32_t ulLast)
@@ -91,12 +103,23 @@ IDGenerator IDGenerationAlgo::GetPool(uint32_t ulCategory)
     return m_aoPools[ulCategory];
 }
 
+uint32_t IDGenerationAlgo::GrantedTo(uint32_t ulCategory, uint32_t ulID)
+{
+    if (!CheckCategory(ulCategory)) return NODE_ID_UNDEFINED;
+    ScopedCS lock(m_cs, "IDGenerationAlgo::GrantedTo");
+    if (const uint32_t ulNode = m_aoGrants[ulCategory].Find(ulID)) return ulNode;
+    const bool bInPool = ulID >= m_aulPoolFirst[ulCategory] && ulID < m_aoPools[ulCategory].GetEnd();
+    return m_bSawEveryGrant && bInPool && GetCluster()->GetRole() == CLUSTER_ROLE_PRIMARY ? ID_NOT_GIVEN
+                                                                                          : NODE_ID_UNDEFINED;
+}
+
 uint32_t IDGenerationAlgo::TakeLocal(uint32_t ulCategory)
 {
     ScopedCS lock(m_cs, "IDGenerationAlgo::TakeLocal");
     IDGenerator& oWorking = m_aoWorking[ulCategory];
     uint32_t ulID = 0;
     if (oWorking.Available() == 0 || !oWorking.AllocateOne(ulID)) return 0;
+    m_aoGrants[ulCategory].Record(ulID, ulID, LocalID());
     NK_TRACE(DC_TRACE_CLUSTER, "Allocated the ID %d in the CatID context <%d,%d>", static_cast<int>(ulID),
              static_cast<int>(ulCategory >> 16), static_cast<int>(ulCategory & 0xFFFF));
     return ulID;
@@ -153,6 +176,7 @@ uint32_t IDGenerationAlgo::GetID(uint32_t ulCategory)
             ScopedCS lock(m_cs, "IDGenerationAlgo::GetID");
             m_aoWorking[ulCategory].SetRange(ulFirst, ulLast);
             m_aoPools[ulCategory].MarkUsed(ulLast);
+            m_aoGrants[ulCategory].Record(ulFirst, ulLast, LocalID());
         }
         ulID = TakeLocal(ulCategory);
         NK_CHECK(ulID != 0);
@@ -192,6 +216,7 @@ void IDGenerationAlgo::ProcessRangeRequest(Message* pMessage)
             ulFirst = ulLast = 0;
         } else {
             m_aoPools[ulCategory].MarkUsed(ulLast);
+            m_aoGrants[ulCategory].Record(ulFirst, ulLast, ulRequester);
         }
     }
     Message* pAnswer = CreateMessage();

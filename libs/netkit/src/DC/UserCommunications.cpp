@@ -81,7 +81,7 @@ void UserCommunications::Hold(uint64_t ullSource, uint32_t ulClaimedSender, std:
     DropExpired(tNow);
     const uint32_t ulSize = static_cast<uint32_t>(data.size());
     if (m_oHeld.size() >= MAX_HELD_MESSAGES || ulSize > MAX_HELD_BYTES - m_ulHeldBytes) {
-        NK_TRACE(DC_TRACE_ERRORS, "Dropped a user message of %u bytes from a station not known yet", ulSize);
+        m_oHoldFull.Count();
         return;
     }
     NK_TRACE(DC_TRACE_CLUSTER, "Holding a user message of %u bytes until its station is known", ulSize);
@@ -92,8 +92,7 @@ void UserCommunications::Hold(uint64_t ullSource, uint32_t ulClaimedSender, std:
 void UserCommunications::DropExpired(Time tNow)
 {
     while (!m_oHeld.empty() && tNow - m_oHeld.front().tArrival > HOLD_LIMIT_MS) {
-        NK_TRACE(DC_TRACE_ERRORS, "Dropped a user message of %u bytes whose station never became known",
-                 static_cast<unsigned>(m_oHeld.front().data.size()));
+        m_oNeverKnown.Count();
         m_ulHeldBytes -= static_cast<uint32_t>(m_oHeld.front().data.size());
         m_oHeld.pop_front();
     }

@@ -1,5 +1,7 @@
 #include "Network/UDPQueuingDevice.h"
 
+#include <utility>
+
 #include "Network/Datagram.h"
 #include "Network/NetworkSubsystem.h"
 #include "Utility/LocalClock.h"
@@ -79,18 +81,24 @@ void UDPQueuingDevice::DatagramReceived(Buffer* pBuffer, const InetAddress& oAdd
 
 PacketIn* UDPQueuingDevice::GetReceivedPacket()
 {
-    auto* pItem = static_cast<DatagramItem*>(m_oInputSide.Receive());
-    if (!pItem) return nullptr;
-    if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
-        pCounters->Get(TransportCounters::BPS_RECV)->Add(pItem->GetSize() * 8);
-        pCounters->Get(TransportCounters::PACKET_RECV)->Add(1);
+    // A datagram that does not decode is counted and dropped, and the ones
+    // behind it are read on: a stranger's junk must not hold them back.
+    while (auto* pItem = static_cast<DatagramItem*>(m_oInputSide.Receive())) {
+        if (TransportCounters* pCounters = NetworkSubsystem::GetTransportCounters()) {
+            pCounters->Get(TransportCounters::BPS_RECV)->Add(pItem->GetSize() * 8);
+            pCounters->Get(TransportCounters::PACKET_RECV)->Add(1);
+        }
+        // Decrypts, decodes and parses (the packet gets its reception time);
+        // a datagram that fails goes to the error hook.
+        PacketIn* pPacket = ParseDatagram(*pItem->GetBuffer(), pItem->GetAddress(), 0);
+        m_oInputSide.Pop();
+        if (pPacket) return pPacket;
+        ++m_ulUndecodable;
     }
-    // Decrypts, decodes and parses; a datagram that fails goes to the error hook.
-    PacketIn* pPacket = ParseDatagram(*pItem->GetBuffer(), pItem->GetAddress(), 0);
-    // Parsing gave the packet its reception time.
-    m_oInputSide.Pop();
-    return pPacket;
+    return nullptr;
 }
+
+uint32_t UDPQueuingDevice::TakeUndecodableCount() { return std::exchange(m_ulUndecodable, 0); }
 
 bool UDPQueuingDevice::HasOutput() const
 {

@@ -340,7 +340,7 @@ bool UDPTransport::HandleDatagram(uint8_t ucSocketIndex, Buffer* pDatagram, cons
     Post([&] {
         if (ucSocketIndex >= m_ucSocketCount) return;
         m_apSocket[ucSocketIndex]->DatagramReceived(pDatagram, oSource);
-        ProcessReceived(ucSocketIndex);
+        DrainReceived(ucSocketIndex);
         m_pOwner->OnDispatchesEnded();
         bHandled = true;
     });
@@ -420,11 +420,12 @@ void UDPTransport::Tick()
         // Delayed datagrams leave, and arrive, when they are due.
         for (uint8_t i = 0; i < m_ucSocketCount; ++i) {
             m_apSocket[i]->StartSend();
-            while (ProcessReceived(i)) {}
+            DrainReceived(i);
         }
         m_pOwner->OnDispatchesEnded();
     }
     ExpireUnusedEndPoints();
+    m_oUndecodable.WriteIfDue();
 }
 
 uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
@@ -434,7 +435,7 @@ uint32_t UDPTransport::OnSocketReady(void* pTransport, void* pContext)
     pThis->BeginWork();
     if (ucIndex < MAX_SOCKETS && pThis->m_apSocket[ucIndex]) {
         pThis->m_apSocket[ucIndex]->OnReady();
-        while (pThis->ProcessReceived(ucIndex)) {}
+        pThis->DrainReceived(ucIndex);
         // The messages first: their handler's answers wait for them, while the
         // acknowledgements only free places in the peers' windows. Answers
         // handed over before we let go leave with the acknowledgements.
@@ -527,6 +528,12 @@ void UDPTransport::AnswerProbe(uint8_t ucSocketIndex, const InetAddress& oProber
     pAnswer->SetAddress(oProber);
     m_apSocket[ucSocketIndex]->QueuePacket(pAnswer, LocalClock::Now());
     pAnswer->Release();
+}
+
+void UDPTransport::DrainReceived(uint8_t ucSocketIndex)
+{
+    while (ProcessReceived(ucSocketIndex)) {}
+    m_oUndecodable.Count(m_apSocket[ucSocketIndex]->TakeUndecodableCount());
 }
 
 bool UDPTransport::ProcessReceived(uint8_t ucSocketIndex)

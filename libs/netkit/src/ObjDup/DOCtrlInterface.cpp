@@ -78,10 +78,18 @@ bool DOCtrlInterface::PublishDO(DuplicatedObject* pDO)
     }
     // A master still named <2,0> was made before the session began.
     if (pDO->GetMasterStation() == DOHandle(STATION_CLASSID, 0)) pDO->SetMasterStation(m_pDOS->GetLocalStationID());
-    if (m_pDOS->GetRefCount(pDO->_GetHandle()) != 0) return Fail(SYSTEMERROR_OBJDUP_ALREADY_PUBLISHED);
-    AddToStore oOperation(pDO->_GetHandle(), true);
-    oOperation.Begin(pDO);
-    return m_pDOS->AddToStore(pDO);
+    // Another station's claim to the object's ID gives way: it was given here.
+    bool bAnnounced = false;
+    if (!m_pDOS->MakeWayForPublication(pDO->_GetHandle(), bAnnounced)) return Fail(SYSTEMERROR_OBJDUP_ALREADY_PUBLISHED);
+    {
+        AddToStore oOperation(pDO->_GetHandle(), true);
+        oOperation.Begin(pDO);
+        if (!m_pDOS->AddToStore(pDO)) return false;
+    }
+    // The stations that believed the claim follow this one; its data sets
+    // replace what the claimant gave them.
+    if (bAnnounced) pDO->UpdateAllDataSets();
+    return true;
 }
 
 void DOCtrlInterface::DeleteAllDOs()

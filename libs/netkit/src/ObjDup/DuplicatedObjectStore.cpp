@@ -1,6 +1,7 @@
 #include "ObjDup/DuplicatedObjectStore.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "DC/Cluster.h"
 #include "DC/ClusterDispatcher.h"
@@ -149,6 +150,7 @@ bool DuplicatedObjectStore::Remove(DOHandle hDO)
         ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::Remove");
         m_mEmigrations.erase(hDO);
         m_mRefusedClaims.erase(hDO);
+        m_mFalseClaims.erase(hDO);
     }
     if (ReleaseReference(hDO)) return true;
     NK_CHECK(SystemError::GetLast()==SYSTEMERROR_GEN_ITEM_NOT_FOUND);
@@ -449,6 +451,113 @@ void DuplicatedObjectStore::ForgetStation(DOHandle hStation)
         std::erase_if(it->second, [&](const RefusedClaim& oClaim) { return oClaim.hStation == hStation; });
         it = it->second.empty() ? m_mRefusedClaims.erase(it) : std::next(it);
     }
+}
+
+bool DuplicatedObjectStore::HasGrantedID(DOHandle hDO)
+{
+    const uint32_t ulID = hDO.GetObjectID();
+    return hDO.GetClassID() != STATION_CLASSID && !hDO.IsWellKnown() && ulID >= FIRST_DYNAMIC_OBJECTID &&
+           ulID <= LAST_DYNAMIC_OBJECTID;
+}
+
+DuplicatedObjectStore::IDGrant DuplicatedObjectStore::FindGrant(DOHandle hDO)
+{
+    IDGrant oGrant;
+    if (!HasGrantedID(hDO)) return oGrant;
+    ClusterDispatcher* pDispatcher = m_poAssociatedNode ? m_poAssociatedNode->GetCluster()->GetDispatcher() : nullptr;
+    if (!pDispatcher) return oGrant;
+    const uint32_t ulNode = pDispatcher->GetIDAlgo().GrantedTo(ID_CATEGORY_OBJECT, hDO.GetObjectID());
+    if (ulNode == IDGenerationAlgo::ID_NOT_GIVEN)
+        oGrant.eKind = IDGrant::NOT_GIVEN;
+    else if (ulNode != NODE_ID_UNDEFINED)
+        oGrant = {IDGrant::GIVEN, StationHandle(ulNode)};
+    return oGrant;
+}
+
+bool DuplicatedObjectStore::NoteFalseClaim(DOHandle hDO, DOHandle hStation)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::NoteFalseClaim");
+    std::vector<FalseClaim>& vClaims = m_mFalseClaims[hDO];
+    if (std::any_of(vClaims.begin(), vClaims.end(), [&](const FalseClaim& c) { return c.hStation == hStation; }))
+        return false;
+    vClaims.push_back({hStation, false, Time()});
+    return true;
+}
+
+bool DuplicatedObjectStore::MayAnswerClaim(DOHandle hDO, DOHandle hStation, Time tNow)
+{
+    ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::MayAnswerClaim");
+    auto it = m_mFalseClaims.find(hDO);
+    if (it == m_mFalseClaims.end()) return true;
+    for (FalseClaim& oClaim : it->second) {
+        if (oClaim.hStation != hStation) continue;
+        if (oClaim.bAnnounced && tNow - oClaim.tAnnounced < static_cast<int64_t>(REFUSED_CLAIM_MS)) return false;
+        oClaim.bAnnounced = true;
+        oClaim.tAnnounced = tNow;
+    }
+    return true;
+}
+
+bool DuplicatedObjectStore::AnnounceAgainstFalseClaims(DOHandle hDO)
+{
+    std::vector<DOHandle> vToTell;
+    {
+        ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::AnnounceAgainstFalseClaims");
+        auto it = m_mFalseClaims.find(hDO);
+        if (it == m_mFalseClaims.end()) return false;
+        const Time tNow = LocalClock::Now();
+        for (FalseClaim& oClaim : it->second)
+            if (!std::exchange(oClaim.bAnnounced, true)) {
+                oClaim.tAnnounced = tNow;
+                vToTell.push_back(oClaim.hStation);
+            }
+    }
+    const DOHandle hLocal = GetLocalStationID();
+    for (DOHandle hClaimant : vToTell) {
+        Message* pMsg = ObjDupProtocol::CreateMasterChangeMessage(hDO, hClaimant, hLocal);
+        m_poProtocol->SendToAllPeers(pMsg);
+        delete pMsg;
+    }
+    return !vToTell.empty();
+}
+
+bool DuplicatedObjectStore::MakeWayForPublication(DOHandle hDO, bool& bAnnounced)
+{
+    bAnnounced = false;
+    if (GetRefCount(hDO) != 0) {
+        DOHandle hClaimant;
+        {
+            ScopedDORef oRef(this, hDO);
+            if (!oRef.GetDOPtr() || oRef->IsADuplicationMaster()) return false;
+            hClaimant = oRef->GetMasterStation();
+        }
+        const IDGrant oGrant = FindGrant(hDO);
+        if (oGrant.eKind != IDGrant::GIVEN || oGrant.hStation != GetLocalStationID()) return false;
+        // The ID came to this station from the session's ID generation: the
+        // station that claimed it before was never given it.
+        NK_TRACE(1, "Object <%d,%d> was given to this station; station %d had claimed it", hDO.GetClassID(),
+                 hDO.GetObjectID(), hClaimant.GetObjectID());
+        m_poProtocol->CountRefusal();
+        // What was noted of the object's ID outlives the duplica.
+        std::vector<FalseClaim> vNoted;
+        {
+            ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::MakeWayForPublication");
+            if (auto it = m_mFalseClaims.find(hDO); it != m_mFalseClaims.end()) vNoted = it->second;
+        }
+        Remove(hDO);
+        {
+            ScopedCS lock(m_csEmigrations, "DuplicatedObjectStore::MakeWayForPublication");
+            if (!vNoted.empty()) m_mFalseClaims[hDO] = std::move(vNoted);
+        }
+        NoteFalseClaim(hDO, hClaimant);
+        // A reference taken meanwhile by another thread lets go in a moment.
+        SpinTest oSpin(1, PEER_IN_USE_WAIT_MS);
+        oSpin.SetModeGiveUp();
+        NK_SPIN_WHILE(oSpin, GetRefCount(hDO) != 0);
+        if (GetRefCount(hDO) != 0) return false;
+    }
+    bAnnounced = AnnounceAgainstFalseClaims(hDO);
+    return true;
 }
 
 void DuplicatedObjectStore::MigrationStarted()

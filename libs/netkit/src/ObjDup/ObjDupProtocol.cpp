@@ -113,6 +113,16 @@ bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
     return false;
 }
 
+void ObjDupProtocol::CountRefusal() { ++m_ulRefused; }
+
+bool ObjDupProtocol::RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents)
+{
+    oTrace.Count(ulEvents);
+    SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+    m_ulRefused += ulEvents;
+    return false;
+}
+
 DOHandle ObjDupProtocol::SenderOf(const Message& oMsg)
 {
     return m_pStore->FindStationByAddress(oMsg.GetSourceAddress());
@@ -173,7 +183,7 @@ void ObjDupProtocol::Receive(Message& oMsg)
         if (m_oHeld.Hold(oMsg, LocalClock::Now()))
             StartExpiry();
         else
-            Refuse("message from outside the session, with the hold full", SYSTEMERROR_GEN_INVALID_OPERATION);
+            RefuseOutsider(m_oHoldFull);
     } else {
         DispatchOrAwait(oMsg);
     }
@@ -193,11 +203,7 @@ void ObjDupProtocol::ReleaseHeld()
 
 void ObjDupProtocol::DropExpired()
 {
-    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) {
-        NK_TRACE(1, "ObjDupProtocol refused %d messages from outside the session: no station joined from there in %d ms",
-                 ulDropped, m_oHeld.GetBounds().ulAgeMs);
-        m_ulRefused += ulDropped;
-    }
+    if (const uint32_t ulDropped = m_oHeld.DropExpired(LocalClock::Now())) RefuseOutsider(m_oNeverJoined, ulDropped);
 }
 
 void ObjDupProtocol::StartExpiry()
@@ -224,6 +230,7 @@ uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
 void ObjDupProtocol::Expire()
 {
     DropExpired();
+    for (CountedTrace* pTrace : {&m_oOutsiders, &m_oHoldFull, &m_oNeverJoined}) pTrace->WriteIfDue();
     // Read where their senders' later messages are read, in order: on the
     // receiving thread, which checks the wait's age after each dispatch.
     // Without an update channel the next receipt does.
@@ -332,7 +339,7 @@ void ObjDupProtocol::Dispatch(Message& oMsg)
         // The update channel accepts a connection from anyone: only members
         // of the session are heard.
         if (!bLocal && hSender == INVALID_DOHANDLE) {
-            Refuse("message from outside the session", SYSTEMERROR_GEN_INVALID_OPERATION);
+            RefuseOutsider(m_oOutsiders);
             return;
         }
         switch (ulType) {
@@ -414,7 +421,10 @@ bool ObjDupProtocol::HandleDiscovery(Message& oMsg, DOHandle hSender)
         return Refuse("discovery of an object mastered here", SYSTEMERROR_GEN_INVALID_PARAMETER);
     // A station tells others of the objects it masters, and of no others.
     if (hMaster != hSender) return Refuse("discovery not from the master", SYSTEMERROR_GEN_INVALID_OPERATION);
-    if (m_pStore->GetRefCount(hDO) != 0 || m_pStore->Lookup(hDO)) return true;
+    if (!MayClaim(hDO, hSender)) return false;
+    if (m_pStore->GetRefCount(hDO) != 0 || m_pStore->Lookup(hDO)) {
+        if (!MakeWayForPrimary(hDO, hSender)) return false;
+    }
     // A class this station has not registered cannot be built.
     if (!DOClassesTable::GetInstance()->GetClass(hDO.GetClassID()))
         return Refuse("discovery of an unregistered class", SYSTEMERROR_OBJDUP_INVALID_PARAMETER);
@@ -446,6 +456,65 @@ bool ObjDupProtocol::HandleDiscovery(Message& oMsg, DOHandle hSender)
         if (pControl) pControl->DiscoveryEvent(oRef.GetDOPtr());
     }
     return true;
+}
+
+bool ObjDupProtocol::MayClaim(DOHandle hDO, DOHandle hSender)
+{
+    // The stations' objects take their IDs from the session's ID generation:
+    // a station masters only those whose IDs it was given, as far as this
+    // station knows (its own IDs; on the primary, every ID it gave out).
+    const DuplicatedObjectStore::IDGrant oGrant = m_pStore->FindGrant(hDO);
+    const DOHandle hLocal = m_pStore->GetLocalStationID();
+    if (oGrant.eKind == DuplicatedObjectStore::IDGrant::GIVEN && oGrant.hStation == hLocal) {
+        NK_TRACE(1, "Station %d claims object <%d,%d>, whose ID was given to this station", hSender.GetObjectID(),
+                 hDO.GetClassID(), hDO.GetObjectID());
+        m_pStore->NoteFalseClaim(hDO, hSender);
+        // Those that believed it are told now where the object is published,
+        // else when it is.
+        ScopedDORef oRef(m_pStore, hDO);
+        if (oRef.GetDOPtr() && oRef->IsADuplicationMaster() && m_pStore->AnnounceAgainstFalseClaims(hDO))
+            oRef->UpdateAllDataSets();
+        return Refuse("discovery of an object whose ID was given to this station", SYSTEMERROR_GEN_INVALID_OPERATION);
+    }
+    if (oGrant.eKind == DuplicatedObjectStore::IDGrant::NOT_GIVEN)
+        return Refuse("discovery of an object whose ID was never given", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (oGrant.eKind == DuplicatedObjectStore::IDGrant::GIVEN && oGrant.hStation != hSender) {
+        NK_TRACE(1, "Station %d claims object <%d,%d>, whose ID was given to station %d", hSender.GetObjectID(),
+                 hDO.GetClassID(), hDO.GetObjectID(), oGrant.hStation.GetObjectID());
+        return Refuse("discovery of an object whose ID was given to another station", SYSTEMERROR_GEN_INVALID_OPERATION);
+    }
+    return true;
+}
+
+bool ObjDupProtocol::MakeWayForPrimary(DOHandle hDO, DOHandle hSender)
+{
+    DOHandle hHeldMaster;
+    bool bMaster = false;
+    {
+        ScopedDORef oRef(m_pStore, hDO);
+        if (oRef.GetDOPtr()) {
+            hHeldMaster = oRef->GetMasterStation();
+            bMaster = oRef->IsADuplicationMaster();
+        }
+    }
+    // Its master telling it again, as to a station that joins meanwhile. A
+    // station object, or a well-known one, has a master of each station's
+    // own making until the session settles it.
+    if (hHeldMaster == hSender || !DuplicatedObjectStore::HasGrantedID(hDO)) return false;
+    Node* pNode = m_pStore->GetNode();
+    const DOHandle hPrimary = pNode ? StationHandle(pNode->GetCluster()->GetPrimaryID()) : INVALID_DOHANDLE;
+    if (bMaster || hSender != hPrimary || hHeldMaster == INVALID_DOHANDLE) {
+        NK_TRACE(1, "Station %d claims object <%d,%d>, which is held here as station %d's", hSender.GetObjectID(),
+                 hDO.GetClassID(), hDO.GetObjectID(), hHeldMaster.GetObjectID());
+        return Refuse("discovery of an object held as another station's", SYSTEMERROR_GEN_INVALID_OPERATION);
+    }
+    // The primary gives the IDs out: its claim stands over another's.
+    NK_TRACE(1, "The primary %d claims object <%d,%d>, which was held here as station %d's: the primary's stands",
+             hSender.GetObjectID(), hDO.GetClassID(), hDO.GetObjectID(), hHeldMaster.GetObjectID());
+    ++m_ulRefused;
+    m_pStore->Remove(hDO);
+    if (m_pStore->GetRefCount(hDO) == 0 && !m_pStore->Lookup(hDO)) return true;
+    return Refuse("discovery of an object still in use as another station's", SYSTEMERROR_OBJDUP_ALREADY_PUBLISHED);
 }
 
 bool ObjDupProtocol::MayDirect(DuplicatedObject* pDO, DOHandle hSender)
@@ -542,7 +611,13 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
     if (hOld == hLocal && !m_pStore->TakeEmigration(hDO, hNew)) {
         // Never asked for: this station stays the master and tells every
         // peer so, in the form a new master announces itself, so that
-        // those that believed the claim follow it back.
+        // those that believed the claim follow it back; but not each time a
+        // station that claimed the object's ID too answers so itself.
+        if (!m_pStore->MayAnswerClaim(hDO, hNew, LocalClock::Now())) {
+            NK_TRACE(1, "Object <%d,%d> is mastered here and by station %d, which claims its ID too",
+                     hDO.GetClassID(), hDO.GetObjectID(), hNew.GetObjectID());
+            return Refuse("master change from a station that claimed this station's ID", SYSTEMERROR_GEN_INVALID_OPERATION);
+        }
         Message* pClaim = CreateMasterChangeMessage(hDO, hNew, hLocal);
         SendToAllPeers(pClaim);
         delete pClaim;

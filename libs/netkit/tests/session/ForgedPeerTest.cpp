@@ -1,9 +1,11 @@
 // One station of a session, or a process outside it, forges protocol
-// messages about objects it does not master. Whatever it sends, the honest
-// stations keep agreeing on each object's master, values and calls, and none
-// holds an object its master lacks.
+// messages about objects it does not master, or claims object IDs it was
+// never given. Whatever it sends, the honest stations keep agreeing on each
+// object's master, values and calls, none holds an object its master lacks,
+// and their own creations succeed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -83,10 +85,16 @@ std::string Disagreement(const std::map<unsigned, Snapshot>& views, const Dump& 
     return out.str();
 }
 
+// The pods stations 1 and 2 master, and the handle of the next pod the
+// session's primary gives an ID to.
+struct Pods {
+    unsigned uPod = 0, uOtherPod = 0, uNext = 0;
+};
+
 struct Forgery {
     const char* szName;
-    // The forger's command, given the pods that stations 1 and 2 master.
-    std::string (*command)(unsigned uPod, unsigned uOtherPod);
+    // The forger's commands.
+    std::vector<std::string> (*commands)(const Pods& pods);
     // The stations that must refuse it.
     std::vector<unsigned> witnesses;
     // The calls to its master that the pod's master rightly runs.
@@ -96,7 +104,23 @@ struct Forgery {
     // station to join from its address, and are refused when none has in
     // the time allowed.
     bool bOutsider = false;
+    // Honest stations that then create a pod each, in turn: the forger
+    // claimed their IDs, the next ones, before they were given.
+    std::vector<unsigned> creators = {};
 };
+
+std::vector<std::string> One(std::string command) { return {std::move(command)}; }
+
+// forge-discovery of the pods with the next IDs (from the next one given
+// out), naming the forger their master, to every station or to one.
+std::vector<std::string> ClaimNext(const Pods& pods, unsigned uCount, unsigned uTo)
+{
+    std::vector<std::string> commands;
+    for (unsigned i = 0; i < uCount; ++i)
+        commands.push_back("forge-discovery " + std::to_string(pods.uNext + i) + " " + std::to_string(kForger) +
+                           " 6 6" + (uTo ? " " + std::to_string(uTo) : ""));
+    return commands;
+}
 
 class ForgedPeer : public testing::TestWithParam<Forgery> {
 protected:
@@ -128,6 +152,9 @@ protected:
             if (id == 1) m_uPod = h;
             if (id == 2) m_uOtherPod = h;
         }
+        unsigned uLast = 0;
+        for (const auto& [h, seen] : m_expected) uLast = std::max(uLast, h);
+        m_uNext = uLast + 1;
         ASSERT_EQ(WaitForAgreement({}), "");
     }
 
@@ -160,6 +187,7 @@ protected:
     Dump m_expected;
     unsigned m_uPod = 0;
     unsigned m_uOtherPod = 0;
+    unsigned m_uNext = 0;
 };
 
 TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
@@ -168,8 +196,18 @@ TEST_P(ForgedPeer, HonestStationsKeepAgreeing)
     std::map<unsigned, unsigned long long> refused;
     const auto views = Views();
     for (unsigned id : forgery.witnesses) refused[id] = views.at(id).ullRefused;
-    EXPECT_GT(Number(m_pForger->Ask(forgery.command(m_uPod, m_uOtherPod), "FORGED"), "n"), 0u);
+    const std::vector<std::string> commands = forgery.commands({m_uPod, m_uOtherPod, m_uNext});
+    for (const std::string& command : commands) EXPECT_GT(Number(m_pForger->Ask(command, "FORGED"), "n"), 0u) << command;
     m_expected[m_uPod].uCalls = forgery.uMasterCalls;
+    // Each creation is given the next ID, one the forger claimed.
+    unsigned uCreated = m_uNext;
+    for (unsigned id : forgery.creators) {
+        const std::string created = m_stations[id]->Ask("create 1", "CREATED");
+        ASSERT_EQ(Field(created, "ok"), "1") << "station " << id << ": " << created;
+        const unsigned h = static_cast<unsigned>(Number(created, "h"));
+        EXPECT_EQ(h, uCreated++) << "station " << id << " was given an ID the forger did not claim";
+        m_expected[h] = Seen{'?', id, 0, 0};
+    }
     EXPECT_EQ(WaitForAgreement(refused), "");
     // The real master still masters its pod: its updates reach every station.
     ASSERT_EQ(Field(m_stations[1]->Ask("set " + std::to_string(m_uPod) + " 11 111", "SET"), "ok"), "1");
@@ -182,42 +220,56 @@ INSTANTIATE_TEST_SUITE_P(
     Forgeries, ForgedPeer,
     testing::Values(
         Forgery{"UpdateFromAStationThatIsNotTheMaster",
-                [](unsigned uPod, unsigned) { return "forge-update " + std::to_string(uPod) + " 999 999"; },
+                [](const Pods& p) { return One("forge-update " + std::to_string(p.uPod) + " 999 999"); },
                 {2, 3}},
         Forgery{"DiscoveryNamingAnotherStationAsMaster",
-                [](unsigned, unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
+                [](const Pods&) { return One("forge-discovery " + std::to_string(kPhantom) + " 2 5 5"); },
                 {1, 3}},
         Forgery{"MasterChangeTheMasterNeverAskedFor",
-                [](unsigned uPod, unsigned) {
-                    return "forge-master " + std::to_string(uPod) + " 1 " + std::to_string(kForger);
+                [](const Pods& p) {
+                    return One("forge-master " + std::to_string(p.uPod) + " 1 " + std::to_string(kForger));
                 },
                 {1}},
         // The master refuses the call to the duplicas as well: it runs on duplicas only.
         Forgery{"CallToTheDuplicasFromAStationThatIsNotTheMaster",
-                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Echo 7 0"; },
+                [](const Pods& p) { return One("forge-call " + std::to_string(p.uPod) + " Echo 7 0"); },
                 {1, 2, 3}},
         Forgery{"CallToTheMasterSentToTheDuplicas",
-                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
+                [](const Pods& p) { return One("forge-call " + std::to_string(p.uPod) + " Push 7 0"); },
                 {2, 3},
                 1},
         Forgery{"CallWithBytesAfterItsArguments",
-                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 100"; },
+                [](const Pods& p) { return One("forge-call " + std::to_string(p.uPod) + " Push 7 100"); },
                 {1, 2, 3}},
         Forgery{"CallFromOutsideTheSession",
-                [](unsigned uPod, unsigned) { return "forge-call " + std::to_string(uPod) + " Push 7 0"; },
+                [](const Pods& p) { return One("forge-call " + std::to_string(p.uPod) + " Push 7 0"); },
                 {1},
                 0,
                 true},
         Forgery{"UpdateFromOutsideTheSession",
-                [](unsigned, unsigned uOtherPod) { return "forge-update " + std::to_string(uOtherPod) + " 999 999"; },
+                [](const Pods& p) { return One("forge-update " + std::to_string(p.uOtherPod) + " 999 999"); },
                 {1},
                 0,
                 true},
         Forgery{"DiscoveryFromOutsideTheSession",
-                [](unsigned, unsigned) { return "forge-discovery " + std::to_string(kPhantom) + " 2 5 5"; },
+                [](const Pods&) { return One("forge-discovery " + std::to_string(kPhantom) + " 2 5 5"); },
                 {1},
                 0,
-                true}),
+                true},
+        // The primary gave the IDs out and refuses at once; the others learn
+        // it as the stations they are given to make the objects.
+        Forgery{"DiscoveriesOfTheNextIDs", [](const Pods& p) { return ClaimNext(p, 3, 0); }, {1, 2, 3}, 0, false,
+                {1, 2, 3}},
+        // Told to one station only, which takes them for the forger's until
+        // the primary, which gives the IDs out, claims them.
+        Forgery{"DiscoveriesOfTheNextIDsToOneStation", [](const Pods& p) { return ClaimNext(p, 2, 2); }, {2}, 0,
+                false, {1, 1}},
+        Forgery{"DiscoveryOfAnIDAnotherStationWasGiven",
+                [](const Pods& p) {
+                    return One("forge-discovery " + std::to_string(p.uOtherPod) + " " + std::to_string(kForger) +
+                               " 6 6");
+                },
+                {1, 2, 3}}),
     [](const testing::TestParamInfo<Forgery>& info) { return std::string(info.param.szName); });
 
 }  // namespace

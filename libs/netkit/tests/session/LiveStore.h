@@ -7,7 +7,9 @@
 
 #include "../objdup/TestWorld.h"
 #include "DC/Cluster.h"
+#include "DC/ClusterDispatcher.h"
 #include "DC/DCSubsystem.h"
+#include "DC/IDGenerationAlgo.h"
 #include "DC/Node.h"
 #include "DC/PeerNode.h"
 #include "Network/Channel.h"
@@ -111,6 +113,21 @@ public:
         for (auto& pPeer : m_peers)
             if (StationHandle(pPeer->oNode.GetID()) == hStation) return m_pStore->AddPeer(&pPeer->oNode) != nullptr;
         return false;
+    }
+
+    // The station asks this store's node, the primary, for an object ID at a
+    // time, as it does before it creates an object, until it is given ulLast:
+    // it may claim the IDs it was given.
+    void GrantIDs(DOHandle hStation, uint32_t ulLast)
+    {
+        IDGenerationAlgo& oIDs = m_pNode->GetCluster()->GetDispatcher()->GetIDAlgo();
+        const uint32_t aulRequest[] = {hStation.GetObjectID(), ID_CATEGORY_OBJECT, 1};
+        const std::vector<uint8_t> request(reinterpret_cast<const uint8_t*>(aulRequest),
+                                           reinterpret_cast<const uint8_t*>(aulRequest + 3));
+        while (oIDs.GrantedTo(ID_CATEGORY_OBJECT, ulLast) == IDGenerationAlgo::ID_NOT_GIVEN) {
+            std::unique_ptr<Message> pRequest(Received(request));
+            oIDs.ProcessMessage(pRequest.get());
+        }
     }
 
     // The discovery message of a pod mastered by the given station.

@@ -75,6 +75,7 @@ protected:
         m_oRemoteNode.SetNetworkRef(oRef);
         m_pPeer = Store().AddPeer(&m_oRemoteNode);
         ASSERT_NE(m_pPeer, nullptr);
+        m_pLive->GrantIDs(kRemote, kPod.GetObjectID());
     }
     void TearDown() override
     {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "DC/PeerNode.h"
@@ -23,6 +25,8 @@ const DOHandle kRemote = StationHandle(5);
 // A station besides kRemote, which the fixture adds.
 const DOHandle kLeaving = StationHandle(6);
 const DOHandle kPod{POD_CLASSID, 900};
+// The IDs the primary gave station 5: kPod's and those of the refusals' table.
+constexpr uint32_t kLastOfRemote = 909;
 
 std::vector<uint8_t> Body(const Message& oMsg)
 {
@@ -54,6 +58,7 @@ protected:
         ASSERT_TRUE(m_pLive->Started());
         m_pFromRemote = m_pLive->AddPeerStation(kRemote);
         ASSERT_NE(m_pFromRemote, nullptr);
+        m_pLive->GrantIDs(kRemote, kLastOfRemote);
     }
     void TearDown() override { m_pLive.reset(); }
 
@@ -242,7 +247,8 @@ TEST_F(Protocol, MessagesFromAStationNotYetJoinedWaitForIt)
 {
     Discover();
     const DOHandle kJoining = StationHandle(7);
-    const DOHandle kNew{POD_CLASSID, 910};
+    const DOHandle kNew{POD_CLASSID, kLastOfRemote + 1};
+    m_pLive->GrantIDs(kJoining, kNew.GetObjectID());
     const InetAddress* pFromJoining = m_pLive->ListenAs(kJoining);
     ASSERT_NE(pFromJoining, nullptr);
     InetAddress oStranger(0x7F000001, 9);
@@ -281,6 +287,36 @@ TEST_F(Protocol, MessagesFromAStationNotYetJoinedWaitForIt)
     EXPECT_EQ(pPod->GetMasterStation(), kRemote);
     EXPECT_EQ(TestPod::FromDO(pPod)->m_oScores.ulBest, 77u);
     EXPECT_EQ(oProtocol.GetRefused() + oProtocol.GetIgnored(), 0u);
+}
+
+// A stranger's flood fills its share of the hold: the messages refused past
+// it are counted, and traced once a second with their count, not each on a
+// line of its own.
+TEST_F(Protocol, AStrangersFloodIsTracedOnceASecondWithItsCount)
+{
+    constexpr uint32_t kFlood = 2000;
+    const InetAddress oStranger(0x7F000001, 9);
+    const std::vector<uint8_t> call = Words({3, kPod, 1, 0});
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    for (uint32_t i = 0; i < kFlood; ++i) m_pLive->ReceiveBytes(call, &oStranger);
+    const uint32_t ulRefused = m_pLive->Protocol().GetRefused();
+    // The last count goes out as the store goes.
+    m_pLive.reset();
+    const std::string traced = testing::internal::GetCapturedStdout();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GT(ulRefused, kFlood / 2);
+    std::istringstream lines(traced);
+    unsigned long long ullCounted = 0;
+    size_t lineCount = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("from outside the session");
+        if (at == std::string::npos) continue;
+        ++lineCount;
+        ullCounted += std::strtoull(line.c_str() + line.rfind(": ") + 2, nullptr, 10);
+    }
+    EXPECT_EQ(ullCounted, ulRefused) << traced;
+    EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << traced;
 }
 
 // When a master refuses a station's claim to its object it announces itself

@@ -19,8 +19,8 @@
 // arrived: count, first and last arrival, delay percentiles, in ns).
 //
 // Built as the forging station, it also sends what a dishonest station could:
-// forge-update H A B, forge-discovery H MASTER A B, forge-call H METHOD V
-// EXTRA, forge-master H OLD NEW; started as
+// forge-update H A B, forge-discovery H MASTER A B [STATION], forge-call H
+// METHOD V EXTRA, forge-master H OLD NEW; started as
 //   objdup_station outsider HOST UPDATEPORT
 // it joins no session and sends them to that station's update port alone.
 #include <algorithm>
@@ -54,6 +54,7 @@
 #include "ObjDup/DOClassTemplate.h"
 #include "ObjDup/DOClassesTable.h"
 #include "ObjDup/DOCtrlInterface.h"
+#include "ObjDup/DOFactory.h"
 #include "ObjDup/DOGroup.h"
 #include "ObjDup/DiscoveryMecanism.h"
 #include "ObjDup/DuplicatedObjectStore.h"
@@ -61,6 +62,7 @@
 #include "ObjDup/GenericSelectionIterator.h"
 #include "ObjDup/MethodIDFactory.h"
 #include "ObjDup/ScopedDORef.h"
+#include "ObjDup/ScopedPeerDOS.h"
 #include "DC/AuthenticationInfo.h"
 #include "Session/NetKitObject.h"
 #include "Session/SystemClasses.h"
@@ -395,7 +397,10 @@ public:
             for (uint32_t i = 0; i < ulCount; ++i) {
                 DuplicatedObject* pDO = m_oControl.CreateDO(StationPod::CLASS_ID);
                 if (!pDO || !m_oControl.PublishDO(pDO)) {
-                    Say("CREATED error=%x", SystemError::GetLast());
+                    const uint32_t ulError = SystemError::GetLast();
+                    // Not published: still ours.
+                    if (pDO) DOFactory::DeleteDO(pDO);
+                    Say("CREATED error=%x", ulError);
                     return;
                 }
                 list += (list.empty() ? "" : ",") + std::to_string(static_cast<uint32_t>(pDO->_GetHandle()));
@@ -577,14 +582,15 @@ private:
             *pMsg << lA << uint8_t{2} << lB << uint32_t{0} << uint8_t{0};
             SendForged(pMsg);
         });
-        // forge-discovery H MASTER A B: a pod that station MASTER never had.
+        // forge-discovery H MASTER A B [STATION]: a pod that station MASTER
+        // was never given, to every peer or to that station alone.
         commands.Add("forge-discovery", [this](std::istringstream& in) {
-            uint32_t ulHandle = 0, ulMaster = 0;
+            uint32_t ulHandle = 0, ulMaster = 0, ulTo = 0;
             int32_t lA = 0, lB = 0;
-            in >> ulHandle >> ulMaster >> lA >> lB;
+            in >> ulHandle >> ulMaster >> lA >> lB >> ulTo;
             Message* pMsg = DOProtocolBase::CreateDiscoveryMessage(DOHandle(ulHandle), StationHandle(ulMaster));
             *pMsg << lA << lB << uint32_t{0};
-            SendForged(pMsg);
+            SendForged(pMsg, ulTo);
         });
         // forge-call H METHOD V EXTRA: a call of the pod's method (Push or
         // Echo) with EXTRA bytes after its argument, whatever its direction.
@@ -630,14 +636,19 @@ private:
         m_pOutside.reset();
     }
 
-    // To every peer store, or from outside to the one station connected.
-    void SendForged(Message* pMsg)
+    // To every peer store or to one station's, or from outside to the one
+    // station connected.
+    void SendForged(Message* pMsg, uint32_t ulTo = 0)
     {
         uint32_t ulSent = 0;
-        if (m_pConnection)
+        if (m_pConnection) {
             ulSent = m_pConnection->Send(pMsg, true) ? 1 : 0;
-        else
+        } else if (ulTo) {
+            ScopedPeerDOS oPeer(m_pStore, StationHandle(ulTo));
+            ulSent = oPeer.Get() && m_pStore->GetProtocol()->SendToStation(pMsg, oPeer.Get()) ? 1 : 0;
+        } else {
             ulSent = m_pStore->GetProtocol()->SendToAllPeers(pMsg);
+        }
         delete pMsg;
         Say("FORGED n=%u", ulSent);
     }

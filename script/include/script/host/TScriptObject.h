@@ -21,9 +21,10 @@ public:
     // Each calls the object's method of that name with the object as its first
     // argument, under a protected call. A Lua error (a missing method included)
     // is reported and then passed to the information trace as
-    // "LUA ERROR : <class>.<method>(...)"; the game goes on.
-    void Update();
-    void Init();
+    // "LUA ERROR : <class>.<method>(...)"; the game goes on. Update and Init
+    // answer whether the method ran to its end.
+    bool Update();
+    bool Init();
     void ReInit();
     void Take();
     void End();

@@ -1,9 +1,9 @@
 #pragma once
 // The sounds, synthesised here and stored APC-encoded: the fixed samples the
 // sound manager loads for a race under SONS\ (engine, slide, impacts, module
-// changes, cancel, jingles, timer) and VOICES\ (the countdown, the host's
-// comments and the crowd), two musics under MUSIQUES\, and their parameter
-// files.
+// changes, cancel, jingles, timer), the samples the missile, mine and module
+// scripts play, VOICES\ (the countdown, the host's comments and the crowd),
+// two musics under MUSIQUES\, and their parameter files.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +29,13 @@ std::vector<SoundSpec> DemoSounds();
 // changes, shots, hits, explosions, missiles, winning and losing) and the
 // crowd's cheers and groans; part of DemoSounds.
 std::vector<SoundSpec> HostComments();
+
+// The samples the scripts play as a missile is launched, a mine laid and a
+// module switched on (MISSILES\Missile.lua, MISSILES\MineMissile.lua,
+// PODS\MODULES\Module02.lua and Module03.lua).
+constexpr const char* kLaunchSound = "MisLaunch";
+constexpr const char* kMineDropSound = "MineDrop";
+constexpr const char* kModuleOnSound = "ModuleOn";
 
 // The musics the scripts start by name.
 constexpr const char* kMenuMusic = "menu01";

@@ -3,6 +3,8 @@ menu_arcade = {}
 
 function menu_arcade.Init(o)
 	LoadMenuSounds()
+	-- Back from a race refused as it loaded: the race start stopped the music.
+	PlayMenuMusic()
 	ClearTrack()
 	for i = 1, #DEMO_TRACKS do
 		AddTrack(0, DEMO_TRACKS[i])

@@ -1,11 +1,15 @@
 -- The attack module's missile. It waits hidden in the track's pool until a
--- launch, flies with a glow at its tail and ends in a blast, on what it hit
--- or where its flight ran out. The race log names each launch and each end.
+-- launch, which its pod is heard to fire, flies with a glow at its tail and
+-- ends in a blast, on what it hit or where its flight ran out. The race log
+-- names each launch and each end.
 Missile = {}
+
+Missile.kLaunchSound = "MisLaunch"
 
 function Missile.Init(o)
     local name = GetEntityName()
     o.name = name
+    ChargeSon(Missile.kLaunchSound)
     o.glow = loadSFX(name, name .. "_glow", "sfx_glow")
     o.blast = loadSFX(name, name .. "_blast", "sfx_blast")
     HideEntity(name)
@@ -16,7 +20,9 @@ function Missile.Update(o)
     ShowEntity(o.name)
     if o.blast then stopSFX(o.blast) end
     if o.glow then startSFX(o.glow) end
-    PrintDebug("missile: " .. o.name .. " fired by " .. (GetNameParentMissile(o.name) or "nobody"))
+    local pod = GetNameParentMissile(o.name)
+    JoueSon3D(Missile.kLaunchSound, pod or o.name, 0, -1)
+    PrintDebug("missile: " .. o.name .. " fired by " .. (pod or "nobody"))
 end
 
 -- The end of the flight.

@@ -1,8 +1,11 @@
 -- Defence module: a shield of 60 life points that takes the knocks while
--- it runs, drawing energy as long as it is up.
+-- it runs, drawing energy as long as it is up; heard as it comes on.
 Module02 = {}
 
+Module02.kOnSound = "ModuleOn"
+
 function Module02.Init(o)
+    ChargeSon(Module02.kOnSound)
     SetModuleType(1)
     SetModuleChargingType(0)
     SetModuleConso(20, 0, 5, 0, 0)
@@ -14,6 +17,7 @@ function Module02.Update(o)
 end
 
 function Module02.Fnc1(o)
+    JoueSon3D(Module02.kOnSound, "CURRENT", 0, -1)
 end
 
 function Module02.Fnc2(o)

@@ -1,8 +1,11 @@
 -- Speed module: fifteen per cent more top speed and ten per cent more thrust
--- for two seconds.
+-- for two seconds, heard as it comes on.
 Module03 = {}
 
+Module03.kOnSound = "ModuleOn"
+
 function Module03.Init(o)
+    ChargeSon(Module03.kOnSound)
     SetModuleType(2)
     SetModuleChargingType(0)
     SetModuleConso(25, 0, 0, 0, 0)
@@ -13,6 +16,7 @@ function Module03.Update(o)
 end
 
 function Module03.Fnc1(o)
+    JoueSon3D(Module03.kOnSound, "CURRENT", 0, -1)
     AddModuleSpeed("CURRENT", 0.15, 1)
     AddModuleAcceleration("CURRENT", 0.1, 1)
 end
