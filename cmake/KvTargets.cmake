@@ -170,6 +170,17 @@ function(kv_add_bench name)
   set_property(GLOBAL APPEND PROPERTY KV_BENCHMARKS ${name})
 endfunction()
 
+# kv_race_clock(NAME)
+# The target's game keeps to a clock of the race's own (tests/lifetimes/RaceClock.h):
+# the link sends the game's reads of the performance counter, and its sleeps,
+# there.
+function(kv_race_clock name)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/lifetimes/RaceClock.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/lifetimes)
+  # (platform/win keeps the counter out of link-time code, for the wrap.)
+  target_link_options(${name} PRIVATE -Wl,--wrap=_Z23QueryPerformanceCounterP13LARGE_INTEGER -Wl,--wrap=_Z5Sleepj)
+endfunction()
+
 # kv_add_fuzzer(NAME SOURCES ... LIBS ... CORPUS dir)
 # The CTest entry runs the target for KV_FUZZ_SECONDS on a copy of its seed corpus.
 # Each input runs under an allocation bound that grows with its size

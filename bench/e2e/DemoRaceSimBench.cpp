@@ -33,6 +33,7 @@
 
 #include "DemoFolder.h"
 #include "GameDoubles.h"
+#include "RaceClock.h"
 #include "RpRandom.h"
 #include "RwD3D8.h"
 #include "d3d8/D3D8Backend.h"
@@ -58,35 +59,15 @@
 #include "game/track/TrackLists.h"
 #include "lua.hpp"
 #include "script/host/TScriptHost.h"
-#include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
 #include "presentation/effects/TSFXManager.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
-constexpr int64_t kFrameNs = 1'000'000'000 / 60;
 constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
-
-// The game's clock (the performance counter under GetTimeMs) from the race's
-// start on: the race's own time, 1/60 s a frame, so that every timer of the
-// game keeps to the race, as at 60 frames a second, and each repetition
-// races the same race. The link sends the game's calls here (--wrap).
-int64_t gRaceClockNs = -1;
-
-}  // namespace
-
-extern "C" BOOL __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count);
-extern "C" BOOL __wrap__Z23QueryPerformanceCounterP13LARGE_INTEGER(LARGE_INTEGER* count)
-{
-    if (gRaceClockNs < 0 || !count) return __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(count);
-    count->QuadPart = gRaceClockNs;
-    return TRUE;
-}
-
-namespace {
 
 // A race started on the demo set in the working folder.
 class DemoRace {
@@ -121,11 +102,10 @@ public:
             const uint64_t key = NameKey(0, def.playerName);
             AddPlayerDef(doubles::menu.playerDefs, uint32_t(key), uint32_t(key >> 32), def);
         }
-        LARGE_INTEGER now;
-        __real__Z23QueryPerformanceCounterP13LARGE_INTEGER(&now);
-        // From the next whole second: the clock's phase within a millisecond
-        // would otherwise shift the game's timers, and the race, run to run.
-        gRaceClockNs = (now.QuadPart / 1'000'000'000 + 1) * 1'000'000'000;
+        // The game's clock from the race's start on: the race's own time,
+        // 1/60 s a frame, so that every timer of the game keeps to the race,
+        // as at 60 frames a second, and each repetition races the same race.
+        raceclock::Start(raceclock::NextWallSecond());
         gTGameMode = new TGameMode(kModeArcade);
         gTGameMode->SetTrackName(demo::kTrackName);
         gGameState = 2;
@@ -140,7 +120,7 @@ public:
         Frame();
         // A build that binds the game's calls past the link's wrap would race
         // on the wall clock: a different race, not a slower one.
-        wallClock_ = GetTimeMs() != gRaceClockNs / 1'000'000;
+        wallClock_ = GetTimeMs() != raceclock::NowNs() / 1'000'000;
         ready_ = gTGameMode->countdownActive == 0;
     }
 
@@ -150,7 +130,7 @@ public:
     // One race frame of the game's tick, without what draws, sounds or sleeps.
     void Frame()
     {
-        gRaceClockNs += kFrameNs;
+        raceclock::NextFrame();
         gFrameTime = kFrame;
         ScriptHostUpdateClocks(gTScriptHost);
         GameModeUpdate(gTGameMode);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,7 +30,6 @@
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
 #include "physics/calls/GameCore.h"
-#include "physics/pod/TPhyPod.h"
 #include "script/calls/Pods.h"
 #include "script/host/TScriptHost.h"
 #include "script/host/TScriptObject.h"
@@ -42,6 +42,8 @@ using demorace::Tick;
 
 // Frames a cell waits for its call-out before it fails.
 constexpr int kCallOutFrames = 900;
+// Frames the race's countdown may take.
+constexpr int kCountdownFrames = 600;
 // Frames run after the callback, for what its callers do next.
 constexpr int kFramesAfter = 8;
 
@@ -198,7 +200,9 @@ std::string Launch(const char* model)
 {
     if (std::string(model) == "Missile") Lua("MoveEntity('zil', 'kra', '', 0, 4, 0)");
     const std::vector<TEntity*> before = Shown(gTEntityManager->missiles);
-    EXPECT_EQ(Lua(std::string("EntityStartMissile('zil', '") + model + "', 10, 10, '')"), "");
+    // Ten seconds to live (the lifetime counts milliseconds): the missile
+    // is moved onto kra until it hits.
+    EXPECT_EQ(Lua(std::string("EntityStartMissile('zil', '") + model + "', 10000, 10, '')"), "");
     TEntity* missile = NewlyShown(gTEntityManager->missiles, model, before);
     EXPECT_NE(missile, nullptr) << "no " << model << " was launched";
     return missile ? missile->name : "";
@@ -228,34 +232,65 @@ void LapAhead()
     PhyObjectSetMatrix(kra->phys, &m);
 }
 
-void KraOnZil() { Lua("MoveEntity('kra', 'zil', '', 0, 0, 0)"); }
-
-// The pods' collision damage factors while Slam raises them.
-std::map<std::string, float> gKeptDamage;
-
-// Both pods on their last point of life, every knock a heavy one, and now
-// and then kra flung at zil from a few metres: a knock that kills.
-void Slam(int frame)
+void EveryOther(int frame, const std::function<void()>& f)
 {
-    Lua("NotifyToEntity('kra', 35, 1) NotifyToEntity('zil', 35, 1)");
-    for (const char* name : {"kra", "zil"})
-        if (TEntityPod* pod = Pod(name)) {
-            gKeptDamage.try_emplace(name, pod->collDamageFactor);
-            pod->collDamageFactor = 100;
-        }
-    if (frame % 30 != 0) return;
-    Lua("MoveEntity('kra', 'zil', '', 6, 0, 0)");
-    TEntity* kra = Entity("kra");
-    if (!kra || !kra->phys || !PhyObjectIsPod(kra->phys)) return;
-    float towards[3] = {-6, 0, 0};
-    static_cast<TPhyPod*>(kra->phys)->Repulse(towards, 40, 0);
+    if (frame % 2 == 0) f();
 }
 
-// kra's attack module fired at once by its update.
+void KraOnZil() { Lua("MoveEntity('kra', 'zil', '', 0, 0, 0)"); }
+
+// What the provocations change on a pod, put back before the next cell.
+struct Kept {
+    float collDamage, missileDamage;
+    int32_t impactConstant, moduleBlocked;
+};
+std::map<std::string, Kept> gKept;
+
+TEntityPod* Provoked(const char* name)
+{
+    TEntityPod* pod = Pod(name);
+    if (pod)
+        gKept.try_emplace(name, Kept{pod->collDamageFactor, pod->missileDamageFactor, pod->impactConstant,
+                                     pod->moduleBlocked});
+    return pod;
+}
+
+// Both pods on their last point of life, without a module (the pilots raise
+// the shield when their life runs low, and it takes whole knocks), a touch of
+// either costing the other a hundred, and kra put onto zil every other frame:
+// their first contact kills the pod it reports.
+void Slam(int frame)
+{
+    for (const char* name : {"kra", "zil"})
+        if (TEntityPod* pod = Provoked(name)) {
+            pod->moduleBlocked = 1;
+            pod->CancelModule();
+            pod->collDamageFactor = 100;
+            pod->impactConstant = 1;
+        }
+    Lua("NotifyToEntity('kra', 35, 1) NotifyToEntity('zil', 35, 1)");
+    EveryOther(frame, KraOnZil);
+}
+
+// kra below its smoke line, where nothing can kill it: its next update
+// starts the smoke.
+void Smoke()
+{
+    TEntityPod* kra = Provoked("kra");
+    if (!kra) return;
+    kra->collDamageFactor = kra->missileDamageFactor = 0;
+    kra->smoking = 0;
+    Lua("NotifyToEntity('kra', 35, 1)");
+}
+
+// kra's attack module fired by its update: a module running or being changed
+// is cancelled, and once ready the attack is taken and activated.
 void FireModule()
 {
     TEntityPod* kra = Pod("kra");
-    if (!kra || kra->moduleState != kModuleReady) return;
+    if (!kra) return;
+    if (kra->moduleState == kModuleRunning || kra->moduleState == kModuleChanging) kra->CancelModule();
+    if (kra->moduleState != kModuleReady) return;
     kra->module = kModuleAttack;
     kra->energy = kra->maxEnergy;
     kra->ActivateModule();
@@ -295,11 +330,6 @@ std::vector<TScriptObject*> CalloutEntityScript()
     TEntity* e = name ? Entity(name) : nullptr;
     lua_pop(L, 1);
     return {e ? e->script : nullptr};
-}
-
-void EveryOther(int frame, const std::function<void()>& f)
-{
-    if (frame % 2 == 0) f();
 }
 
 const std::vector<CallOut>& CallOuts()
@@ -347,10 +377,7 @@ const std::vector<CallOut>& CallOuts()
          "Fnc1", "true", "'kra'", "'zil'", [] {}, [](int) { FireModule(); }},
         {"a pod starting to smoke (in its update)", [] { return PodScripts({"kra"}); }, "Notify", "a == 5",
          "CalloutOwner(o)", "'zil'", [] {},
-         [](int) {
-             if (TEntityPod* kra = Pod("kra")) kra->smoking = 0;
-             Lua("NotifyToEntity('kra', 35, 1)");
-         }},
+         [](int) { Smoke(); }},
         {"a pod's Update (the entity update)", [] { return PodScripts({"kra"}); }, "Update", "true", "CalloutOwner(o)",
          "'zil'", [] {}, [](int) {}},
         {"the track's Update", [] { return std::vector{gTrack->script}; }, "Update", "true", "'kra'", "'zil'", [] {},
@@ -363,6 +390,24 @@ const std::vector<CallOut>& CallOuts()
          "true", "'kra'", "'zil'", [] {}, [](int) {}},
     };
     return rows;
+}
+
+// Where a cell that waited in vain left the pods.
+std::string PodStates()
+{
+    std::string text;
+    for (const char* name : kPods) {
+        const TEntityPod* pod = Pod(name);
+        char line[160];
+        if (pod)
+            std::snprintf(line, sizeof line, "%s: %s, life %g of %g, smoking %d, module %d in state %d; ", name,
+                          pod->dead ? "dead" : "alive", pod->podLife, pod->podMaxLife, pod->smoking, pod->module,
+                          pod->moduleState);
+        else
+            std::snprintf(line, sizeof line, "%s: gone; ", name);
+        text += line;
+    }
+    return text;
 }
 
 // Every pod there, alive, with full life, and no callback left. A pod
@@ -379,11 +424,16 @@ void PutBack()
             TEntityManager::CurrentScope scope(e);
             ScriptObjectInit(e->script);
         }
-        if (auto kept = gKeptDamage.find(pod); kept != gKeptDamage.end()) e->collDamageFactor = kept->second;
+        if (auto kept = gKept.find(pod); kept != gKept.end()) {
+            e->collDamageFactor = kept->second.collDamage;
+            e->missileDamageFactor = kept->second.missileDamage;
+            e->impactConstant = kept->second.impactConstant;
+            e->moduleBlocked = kept->second.moduleBlocked;
+        }
         if (e->dead) Lua(std::string("ResurectEntity('") + pod + "', 1, 0)");
         Lua(std::string("NotifyToEntity('") + pod + "', 35, -1)");
     }
-    gKeptDamage.clear();
+    gKept.clear();
     // Missiles and mines killed by a callback are put away again.
     for (TKeyListNode* n = gTEntityManager->missiles.head; n; n = n->next) {
         auto* missile = static_cast<TEntity*>(n->value);
@@ -408,6 +458,9 @@ TEST_F(RaceHolders, EveryScriptCallOutLetsGoOfTheEntitiesItsScriptDeletes)
             SCOPED_TRACE(std::string(c.what) + ": " + action);
             if (gTEntityManager) ASSERT_NO_FATAL_FAILURE(PutBack());
             ASSERT_TRUE(demorace::EnsureRace(kRaceTicks));
+            // A race that was started again holds its pods through its countdown.
+            for (int i = 0; i < kCountdownFrames && GameModeIsCountdownActive(gTGameMode); ++i) Tick();
+            ASSERT_FALSE(GameModeIsCountdownActive(gTGameMode)) << "the countdown never ended";
             Ticks(2);
             Lua("CalloutEntity = nil");
             c.arm();
@@ -427,7 +480,7 @@ TEST_F(RaceHolders, EveryScriptCallOutLetsGoOfTheEntitiesItsScriptDeletes)
                 c.provoke(frame);
                 Tick();
             }
-            ASSERT_LT(frame, kCallOutFrames) << "the call-out never came";
+            ASSERT_LT(frame, kCallOutFrames) << "the call-out never came; " << PodStates();
             Ticks(kFramesAfter);
         }
     PutBack();

@@ -12,8 +12,11 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "RaceClock.h"
+#include "RpRandom.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Race.h"
+#include "game/core/Timer.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameInit.h"
@@ -33,6 +36,9 @@ namespace demorace {
 namespace {
 
 std::filesystem::path gFolder;
+// The seed of the race's random draws, whatever second the race clock starts at.
+constexpr RwUInt32 kSeed = 46;
+bool gSeeded = false;
 
 void RemoveFolder()
 {
@@ -96,6 +102,14 @@ bool StartGame()
     setenv("LP_NUM_THREADS", "0", 0);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
+    raceclock::Start(raceclock::NextWallSecond());
+    InitTimer();
+    // A build that binds the game's calls past the link's wrap would race on
+    // the wall clock: another race on a loaded machine.
+    if (GetTimeMs() != raceclock::NowNs() / 1'000'000) {
+        std::fprintf(stderr, "demorace: the game's clock does not keep to the race's (the link did not wrap it)\n");
+        return false;
+    }
     if (StartUp(instance) != 1) return false;
     // However the process ends, the game goes first, while the statics its
     // objects reach still exist.
@@ -121,7 +135,11 @@ void Tick()
         }
         gVideoPlaying = 0;
     }
+    raceclock::NextFrame();
     GameTick();
+    // The first tick seeded the draws from the clock.
+    if (!gSeeded) RpRandomSetSeed(kSeed);
+    gSeeded = true;
     gQuitRequested = 0;
 }
 

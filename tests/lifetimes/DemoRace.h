@@ -14,12 +14,15 @@ bool LayDemoSet(const char* demodataProgram, std::string* error);
 // Gives the trigger of that name on DEMO1 a script of its own, whose methods
 // do nothing: a callback can then be hooked on it. Before the race starts.
 bool GiveTriggerScript(const char* trigger);
-// Starts the game there, unless it runs already; false when the start-up
-// fails. The game ends at the process's exit if not before, so that the
+// Starts the game there, on a clock of the race's own (RaceClock.h), unless
+// it runs already; false when the start-up fails or the game's clock is not
+// the race's. The game ends at the process's exit if not before, so that the
 // suites of one test program share it.
 bool StartGame();
-// The window's waiting messages, then one game tick. A quit request is
-// dropped and a video stopped, so that the game goes on.
+// The window's waiting messages, then one game tick, one frame of the race
+// clock on from the last: the race, its random draws included, is the same
+// whatever the machine's load. A quit request is dropped and a video
+// stopped, so that the game goes on.
 void Tick();
 // The Lua that creates the race's pod of that name (Player1, kra or zil) as
 // the Arcade script creates it: the player's, or a computer pilot's.

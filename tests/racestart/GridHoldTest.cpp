@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "DemoRace.h"
+#include "RaceClock.h"
 #include "game/calls/PodPhysics.h"
 #include "game/calls/Race.h"
 #include "game/entity/TEntity.h"
@@ -57,7 +57,7 @@ TEST_F(RaceStart, TheGridHoldsEveryPodThroughTheCountdown)
     });
     ASSERT_EQ(places.size(), 3u);
 
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = raceclock::NowNs();
     int ticks = 0;
     while (GameModeIsCountdownActive(gTGameMode) && ticks < kRaceTicks) {
         demorace::Tick();
@@ -69,7 +69,8 @@ TEST_F(RaceStart, TheGridHoldsEveryPodThroughTheCountdown)
             p.farthest = std::max(p.farthest, moved);
         }
     }
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // On the race clock: the game's time, whatever the machine's load.
+    const double waited = double(raceclock::NowNs() - start) / 1e9;
     EXPECT_FALSE(GameModeIsCountdownActive(gTGameMode));
     EXPECT_GT(waited, kCountdownSeconds * 0.9) << "the countdown ran from this race's start";
     for (const Place& p : places) EXPECT_LT(p.farthest, 0.02f) << p.pod->name;
