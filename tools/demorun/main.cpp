@@ -12,6 +12,7 @@
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinWindow.h"
 
 namespace {
@@ -137,12 +138,15 @@ int main(int argc, char** argv)
     // Whole lines reach a log that the standard output goes to, even when
     // the program dies before its exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    WinCatchTerminationSignals();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
-    int exitCode = kStartUpFailed;
+    int exitCode = 0;
     demorun::RaceWatch watch(options);
     if (StartUp(instance))
         while (!MessageLoopPass(&exitCode)) watch.AfterPass();
+    else
+        exitCode = StartUpExitCode();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
     return watch.StepsLeft() ? kStepsLeft : exitCode;

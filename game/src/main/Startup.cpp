@@ -18,6 +18,7 @@
 #include "platwin/InstanceLock.h"
 #include "platwin/PathResolver.h"
 #include "platwin/WinMessageBox.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
 #include "video/VideoPlayer.h"
@@ -95,11 +96,12 @@ bool LocateGameData()
     // folder or missing. Retry looks again; Cancel (and every unattended box)
     // gives up.
     while (!Exists(gMainArchivePath)) {
-        if (MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) !=
-            IDRETRY) {
-            std::fprintf(stderr, "kolvanta3: %s cannot be found\n", gMainArchivePath);
-            return false;
-        }
+        const int answer =
+            MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        if (answer == IDRETRY) continue;
+        // A box a termination signal took away was no answer of the player's.
+        if (answer != 0) std::fprintf(stderr, "kolvanta3: %s cannot be found\n", gMainArchivePath);
+        return false;
     }
     return true;
 }
@@ -264,11 +266,11 @@ int RunMessageLoop()
     return exitCode;
 }
 
+int StartUpExitCode() { return WinTerminationRequested() ? 0 : kStartUpFailed; }
+
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 {
-    // A start that cannot go on is a failure of the program, whatever the
-    // step (each has said why).
-    if (!StartUp(instance)) return kStartUpFailed;
+    if (!StartUp(instance)) return StartUpExitCode();
     return RunMessageLoop();
 }
 

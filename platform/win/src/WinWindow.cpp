@@ -26,6 +26,8 @@ struct MessageQueue {
     std::vector<HWND> classWindows;  // windows of registered classes, oldest first
     // A session end's close requests are queued and not yet handed out.
     bool sessionEndPending = false;
+    // The termination signals already turned into close requests.
+    unsigned signalsTaken = 0;
 };
 
 MessageQueue& queue() {
@@ -65,8 +67,20 @@ void post(std::deque<MSG>& out, HWND window, UINT message, WPARAM w, LPARAM l, D
     out.push_back(MSG{window, message, w, l, time, POINT{0, 0}});
 }
 
-// Turns the pending SDL events into window messages.
+// Asks each window of a registered class to close, as logging off does.
+void askToClose(MessageQueue& q, DWORD time) {
+    for (HWND window : q.classWindows) post(q.messages, window, WM_CLOSE, 0, 0, time);
+    if (!q.classWindows.empty()) q.sessionEndPending = true;
+}
+
+// Turns the pending SDL events, and a termination signal once there is a
+// window to close, into window messages.
 void pumpEvents(MessageQueue& q) {
+    const unsigned signals = winwindow::TerminationSignals();
+    if (signals != q.signalsTaken && !q.classWindows.empty()) {
+        q.signalsTaken = signals;
+        askToClose(q, SDL_GetTicks());
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     std::deque<MSG>& out = q.messages;
     SDL_Event e;
@@ -99,10 +113,9 @@ void pumpEvents(MessageQueue& q) {
                 break;
             }
         } else if (e.type == SDL_QUIT) {
-            // A request to end the session (a signal, the last window closed)
-            // asks each window of a registered class to close, as logging off does.
-            for (HWND window : q.classWindows) post(out, window, WM_CLOSE, 0, 0, e.quit.timestamp);
-            if (!q.classWindows.empty()) q.sessionEndPending = true;
+            // A request to end the session (the last window closed, or a
+            // signal SDL caught in a program that does not catch them itself).
+            askToClose(q, e.quit.timestamp);
         } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             HWND window = handleOf(SDL_GetWindowFromID(e.key.windowID));
             WPARAM vk = virtualKey(e.key.keysym.sym);

@@ -89,9 +89,9 @@ BOOL IsIconic(HWND window);
 BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 // Takes the next pending message of the window (or of any window when null).
 // SDL events become WM_ACTIVATE/WM_SETFOCUS/WM_KILLFOCUS, WM_KEYDOWN/WM_KEYUP,
-// WM_SIZE and WM_CLOSE; a request to end the session (SIGTERM, SIGINT) becomes
-// WM_CLOSE for every window of a registered class. The filter range is
-// honoured when it is not 0..0.
+// WM_SIZE and WM_CLOSE; a request to end the session (the last window closed,
+// a termination signal: see WinTermination.h) becomes WM_CLOSE for every
+// window of a registered class. The filter range is honoured when it is not 0..0.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // TRUE while a request to end the session waits as WM_CLOSE messages that no
 // PeekMessage has handed out yet; pending events are translated first. Work
