@@ -53,10 +53,17 @@ int Fail()
     return 0;
 }
 
-// A step that names no file of its own says what failed on standard error.
-int FailWith(const char* what)
+// Says what failed on standard error and in the trace.
+void Say(const std::string& what)
 {
-    std::fprintf(stderr, "kolvanta3: %s\n", what);
+    TraceError("%s", what.c_str());
+    std::fprintf(stderr, "kolvanta3: %s\n", what.c_str());
+}
+
+// A step that names no file of its own says what failed.
+int FailWith(const std::string& what)
+{
+    Say(what);
     return Fail();
 }
 
@@ -167,7 +174,8 @@ int StartUp(HINSTANCE instance)
     LoadStringA(instance, IDS_WINDOW_TITLE, gTitle, kResourceTextBytes);
     LoadStringA(instance, IDS_WINDOW_CLASS, gClassName, kResourceTextBytes);
     RegisterMainWindowClass(instance);
-    if (!CreateMainWindow(instance)) return FailWith("the main window cannot be created");
+    if (!CreateMainWindow(instance))
+        return FailWith(std::string("the main window cannot be created: ") + WinWindowFailure());
     if (!CreateEngine()) return FailWith("the engine cannot be created");
     if (!gTEngine->AttachPluginsAndOpen(gMainWindow)) return FailWith("the engine cannot be opened");
 

@@ -79,7 +79,13 @@ constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_F1 = 0x70;
 
 // Creates a shown window whose client area is width x height. Null on failure.
+// The display is the one DISPLAY or WAYLAND_DISPLAY names; SDL's offscreen
+// and dummy drivers, which show nothing, serve only when SDL_VIDEODRIVER
+// names them.
 HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style);
+// Why the last window could not be created ("the display :9 cannot be
+// reached", or the display layer's own words); empty before any failure.
+const char* WinWindowFailure();
 // A window with a procedure receives WM_DESTROY first.
 BOOL DestroyWindow(HWND window);
 // Client rectangle: left and top are 0, right and bottom the client size.
