@@ -185,12 +185,15 @@ int StartUp(HINSTANCE instance)
         } else {
             // A device or mode this machine does not have (another monitor, a
             // file from elsewhere): the player is told, and the automatic
-            // choice runs as for a file that cannot be read.
-            ShowPlayerMessagef("%s names display device %d and video mode %d, which this computer does not have: "
-                               "the default video mode is used instead.",
-                               kConfigIniPath, static_cast<int>(gSelectedDevice),
-                               static_cast<int>(gSelectedVideoMode));
+            // choice runs as for a file that cannot be read. Once told, the
+            // file names that choice, so that the next start says nothing.
+            const bool told = ShowPlayerMessagef(
+                "%s names display device %d and video mode %d, which this computer does not have: "
+                "the default video mode is used instead.",
+                kConfigIniPath, static_cast<int>(gSelectedDevice), static_cast<int>(gSelectedVideoMode));
             if (!ChooseDefaultVideoMode()) return CloseEngineAndFail("no display device or video mode can be used");
+            if (told && !WriteConfigIni(kConfigIniPath, gSelectedDevice, gSelectedVideoMode))
+                Say(std::string(kConfigIniPath) + " cannot be written");
         }
     } else if (!ChooseDefaultVideoMode()) {
         return CloseEngineAndFail("no display device or video mode can be used");
