@@ -61,8 +61,8 @@ Uint32 IconOf(UINT type)
 // The width of the screen the box shows on.
 int ScreenWidth(SDL_Window* owner)
 {
-    SDL_DisplayMode mode{};
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return kSmallestScreenWidth;
+    SDL_DisplayMode mode{};
     const int display = owner ? std::max(0, SDL_GetWindowDisplayIndex(owner)) : 0;
     return SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.w > 0 ? mode.w : kSmallestScreenWidth;
 }
@@ -156,8 +156,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
     int unattended = IDOK;
     const std::vector<Button> buttons = ButtonsOf(type, &unattended);
     // A program asked to end shows no more boxes.
-    const bool display = HasDisplay() && !WinTerminationRequested();
-    if (display) {
+    if (HasDisplay() && !WinTerminationRequested()) {
         std::vector<SDL_MessageBoxButtonData> sdlButtons;
         for (const Button& b : buttons) sdlButtons.push_back({0, b.id, b.label});
         sdlButtons.front().flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
