@@ -131,9 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TScriptObject* object = host->CreateScriptObject("Fuzz", folder.path.c_str());
     if (object) {
         pod->script = track.script = track.global = object;
-        void (TScriptObject::*invokers[])() = {&TScriptObject::Update, &TScriptObject::Init, &TScriptObject::ReInit,
-                                               &TScriptObject::Take,   &TScriptObject::End,  &TScriptObject::Fnc1,
-                                               &TScriptObject::Fnc2,   &TScriptObject::Fnc3, &TScriptObject::KillSfx};
+        Budget(L);
+        object->Update();
+        Budget(L);
+        object->Init();
+        void (TScriptObject::*invokers[])() = {&TScriptObject::ReInit, &TScriptObject::Take, &TScriptObject::End,
+                                               &TScriptObject::Fnc1,   &TScriptObject::Fnc2, &TScriptObject::Fnc3,
+                                               &TScriptObject::KillSfx};
         for (auto invoker : invokers) {
             Budget(L);
             (object->*invoker)();
