@@ -12,6 +12,7 @@
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinWindow.h"
 
 namespace {
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     // Whole lines reach a log that the standard output goes to, even when
     // the program dies before its exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A termination signal ends the game through its shutdown, in every state.
+    WinCatchTerminationSignals();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
     char commandLine[] = "";

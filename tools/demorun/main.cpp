@@ -13,6 +13,7 @@
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinWindow.h"
 
 namespace {
@@ -149,9 +150,10 @@ int main(int argc, char** argv)
     // Whole lines reach a log that the standard output goes to, even when
     // the program dies before its exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    WinCatchTerminationSignals();
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WinSetModuleResources(instance, &kGameResources);
-    int exitCode = kStartUpFailed;
+    int exitCode = 0;
     demorun::GameClock clock{uint32_t(longestFrameMs)};
     demorun::RaceWatch watch(options);
     if (StartUp(instance))
@@ -159,6 +161,8 @@ int main(int argc, char** argv)
             clock.AfterPass();
             watch.AfterPass();
         }
+    else
+        exitCode = StartUpExitCode();
     clock.Report();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();

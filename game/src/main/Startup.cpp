@@ -18,6 +18,7 @@
 #include "platwin/InstanceLock.h"
 #include "platwin/PathResolver.h"
 #include "platwin/WinMessageBox.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinTime.h"
 #include "platwin/WinWindowClass.h"
 #include "video/VideoPlayer.h"
@@ -52,10 +53,17 @@ int Fail()
     return 0;
 }
 
-// A step that names no file of its own says what failed on standard error.
-int FailWith(const char* what)
+// Says what failed on standard error and in the trace.
+void Say(const std::string& what)
 {
-    std::fprintf(stderr, "kolvanta3: %s\n", what);
+    TraceError("%s", what.c_str());
+    std::fprintf(stderr, "kolvanta3: %s\n", what.c_str());
+}
+
+// A step that names no file of its own says what failed.
+int FailWith(const std::string& what)
+{
+    Say(what);
     return Fail();
 }
 
@@ -95,11 +103,12 @@ bool LocateGameData()
     // folder or missing. Retry looks again; Cancel (and every unattended box)
     // gives up.
     while (!Exists(gMainArchivePath)) {
-        if (MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) !=
-            IDRETRY) {
-            std::fprintf(stderr, "kolvanta3: %s cannot be found\n", gMainArchivePath);
-            return false;
-        }
+        const int answer =
+            MessageBoxA(nullptr, prompt, "Kolvanta3", MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+        if (answer == IDRETRY) continue;
+        // A box a termination signal took away was no answer of the player's.
+        if (answer != 0) std::fprintf(stderr, "kolvanta3: %s cannot be found\n", gMainArchivePath);
+        return false;
     }
     return true;
 }
@@ -165,7 +174,8 @@ int StartUp(HINSTANCE instance)
     LoadStringA(instance, IDS_WINDOW_TITLE, gTitle, kResourceTextBytes);
     LoadStringA(instance, IDS_WINDOW_CLASS, gClassName, kResourceTextBytes);
     RegisterMainWindowClass(instance);
-    if (!CreateMainWindow(instance)) return FailWith("the main window cannot be created");
+    if (!CreateMainWindow(instance))
+        return FailWith(std::string("the main window cannot be created: ") + WinWindowFailure());
     if (!CreateEngine()) return FailWith("the engine cannot be created");
     if (!gTEngine->AttachPluginsAndOpen(gMainWindow)) return FailWith("the engine cannot be opened");
 
@@ -175,12 +185,15 @@ int StartUp(HINSTANCE instance)
         } else {
             // A device or mode this machine does not have (another monitor, a
             // file from elsewhere): the player is told, and the automatic
-            // choice runs as for a file that cannot be read.
-            ShowPlayerMessagef("%s names display device %d and video mode %d, which this computer does not have: "
-                               "the default video mode is used instead.",
-                               kConfigIniPath, static_cast<int>(gSelectedDevice),
-                               static_cast<int>(gSelectedVideoMode));
+            // choice runs as for a file that cannot be read. Once told, the
+            // file names that choice, so that the next start says nothing.
+            const bool told = ShowPlayerMessagef(
+                "%s names display device %d and video mode %d, which this computer does not have: "
+                "the default video mode is used instead.",
+                kConfigIniPath, static_cast<int>(gSelectedDevice), static_cast<int>(gSelectedVideoMode));
             if (!ChooseDefaultVideoMode()) return CloseEngineAndFail("no display device or video mode can be used");
+            if (told && !WriteConfigIni(kConfigIniPath, gSelectedDevice, gSelectedVideoMode))
+                Say(std::string(kConfigIniPath) + " cannot be written");
         }
     } else if (!ChooseDefaultVideoMode()) {
         return CloseEngineAndFail("no display device or video mode can be used");
@@ -264,11 +277,11 @@ int RunMessageLoop()
     return exitCode;
 }
 
+int StartUpExitCode() { return WinTerminationRequested() ? 0 : kStartUpFailed; }
+
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
 {
-    // A start that cannot go on is a failure of the program, whatever the
-    // step (each has said why).
-    if (!StartUp(instance)) return kStartUpFailed;
+    if (!StartUp(instance)) return StartUpExitCode();
     return RunMessageLoop();
 }
 

@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "WindowInternal.h"
@@ -26,6 +28,8 @@ struct MessageQueue {
     std::vector<HWND> classWindows;  // windows of registered classes, oldest first
     // A session end's close requests are queued and not yet handed out.
     bool sessionEndPending = false;
+    // The termination signals already turned into close requests.
+    unsigned signalsTaken = 0;
 };
 
 MessageQueue& queue() {
@@ -65,8 +69,20 @@ void post(std::deque<MSG>& out, HWND window, UINT message, WPARAM w, LPARAM l, D
     out.push_back(MSG{window, message, w, l, time, POINT{0, 0}});
 }
 
-// Turns the pending SDL events into window messages.
+// Asks each window of a registered class to close, as logging off does.
+void askToClose(MessageQueue& q, DWORD time) {
+    for (HWND window : q.classWindows) post(q.messages, window, WM_CLOSE, 0, 0, time);
+    if (!q.classWindows.empty()) q.sessionEndPending = true;
+}
+
+// Turns the pending SDL events, and a termination signal once there is a
+// window to close, into window messages.
 void pumpEvents(MessageQueue& q) {
+    const unsigned signals = winwindow::TerminationSignals();
+    if (signals != q.signalsTaken && !q.classWindows.empty()) {
+        q.signalsTaken = signals;
+        askToClose(q, SDL_GetTicks());
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     std::deque<MSG>& out = q.messages;
     SDL_Event e;
@@ -99,10 +115,9 @@ void pumpEvents(MessageQueue& q) {
                 break;
             }
         } else if (e.type == SDL_QUIT) {
-            // A request to end the session (a signal, the last window closed)
-            // asks each window of a registered class to close, as logging off does.
-            for (HWND window : q.classWindows) post(out, window, WM_CLOSE, 0, 0, e.quit.timestamp);
-            if (!q.classWindows.empty()) q.sessionEndPending = true;
+            // A request to end the session (the last window closed, or a
+            // signal SDL caught in a program that does not catch them itself).
+            askToClose(q, e.quit.timestamp);
         } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             HWND window = handleOf(SDL_GetWindowFromID(e.key.windowID));
             WPARAM vk = virtualKey(e.key.keysym.sym);
@@ -121,12 +136,43 @@ bool matches(const MSG& m, HWND window, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
+std::string& windowFailure() {
+    static std::string failure;
+    return failure;
+}
+
+bool named(const char* text, const char* name) { return text && std::strcmp(text, name) == 0; }
+
+// Opens the display. SDL falls back on its offscreen driver when the display
+// the environment names cannot be reached (or none is named), and the program
+// would run on unseen: that driver is taken only when asked for by name.
+bool openDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        windowFailure() = std::string("the display cannot be opened: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((named(driver, "offscreen") || named(driver, "dummy")) && !(asked && std::strstr(asked, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (display || wayland)
+            windowFailure() = std::string("the display ") + (display ? display : wayland) + " cannot be reached";
+        else
+            windowFailure() = "there is no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace winwindow {
 
 HWND CreateSdlWindow(const char* title, int x, int y, int clientWidth, int clientHeight, Uint32 flags) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (!openDisplay()) return nullptr;
     // The GL library stays loaded until the display closes, not reloaded with each window.
     if (!glLibraryLoaded()) glLibraryLoaded() = SDL_GL_LoadLibrary(nullptr) == 0;
     // The Direct3D layer draws with a depth-stencil buffer of its own format.
@@ -134,7 +180,10 @@ HWND CreateSdlWindow(const char* title, int x, int y, int clientWidth, int clien
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* sdl = SDL_CreateWindow(title, x, y, clientWidth, clientHeight, flags | SDL_WINDOW_OPENGL);
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        windowFailure() = SDL_GetError();
+        return nullptr;
+    }
     HWND window = new HWND__{sdl};
     SDL_SetWindowData(sdl, "hwnd", window);
     return window;
@@ -284,6 +333,10 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> hold(queue().lock);
     queue().messages.push_back(MSG{window, message, wParam, lParam, SDL_GetTicks(), POINT{0, 0}});
     return TRUE;
+}
+
+const char* WinWindowFailure() {
+    return windowFailure().c_str();
 }
 
 void* WinWindowNativeHandle(HWND window) {

@@ -26,6 +26,9 @@ HWND CreateSdlWindow(const char* title, int x, int y, int clientWidth, int clien
 // Lists a window of a registered class: an end-of-session request asks it to close.
 void TrackClassWindow(HWND window);
 
+// The termination signals counted so far.
+unsigned TerminationSignals();
+
 }  // namespace winwindow
 
 struct HICON__;

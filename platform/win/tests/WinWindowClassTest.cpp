@@ -1,7 +1,9 @@
 // Windows of a registered class: creation, frames, dispatch, the default
-// procedure; the program's resources; the instance lock.
+// procedure, the end of the session and the termination signals; the
+// program's resources; the instance lock.
 #include "platwin/InstanceLock.h"
 #include "platwin/WinResources.h"
+#include "platwin/WinTermination.h"
 #include "platwin/WinWindowClass.h"
 
 #include <SDL.h>
@@ -165,6 +167,27 @@ TEST_F(WindowClassTest, ASessionEndIsPendingUntilTheLoopTakesTheCloseRequest)
     EXPECT_FALSE(WinSessionEndPending());
     DispatchMessageA(&msg);
     EXPECT_EQ(gSeen.back().message, WM_DESTROY);
+}
+
+// Caught, each termination signal asks the windows to close as the end of
+// the session does; one that comes before there is a window waits for it.
+TEST_F(WindowClassTest, ACaughtTerminationSignalAsksTheWindowsToClose)
+{
+    WinCatchTerminationSignals();
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::raise(signal);
+        EXPECT_TRUE(WinTerminationRequested());
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+        HWND window = CreateWindowExA(0, "TESTCLASS", "t", 0x000A0000, 0, 0, 64, 64, nullptr, nullptr, instance, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+        EXPECT_EQ(msg.hwnd, window);
+        DispatchMessageA(&msg);
+        EXPECT_EQ(gSeen.back().message, WM_DESTROY);
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    }
 }
 
 TEST_F(WindowClassTest, StringsAreCutToTheBufferAndMissingResourcesAreNull)

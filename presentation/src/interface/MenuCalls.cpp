@@ -30,6 +30,7 @@ void InterfaceMenuReleaseDrawing(TInterfaceMenu* menu)
     if (menu->path) Rt2dPathDestroy(menu->path);
     menu->brush = nullptr;
     menu->path = nullptr;
+    menu->ReleaseAmbientLight();
 }
 
 void InterfaceMenuReleaseSettings(TInterfaceMenu* menu)

@@ -74,14 +74,7 @@ TInterfaceMenu::TInterfaceMenu()
     float playerIA = 0;
     gameIni.GetValue("PlayerIA", &playerIA, nullptr);
 
-    if (RpLight* light = RpLightCreate(rpLIGHTAMBIENT)) {
-        const RwRGBAReal colour = {0.05f, 0.05f, 0.05f, 1.0f};
-        RpLightSetColor(light, &colour);
-        light->object.object.flags = rpLIGHTLIGHTATOMICS;
-        SFXPodLightSetInterfaceAmbient(light);
-        ambientLight = light;
-        if (gTEngine && gTEngine->interfaceWorld) RpWorldAddLight(gTEngine->interfaceWorld, light);
-    }
+    AddAmbientLight();
     AddDefaultPlayer(playerIA != 0 ? 3 : 1);
 }
 
@@ -104,11 +97,29 @@ TInterfaceMenu::~TInterfaceMenu()
     for (int32_t& count : garage.moduleCounts) count = 0;
     ReleaseInfoReaders();
     playerDefs.Clear();
-    if (ambientLight) {
-        if (RpWorld* world = RpLightGetWorld(ambientLight)) RpWorldRemoveLight(world, ambientLight);
-        SFXPodLightSetInterfaceAmbient(nullptr);
-        RpLightDestroy(ambientLight);
-    }
+    ReleaseAmbientLight();
+}
+
+void TInterfaceMenu::AddAmbientLight()
+{
+    if (ambientLight) return;
+    RpLight* light = RpLightCreate(rpLIGHTAMBIENT);
+    if (!light) return;
+    const RwRGBAReal colour = {0.05f, 0.05f, 0.05f, 1.0f};
+    RpLightSetColor(light, &colour);
+    light->object.object.flags = rpLIGHTLIGHTATOMICS;
+    SFXPodLightSetInterfaceAmbient(light);
+    ambientLight = light;
+    if (gTEngine && gTEngine->interfaceWorld) RpWorldAddLight(gTEngine->interfaceWorld, light);
+}
+
+void TInterfaceMenu::ReleaseAmbientLight()
+{
+    if (!ambientLight) return;
+    if (RpWorld* world = RpLightGetWorld(ambientLight)) RpWorldRemoveLight(world, ambientLight);
+    SFXPodLightSetInterfaceAmbient(nullptr);
+    RpLightDestroy(ambientLight);
+    ambientLight = nullptr;
 }
 
 void TInterfaceMenu::AddDefaultPlayer(uint8_t kind)
@@ -143,6 +154,8 @@ void TInterfaceMenu::ReleaseInfoReaders()
 
 int TInterfaceMenu::InitInterfaceMenu()
 {
+    // After a mode change the light goes into the new interface world.
+    AddAmbientLight();
     // The 2D toolkit is opened on the interface camera: before it there is no
     // view to measure and nothing to draw with.
     if (!gTEngine || !gTEngine->interfaceCamera) {

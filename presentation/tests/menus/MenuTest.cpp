@@ -1,11 +1,13 @@
 // Menu pages and popups from object lists with their entity scripts, the
 // popup's focus and call-back, the race clocks under a popup, the tear-down of
-// a finished race, and the recorded race statistics.
+// a finished race, the recorded race statistics, and the menus' light through
+// a change of full-screen mode.
 #include "MenuFixture.h"
 #include "game/calls/Physics.h"
 #include "game/core/NameKey.h"
 #include "game/main/GameTick.h"
 #include "game/track/TTrack.h"
+#include "rpworld.h"
 
 namespace {
 
@@ -193,6 +195,26 @@ TEST_F(MenuTest, TheDefaultPlayerFollowsPlayerIA)
     EXPECT_EQ(node->def.movement, 10);
     EXPECT_EQ(menu->state, 1);
     EXPECT_EQ(menu->wonPreviousRace, 1);
+}
+
+// A change of full-screen mode stops the engine, which destroys the interface
+// world with its lights and frees every light left. The menus' ambient light
+// is in the new world afterwards, and the menus end without touching the old
+// one (the instrumented build reports a use after free otherwise).
+TEST_F(MenuTest, TheMenusLightMovesIntoTheNewInterfaceWorldOnAModeChange)
+{
+    gFullScreen = 1;
+    ASSERT_EQ(gTEngine->StopAndRestart(320, 200, 16, 0), 1);
+    std::vector<RpLight*> lights;
+    RpWorldForEachLight(
+        gTEngine->interfaceWorld,
+        [](RpLight* light, void* out) {
+            static_cast<std::vector<RpLight*>*>(out)->push_back(light);
+            return light;
+        },
+        &lights);
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_FLOAT_EQ(lights[0]->color.red, 0.05f);
 }
 
 }  // namespace

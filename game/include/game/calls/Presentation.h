@@ -98,7 +98,8 @@ TEntityManager* InterfaceMenuGetPageManager(const TInterfaceMenu* menu);
 TEntityManager* InterfaceMenuGetPopupManager(const TInterfaceMenu* menu);
 void InterfaceMenuPauseClock(TInterfaceMenu* menu);
 void InterfaceMenuResumeClock(TInterfaceMenu* menu);
-// Frees the menu's 2D brush and path (before the engine stops).
+// Frees the menu's 2D brush and path and its ambient light (before the engine
+// stops); setting the menu up again brings them back.
 void InterfaceMenuReleaseDrawing(TInterfaceMenu* menu);
 // Frees its eight parameter readers, its player list and the menus' two global lists.
 void InterfaceMenuReleaseSettings(TInterfaceMenu* menu);

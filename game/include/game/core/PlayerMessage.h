@@ -6,6 +6,8 @@
 
 // Shows `text` in a message box with the caption "Kolvanta3" (an OK button and
 // the exclamation icon) after writing "kolvanta3: <text>" on standard error.
-void ShowPlayerMessage(const char* text);
+// True once the player has closed the box (or, without a display, the text is
+// written); false when a termination signal took the box away.
+bool ShowPlayerMessage(const char* text);
 // The same, formatted.
-void ShowPlayerMessagef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool ShowPlayerMessagef(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -42,10 +42,13 @@ extern char gVideoFolder[kPathBufferBytes];
 // The exit status of a start that could not go on.
 constexpr int kStartUpFailed = 1;
 
-// The program entry: kStartUpFailed on every start-up failure (each step says
-// on standard error, or in the message box it has, what failed), else the
-// quit message's code.
+// The program entry: StartUpExitCode() when the start cannot go on (each
+// step says on standard error, or in the message box it has, what failed),
+// else the quit message's code.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, char* commandLine, int showCommand);
+// The exit status when StartUp did not get to the message loop:
+// kStartUpFailed, or 0 when a termination signal ended the start.
+int StartUpExitCode();
 
 // WinMain's two halves: steps 1 to 14 of the start-up (1 when the game runs),
 // and the message loop (the quit message's code).

@@ -2,6 +2,10 @@
 // Modal message boxes with the shape of the Win32 call. Without a display (or
 // under the offscreen and dummy video drivers) the box is written to the debug
 // output and answered as Cancel or No would be, so that nothing waits for a person.
+// A termination signal (WinTermination.h) takes a box that is up away, and
+// the call answers 0; once one has come, no box shows.
+#include <string>
+
 #include "platwin/WinWindow.h"
 
 constexpr UINT MB_OK = 0x0;
@@ -25,3 +29,8 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// The text broken into lines at spaces (a word longer than a line is cut) so
+// that a box, as wide as its longest line, fits a screen of that width in
+// pixels; line feeds stay, carriage returns go.
+std::string WinFitBoxText(const char* text, int screenWidth);

@@ -79,7 +79,13 @@ constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_F1 = 0x70;
 
 // Creates a shown window whose client area is width x height. Null on failure.
+// The display is the one DISPLAY or WAYLAND_DISPLAY names; SDL's offscreen
+// and dummy drivers, which show nothing, serve only when SDL_VIDEODRIVER
+// names them.
 HWND WinCreateWindow(const char* title, int clientWidth, int clientHeight, DWORD style);
+// Why the last window could not be created ("the display :9 cannot be
+// reached", or the display layer's own words); empty before any failure.
+const char* WinWindowFailure();
 // A window with a procedure receives WM_DESTROY first.
 BOOL DestroyWindow(HWND window);
 // Client rectangle: left and top are 0, right and bottom the client size.
@@ -89,9 +95,9 @@ BOOL IsIconic(HWND window);
 BOOL WinSetClientSize(HWND window, int clientWidth, int clientHeight);
 // Takes the next pending message of the window (or of any window when null).
 // SDL events become WM_ACTIVATE/WM_SETFOCUS/WM_KILLFOCUS, WM_KEYDOWN/WM_KEYUP,
-// WM_SIZE and WM_CLOSE; a request to end the session (SIGTERM, SIGINT) becomes
-// WM_CLOSE for every window of a registered class. The filter range is
-// honoured when it is not 0..0.
+// WM_SIZE and WM_CLOSE; a request to end the session (the last window closed,
+// a termination signal: see WinTermination.h) becomes WM_CLOSE for every
+// window of a registered class. The filter range is honoured when it is not 0..0.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 // TRUE while a request to end the session waits as WM_CLOSE messages that no
 // PeekMessage has handed out yet; pending events are translated first. Work

@@ -96,6 +96,12 @@ public:
     // computer pilot drives it).
     void AddDefaultPlayer(uint8_t kind);
     void ReleaseInfoReaders();
+    // The menus' ambient light lives in the engine's interface world, and
+    // with the engine: it goes before the engine stops for a mode change
+    // (which destroys that world and frees every light left) and comes back
+    // into the new world when the menus are set up on it again.
+    void AddAmbientLight();
+    void ReleaseAmbientLight();
 
     float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
     Rt2dBrush* brush = nullptr;
