@@ -21,6 +21,7 @@
 #include "game/mode/TGameMode.h"
 #include "game/main/Startup.h"
 #include "platwin/WinTime.h"
+#include "platwin/WinWindow.h"
 #include "platwin/WinWindowClass.h"
 
 namespace {
@@ -339,8 +340,10 @@ bool RaceStep(bool first)
 // equal steps no longer than kLongestRaceStep. Every update of a step scales
 // with its length (the pilots turn a pod's nose by up to 380 degrees a second
 // of it), so a stalled frame raced in one step sent pods across the road. The
-// steps stop once the race is over or another was asked for. gFrameTime ends
-// as the time raced. False when a popup held the last step's entities.
+// steps stop once the race is over or another was asked for, and once the
+// game is to end (a script stopped for a close request would run again in
+// each step left). gFrameTime ends as the time raced. False when a popup held
+// the last step's entities.
 bool RaceSteps()
 {
     const float frame = gFrameTime;
@@ -352,7 +355,8 @@ bool RaceSteps()
     bool moved;
     do
         moved = RaceStep(raced++ == 0);
-    while (raced < steps && gTrack && gGameState == race && !(gTGameMode && gTGameMode->raceRequested));
+    while (raced < steps && gTrack && gGameState == race && !(gTGameMode && gTGameMode->raceRequested) &&
+           !gQuitRequested && !WinSessionEndPending());
     gFrameTime = steps == 1 ? frame : gFrameTime * static_cast<float>(raced);
     return moved;
 }
