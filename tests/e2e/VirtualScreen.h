@@ -51,6 +51,10 @@ public:
         if (number.empty()) return;
         name_ = ":" + number;
         display_ = XOpenDisplay(name_.c_str());
+        // The programs' windows come and go while they are read: a window
+        // gone between the list and a read of its title is skipped, where
+        // Xlib's own handler would end the test program.
+        XSetErrorHandler(IgnoreError);
     }
     ~VirtualScreen()
     {
@@ -113,6 +117,8 @@ public:
     }
 
 private:
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
     int width_, height_;
     pid_t pid_ = -1;
     std::string name_;
