@@ -272,12 +272,15 @@ void Slam(int frame)
     EveryOther(frame, KraOnZil);
 }
 
-// kra below its smoke line, where nothing can kill it: its next update
-// starts the smoke.
+// kra below its smoke line, where no knock or missile can kill it: its next
+// update starts the smoke. A pod dead for another cause (a mine laid earlier
+// in the race, the track's own fall) comes back first, as a dead pod has no
+// update.
 void Smoke()
 {
     TEntityPod* kra = Provoked("kra");
     if (!kra) return;
+    if (kra->dead) Lua("ResurectEntity('kra', 1, 0)");
     kra->collDamageFactor = kra->missileDamageFactor = 0;
     kra->smoking = 0;
     Lua("NotifyToEntity('kra', 35, 1)");
