@@ -27,7 +27,11 @@ void TEntityPod::RunRecord(TPodBonusRecord& record, void (*hook)(TScriptObject*)
 {
     // The bonus's script may delete or re-create any entity: the bonus and
     // the entity that was CURRENT stay in memory while it runs.
-    TEntityManager::CurrentScope scope(manager ? manager : gTEntityManager, record.bonus);
+    TEntityManager* race = manager ? manager : gTEntityManager;
+    TEntityManager::CurrentScope scope(race, record.bonus);
+    // Its script acts for the pod user (GetPodUserName): this pod, not the
+    // last pod that used a bonus, whose mines would be laid in its stead.
+    if (race) race->bonusUser = this;
     currentRecord = &record;
     if (record.bonus && record.bonus->script) hook(record.bonus->script);
 }
@@ -40,7 +44,6 @@ void TEntityPod::UseBonus()
     record = TPodBonusRecord{};
     record.bonus = bonus;
     record.clock.Start();
-    if (TEntityManager* race = manager ? manager : gTEntityManager) race->bonusUser = this;
     gNetEventArgs[0] = gNetEventArgs[1] = 0;
     gCurrentModule = CurrentModule();
     // Its script may delete this pod, or the bonus, which then leaves the

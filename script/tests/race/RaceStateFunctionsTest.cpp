@@ -139,6 +139,38 @@ TEST_F(RaceStateFunctionsTest, MinesAreLaidOneACallAtTheirInterval)
     EXPECT_EQ(laid(), 0);
 }
 
+// A running bonus's script acts for its own pod (GetPodUserName), also when
+// another pod used a bonus after it: each pod lays its own mines, and a pod
+// given a malus becomes the pod user.
+TEST_F(RaceStateFunctionsTest, EachPodsRunningMinesLayForThatPod)
+{
+    Model("BONUS\\mines.dff", 0.5f);
+    File("BONUS\\layer.lua", "layer = {}\n"
+                              "function layer.Fnc1(o) InitMines(GetPodUserName(), 1, 3, 500) end\n"
+                              "function layer.Fnc2(o) StartMine(GetPodUserName()) end\n"
+                              "function layer.Fnc3(o) end\n");
+    TEntity* first = Manager().CreateEntity(kEntityBonus, "layer_1", "mines.dff", "layer", 4);
+    TEntity* second = Manager().CreateEntity(kEntityBonus, "layer_2", "mines.dff", "layer", 4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    pod_->AddBonus(first);
+    other_->AddBonus(second);
+    pod_->UseBonus();
+    other_->UseBonus();
+    ASSERT_EQ(pod_->historyCount, 1);
+    ASSERT_EQ(other_->historyCount, 1);
+    auto laid = [](const TPodBonusRecord& record) { return (record.words[1] >> 8) & 0xFF; };
+    for (TEntityPod* pod : {pod_, other_}) pod->bonusHistory[0].clock.start = static_cast<uint32_t>(GetTimeMs()) - 600;
+    pod_->UpdateBonusEffects();
+    EXPECT_EQ(Lua("return GetPodUserName()"), "Player1");
+    other_->UpdateBonusEffects();
+    EXPECT_EQ(laid(pod_->bonusHistory[0]), 1u) << "Player1's first mine";
+    EXPECT_EQ(laid(other_->bonusHistory[0]), 1u) << "Bot's first mine";
+
+    pod_->SetMalus(first);
+    EXPECT_EQ(Lua("return GetPodUserName()"), "Player1");
+}
+
 TEST_F(RaceStateFunctionsTest, MalusEffectsOnThePlayerPods)
 {
     Lua("SetBlind('Bot', 1)");
