@@ -30,6 +30,11 @@ constexpr float kCoast = 1.05f, kBrake = 1.3f;
 // wall) for kStuckSeconds lets the throttle go for kBackOffSeconds, so that
 // it turns free, and steers for the aim.
 constexpr float kStuckKmh = 30, kStuckAim = 0.5f, kStuckSeconds = 0.7f, kBackOffSeconds = 0.6f;
+// An aim behind the pod (wider than kBehindAim) that the nose does not turn
+// towards at kTurnsTowards (radians a second) for kStuckSeconds is sought
+// round the other side until it is ahead again: a wall on the side it steers
+// to holds the nose, and the pod would slide along it the wrong way.
+constexpr float kBehindAim = 2.0f, kTurnsTowards = 0.2f;
 // Aims wider than this take the throttle off above kTurnSpeed km/h.
 constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
 // A pod slower than kSlowKmh, and than kSlowShare of the driven pod's speed,
@@ -239,6 +244,24 @@ DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& o
     lastHeading_ = heading;
     lastT_ = pose.t;
     seen_ = true;
+    // The side it steers to (1 right, -1 left); the nose turns that way at a
+    // positive rate.
+    const float steer = otherWay_ != 0 ? float(otherWay_) : (aim_ > 0 ? 1.0f : -1.0f);
+    if (std::fabs(aim_) > kBehindAim && turnRate * steer < kTurnsTowards)
+        unturnedFor_ += since;
+    else
+        unturnedFor_ = 0;
+    if (unturnedFor_ >= kStuckSeconds) {
+        otherWay_ = steer > 0 ? -1 : 1;
+        unturnedFor_ = 0;
+    }
+    if (std::fabs(aim_) < kPi / 2) otherWay_ = 0;
+    if (otherWay_ != 0) {
+        keys.right = otherWay_ > 0;
+        keys.left = otherWay_ < 0;
+        keys.up = pose.kmh < kTurnSpeed;
+        return keys;
+    }
     if (backOff_ > 0) {
         keys.right = aim_ > 0;
         keys.left = aim_ <= 0;

@@ -192,6 +192,36 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
     }
     EXPECT_TRUE(keys.up) << "driving on";
 
+    // Sliding the wrong way at speed with a wall holding its nose from the
+    // aim behind (its right), it steers round the other way (left) once the
+    // nose has not turned for a while, and on round while the aim is behind.
+    PathDriver reversed(path);
+    PodPose sliding = Pose(r, 0, 0.47f, -0.88f, 50);
+    for (uint64_t t = 0; t <= 400; t += 50) {
+        sliding.t = t;
+        keys = reversed.Decide(sliding);
+    }
+    EXPECT_TRUE(keys.right && !keys.left) << "first towards the aim";
+    for (uint64_t t = 450; t <= 1000; t += 50) {
+        sliding.t = t;
+        keys = reversed.Decide(sliding);
+    }
+    EXPECT_TRUE(keys.left && !keys.right) << "round the other way";
+    const float turning[][2] = {{0.88f, -0.47f}, {1, 0}, {0.6f, 0.8f}};
+    for (const auto& nose : turning) {
+        sliding.t += 100;
+        sliding.hx = nose[0], sliding.hz = nose[1];
+        keys = reversed.Decide(sliding);
+        EXPECT_TRUE(keys.left && !keys.right) << "nose (" << nose[0] << ", " << nose[1] << ")";
+    }
+    // Along the path again (the turn's rate spent), it steers by the aim.
+    sliding.hx = -0.17f, sliding.hz = 0.985f;
+    for (int i = 0; i < 2; ++i) {
+        sliding.t += 100;
+        keys = reversed.Decide(sliding);
+    }
+    EXPECT_FALSE(keys.left) << "the aim is a little to its right";
+
     PodPose dead = Pose(r, 0, 0, 1, 0);
     dead.dead = 1;
     EXPECT_EQ(driver.Decide(dead), DriverKeys{}) << "a dead pod holds nothing";

@@ -3,7 +3,8 @@
 // Ctrl by where the pod stands and points against the track's path, aiming at
 // a point of the path ahead (farther the faster it goes), judging the aim by
 // where the nose's turn will take it, keeping under a share of the path's
-// reference speeds, letting a wall it is stuck against go, and passing the
+// reference speeds, letting a wall it is stuck against go, turning round the
+// other way when a wall holds its nose from an aim behind, and passing the
 // slow pods in its way (pilots parked past the line once they finish). Feed
 // it the pod's poses in order.
 #include <cstddef>
@@ -84,6 +85,8 @@ private:
     float lastHeading_ = 0;
     float stuckFor_ = 0;  // seconds held slow and turned away from the aim
     float backOff_ = 0;   // seconds of backing off left
+    float unturnedFor_ = 0;  // seconds the nose has not turned towards an aim behind
+    int otherWay_ = 0;       // 1 or -1 while it rounds to an aim behind the other way (right, left)
 };
 
 }  // namespace racedriver
