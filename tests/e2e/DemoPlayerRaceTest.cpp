@@ -92,8 +92,9 @@ enum class Role { none, coast, brake };
 
 struct KeyCase {
     // A step of demorun --keys: "race:KEY+MS", "ready:KEY" once the module is
-    // ready or "bonus:KEY" once the pod holds a bonus (the driver takes it to
-    // one); the pad's parts as demorun names them.
+    // ready and the pod could start it or "bonus:KEY" once the pod holds a
+    // bonus (the driver takes it to one); the pad's parts as demorun names
+    // them.
     const char* step;
     const char* what;
     Effect shows;
@@ -362,7 +363,7 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     // The driving keys, and the driver's slow drive to where each device's
     // keys start, held the pod back until the pad's last: that time is
     // theirs, not the driver's.
-    const size_t lastStep = trace.find("[demorun] after PAD_START: ");
+    const size_t lastStep = trace.rfind("[demorun] after PAD_START: ");
     RaceState held;
     ASSERT_NE(lastStep, std::string::npos);
     ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", lastStep) + 2), &held));
@@ -404,20 +405,32 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     const std::string& trace = race.run.errors;
     ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
 
-    // The before and after states of the race steps, in order.
+    // The before and after states of the race steps, in order. Steps the
+    // race spoiled (the pod crashed or was hit during them) were taken again
+    // from their first: the states from there on are the later ones.
     std::vector<Step> states;
+    std::istringstream lines(trace);
+    size_t before = std::string::npos;  // the pending step's "before" line
     size_t at = 0;
-    for (;;) {
-        const size_t before = trace.find("[demorun] before ", at);
-        if (before == std::string::npos) break;
-        const size_t after = trace.find("[demorun] after ", before);
-        ASSERT_NE(after, std::string::npos);
-        Step step;
-        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &step.before)) << trace.substr(before, 200);
-        ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", after) + 2), &step.after)) << trace.substr(after, 200);
-        step.traces = trace.substr(before, after - before);
-        states.push_back(step);
-        at = after + 1;
+    for (std::string line; std::getline(lines, line); at += line.size() + 1) {
+        long again = 0;
+        if (line.rfind("[demorun] before ", 0) == 0) {
+            before = at;
+        } else if (line.rfind("[demorun] after ", 0) == 0) {
+            ASSERT_NE(before, std::string::npos) << "an after without a before: " << line;
+            Step step;
+            ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &step.before))
+                << trace.substr(before, 200);
+            ASSERT_TRUE(ParseState(line.substr(line.find(": ") + 2), &step.after)) << line;
+            step.traces = trace.substr(before, at - before);
+            states.push_back(step);
+            before = std::string::npos;
+        } else if (std::sscanf(line.c_str(), "[demorun] race step %*d (%*[^)]) disturbed: %*[^;]; again from race step %ld",
+                               &again) == 1) {
+            ASSERT_LE(size_t(again), states.size()) << line;
+            states.resize(size_t(again));
+            before = std::string::npos;
+        }
     }
     ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
     // The air brakes are measured against the quieter coast: a coast that

@@ -20,6 +20,7 @@
 #include "game/entity/TEntityBonus.h"
 #include "game/entity/TEntityManager.h"
 #include "game/pod/TEntityPod.h"
+#include "game/pod/TPodModule.h"
 #include "presentation/camera/TCamera.h"
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
@@ -48,6 +49,18 @@ constexpr int kRaceSettlePasses = 2;
 // or take this (the log samples every pod at once).
 constexpr uint64_t kPoseFreshMs = 200;
 
+// The player's module would start on its key: the pod refuses a start it
+// has not the energy or life for, or that comes within the wait after the
+// same module's last start (its ModuleOn is then never heard).
+bool ModuleCanStart(const TEntityPod& pod)
+{
+    const TPodModule* m = pod.CurrentModule();
+    if (!m || pod.moduleState != kModuleReady || pod.moduleBlocked) return false;
+    const bool waits = pod.lastModule == pod.module && m->time[0] > 0 &&
+                       pod.cooldownClock.Elapsed() < static_cast<uint32_t>(m->time[0] * 1000.0f);
+    return !waits && pod.energy >= m->conso[0] && pod.podLife > m->conso[1];
+}
+
 bool InRace(const std::string& when)
 {
     return when == "race" || when == "ready" || when == "bonus" || when == "steady";
@@ -69,6 +82,9 @@ bool InRace(const std::string& when)
 // 4.3 m, and the steers into the wall).
 constexpr float kSteadyKmh = 40, kSteadyNose = 0.07f, kSteadyAcross = 3, kSteadyStraight = 80, kSteadyBend = 0.1f;
 constexpr float kKeysRun = 50, kSteadyLanding = 2;
+// The race steps a crash or a hit spoiled are taken again at most this many
+// times a run.
+constexpr int kRetakes = 4;
 constexpr uint64_t kSteadyMs = 600;
 constexpr double kSteadyTurn = 0.02;
 constexpr float kPutBack = 3;
@@ -81,14 +97,20 @@ constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
 // coming up fast would ram it during the keys) to kClearAhead ahead, and no
 // mine or missile from kMineBehind behind (a mine goes off within 3 m).
 constexpr float kRoadReach = 10, kClearBehind = 50, kMineBehind = 5, kClearAhead = 70;
-// A pod under kParkedKmh stands where it is.
+// A pod under kParkedKmh stands where it is; so does one that has stood in
+// the way of a lined-up pod for kWaitInTheWayMs (pressed against a wall).
 constexpr float kParkedKmh = 5;
+constexpr uint64_t kWaitInTheWayMs = 8000;
 // A bonus step that waits for a pod holding none has the driver hold it back
 // to kCrawlKmh while a bonus that was taken, and comes back a few
 // seconds later, lies on the road within kBonusHoldAhead metres ahead: a
 // pilot passing just before takes every bonus of a row, and the pod would
 // often drive through an empty row lap after lap.
 constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
+// A bonus step is pressed with the pod under kBonusKeyKmh, the driver
+// bringing it down once it holds one: what the bonus sets off is heard over
+// the engine of a slow pod, as on every run.
+constexpr float kBonusKeyKmh = 35;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
@@ -369,8 +391,8 @@ bool RaceWatch::Showing(const std::string& when) const
     if (when == "ready" || when == "bonus" || when == "steady") {
         const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
-               (when == "ready"   ? pod->moduleState == kModuleReady
-                : when == "bonus" ? pod->bonusTop >= 0
+               (when == "ready"   ? ModuleCanStart(*pod)
+                : when == "bonus" ? pod->bonusTop >= 0 && pod->phys && PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh
                                   : steady_);
     }
     if (!gTInterfaceMenu) return false;
@@ -504,6 +526,13 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     // lap) or a mine (it goes off within seconds) is waited for, the pod
     // brought to a stand; for pods that stand in the way (pilots parked past
     // the line) it drives on.
+    // A moving pod that stays in the way for kWaitInTheWayMs (a pilot
+    // pressed against a wall ahead) is taken as standing.
+    if (!lined || clear || !goesAway)
+        inTheWaySince_ = 0;
+    else if (inTheWaySince_ == 0)
+        inTheWaySince_ = std::max<uint64_t>(pose.t, 1);
+    if (inTheWaySince_ != 0 && pose.t >= inTheWaySince_ + kWaitInTheWayMs) goesAway = false;
     if (lined && (clear || goesAway)) *keys = {};
     if (lined && !clear && goesAway) keys->brake = pose.kmh > kCrawlKmh;
     const float moved = std::hypot(pose.x - lastPose_.x, pose.z - lastPose_.z);
@@ -521,7 +550,12 @@ void RaceWatch::HoldForBonuses(const racedriver::PodPose& pose, racedriver::Driv
 {
     const bool wanted = step_ < options_.keys.size() && options_.keys[step_].when == "bonus" && held_ == 0;
     const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
-    if (!wanted || !pod || pod->bonusTop >= 0) return;
+    if (!wanted || !pod) return;
+    if (pod->bonusTop >= 0) {
+        keys->up = false;
+        keys->brake = pose.kmh > kCrawlKmh;
+        return;
+    }
     std::vector<racedriver::Spot> out;
     gTEntityManager->Walk(gTEntityManager->bonuses, [&out](TEntity* entity) {
         const auto* bonus = dynamic_cast<const TEntityBonus*>(entity);
@@ -589,6 +623,40 @@ void RaceWatch::LeaveSteps()
     gQuitRequested = 1;
 }
 
+void RaceWatch::RetakeDisturbedSteps()
+{
+    // The steps taken together end at the first step off the race (a bonus
+    // or module step), which the race's events do not spoil.
+    if (takeFrom_ == SIZE_MAX) return;
+    if (step_ >= options_.keys.size() || (step_ > takeFrom_ && options_.keys[step_].when != "race")) {
+        takeFrom_ = SIZE_MAX;
+        return;
+    }
+    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    if (!pod || retakes_ >= kRetakes) return;
+    const bool crashed = pod->respawnState != kRacing;
+    if (!crashed && pod->podLife >= takeLife_) {
+        takeLife_ = pod->podLife;
+        return;
+    }
+    const KeyStep& step = options_.keys[step_];
+    if (held_ > 0) Press(step, false);
+    const auto raceStep = [this](size_t index) {
+        return std::count_if(options_.keys.begin(), options_.keys.begin() + long(index),
+                             [](const KeyStep& k) { return InRace(k.when); });
+    };
+    std::fprintf(stderr, "[demorun] race step %ld (%s) disturbed: %s; again from race step %ld (%s)\n",
+                 long(raceStep(step_)), step.name.c_str(), crashed ? "the pod crashed" : "the pod was hit",
+                 long(raceStep(takeFrom_)), options_.keys[takeFrom_].name.c_str());
+    ++retakes_;
+    step_ = takeFrom_;
+    takeFrom_ = SIZE_MAX;
+    held_ = 0;
+    settle_ = 0;
+    steady_ = false;
+    linedSince_ = 0;
+}
+
 void RaceWatch::AfterPass()
 {
     TraceTimeline();
@@ -599,6 +667,7 @@ void RaceWatch::AfterPass()
     CountRaceFrame(ticked);
     if (!options_.driveLog.empty()) Drive();
     if (step_ < options_.keys.size() && InRace(options_.keys[step_].when) && StepsRaceEnded()) LeaveSteps();
+    RetakeDisturbedSteps();
     if (step_ < options_.keys.size()) {
         const KeyStep& step = options_.keys[step_];
         if (step.key == kWait) {
@@ -656,6 +725,11 @@ void RaceWatch::AfterPass()
             std::fprintf(stderr, "[demorun] key %s:%s down at %llu ms\n", step.when.c_str(), step.name.c_str(),
                          static_cast<unsigned long long>(NowMs() - started_));
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
+            if (step.when == "steady") {
+                const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+                takeFrom_ = step_;
+                takeLife_ = pod ? pod->podLife : 0;
+            }
             held_ = 1;
             steady_ = false;
             pressedAt_ = raceTime_;

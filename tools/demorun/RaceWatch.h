@@ -3,6 +3,7 @@
 // keys of its script when their page shows, take the race screenshot, count
 // the race's frames, drive the player's pod by its keys, and trace what
 // shows, when the sound device opens and when each key goes down.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,8 +20,9 @@ namespace demorun {
 // A key press waiting for its moment: `when` is a menu page's name, a
 // popup's name, "race" (a race runs and its countdown is over), "ready"
 // (the race runs, no popup shows and the player's module is ready to change
-// or activate), "bonus" (the same, and the player's pod holds a bonus),
-// "steady" (the same, and the driver has brought the pod slow, straight and
+// or activate, the pod having the energy and life to start it), "bonus"
+// (the race runs, no popup shows, and the player's pod holds a bonus and
+// runs under 35 km/h), "steady" (the same, and the driver has brought the pod slow, straight and
 // near the path's middle, with a straight ahead) or "lobby" (the menus show
 // no popup and the network game has two or more stations, every one ready to
 // load the race: a host's Enter there starts it).
@@ -100,6 +102,9 @@ private:
     bool StepsRaceEnded() const;
     // Gives up the key script at its current step, saying which.
     void LeaveSteps();
+    // Takes the race steps from their "steady" step again once the race has
+    // knocked the pod about during them (their effects are not the keys').
+    void RetakeDisturbedSteps();
     // Holds the driver's keys for the player's latest pose while the race
     // runs, and lets them go otherwise.
     void Drive();
@@ -114,7 +119,8 @@ private:
     void WatchSteady(const racedriver::PodPose& pose, const std::vector<racedriver::PodPose>& others,
                      racedriver::DriverKeys* keys);
     // While a "bonus" step waits for a pod that holds none, holds it back
-    // short of the bonuses that were taken ahead until they come back.
+    // short of the bonuses that were taken ahead until they come back; for
+    // one that holds a bonus, slows it down for the key.
     void HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const;
     // The player's pod and the race view, for a key step's trace.
     std::string RaceState() const;
@@ -176,8 +182,17 @@ private:
     // Since when (the race log's ms) the player's pod has lain as a "steady"
     // step asks; 0: it does not.
     uint64_t linedSince_ = 0;
+    // Since when a moving pod has stood in the way of the lined-up pod; 0: none.
+    uint64_t inTheWaySince_ = 0;
     racedriver::PodPose lastPose_;  // the player's pose before
     bool steady_ = false;
+    // The "steady" step that began the race steps now under way, and the
+    // pod's life then; none outside such steps. A pod that crashes or is
+    // hit before the last of them has ended takes them again from there,
+    // up to kRetakes times a run.
+    size_t takeFrom_ = SIZE_MAX;
+    float takeLife_ = 0;
+    int retakes_ = 0;
     uint64_t started_;      // the watch's start, for the timeline's times
     uint64_t lastPass_ = 0;
     std::string scene_;
