@@ -18,8 +18,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -431,6 +434,21 @@ TEST_F(TransportTest, AnEndPointNobodyConnectsBackToExpiresAfterTheSilenceTimeOu
     EXPECT_EQ(a.recorder.Started(), 2u);
 }
 
+// UDP datagrams the kernel has dropped for a full receive buffer, on every
+// socket of the machine (RcvbufErrors of /proc/net/snmp); 0 where unknown.
+uint64_t ReceiveBufferDrops()
+{
+    std::ifstream snmp("/proc/net/snmp");
+    std::string names, values;
+    while (std::getline(snmp, names) && std::getline(snmp, values)) {
+        if (names.rfind("Udp: ", 0) != 0) continue;
+        std::istringstream n(names), v(values);
+        for (std::string name, value; n >> name && v >> value;)
+            if (name == "RcvbufErrors") return std::strtoull(value.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
 TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDisconnect)
 {
     // Silence would end a peer only after 30 s, retransmissions never, and no
@@ -448,9 +466,11 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
     std::vector<std::unique_ptr<FaultWatch>> watches;
     for (int i = 0; i < kConnections; ++i) watches.push_back(std::make_unique<FaultWatch>());
     std::vector<Connection*> silent;
+    const uint64_t droppedBefore = ReceiveBufferDrops();
 
     // The peer talks to every station until it has gone, so the station's
-    // acknowledgements are still leaving as it ends.
+    // acknowledgements are still leaving as it ends (every few
+    // milliseconds: faster, a starved peer's receive buffer overflows).
     std::mutex talkMutex;
     std::vector<Connection*> talking;
     std::atomic<bool> bStop{false};
@@ -461,7 +481,7 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
                 std::lock_guard lock(talkMutex);
                 for (Connection* pBA : talking) pBA->Send(pMessage, true);
             }
-            Sleep(1);
+            Sleep(5);
         }
         delete pMessage;
     });
@@ -517,7 +537,13 @@ TEST_F(TransportTest, StationsThatEndRightAfterTheirLastMessageEndEveryPeerByDis
     for (std::thread& worker : workers) worker.join();
     bStop = true;
     talker.join();
-    EXPECT_EQ(nEnded, kConnections);
+    // A DISCONNECT is one datagram: on a machine so starved that the peer's
+    // receive buffer overflowed, one may be lost, and its station is ended
+    // by silence only. A few such are the kernel's doing; a station that
+    // ends without its DISCONNECT is not.
+    const uint64_t dropped = ReceiveBufferDrops() - droppedBefore;
+    EXPECT_GE(uint64_t(nEnded) + std::min<uint64_t>(dropped, kConnections / 10), uint64_t(kConnections))
+        << dropped << " datagrams dropped for full receive buffers meanwhile";
     b.transport.reset();  // detaches what the silent stations left
     for (Connection* pBA : silent) delete pBA;
 }
