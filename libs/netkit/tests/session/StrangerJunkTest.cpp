@@ -48,6 +48,12 @@ protected:
         m_uPod = static_cast<unsigned>(Number(m_stations[0]->Ask("create 1", "CREATED"), "h"));
         ASSERT_NE(m_uPod, 0u);
         ASSERT_TRUE(WaitFor([&] { return Field(m_stations[1]->Ask("dump", "DUMP"), "n") != "0"; }));
+        // The duplica calls its master once their stations have connected,
+        // which a loaded machine takes a while longer to do: this call
+        // counts among the master's.
+        ASSERT_TRUE(WaitFor([&] {
+            return Field(m_stations[1]->Ask("call " + std::to_string(m_uPod) + " 0", "CALLED"), "ok") == "1";
+        })) << "the duplica never reached its master";
     }
 
     // Polls until the condition holds; false after the limit.
@@ -92,7 +98,7 @@ TEST_F(StrangerJunk, SessionAndObjectsCarryOnThroughEveryBurst)
         ASSERT_GE(ports.size(), 2u);
         targets.insert(targets.end(), ports.begin(), ports.end());
     }
-    unsigned uRound = 0, uCalls = 0;
+    unsigned uRound = 0, uCalls = 1;  // the set-up's call
     for (const unsigned uBurst : {10u, 1000u, 10000u}) {
         SCOPED_TRACE("a burst of " + std::to_string(uBurst) + " to each of " + junk::Describe(targets));
         // Messages while the junk arrives, and after it.
