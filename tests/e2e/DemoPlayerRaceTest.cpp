@@ -274,13 +274,16 @@ const PlayerRace& ThePlayerRace()
 std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
 // What a run that failed tells: demorun's own lines (a key step left undone
-// names itself there), then the end of the trace.
+// names itself there), the laps the driver drove and the steps taken again,
+// then the end of the trace.
 std::string Outcome(const std::string& trace)
 {
     std::string said;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("demorun: ", 0) == 0) said += line + "\n";
+        if (line.rfind("demorun: ", 0) == 0 || line.rfind("[demorun] driven to lap ", 0) == 0 ||
+            line.rfind("[demorun] race step ", 0) == 0 || line.rfind("[demorun] key ", 0) == 0)
+            said += line + "\n";
     return said + Tail(trace);
 }
 
