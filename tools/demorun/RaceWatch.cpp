@@ -49,6 +49,9 @@ constexpr int kRaceSettlePasses = 2;
 // or take this (the log samples every pod at once).
 constexpr uint64_t kPoseFreshMs = 200;
 
+// The player's own pod in the race; none between races.
+const TEntityPod* PlayerPod() { return AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr); }
+
 // The player's module would start on its key: the pod refuses a start it
 // has not the energy or life for, or that comes within the wait after the
 // same module's last start (its ModuleOn is then never heard).
@@ -389,7 +392,7 @@ bool RaceWatch::Showing(const std::string& when) const
 {
     if (when == "race") return RacingSeconds() >= 0;
     if (when == "ready" || when == "bonus" || when == "steady") {
-        const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+        const TEntityPod* pod = PlayerPod();
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
                (when == "ready"   ? ModuleCanStart(*pod)
                 : when == "bonus" ? pod->bonusTop >= 0 && pod->phys && PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh
@@ -404,7 +407,7 @@ bool RaceWatch::Showing(const std::string& when) const
 
 bool RaceWatch::PodTakesKeys() const
 {
-    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    const TEntityPod* pod = PlayerPod();
     return pod && pod->respawnState == kRacing;
 }
 
@@ -525,9 +528,7 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     // drives on slowly, at the speed of a pod waiting to line up, lap after
     // lap) or a mine (it goes off within seconds) is waited for, the pod
     // brought to a stand; for pods that stand in the way (pilots parked past
-    // the line) it drives on.
-    // A moving pod that stays in the way for kWaitInTheWayMs (a pilot
-    // pressed against a wall ahead) is taken as standing.
+    // the line), or stay in it for kWaitInTheWayMs, it drives on.
     if (!lined || clear || !goesAway)
         inTheWaySince_ = 0;
     else if (inTheWaySince_ == 0)
@@ -549,7 +550,7 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
 void RaceWatch::HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const
 {
     const bool wanted = step_ < options_.keys.size() && options_.keys[step_].when == "bonus" && held_ == 0;
-    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    const TEntityPod* pod = PlayerPod();
     if (!wanted || !pod) return;
     if (pod->bonusTop >= 0) {
         keys->up = false;
@@ -607,7 +608,7 @@ bool RaceWatch::StepsRaceEnded() const
 {
     if (stepRace_ < races_) return true;
     if (stepRace_ > races_) return false;
-    const TEntityPod* pod = raceLoaded_ ? AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr) : nullptr;
+    const TEntityPod* pod = raceLoaded_ ? PlayerPod() : nullptr;
     return !raceLoaded_ || (pod && pod->raceStopped);
 }
 
@@ -632,7 +633,7 @@ void RaceWatch::RetakeDisturbedSteps()
         takeFrom_ = SIZE_MAX;
         return;
     }
-    const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+    const TEntityPod* pod = PlayerPod();
     if (!pod || retakes_ >= kRetakes) return;
     const bool crashed = pod->respawnState != kRacing;
     if (!crashed && pod->podLife >= takeLife_) {
@@ -726,7 +727,7 @@ void RaceWatch::AfterPass()
                          static_cast<unsigned long long>(NowMs() - started_));
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
             if (step.when == "steady") {
-                const TEntityPod* pod = AsPod(gTEntityManager ? gTEntityManager->player1 : nullptr);
+                const TEntityPod* pod = PlayerPod();
                 takeFrom_ = step_;
                 takeLife_ = pod ? pod->podLife : 0;
             }
