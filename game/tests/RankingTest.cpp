@@ -64,7 +64,7 @@ protected:
 
     // The ranks the race gives: scores by laps, rank and distance (or the
     // stored one), ranks by decreasing score with list order breaking ties; a
-    // stopped pod keeps its rank.
+    // stopped pod keeps its rank, and the others take the ranks left.
     static std::vector<int> Expected(const std::vector<PodState>& states, const std::vector<int>& ranks,
                                      bool checkpoint1)
     {
@@ -83,8 +83,15 @@ protected:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
         std::vector<int> out(states.size());
-        for (size_t r = 0; r < order.size(); ++r)
-            out[order[r]] = states[order[r]].raceStopped ? ranks[order[r]] : static_cast<int>(r + 1);
+        std::vector<bool> kept(states.size() + 2);
+        for (size_t i = 0; i < states.size(); ++i)
+            if (states[i].raceStopped) kept[ranks[i]] = true, out[i] = ranks[i];
+        int r = 0;
+        for (size_t i : order) {
+            if (states[i].raceStopped) continue;
+            while (kept[++r]) {}
+            out[i] = r;
+        }
         return out;
     }
 
@@ -106,7 +113,7 @@ TEST_F(Ranking, EightPodsRankByLapsCheckpointsAndDistance)
         {2, 2, 250, 0, 0, 0, 0},     // P2: 2 x 1000 - 2 + 250
         {1, 1, 900, 0, 0, 0, 0},     // P3: beyond checkpoint 1 and not yet past it: a lap less
         {1, 1, 100, 0, 0, 0, 0},     // P4: before checkpoint 1
-        {0, 2, 700, 0, 1, 0, 1500},  // P5: dead, keeps its stored score
+        {0, 2, 700, 0, 1, 0, 1600},  // P5: dead, keeps its stored score
         {1, 2, 40, 1, 0, 0, 1100},   // P6: crashed, keeps its stored score
         {0, 2, -1, 0, 0, 0, 1200},   // P7: no path node, keeps its stored score
         {3, 2, 10, 0, 0, 1, 0},      // P8: stopped, keeps its rank
@@ -115,10 +122,11 @@ TEST_F(Ranking, EightPodsRankByLapsCheckpointsAndDistance)
     const std::vector<int> before = Ranks(pods);
     Manager().RankPods(1);
     EXPECT_EQ(Ranks(pods), Expected(states, before, true));
-    EXPECT_EQ(pods[1]->raceScore, 2 * kLength - 2 + 250);
-    // The stopped pod ahead takes the first place of the count but keeps its rank.
+    EXPECT_EQ(pods[1]->raceScore, 2 * kLength - 2 + 250 + (pods[1]->rank - 2));
+    // The stopped pod ahead keeps its rank, and the first place goes to the
+    // first of the racing pods.
     EXPECT_EQ(pods[7]->rank, 8);
-    EXPECT_EQ(pods[1]->rank, 2);
+    EXPECT_EQ(pods[1]->rank, 1);
     // A pod whose rank changed has its score corrected by the change.
     EXPECT_EQ(pods[0]->raceScore, kLength - 1 + 500 + (pods[0]->rank - 1));
 
@@ -175,6 +183,26 @@ TEST_F(Ranking, ARankChangeIsToldToThePodWithItsOldRank)
     Manager().RankPods(1);
     EXPECT_EQ(pods[1]->rank, 1);
     EXPECT_EQ(pods[1]->stat.overtakeStartRank, 2);
+}
+
+// A pod that crosses the line keeps the rank of the frame before, while a pod
+// that had just passed it is counted ahead in score: each rank goes to one pod.
+TEST_F(Ranking, AFinishedPodKeepsItsRankAndTheRacingPodsTakeTheRanksLeft)
+{
+    Checkpoint1(kCheckpoint1);
+    std::vector<TEntityPod*> pods = Pods({
+        {3, 1, 20, 0, 0, 1, 0},   // finished, rank 1
+        {3, 1, 60, 0, 0, 0, 0},   // still racing, ahead of it in score
+        {2, 2, 500, 0, 0, 0, 0},  // a lap behind
+    });
+    pods[0]->rank = 1, pods[1]->rank = 2, pods[2]->rank = 3;
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), (std::vector<int>{1, 2, 3}));
+    // Both finished, and the last pod ahead of both in score: it takes rank 3.
+    pods[1]->raceStopped = 1;
+    pods[2]->lap = 4;
+    Manager().RankPods(1);
+    EXPECT_EQ(Ranks(pods), (std::vector<int>{1, 2, 3}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The race ranking: each pod's score from its laps, its rank and its distance
 // along the path, and the ranks by decreasing score.
+#include <bitset>
+
 #include "game/calls/Physics.h"
 #include "game/calls/PodPhysics.h"
 #include "game/entity/TEntityManager.h"
@@ -33,16 +35,27 @@ void TEntityManager::ComputeRankScore(TEntityPod* pod, TRankList& list)
 
 void TEntityManager::ComputeRanks(TRankList& list, int notify)
 {
+    // A pod whose race is over keeps its rank, and the pods still racing take
+    // the ranks left. The scores were taken before the frame's moves: a pod
+    // that crosses the line in the frame keeps the rank of the frame before,
+    // while a pod that had just passed it is counted ahead. Counting the
+    // finished pod in the places would give its rank to a second pod too and
+    // leave another rank to nobody (the result page would skip a pod).
+    std::bitset<256> kept;
+    for (const TRankEntry& node : list)
+        if (node.pod->raceStopped) kept.set(node.pod->rank);
     int32_t r = 0;
     while (!list.empty()) {
-        ++r;
         auto best = list.begin();
         for (auto it = list.begin() + 1; it != list.end(); ++it)
             if (it->score > best->score) best = it;
         TEntityPod* pod = best->pod;
         list.erase(best);
         const uint8_t old = pod->rank;
-        if (!pod->raceStopped) pod->rank = static_cast<uint8_t>(r);
+        if (pod->raceStopped) continue;
+        do ++r;
+        while (r < 255 && kept.test(static_cast<size_t>(r)));
+        pod->rank = static_cast<uint8_t>(r);
         if (pod->rank != old && notify) {
             // The pod's script may delete it, or other pods of the list.
             Pin(pod);
