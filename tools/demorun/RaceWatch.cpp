@@ -92,9 +92,12 @@ constexpr uint64_t kSteadyMs = 600;
 constexpr double kSteadyTurn = 0.02;
 constexpr float kPutBack = 3;
 // While such a step waits the driver keeps the pod about kApproachKmh, give
-// or take kSpeedMargin, so that it comes out of a bend near the path; where
-// it could be steady, between kRoomUnder under kSteadyKmh and that.
-constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15;
+// or take kSpeedMargin, within kApproachReach metres of the next straight
+// with room, so that it comes out of the bend before it near the path; where
+// it could be steady, between kRoomUnder under kSteadyKmh and that. Farther
+// from it the pod races: the pilots lap a pod that dawdles the lap round,
+// and would reach the straight with it.
+constexpr float kApproachKmh = 55, kSpeedMargin = 5, kRoomUnder = 15, kApproachReach = 60;
 // No other pod stands within kRoadReach metres beside the line of a steady
 // pod's nose (the whole road), from kClearBehind metres behind it (a pilot
 // coming up fast would ram it during the keys) to kClearAhead ahead, and no
@@ -112,8 +115,11 @@ constexpr uint64_t kWaitInTheWayMs = 8000;
 constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
 // A bonus step is pressed with the pod under kBonusKeyKmh, the driver
 // bringing it down once it holds one: what the bonus sets off is heard over
-// the engine of a slow pod, as on every run.
+// the engine of a slow pod, as on every run. It waits kBonusGap seconds of the
+// race after the last bonus key: a bonus's mines drop over a second, and a
+// second bonus's drops among them are not heard apart.
 constexpr float kBonusKeyKmh = 35;
+constexpr double kBonusGap = 2;
 constexpr double kPi = 3.14159265358979;
 // A turn rate is taken over at least the last race frames' time of this (seconds).
 constexpr double kTurnSpan = 0.1;
@@ -395,7 +401,8 @@ bool RaceWatch::Showing(const std::string& when) const
         const TEntityPod* pod = PlayerPod();
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
                (when == "ready"   ? ModuleCanStart(*pod)
-                : when == "bonus" ? pod->bonusTop >= 0 && pod->phys && PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh
+                : when == "bonus" ? pod->bonusTop >= 0 && pod->phys && PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh &&
+                                        (bonusPressedAt_ < 0 || raceTime_ >= bonusPressedAt_ + kBonusGap)
                                   : steady_);
     }
     if (!gTInterfaceMenu) return false;
@@ -494,7 +501,8 @@ void RaceWatch::WatchSteady(const racedriver::PodPose& pose, const std::vector<r
     const bool waiting = step_ < options_.keys.size() && options_.keys[step_].when == "steady" && held_ == 0;
     const racedriver::PathPlace place = driver_->Place(pose, kSteadyBend);
     const bool room = place.straight >= kSteadyStraight;
-    if (waiting) {
+    const float toStraight = waiting && !room ? driver_->ToStraight(pose, kSteadyBend, kSteadyStraight) : 0;
+    if (waiting && toStraight <= kApproachReach) {
         // Up gains speed fast: on the straight it is held well under the
         // speed asked, lest a long frame overshoot it.
         const float kmh = room ? kSteadyKmh : kApproachKmh;
@@ -599,6 +607,7 @@ void RaceWatch::CountRaces()
     if (loaded && !raceLoaded_) {
         ++races_;
         raceTime_ = 0;
+        bonusPressedAt_ = -1;
         noses_.clear();
     }
     raceLoaded_ = loaded;
@@ -726,6 +735,7 @@ void RaceWatch::AfterPass()
             std::fprintf(stderr, "[demorun] key %s:%s down at %llu ms\n", step.when.c_str(), step.name.c_str(),
                          static_cast<unsigned long long>(NowMs() - started_));
             pressRace_ = raceLoaded_ ? races_ : races_ + 1;
+            if (step.when == "bonus") bonusPressedAt_ = raceTime_;
             if (step.when == "steady") {
                 const TEntityPod* pod = PlayerPod();
                 takeFrom_ = step_;

@@ -22,7 +22,7 @@ namespace demorun {
 // (the race runs, no popup shows and the player's module is ready to change
 // or activate, the pod having the energy and life to start it), "bonus"
 // (the race runs, no popup shows, and the player's pod holds a bonus and
-// runs under 35 km/h), "steady" (the same, and the driver has brought the
+// runs under 35 km/h, 2 s of the race after the last bonus key), "steady" (the same, and the driver has brought the
 // pod slow, straight and near the path's middle, with a straight ahead) or
 // "lobby" (the menus show
 // no popup and the network game has two or more stations, every one ready to
@@ -149,6 +149,7 @@ private:
     int settle_ = 0;        // passes the step's page has shown
     int held_ = 0;          // passes the key has been down
     double pressedAt_ = 0;  // the race frames' time it went down at
+    double bonusPressedAt_ = -1;  // the race frames' time the last bonus key went down at; -1 for none this race
     int framesHeld_ = 0;    // frames of the game that have run with it down
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
     bool shot_ = false;

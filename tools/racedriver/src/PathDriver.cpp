@@ -191,6 +191,36 @@ PathPlace PathDriver::Place(const PodPose& pose, float bend) const
     return place;
 }
 
+float PathDriver::ToStraight(const PodPose& pose, float bend, float length) const
+{
+    const size_t n = path_.size();
+    if (n < 2) return -1;
+    if (Place(pose, bend).straight >= length) return 0;
+    const auto stretch = [this, n](size_t i) {
+        const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
+        return std::sqrt(Distance2(a.x, a.z, b.x, b.z));
+    };
+    const size_t nearest = FindNearest(pose.x, pose.z);
+    float walked = std::sqrt(Distance2(pose.x, pose.z, path_[(nearest + 1) % n].x, path_[(nearest + 1) % n].z));
+    for (size_t k = 1; k < n; ++k) {
+        const size_t from = (nearest + k) % n;
+        const float l = stretch(from);
+        if (l <= 0) continue;
+        const float dx = (path_[(from + 1) % n].x - path_[from].x) / l, dz = (path_[(from + 1) % n].z - path_[from].z) / l;
+        float run = 0;
+        for (size_t j = 0, i = from; j < n && run < length; ++j, i = (i + 1) % n) {
+            const float li = stretch(i);
+            if (li <= 0) continue;
+            const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
+            if ((dx * (b.x - a.x) + dz * (b.z - a.z)) / li < std::cos(bend)) break;
+            run += li;
+        }
+        if (run >= length) return walked;
+        walked += l;
+    }
+    return -1;
+}
+
 DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& others)
 {
     DriverKeys keys;

@@ -319,6 +319,12 @@ TEST(PathDriver, PlacesThePodAgainstThePathAndTheStraightAheadOfIt)
     }
     // A corner within the bend asked is straight on; the turn back is not.
     EXPECT_NEAR(driver.Place(Pose(30, 0, 1, 0, 40), 1.6f).straight, 170, 1e-3f);
+    // The way to the next stretch that long: the next side's start; none on
+    // one; none on a path without one.
+    EXPECT_NEAR(driver.ToStraight(Pose(30, 0, 1, 0, 40), 0.2f, 80), 70, 1e-3f);
+    EXPECT_NEAR(driver.ToStraight(Pose(95, 0.5f, 1, 0, 40), 0.2f, 80), 5, 0.1f);
+    EXPECT_EQ(driver.ToStraight(Pose(30, 0, 1, 0, 40), 0.2f, 60), 0);
+    EXPECT_LT(driver.ToStraight(Pose(30, 0, 1, 0, 40), 0.2f, 150), 0);
 }
 
 TEST(PathDriver, AimingFarHoldsANoseThatPointsAtThePathThatFarOn)

@@ -61,6 +61,11 @@ public:
     // straight on.
     PathPlace Place(const PodPose& pose, float bend) const;
 
+    // Metres along the path from the pod to the next stretch that runs at
+    // least `length` metres without turning past `bend` (radians): 0 on one,
+    // a negative value where the path has none.
+    float ToStraight(const PodPose& pose, float bend, float length) const;
+
 private:
     struct Ahead {
         float x, z;
