@@ -180,15 +180,22 @@ PathPlace PathDriver::Place(const PodPose& pose, float bend) const
     const float dx = (q.x - p.x) / length, dz = (q.z - p.z) / length;
     place.across = dx * (pose.z - p.z) - dz * (pose.x - p.x);
     place.nose = kRightSense * std::atan2(dx * pose.hz - dz * pose.hx, dx * pose.hx + dz * pose.hz);
-    place.straight = length - along;
-    for (size_t k = 1, i = (from + 1) % n; k < n; ++k, i = (i + 1) % n) {
+    place.straight = length - along + RunFrom((from + 1) % n, dx, dz, bend, n - 1, INFINITY);
+    return place;
+}
+
+float PathDriver::RunFrom(size_t first, float dx, float dz, float bend, size_t stretches, float upTo) const
+{
+    const size_t n = path_.size();
+    float run = 0;
+    for (size_t k = 0, i = first; k < stretches && run < upTo; ++k, i = (i + 1) % n) {
         const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
         const float l = std::sqrt(Distance2(a.x, a.z, b.x, b.z));
         if (l <= 0) continue;
         if ((dx * (b.x - a.x) + dz * (b.z - a.z)) / l < std::cos(bend)) break;
-        place.straight += l;
+        run += l;
     }
-    return place;
+    return run;
 }
 
 float PathDriver::ToStraight(const PodPose& pose, float bend, float length) const
@@ -196,26 +203,13 @@ float PathDriver::ToStraight(const PodPose& pose, float bend, float length) cons
     const size_t n = path_.size();
     if (n < 2) return -1;
     if (Place(pose, bend).straight >= length) return 0;
-    const auto stretch = [this, n](size_t i) {
-        const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
-        return std::sqrt(Distance2(a.x, a.z, b.x, b.z));
-    };
     const size_t nearest = FindNearest(pose.x, pose.z);
     float walked = std::sqrt(Distance2(pose.x, pose.z, path_[(nearest + 1) % n].x, path_[(nearest + 1) % n].z));
     for (size_t k = 1; k < n; ++k) {
-        const size_t from = (nearest + k) % n;
-        const float l = stretch(from);
+        const PathPoint &a = path_[(nearest + k) % n], &b = path_[(nearest + k + 1) % n];
+        const float l = std::sqrt(Distance2(a.x, a.z, b.x, b.z));
         if (l <= 0) continue;
-        const float dx = (path_[(from + 1) % n].x - path_[from].x) / l, dz = (path_[(from + 1) % n].z - path_[from].z) / l;
-        float run = 0;
-        for (size_t j = 0, i = from; j < n && run < length; ++j, i = (i + 1) % n) {
-            const float li = stretch(i);
-            if (li <= 0) continue;
-            const PathPoint &a = path_[i], &b = path_[(i + 1) % n];
-            if ((dx * (b.x - a.x) + dz * (b.z - a.z)) / li < std::cos(bend)) break;
-            run += li;
-        }
-        if (run >= length) return walked;
+        if (RunFrom((nearest + k) % n, (b.x - a.x) / l, (b.z - a.z) / l, bend, n, length) >= length) return walked;
         walked += l;
     }
     return -1;

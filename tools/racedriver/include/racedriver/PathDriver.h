@@ -73,6 +73,10 @@ private:
         float dx, dz;  // the path's direction there
     };
     size_t FindNearest(float x, float z) const;
+    // Metres the path runs on from node `first`, over at most `stretches`
+    // stretches and up to about `upTo`, each turning less than `bend` from
+    // the direction (dx, dz).
+    float RunFrom(size_t first, float dx, float dz, float bend, size_t stretches, float upTo) const;
     Ahead Along(float ahead) const;
     // Beside the path by as little as leaves room to pass every slow pod
     // within reach ahead.
