@@ -401,7 +401,8 @@ bool RaceWatch::Showing(const std::string& when) const
         const TEntityPod* pod = PlayerPod();
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
                (when == "ready"   ? ModuleCanStart(*pod)
-                : when == "bonus" ? pod->bonusTop >= 0 && pod->phys && PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh &&
+                : when == "bonus" ? pod->bonusTop >= 0 && pod->phys &&
+                                        PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh &&
                                         (bonusPressedAt_ < 0 || raceTime_ >= bonusPressedAt_ + kBonusGap)
                                   : steady_);
     }

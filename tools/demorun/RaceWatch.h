@@ -22,11 +22,11 @@ namespace demorun {
 // (the race runs, no popup shows and the player's module is ready to change
 // or activate, the pod having the energy and life to start it), "bonus"
 // (the race runs, no popup shows, and the player's pod holds a bonus and
-// runs under 35 km/h, 2 s of the race after the last bonus key), "steady" (the same, and the driver has brought the
-// pod slow, straight and near the path's middle, with a straight ahead) or
-// "lobby" (the menus show
-// no popup and the network game has two or more stations, every one ready to
-// load the race: a host's Enter there starts it).
+// runs under 35 km/h, 2 s of the race after the last bonus key), "steady"
+// (the same, and the driver has brought the pod slow, straight and near the
+// path's middle, with a straight ahead) or "lobby" (the menus show no popup
+// and the network game has two or more stations, every one ready to load the
+// race: a host's Enter there starts it).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code
