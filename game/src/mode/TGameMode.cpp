@@ -40,15 +40,14 @@ constexpr int32_t kTextThree = 402, kTextTwo = 401, kTextOne = 400, kTextGo = 40
 constexpr uint8_t kMenuRaceState = 3;
 // The game state of the menus.
 constexpr uint8_t kMenusGameState = 1;
-// Control flags of a player definition.
-constexpr uint16_t kDefFirstPlayer = 1u << 0, kDefComputer = 1u << 1, kDefSecondPlayer = 1u << 5;
 
 // The menus' first player when the computer drives it, else null.
 const TPlayerDef* LocalComputerDef()
 {
     TPlayerDefList* defs = gTInterfaceMenu ? InterfaceMenuGetPlayerDefs(gTInterfaceMenu) : nullptr;
     for (TPlayerDefNode* node = defs ? defs->head : nullptr; node; node = node->next)
-        if ((node->def.controlFlags & kDefFirstPlayer) && (node->def.controlFlags & kDefComputer)) return &node->def;
+        if ((node->def.controlFlags & kPlayerDefFirstPlayer) && (node->def.controlFlags & kPlayerDefComputer))
+            return &node->def;
     return nullptr;
 }
 
@@ -417,8 +416,8 @@ void TGameMode::CreateMenuPods()
                            def.modules[0], def.modules[1], def.modules[2]})
             text[kPlayerDefTextBytes - 1] = 0;
         const char* name = def.playerName;
-        const bool local = def.controlFlags & (kDefFirstPlayer | kDefSecondPlayer);
-        if (local && (def.controlFlags & kDefComputer)) {
+        const bool local = def.controlFlags & (kPlayerDefFirstPlayer | kPlayerDefSecondPlayer);
+        if (local && (def.controlFlags & kPlayerDefComputer)) {
             CreateComputerPlayerPod(def);
         } else if (!local) {
             PodCreators::CreatePodIa(name, def.modelFile, def.scriptName, def.startPosition, def.modules[0],

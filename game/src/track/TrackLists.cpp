@@ -25,3 +25,9 @@ TPlayerDefNode* AddPlayerDef(TPlayerDefList* list, uint32_t keyLow, uint32_t key
     node->def = definition;
     return node;
 }
+
+void TPlayerDefList::KeepLocalPlayers()
+{
+    for (TPlayerDefNode* node = head; node;)
+        node = node->def.controlFlags & (kPlayerDefFirstPlayer | kPlayerDefSecondPlayer) ? node->next : Unlink(node);
+}

@@ -64,18 +64,25 @@ TEntityManager* LoadInto(const char* name, const char* failure)
     return manager;
 }
 
+// The human player's kind: 3 when Game.ini gives the player's pod to the
+// computer pilot (PlayerIA), else 1.
+uint8_t DefaultPlayerKind()
+{
+    TIniFile gameIni;
+    gameIni.Load("Game.ini");
+    float playerIA = 0;
+    gameIni.GetValue("PlayerIA", &playerIA, nullptr);
+    return playerIA != 0 ? 3 : 1;
+}
+
 }  // namespace
 
 TInterfaceMenu::TInterfaceMenu()
 {
     popupClock.Start();
-    TIniFile gameIni;
-    gameIni.Load("Game.ini");
-    float playerIA = 0;
-    gameIni.GetValue("PlayerIA", &playerIA, nullptr);
-
+    const uint8_t kind = DefaultPlayerKind();
     AddAmbientLight();
-    AddDefaultPlayer(playerIA != 0 ? 3 : 1);
+    AddDefaultPlayer(kind);
 }
 
 TInterfaceMenu::~TInterfaceMenu()
@@ -223,6 +230,13 @@ void TInterfaceMenu::TearDownRace()
     if (gTInput) InputResetControls(gTInput);
     if (gTScriptHost) ScriptHostInit(gTScriptHost);
     if (gTGameMode) GameModeCreateScript(gTGameMode);
+    // The next race's grid is described afresh: a computer pilot of this
+    // race stays out of the next unless the scripts name it again (one named
+    // after a pod the player has taken since would race beside the player),
+    // and a race that emptied the list (a network race) leaves the player's
+    // own definition to come back.
+    playerDefs.KeepLocalPlayers();
+    if (!playerDefs.head) AddDefaultPlayer(DefaultPlayerKind());
 }
 
 void TInterfaceMenu::LoadObj()

@@ -142,6 +142,59 @@ TEST_F(MenuTest, TheMenusTearAFinishedRaceDownInOrder)
     EXPECT_EQ(gTInput->GetState(kControlMenuUp), 0);
 }
 
+// Each race's grid is described afresh in the menus: after the race the
+// computer pilots it had are dropped, the local players kept. A player who
+// raced kra against vul and zil and then takes vul races against kra and zil
+// alone. A race that emptied the list (a network race) leaves the player's
+// own definition.
+TEST_F(MenuTest, TheNextRaceKeepsTheLocalPlayersAndNoComputerPilotOfTheRaceBefore)
+{
+    const auto describe = [this](const std::string& pod) {
+        std::string chunk = "CreatePodPlayer('Player1', '" + pod + ".dff', '" + pod + "', 3, 'M1', 'M2', 'M3')\n";
+        int place = 1;
+        for (const char* other : {"vul", "kra", "zil"})
+            if (pod != other)
+                chunk += std::string("CreatePodIa('") + other + "', '" + other + ".dff', '" + other + "', " +
+                         std::to_string(place++) + ", 'M1', 'M2', 'M3', 'IA_Neutre', 'Moden', 0)\n";
+        Lua(chunk);
+    };
+    const auto grid = [this] {
+        std::string names;
+        for (const TPlayerDefNode* node = menu->playerDefs.head; node; node = node->next)
+            names += std::string(node->def.playerName) + ":" + node->def.scriptName + " ";
+        return names;
+    };
+    const auto raceEnds = [this] {
+        gGameState = 2;
+        gTEntityManager = new TEntityManager;
+        gGameState = 1;
+        menu->LoadObj();
+        ASSERT_EQ(gTEntityManager, nullptr);
+    };
+
+    describe("kra");
+    EXPECT_EQ(grid(), "Player1:kra vul:vul zil:zil ");
+    raceEnds();
+    EXPECT_EQ(grid(), "Player1:kra ") << "the player keeps the pod of the last race";
+    describe("vul");
+    EXPECT_EQ(grid(), "Player1:vul kra:kra zil:zil ");
+
+    // A second local player stays; so does a player the computer drives.
+    TPlayerDef second{};
+    std::strcpy(second.playerName, "PlayerLocal2");
+    second.controlFlags = kPlayerDefSecondPlayer | kPlayerDefComputer;
+    const uint64_t key = NameKey(0, "PlayerLocal2");
+    ASSERT_NE(AddPlayerDef(&menu->playerDefs, uint32_t(key), uint32_t(key >> 32), second), nullptr);
+    raceEnds();
+    EXPECT_EQ(grid(), "Player1:vul PlayerLocal2: ");
+
+    menu->playerDefs.Clear();
+    raceEnds();
+    ASSERT_NE(menu->playerDefs.Find(NameKey(0, "Player1")), nullptr);
+    EXPECT_EQ(grid(), "Player1:vul ") << "the default player";
+    EXPECT_EQ(menu->playerDefs.head->def.controlFlags, 1);
+}
+
 TEST_F(MenuTest, RaceStatisticsFormatForTheResultScreens)
 {
     TPodRaceStats& s = menu->stats[0];

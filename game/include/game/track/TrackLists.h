@@ -39,6 +39,7 @@ struct TPlayerDef {
     uint16_t controlFlags;  // bit 0 player 1, 1 computer-driven, 5 player 2
     int16_t movement;       // the computer pilot's movement percentage
 };
+constexpr uint16_t kPlayerDefFirstPlayer = 1u << 0, kPlayerDefComputer = 1u << 1, kPlayerDefSecondPlayer = 1u << 5;
 
 struct TPlayerDefNode {
     uint64_t key;
@@ -49,6 +50,9 @@ struct TPlayerDefNode {
 
 struct TPlayerDefList : TListBase<TPlayerDefNode> {
     TPlayerDefNode* Find(uint64_t key) const { return FindKey(key); }
+    // Drops the computer pilots' definitions (neither player bit), keeping
+    // the local players' in their order.
+    void KeepLocalPlayers();
 
 private:
     friend TPlayerDefNode* AddPlayerDef(TPlayerDefList*, uint32_t, uint32_t, TPlayerDef);
