@@ -140,6 +140,40 @@ TEST(DemoScripts, TheArcadeRaceStartsWithOrWithoutAPlayer)
     }
 }
 
+// The Arcade page lays its track and pod lists again on every visit: the
+// track and pod the player chose before are still chosen, with the garage
+// lists kept as the game keeps them (a cleared list keeps its cursor) and
+// the page's drawing and sounds as stubs.
+TEST(DemoScripts, TheArcadePageKeepsTheTrackAndPodLastChosen)
+{
+    std::string scripts;
+    for (const demo::CommittedScript& s : demo::CommittedScripts()) {
+        const std::string path = s.path;
+        if (path == "SCRIPTS\\Full_scripts.lua" || path == "INTERFACES\\menu_arcade.lua")
+            scripts += s.text + std::string("\n");
+    }
+    const std::string garage =
+        "function clone(t) local c = {} for k, v in pairs(t) do c[k] = v end return c end\n"
+        "function ChargeSon() end function JoueFluxMusique() end\n"
+        "function GetGlobalVariable() return 1 end function SetGlobalVariable() end\n"
+        "local lists = { track = { n = 0, at = 0, names = {} }, pod = { n = 0, at = 0, names = {} } }\n"
+        "local function add(l, name) for i = 1, l.n do if l.names[i] == name then return 1 end end\n"
+        "  l.n = l.n + 1 l.names[l.n] = name return 1 end\n"
+        "function ClearTrack() lists.track.n = 0 end function ClearPod() lists.pod.n = 0 end\n"
+        "function AddTrack(m, name) return add(lists.track, name) end\n"
+        "function AddCompletePod(m, name) return add(lists.pod, name) end\n"
+        "function SetTrackAvailable() end function SetPodAvailable() end\n"
+        "function InitTrackIt() lists.track.at = 0 end function InitPodIt() lists.pod.at = 0 end\n"
+        "function NextTrack() lists.track.at = (lists.track.at + 1) % lists.track.n end\n"
+        "function NextPod() lists.pod.at = (lists.pod.at + 1) % lists.pod.n end\n"
+        "function GetUsedTrackName() return lists.track.names[lists.track.at + 1] end\n"
+        "function GetUsedPodName() return lists.pod.names[lists.pod.at + 1] end\n";
+    EXPECT_EQ(demotest::RunLuaChunks({garage, scripts,
+                                      "menu_arcade.Init({}) NextTrack() NextPod() menu_arcade.Init({})\n"
+                                      "return GetUsedTrackName() .. ' ' .. GetUsedPodName()"}),
+              "DEMO2 kra");
+}
+
 // The race's watch (GlobalTracks.Watch, once a second) over pods driven along
 // a straight road at steady speeds, with the game's functions it calls as
 // stubs: which pods it puts back on which check. A pod put back is taken off

@@ -5,18 +5,19 @@ function menu_arcade.Init(o)
 	LoadMenuSounds()
 	-- Back from a race refused as it loaded: the race start stopped the music.
 	PlayMenuMusic()
+	-- The lists are laid again in the same order on every visit, and their
+	-- cursors stay where the player left them: the page shows the track and
+	-- pod last chosen (the menus start with both on the first entry).
 	ClearTrack()
 	for i = 1, #DEMO_TRACKS do
 		AddTrack(0, DEMO_TRACKS[i])
 		SetTrackAvailable(0, DEMO_TRACKS[i], 1)
 	end
-	InitTrackIt()
 	ClearPod()
 	for i = 1, #DEMO_PODS do
 		AddCompletePod(0, DEMO_PODS[i], POD_MODULES[1], POD_MODULES[2], POD_MODULES[3])
 		SetPodAvailable(0, DEMO_PODS[i], 1)
 	end
-	InitPodIt()
 	o.list = MenuList.New(150, 200, 40, { "TRACK", "POD", "START RACE" })
 end
 
