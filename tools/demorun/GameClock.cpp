@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "game/main/GameTick.h"
 #include "platwin/WinTime.h"
 
 namespace {
@@ -34,12 +35,7 @@ int64_t RealNs()
 
 }  // namespace
 
-GameClock::GameClock(uint32_t longestFrameMs) : longestNs_(int64_t(longestFrameMs) * 1000000)
-{
-    if (longestNs_ <= 0) return;
-    lastReal_ = RealNs();
-    gGameNs = lastReal_;
-}
+GameClock::GameClock(uint32_t longestFrameMs) : longestNs_(int64_t(longestFrameMs) * 1000000) {}
 
 GameClock::~GameClock() { gGameNs = -1; }
 
@@ -48,6 +44,16 @@ void GameClock::AfterPass()
     if (longestNs_ <= 0) return;
     const int64_t now = RealNs(), pass = now - lastReal_;
     lastReal_ = now;
+    // From the pass that asked for a race (the next one loads it) to the
+    // menus' return; the held counter starts from the real one, and the real
+    // one, ahead of it afterwards, goes on from there.
+    const bool race = gGameState >= 2 && gGameState < 128;
+    if (race != holding_) {
+        holding_ = race;
+        gGameNs = race ? now : -1;
+        return;
+    }
+    if (!holding_) return;
     ++passes_;
     if (pass > longestPassNs_) longestPassNs_ = pass;
     if (pass > longestNs_) ++heldBack_;

@@ -10,6 +10,7 @@
 
 #include "GameClock.h"
 #include "RaceWatch.h"
+#include "SessionCensus.h"
 #include "game/main/Startup.h"
 #include "netplay/StationOptions.h"
 #include "platwin/WinInstance.h"
@@ -59,9 +60,10 @@ const char kUsage[] =
     "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
     "                       it waits while a race step of --keys waits, and keeps slow\n"
     "                       where a \"steady\" step could be taken\n"
-    "  --longest-frame MS   the game's clock moves on by at most MS between two passes\n"
-    "                       of its loop (and stands still within one): a machine too\n"
-    "                       busy for that runs the game slower, never in longer frames\n"
+    "  --longest-frame MS   while a race is up, the game's clock moves on by at most MS\n"
+    "                       between two passes of its loop (and stands still within\n"
+    "                       one): a machine too busy for that runs the race slower,\n"
+    "                       never in longer frames\n"
     "  --shot WHEN=FILE     a further screenshot, on a page or popup, SECONDS after\n"
     "                       the end of the race's loading (load+SECONDS), or the last\n"
     "                       frame of the countdown's text N, 1 to 3 (countdownN)\n"
@@ -159,10 +161,12 @@ int main(int argc, char** argv)
     int exitCode = 0;
     demorun::GameClock clock{uint32_t(longestFrameMs)};
     demorun::RaceWatch watch(options);
+    demorun::SessionCensus census;
     if (StartUp(instance))
         while (!MessageLoopPass(&exitCode)) {
             clock.AfterPass();
             watch.AfterPass();
+            census.AfterPass();
         }
     else
         exitCode = StartUpExitCode();
