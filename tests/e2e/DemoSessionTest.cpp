@@ -26,7 +26,9 @@
 #include "TestDir.h"
 #include "racedriver/RaceLogLine.h"
 
-namespace {
+// Named: the unity build puts the suite's files together, each with helpers
+// of the same names.
+namespace demosession {
 
 using pt::ProgramRun;
 using pt::RunProgram;
@@ -289,4 +291,4 @@ TEST(DemoSession, TenRacesLeaveNoMoreThanTheFirst)
                 first.residentKb, first.scriptKb, last.residentKb, last.scriptKb);
 }
 
-}  // namespace
+}  // namespace demosession
