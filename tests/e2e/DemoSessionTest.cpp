@@ -146,9 +146,10 @@ void PlaySession(const std::string& keys, const std::vector<std::string>& option
                  const std::vector<std::pair<std::string, const char*>>& env = {})
 {
     TestDir dir;
-    // A finished race ends 15 s after the first pod is in: the driven player
-    // is as quick as the pilots, and none waits long for a pod that was put back.
-    session->made = RunProgram({DEMODATA_PROGRAM, "--laps", "1", "--grace", "15", "."});
+    // A race ends once every pod is in, or 40 s after the first: the driven
+    // player's lap takes some 24 s of the race, the pilots' 15 to 18, and a
+    // crash and a put-back cost the player a few more.
+    session->made = RunProgram({DEMODATA_PROGRAM, "--laps", "1", "--grace", "40", "."});
     if (session->made.exitCode != 0) return;
     std::vector<std::string> argv = {DEMORUN_PROGRAM, "--keys", keys, "--longest-frame", "100"};
     argv.insert(argv.end(), options.begin(), options.end());
