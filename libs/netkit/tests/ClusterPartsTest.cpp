@@ -334,10 +334,16 @@ TEST(ClusterClock, NeverShowsZeroAndKeepsItsTimeAcrossASpeedChange)
     ClusterClock& oClock = *oAlgorithm.GetClock();
     oClock.Reset();
     EXPECT_NE(oClock.GetTime().GetValue(), 0u);
+    const Time tSet = LocalClock::Now();
     oClock.SetTime(Time(uint64_t{50000}));
     EXPECT_FALSE(oClock.SetSpeed(-1.0));
     ASSERT_TRUE(oClock.SetSpeed(2.0));
-    EXPECT_NEAR(static_cast<double>(oClock.GetTime().GetValue()), 50000.0, 5.0);
+    // On from where it was set by no more than twice what has run since
+    // (read after it), however long that was.
+    const uint64_t ullTime = oClock.GetTime().GetValue();
+    const uint64_t ullSpent = static_cast<uint64_t>(LocalClock::Now() - tSet);
+    EXPECT_GE(ullTime, 50000u);
+    EXPECT_LE(ullTime, 50000u + 2 * ullSpent + 1);
     EXPECT_FALSE(oClock.Resume());
     EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_OPERATION);
     EXPECT_TRUE(oClock.Pause());
