@@ -59,7 +59,8 @@ TEST_F(SoundMusic, AFadeInRisesLinearlyOverItsTime)
     // Every 100 ms: the update, the fade's time read just before and just
     // after it (the update sets the level somewhere between the two, however
     // long a loaded machine keeps the test from running), and the level of
-    // the 100 ms that follow.
+    // the 100 ms that follow. The mix still carries some of the level the
+    // update before set: the lower bound is that one's.
     struct Window {
         uint32_t from, to;
         double rms;
@@ -77,9 +78,11 @@ TEST_F(SoundMusic, AFadeInRisesLinearlyOverItsTime)
     EXPECT_EQ(m->fadeInLength, 0u);
     const double full = windows.back().rms;
     EXPECT_NEAR(full, SineRms(0.5), 0.02);
+    uint32_t previous = 0;
     for (const Window& w : windows) {
-        EXPECT_GE(w.rms, full * (w.from / 2000.0 - 0.05)) << "at " << w.from << "-" << w.to << " ms";
+        EXPECT_GE(w.rms, full * (previous / 2000.0 - 0.05)) << "at " << w.from << "-" << w.to << " ms";
         EXPECT_LE(w.rms, full * (w.to / 2000.0 + 0.05)) << "at " << w.from << "-" << w.to << " ms";
+        previous = w.from;
     }
 }
 
@@ -99,16 +102,19 @@ TEST_F(SoundMusic, AFadeOutStopsTheMusicWhichThenStartsAgainFromItsBeginning)
     ASSERT_EQ(sm->StopStreamMusic("n", 100), 1);
     EXPECT_EQ(n->fadeOutLength, 1000u);
     // As the fade in: each update with the fade's time read around it, and
-    // the level of the 50 ms that follow, until the fade stops the music.
+    // the level of the 50 ms that follow (the upper bound the update before's),
+    // until the fade stops the music.
     const auto fadeTime = [n] { return std::min(n->fadeOutLength ? n->fadeOutClock.Elapsed() : 1000u, 1000u); };
     const auto start = Clock::now();
+    uint32_t previous = 0;
     while (sm->soundManager->IsStreamPlaying(n->stream) && Clock::now() - start < std::chrono::seconds(3)) {
         const uint32_t from = fadeTime();
         sm->Update();
         const uint32_t to = fadeTime();
         const double level = Rms(RenderFrames(1102), 0, 110);
-        EXPECT_LE(level, before * (1 - from / 1000.0 + 0.05)) << "at " << from << "-" << to << " ms";
+        EXPECT_LE(level, before * (1 - previous / 1000.0 + 0.05)) << "at " << from << "-" << to << " ms";
         EXPECT_GE(level, before * (1 - to / 1000.0 - 0.05)) << "at " << from << "-" << to << " ms";
+        previous = from;
         SleepMs(50);
     }
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
