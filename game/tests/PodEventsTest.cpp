@@ -41,17 +41,20 @@ TEST_F(PodEvents, ANewLapTellsTheTrackItsTimeInWholeSecondsAndKeepsTheBest)
     const Lap laps[] = {{83900, 83900, "t0=Player183;"}, {61200, 61200, "t0=Player161;"}, {70000, 61200, "t0=Player170;"}};
     int16_t lap = 0;
     for (const Lap& l : laps) {
-        pod->lapClock.Start();
-        pod->lapClock.start -= l.ms;
+        Stopped(pod->lapClock, l.ms);
+        const auto before = uint32_t(GetTimeMs());
         EXPECT_EQ(pod->notify(kPodNewLap, 0, 0), 1);
+        // Restarted: on by no more than has run since (read after it).
+        const uint32_t sinceLap = pod->lapClock.Elapsed();
+        EXPECT_LE(sinceLap, uint32_t(GetTimeMs()) - before);
+        EXPECT_EQ(pod->lapClock.paused, 0u);
         EXPECT_EQ(pod->lap, ++lap);
-        EXPECT_NEAR(pod->stat.lastLap, l.ms, 50u);
-        EXPECT_NEAR(pod->stat.bestLap, l.best, 50u);
+        EXPECT_EQ(pod->stat.lastLap, l.ms);
+        EXPECT_EQ(pod->stat.bestLap, l.best);
         EXPECT_EQ(pod->stat.newLap[0], 1);
         EXPECT_EQ(Log(), l.log);
     }
     EXPECT_EQ(gTrack->leadingLap, 3u);
-    EXPECT_LT(pod->lapClock.Elapsed(), 1000u) << "restarted";
     EXPECT_TRUE(doubles::Traced("Player1 New Lap"));
 }
 
@@ -287,13 +290,13 @@ TEST_F(PodEvents, RankChangesCountTheTimeAtTheOldRankAndStartOvertakingSeries)
     TEntityPod* pod = Pod();
     gTrack->InitPodStats();
     pod->RestartTimers();
-    pod->rankClock.start -= 4000;
+    Stopped(pod->rankClock, 4000);
     EXPECT_EQ(pod->notify(kPodRankChanged, 9, 0), 0);
     EXPECT_TRUE(doubles::Traced("ERROR in TEntityPod::notify(): The rank '9' is out of range [1, 1] !"));
     EXPECT_EQ(pod->stat.rankTime[2], 0u);
     pod->rank = 1;
     EXPECT_EQ(pod->notify(kPodRankChanged, 3, 0), 1);
-    EXPECT_NEAR(pod->stat.rankTime[2], 4000u, 50u);
+    EXPECT_EQ(pod->stat.rankTime[2], 4000u);
     EXPECT_EQ(pod->stat.overtakeStartRank, 3);
     pod->rank = 2;
     pod->notify(kPodRankChanged, 1, 0);

@@ -77,6 +77,13 @@ protected:
         pod->SaveProperties();
     }
 
+    // The clock held at `ms`: what reads it gets that, however long the test takes.
+    static void Stopped(TClock& clock, uint32_t ms)
+    {
+        clock.Stop();
+        clock.elapsed = ms;
+    }
+
     // Ages the module clocks by `ms` and runs one update lasting as long.
     static void Frame(TEntityPod* pod, uint32_t ms)
     {

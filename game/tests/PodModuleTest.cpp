@@ -293,11 +293,14 @@ TEST_F(Pods, ADrainBeyondTheReservesStopsTheModuleAndStartsTheCooldown)
         for (int i = 0; i < 3; ++i) Frame(pod, 10);
         ASSERT_EQ(pod->moduleState, kModuleRunning) << c.what;
         pod->cooldownClock.start -= 60000;
+        const auto before = uint32_t(GetTimeMs());
         Frame(pod, 1000);
+        // The cooldown restarted: on by no more than has run since (read after it).
+        const uint32_t cooldown = pod->cooldownClock.Elapsed();
+        EXPECT_LE(cooldown, uint32_t(GetTimeMs()) - before) << c.what;
         EXPECT_EQ(pod->moduleState, kModuleCancelled) << c.what;
         EXPECT_FLOAT_EQ(pod->energy, c.energy) << c.what;
         EXPECT_FLOAT_EQ(pod->podLife, c.life) << c.what;
-        EXPECT_LT(pod->cooldownClock.Elapsed(), 1000u) << c.what;
     }
 }
 

@@ -28,11 +28,6 @@ protected:
         const RwVector3 up = {0, 1, 0};
         RwFrameRotate(RpClumpGetFrame(pod->clump), &up, degrees, rwCOMBINEREPLACE);
     }
-    static void Stopped(TClock& clock, uint32_t ms)
-    {
-        clock.Stop();
-        clock.elapsed = ms;
-    }
 };
 
 TEST_F(PodStats, SpeedIsAveragedOverTheFramesAndTheMaximumKept)
@@ -174,13 +169,19 @@ TEST_F(PodStats, PausedClocksResumeWhereTheyStopped)
 {
     TEntityPod* pod = Pod();
     EXPECT_TRUE(pod->lapClock.paused) << "a new pod waits for the start";
+    // Five seconds on top of what has run since it started (read after it).
+    const auto began = uint32_t(GetTimeMs());
     pod->RestartTimers();
     pod->raceClock.start -= 5000;
     pod->PauseTimers();
-    EXPECT_NEAR(pod->raceClock.Elapsed(), 5000u, 50u);
+    const uint32_t paused = pod->raceClock.Elapsed();
+    EXPECT_GE(paused, 5000u);
+    EXPECT_LE(paused, 5000u + (uint32_t(GetTimeMs()) - began));
     pod->ResumeTimers();
     EXPECT_FALSE(pod->raceClock.paused);
-    EXPECT_NEAR(pod->raceClock.Elapsed(), 5000u, 50u);
+    const uint32_t resumed = pod->raceClock.Elapsed();
+    EXPECT_GE(resumed, paused);
+    EXPECT_LE(resumed, 5000u + (uint32_t(GetTimeMs()) - began));
     pod->ResetStats();
     EXPECT_EQ(pod->stat.bestLap, kNoLapTime);
     EXPECT_EQ(pod->stat.trackType, -2);

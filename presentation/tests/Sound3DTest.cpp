@@ -66,21 +66,28 @@ TEST_F(Sound3D, ASoundOnTheCamerasLeftIsLouderOnTheLeftAndFollowsItsEntity)
 // player's: OpenAL Soft's wave-file output, with the settings it gives any
 // device (its stereo panning, no HRTF for a device that is not headphones).
 // A lone looping tone 3 m to the listener's left, a quarter turn from where
-// it looks, is far louder on the left. The device plays in real time: the
-// process that opens it waits for the wave to hold half a second more after
-// the sound starts, counted in the samples written.
+// it looks, is far louder on the left. The device plays in real time, so
+// what is judged is counted in the samples written from the moment the tone
+// plays where it stands, whenever that comes: not the file's end, which
+// holds whatever the device mixed while the process closed it.
 TEST_F(Sound3D, ALoneSoundAQuarterTurnToTheLeftIsLouderOnTheLeftOfTheSoundDevice)
 {
     Sample("hum", ToneSamples(kHz, 4410), "Min_distance 1\r\nMax_distance 100\r\n");
     // The death test's process runs this test again in a folder of its own:
-    // the wave's path reaches it through the environment.
+    // the wave's path reaches it through the environment. Beside the wave it
+    // leaves the file's length when the tone was placed and playing.
     const char* given = std::getenv("KV_TEST_LEFT_WAVE");
     const std::string file = given ? given : std::filesystem::absolute("left.wav").string();
+    const std::string placedAt = file + ".placed";
     setenv("KV_TEST_LEFT_WAVE", file.c_str(), 1);
     const auto bytes = [&file] {
         struct stat st{};
         return ::stat(file.c_str(), &st) == 0 ? size_t(st.st_size) : size_t(0);
     };
+    // A quarter second for the gains to settle and for what the file's writer
+    // held back when the tone was placed (a few kilobytes), then the quarter
+    // second judged.
+    constexpr size_t kSettle = kRate / 4, kJudged = kRate / 4;
     {
         e2e::WaveOutput device(file);
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -90,10 +97,15 @@ TEST_F(Sound3D, ALoneSoundAQuarterTurnToTheLeftIsLouderOnTheLeftOfTheSoundDevice
                 NewManager();
                 sm->SetCameraAsListener();
                 TEntity* pod = soundworld::AddEntity("pod", kSoundEntityPod, Pose({3, 0, 0}));
-                const bool playing = sm->Play3DSound("hum", nullptr, pod, nullptr, 1, -1) != nullptr;
+                // Placed on return: every mix from then on has it where it stands.
+                const bool placed = sm->Play3DSound("hum", nullptr, pod, nullptr, 1, -1) != nullptr;
+                const TSoundInstance* inst = placed ? sm->GetSoundInst("hum", "pod") : nullptr;
+                const bool playing = inst && sm->soundManager->IsInstancePlaying(inst->index);
                 const size_t from = bytes();
-                for (int look = 0; playing && look < 3000 && bytes() < from + kRate * 4 / 2; ++look) SleepMs(10);
-                const bool heard = bytes() >= from + kRate * 4 / 2;
+                TestDir::Write(placedAt, std::to_string(from));
+                const size_t until = from + (kSettle + kJudged) * 4;
+                for (int look = 0; playing && look < 3000 && bytes() < until; ++look) SleepMs(10);
+                const bool heard = bytes() >= until;
                 delete sm;
                 sm = nullptr;
                 std::exit(playing && heard ? 0 : 1);
@@ -103,11 +115,15 @@ TEST_F(Sound3D, ALoneSoundAQuarterTurnToTheLeftIsLouderOnTheLeftOfTheSoundDevice
     unsetenv("KV_TEST_LEFT_WAVE");
     const e2e::Wave wave = e2e::ReadWave(file);
     ASSERT_EQ(wave.rate, kRate);
-    // The last quarter second, the gains settled.
-    const size_t frames = wave.samples.size() / 2, tail = kRate / 4;
-    ASSERT_GT(frames, tail);
+    const std::string placed = TestDir::Read(placedAt);
+    ASSERT_FALSE(placed.empty());
+    // The samples run to the file's end: the header is what comes before them.
+    const size_t header = std::filesystem::file_size(file) - wave.samples.size() * 2;
+    const size_t from = std::stoul(placed), first = (from > header ? (from - header) / 4 : 0) + kSettle;
+    const size_t frames = wave.samples.size() / 2;
+    ASSERT_GE(frames, first + kJudged);
     double left = 0, right = 0;
-    for (size_t i = frames - tail; i < frames; ++i) {
+    for (size_t i = first; i < first + kJudged; ++i) {
         left += double(wave.samples[2 * i]) * wave.samples[2 * i];
         right += double(wave.samples[2 * i + 1]) * wave.samples[2 * i + 1];
     }

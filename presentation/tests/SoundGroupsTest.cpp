@@ -140,25 +140,25 @@ TEST_F(SoundGroups, ASilenceLastsItsTimeAndAPauseInsideItHoldsItsClock)
     EXPECT_STREQ(s->current->sampleName, "A");
     ASSERT_EQ(sm->StopSoundGroup("s"), 1);
 
-    // Paused 100 ms in for 400 ms: the silence still has 200 ms to run.
-    start = Clock::now();
+    // Paused some 100 ms in (no update between, so it is still the silence)
+    // for 400 ms: its clock holds, and the silence runs the rest of its time.
     ASSERT_EQ(sm->PlaySoundGroup("s", 1, 0, 0), nullptr);
     SleepMs(100);
-    sm->Update();
     ASSERT_EQ(sm->PauseSoundGroup("s"), 1);
-    const auto ranBefore = Clock::now() - start;
+    const uint32_t ranBefore = s->silenceClock.Elapsed();
     for (int i = 0; i < 40; ++i) {
         sm->Update();
         SleepMs(10);
     }
     EXPECT_TRUE(s->current->IsSilence());
-    ASSERT_EQ(sm->ContinueSoundGroup("s"), 1);
+    EXPECT_EQ(s->silenceClock.Elapsed(), ranBefore);
     const auto resumed = Clock::now();
+    ASSERT_EQ(sm->ContinueSoundGroup("s"), 1);
     while (s->current->IsSilence() && Clock::now() - resumed < std::chrono::seconds(3)) {
         sm->Update();
         SleepMs(2);
     }
-    EXPECT_GE(Clock::now() - resumed + ranBefore, std::chrono::milliseconds(300));
+    EXPECT_GE(Clock::now() - resumed + std::chrono::milliseconds(ranBefore), std::chrono::milliseconds(300));
     EXPECT_STREQ(s->current->sampleName, "A");
 }
 

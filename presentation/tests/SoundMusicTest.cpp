@@ -59,7 +59,8 @@ TEST_F(SoundMusic, AFadeInRisesLinearlyOverItsTime)
     // Every 100 ms: the update, the fade's time read just before and just
     // after it (the update sets the level somewhere between the two, however
     // long a loaded machine keeps the test from running), and the level of
-    // the 100 ms that follow.
+    // the 100 ms that follow. The mix still carries some of the level the
+    // update before set: the lower bound is that one's.
     struct Window {
         uint32_t from, to;
         double rms;
@@ -77,11 +78,12 @@ TEST_F(SoundMusic, AFadeInRisesLinearlyOverItsTime)
     EXPECT_EQ(m->fadeInLength, 0u);
     const double full = windows.back().rms;
     EXPECT_NEAR(full, SineRms(0.5), 0.02);
+    uint32_t previous = 0;
     for (const Window& w : windows) {
-        EXPECT_GE(w.rms, full * (w.from / 2000.0 - 0.05)) << "at " << w.from << "-" << w.to << " ms";
+        EXPECT_GE(w.rms, full * (previous / 2000.0 - 0.05)) << "at " << w.from << "-" << w.to << " ms";
         EXPECT_LE(w.rms, full * (w.to / 2000.0 + 0.05)) << "at " << w.from << "-" << w.to << " ms";
+        previous = w.from;
     }
-    EXPECT_LT(windows[2].rms, full * 0.3);
 }
 
 TEST_F(SoundMusic, AFadeOutStopsTheMusicWhichThenStartsAgainFromItsBeginning)
@@ -98,18 +100,25 @@ TEST_F(SoundMusic, AFadeOutStopsTheMusicWhichThenStartsAgainFromItsBeginning)
     }
     const double before = Rms(RenderFrames(1102), 0);
     ASSERT_EQ(sm->StopStreamMusic("n", 100), 1);
+    EXPECT_EQ(n->fadeOutLength, 1000u);
+    // As the fade in: each update with the fade's time read around it, and
+    // the level of the 50 ms that follow (the upper bound the update before's),
+    // until the fade stops the music.
+    const auto fadeTime = [n] { return std::min(n->fadeOutLength ? n->fadeOutClock.Elapsed() : 1000u, 1000u); };
     const auto start = Clock::now();
-    double middle = -1;
+    uint32_t previous = 0;
     while (sm->soundManager->IsStreamPlaying(n->stream) && Clock::now() - start < std::chrono::seconds(3)) {
-        const double level = Rms(RenderFrames(1102), 0);
-        if (middle < 0 && Clock::now() - start > std::chrono::milliseconds(450)) middle = level;
+        const uint32_t from = fadeTime();
         sm->Update();
+        const uint32_t to = fadeTime();
+        const double level = Rms(RenderFrames(1102), 0, 110);
+        EXPECT_LE(level, before * (1 - previous / 1000.0 + 0.05)) << "at " << from << "-" << to << " ms";
+        EXPECT_GE(level, before * (1 - to / 1000.0 - 0.05)) << "at " << from << "-" << to << " ms";
+        previous = from;
         SleepMs(50);
     }
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_FALSE(sm->soundManager->IsStreamPlaying(n->stream));
-    EXPECT_GT(middle, before * 0.2);
-    EXPECT_LT(middle, before * 0.8);
     EXPECT_EQ(Rms(RenderFrames(1102), 0), 0.0);
     EXPECT_EQ(sm->StopStreamMusic("n", 0), 1);  // already ended
 
@@ -199,7 +208,8 @@ TEST_F(SoundMusic, PlayPauseContinueAndTheMusicSwitch)
     const auto resumedAt = uint32_t(GetTimeMs());
     ASSERT_EQ(sm->PlayStreamMusic("m", 0, 1), 1);
     EXPECT_EQ(m->paused, 0);
-    EXPECT_LE(m->fadeInClock.Elapsed(), heldAt + (uint32_t(GetTimeMs()) - resumedAt));
+    const uint32_t resumed = m->fadeInClock.Elapsed();
+    EXPECT_LE(resumed, heldAt + (uint32_t(GetTimeMs()) - resumedAt));
     EXPECT_EQ(sm->PlayStreamMusic("m", 0, 1), 1);
     EXPECT_EQ(m->stream, stream);
     EXPECT_EQ(m->fadeInLength, 2000u);

@@ -225,10 +225,12 @@ TEST_F(Program, FocusLossPausesEveryClockOnceAndFocusGainResumesThem)
     EXPECT_EQ(doubles::menu.resumes, 1);
     EXPECT_FALSE(gFrameClock.paused);
     // They go on from where they stopped, not from the time the focus was
-    // away: by no more than has run since it came back.
+    // away: by no more than has run since it came back (read after them).
+    const uint32_t frameNow = gFrameClock.Elapsed();
+    const uint32_t menuNow = doubles::Of(gTInterfaceMenu)->clock.Elapsed();
     const uint32_t since = uint32_t(GetTimeMs()) - back;
-    EXPECT_LE(gFrameClock.Elapsed(), frame + since);
-    EXPECT_LE(doubles::Of(gTInterfaceMenu)->clock.Elapsed(), menu + since);
+    EXPECT_LE(frameNow, frame + since);
+    EXPECT_LE(menuNow, menu + since);
 }
 
 // Empties the debug queue without drawing it.

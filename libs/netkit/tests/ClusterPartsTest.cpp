@@ -1,14 +1,17 @@
 // The cluster's records and counters on their own: the session signature, the
-// join record, the ID generator, the barrier's count and the clock's averaging.
+// join record, the ID generator and its grant records, the barrier's count and
+// the clock's averaging.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DC/AuthenticationInfo.h"
 #include "DC/Barrier.h"
 #include "DC/ClusterClock.h"
 #include "DC/IDGenerator.h"
+#include "DC/IDGrants.h"
 #include "DC/TimeSyncAlgo.h"
 #include "Network/NetworkSignature.h"
 #include "Utility/LocalClock.h"
@@ -130,6 +133,47 @@ TEST(IDGenerator, GivesOutItsRangeAndFollowsMarkedIDs)
     oGenerator.MarkUsed(4);
     ASSERT_TRUE(oGenerator.AllocateOne(ulID));
     EXPECT_EQ(ulID, 5u);
+}
+
+// Each row records its grants in order; its holders read the node each ID
+// from its first on is given to, one digit each ('.' for none). A grant keeps
+// the IDs no earlier one holds, in every gap between them; IDs held stay with
+// their holder.
+TEST(IDGrants, AGrantTakesTheIDsNoEarlierGrantHolds)
+{
+    struct Grant {
+        uint32_t ulFirst, ulLast, ulNode;
+    };
+    struct Row {
+        const char* szWhat;
+        std::vector<Grant> grants;
+        uint32_t ulFrom;
+        const char* szHolders;
+    };
+    constexpr uint32_t TOP = 0xFFFFFFFF;
+    const Row rows[] = {
+        {"one grant", {{3, 5, 2}}, 0, "...222....."},
+        {"one ID after another, then around them", {{4, 4, 2}, {6, 6, 2}, {5, 5, 2}, {1, 9, 3}}, 0, ".333222333."},
+        {"over two runs", {{5, 6, 2}, {8, 9, 3}, {1, 10, 4}}, 0, ".4444224334."},
+        {"over a run", {{4, 5, 2}, {1, 8, 3}}, 0, ".33322333.."},
+        {"into a run's start", {{5, 8, 2}, {3, 6, 3}}, 0, "...332222.."},
+        {"from within a run", {{2, 5, 2}, {4, 8, 3}}, 0, "..2222333.."},
+        {"within a run", {{2, 8, 2}, {4, 5, 3}}, 0, "..2222222.."},
+        {"the same grant again", {{2, 4, 2}, {2, 4, 3}}, 0, "..222......"},
+        {"next to a run of another node", {{2, 4, 2}, {5, 6, 3}, {7, 7, 2}}, 0, "..222332..."},
+        {"up to the last ID", {{TOP - 3, TOP - 2, 2}, {TOP - 5, TOP, 3}}, TOP - 6, ".332233"},
+        {"none from ID 0 or backwards", {{0, 3, 2}, {6, 5, 2}}, 0, "..........."},
+    };
+    for (const Row& row : rows) {
+        IDGrants oGrants;
+        for (const Grant& g : row.grants) oGrants.Record(g.ulFirst, g.ulLast, g.ulNode);
+        std::string holders;
+        for (uint32_t i = 0; row.szHolders[i]; ++i) {
+            const uint32_t ulNode = oGrants.Find(row.ulFrom + i);
+            holders += ulNode ? static_cast<char>('0' + ulNode) : '.';
+        }
+        EXPECT_EQ(holders, row.szHolders) << row.szWhat;
+    }
 }
 
 class AuthenticationCheck : public testing::Test {
@@ -290,10 +334,16 @@ TEST(ClusterClock, NeverShowsZeroAndKeepsItsTimeAcrossASpeedChange)
     ClusterClock& oClock = *oAlgorithm.GetClock();
     oClock.Reset();
     EXPECT_NE(oClock.GetTime().GetValue(), 0u);
+    const Time tSet = LocalClock::Now();
     oClock.SetTime(Time(uint64_t{50000}));
     EXPECT_FALSE(oClock.SetSpeed(-1.0));
     ASSERT_TRUE(oClock.SetSpeed(2.0));
-    EXPECT_NEAR(static_cast<double>(oClock.GetTime().GetValue()), 50000.0, 5.0);
+    // On from where it was set by no more than twice what has run since
+    // (read after it), however long that was.
+    const uint64_t ullTime = oClock.GetTime().GetValue();
+    const uint64_t ullSpent = static_cast<uint64_t>(LocalClock::Now() - tSet);
+    EXPECT_GE(ullTime, 50000u);
+    EXPECT_LE(ullTime, 50000u + 2 * ullSpent + 1);
     EXPECT_FALSE(oClock.Resume());
     EXPECT_EQ(SystemError::GetLast(), SYSTEMERROR_GEN_INVALID_OPERATION);
     EXPECT_TRUE(oClock.Pause());

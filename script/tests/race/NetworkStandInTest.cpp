@@ -79,14 +79,17 @@ TEST_F(NetworkStandInTest, APodBroughtBackRacesOnWithTheTimeItLayDeadInItsRaceTi
         pod->lapClock.start -= 3000;
         Lua("ResurectEntity('Player1', 1, 1) sendResurrect()");
         EXPECT_EQ(pod->dead, 0);
-        // Each clock reads its seconds on top of what ran since it started.
+        // Each clock reads its seconds on top of what ran since it started
+        // (the time spent read after the clocks).
+        const uint32_t raceTime = pod->raceClock.Elapsed(), lapTime = pod->lapClock.Elapsed();
+        const uint32_t lifeTime = pod->lifeClock.Elapsed();
         const uint32_t spent = uint32_t(GetTimeMs()) - began, race = finished ? 5000 : 8000;
-        EXPECT_GE(pod->raceClock.Elapsed(), race) << finished;
-        EXPECT_LE(pod->raceClock.Elapsed(), race + spent) << finished;
-        EXPECT_GE(pod->lapClock.Elapsed(), 5000u) << finished;
-        EXPECT_LE(pod->lapClock.Elapsed(), 5000u + spent) << finished;
+        EXPECT_GE(raceTime, race) << finished;
+        EXPECT_LE(raceTime, race + spent) << finished;
+        EXPECT_GE(lapTime, 5000u) << finished;
+        EXPECT_LE(lapTime, 5000u + spent) << finished;
         EXPECT_EQ(pod->raceClock.paused, finished ? 1u : 0u);
-        EXPECT_LE(pod->lifeClock.Elapsed(), spent) << "a new life";
+        EXPECT_LE(lifeTime, spent) << "a new life";
     }
 }
 

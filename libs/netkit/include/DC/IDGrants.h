@@ -19,7 +19,13 @@ private:
         uint32_t ulNode;
     };
     // By first ID; runs do not overlap.
-    std::map<uint32_t, Run> m_mRuns;
+    using Runs = std::map<uint32_t, Run>;
+
+    // Gives ulFirst..ulLast, which no run holds, to ulNode; itNext is the run
+    // after them. Returns the run that holds them.
+    Runs::iterator Hold(uint32_t ulFirst, uint32_t ulLast, uint32_t ulNode, Runs::iterator itNext);
+
+    Runs m_mRuns;
 };
 
 }  // namespace netkit
