@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AfxInternal.h"
+#include "AfxTestHooks.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ CWinApp* gApp = nullptr;
 bool gToolkitStarted = false;
 
 }  // namespace
+
+constinit AfxTestHooks* gAfxTestHooks = nullptr;
 
 CWinApp::CWinApp() { gApp = this; }
 
@@ -43,10 +46,4 @@ int AfxWinMain(int argc, char** argv)
     // A dialog program runs its dialog in InitInstance and answers FALSE.
     app->InitInstance();
     return app->ExitInstance();
-}
-
-AfxTesting& AfxTestingState()
-{
-    static AfxTesting testing;
-    return testing;
 }

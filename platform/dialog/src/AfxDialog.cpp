@@ -2,6 +2,7 @@
 #include <string>
 
 #include "AfxInternal.h"
+#include "AfxTestHooks.h"
 #include "platdialog/AfxApp.h"
 
 namespace {
@@ -207,33 +208,6 @@ void FocusFirstControl(AfxDialogState& s)
     }
 }
 
-// A test's hook runs once the dialog has been drawn, inside the modal loop.
-struct ShownHook {
-    AfxDialogState* dialog;
-    std::function<void(CDialog&)> hook;
-    gulong drawHandler = 0;
-    guint source = 0;
-    bool ran = false;
-};
-
-gboolean RunHook(gpointer data)
-{
-    auto* h = static_cast<ShownHook*>(data);
-    h->source = 0;
-    if (h->ran) return G_SOURCE_REMOVE;
-    h->ran = true;
-    h->hook(*h->dialog->owner);
-    if (!h->dialog->ended) h->dialog->owner->EndDialog(IDABORT);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean OnFirstDraw(GtkWidget*, cairo_t*, gpointer data)
-{
-    auto* h = static_cast<ShownHook*>(data);
-    if (!h->ran && h->source == 0) h->source = g_idle_add(RunHook, h);
-    return FALSE;
-}
-
 }  // namespace
 
 AfxWindow* AfxDialogState::Find(int id) const
@@ -266,14 +240,7 @@ INT_PTR CDialog::DoModal()
     // WM_INITDIALOG: TRUE gives the keyboard to the first control.
     if (OnInitDialog()) FocusFirstControl(s);
 
-    std::unique_ptr<ShownHook> hook;
-    AfxTesting& testing = AfxTestingState();
-    if (!testing.hooks.empty()) {
-        hook = std::make_unique<ShownHook>(ShownHook{&s, std::move(testing.hooks.front())});
-        testing.hooks.erase(testing.hooks.begin());
-        hook->drawHandler = g_signal_connect_after(s.self.widget, "draw", G_CALLBACK(OnFirstDraw), hook.get());
-    }
-
+    if (gAfxTestHooks) gAfxTestHooks->ModalStarting(s);
     if (!s.ended) {
         gtk_widget_show_all(s.self.widget);
         s.loop = g_main_loop_new(nullptr, FALSE);
@@ -281,7 +248,7 @@ INT_PTR CDialog::DoModal()
         g_main_loop_unref(s.loop);
         s.loop = nullptr;
     }
-    if (hook && hook->source) g_source_remove(hook->source);
+    if (gAfxTestHooks) gAfxTestHooks->ModalEnded(s);
 
     AfxWindow::Send(this, WM_DESTROY, 0, 0);
     for (auto& item : s.controls) {
@@ -291,7 +258,6 @@ INT_PTR CDialog::DoModal()
     }
     AfxWindow::Detach(*this);
     g_signal_handlers_disconnect_by_data(s.self.widget, &s);
-    if (hook) g_signal_handler_disconnect(s.self.widget, hook->drawHandler);
     gtk_style_context_remove_provider_for_screen(gtk_widget_get_screen(s.self.widget), GTK_STYLE_PROVIDER(s.css));
     g_object_unref(s.css);
     gtk_widget_destroy(s.self.widget);

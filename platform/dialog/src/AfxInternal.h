@@ -2,7 +2,6 @@
 // The GTK side of the dialog framework; nothing here leaves the layer.
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,9 +70,5 @@ int AfxMulDiv(int number, int numerator, int denominator);
 GdkPixbuf* AfxBitmapPixbuf(UINT id);  // owned by the resource table
 void AfxEraseIconBackground(AfxDialogState* dialog, cairo_t* cr);
 
-// What tests have asked of the next modal loop.
-struct AfxTesting {
-    bool automaticBoxes = false;
-    std::vector<std::function<void(CDialog&)>> hooks;
-};
-AfxTesting& AfxTestingState();
+// The button a message box of this type answers with when Enter is pressed.
+int AfxDefaultButton(UINT type);

@@ -1,15 +1,9 @@
 #include <vector>
 
 #include "AfxInternal.h"
-#include "platdialog/DialogTesting.h"
+#include "AfxTestHooks.h"
 
 namespace {
-
-std::vector<dlgtest::MessageBoxRecord>& Records()
-{
-    static std::vector<dlgtest::MessageBoxRecord> records;
-    return records;
-}
 
 // The buttons of a box type in order; the default is the first unless the
 // type names another.
@@ -23,13 +17,6 @@ std::vector<int> Buttons(UINT type)
     case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
     default: return {IDOK};
     }
-}
-
-int DefaultButton(UINT type)
-{
-    std::vector<int> buttons = Buttons(type);
-    size_t which = type >> 8 & 0xF;
-    return buttons[which < buttons.size() ? which : 0];
 }
 
 const char* ButtonLabel(int id)
@@ -58,19 +45,26 @@ GtkMessageType MessageType(UINT type)
 
 }  // namespace
 
+int AfxDefaultButton(UINT type)
+{
+    std::vector<int> buttons = Buttons(type);
+    size_t which = type >> 8 & 0xF;
+    return buttons[which < buttons.size() ? which : 0];
+}
+
 int CWnd::MessageBox(const char* text, const char* caption, UINT type)
 {
     const std::string body = text ? text : "";
     const std::string title = caption ? caption : "Error";
-    Records().push_back({body, title, type, m_pWindow != nullptr});
-    if (AfxTestingState().automaticBoxes) return DefaultButton(type);
+    if (gAfxTestHooks)
+        if (int answer = gAfxTestHooks->AnswerMessageBox(body, title, type, m_pWindow != nullptr)) return answer;
 
     GtkWindow* owner = m_pWindow ? GTK_WINDOW(gtk_widget_get_toplevel(m_pWindow->widget)) : nullptr;
     GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, MessageType(type), GTK_BUTTONS_NONE, "%s",
                                             AnsiToUtf8(body).c_str());
     gtk_window_set_title(GTK_WINDOW(box), AnsiToUtf8(title).c_str());
     for (int id : Buttons(type)) gtk_dialog_add_button(GTK_DIALOG(box), ButtonLabel(id), id);
-    gtk_dialog_set_default_response(GTK_DIALOG(box), DefaultButton(type));
+    gtk_dialog_set_default_response(GTK_DIALOG(box), AfxDefaultButton(type));
     int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     if (response > 0) return response;
@@ -80,11 +74,3 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type)
         if (id == IDCANCEL) return IDCANCEL;
     return buttons.size() == 1 ? buttons[0] : IDCANCEL;
 }
-
-namespace dlgtest {
-
-void SetAutomaticMessageBoxes(bool automatic) { AfxTestingState().automaticBoxes = automatic; }
-const std::vector<MessageBoxRecord>& MessageBoxes() { return Records(); }
-void ClearMessageBoxes() { Records().clear(); }
-
-}  // namespace dlgtest

@@ -1,6 +1,6 @@
 #include "Device.h"
 
-#include "Faults.h"
+#include "TestHooks.h"
 #include "Session.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // The DirectInput object: lists the attached devices and makes device objects.
-#include "Faults.h"
+#include "TestHooks.h"
 #include "Joystick.h"
 #include "Session.h"
 #include "SystemDevices.h"
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace dinput {
+
+constinit TestHooks* gTestHooks = nullptr;
 
 namespace {
 

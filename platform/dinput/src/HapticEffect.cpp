@@ -1,6 +1,6 @@
 #include "HapticEffect.h"
 
-#include "Faults.h"
+#include "TestHooks.h"
 
 #include <atomic>
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace dsound {
 
@@ -17,7 +16,6 @@ constexpr ALCint kSources = 2048;
 constexpr DWORD kVoices = 1024;
 constexpr float kSpeedOfSound = 343.3f;
 
-std::optional<DSoundLoopbackOptions> gLoopback;
 std::vector<AlDevice*> gOpen;
 
 // The EAX 1.0 environments, in their numbering.
@@ -92,19 +90,11 @@ bool Load(F& slot, const char* name)
 
 }  // namespace
 
-void SelectLoopback(const DSoundLoopbackOptions* options)
-{
-    LayerGuard guard(LayerLock());
-    if (options)
-        gLoopback = *options;
-    else
-        gLoopback.reset();
-}
-
 std::vector<DeviceEntry> ListDevices()
 {
     LayerGuard guard(LayerLock());
-    if (gLoopback) return {DeviceEntry{false, GUID{}, "Loopback", ""}};
+    if (StandInDevice standIn; gTestHooks && gTestHooks->StandIn(&standIn))
+        return {DeviceEntry{false, GUID{}, standIn.name, ""}};
     const std::vector<std::string> names = AlDeviceNames();
     const ALCchar* def = alcGetString(nullptr, alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT")
                                                    ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER
@@ -122,30 +112,26 @@ HRESULT AlDevice::Acquire(const GUID* guid, AlDevice** out)
 {
     LayerGuard guard(LayerLock());
     *out = nullptr;
-    const bool loopback = gLoopback.has_value();
-    std::string alName;
-    if (guid && !loopback) {
+    StandInDevice standIn;
+    const bool replaced = gTestHooks && gTestHooks->StandIn(&standIn);
+    std::string key = standIn.key;
+    if (guid && !replaced) {
         bool found = false;
         for (const DeviceEntry& e : ListDevices())
             if (e.hasGuid && e.guid == *guid) {
-                alName = e.alName;
+                key = e.alName;
                 found = true;
             }
         if (!found) return DSERR_NODRIVER;
     }
-    for (AlDevice* d : gOpen) {
-        const bool same = loopback ? d->m_loopback && d->m_options.frequency == gLoopback->frequency &&
-                                         d->m_options.channels == gLoopback->channels &&
-                                         d->m_options.staticHardwareOnly == gLoopback->staticHardwareOnly
-                                   : !d->m_loopback && d->m_alName == alName;
-        if (same) {
+    for (AlDevice* d : gOpen)
+        if (d->m_standIn == replaced && d->m_key == key) {
             d->AddRef();
             *out = d;
             return DS_OK;
         }
-    }
     AlDevice* d = new AlDevice();
-    const HRESULT hr = d->Open(alName, loopback, loopback ? *gLoopback : DSoundLoopbackOptions{});
+    const HRESULT hr = d->Open(key, replaced ? &standIn : nullptr);
     if (FAILED(hr)) {
         delete d;
         return hr;
@@ -155,31 +141,17 @@ HRESULT AlDevice::Acquire(const GUID* guid, AlDevice** out)
     return DS_OK;
 }
 
-HRESULT AlDevice::Open(const std::string& alName, bool loopback, const DSoundLoopbackOptions& options)
+HRESULT AlDevice::Open(const std::string& key, const StandInDevice* standIn)
 {
-    m_alName = alName;
-    m_loopback = loopback;
-    m_options = options;
+    m_key = key;
+    m_standIn = standIn != nullptr;
     std::vector<ALCint> attributes;
-    if (loopback) {
-        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
-            alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-        m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-        if (!openLoopback || !supported || !m_render) return DSERR_NODRIVER;
-        if (options.channels != 1 && options.channels != 2) return DSERR_INVALIDPARAM;
-        const ALCint channels = options.channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
-        m_device = openLoopback(nullptr);
-        if (!m_device) return DSERR_NODRIVER;
-        if (!supported(m_device, static_cast<ALCsizei>(options.frequency), channels, ALC_FLOAT_SOFT))
-            return DSERR_BADFORMAT;
-        attributes = {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                      ALC_FREQUENCY, static_cast<ALCint>(options.frequency), ALC_HRTF_SOFT, ALC_FALSE,
-                      ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
-        if (options.channels == 1) m_speakerConfig = DSSPEAKER_MONO;
+    if (standIn) {
+        if (HRESULT hr = gTestHooks->OpenStandIn(&m_device, &attributes); FAILED(hr)) return hr;
+        m_staticHardwareOnly = standIn->staticHardwareOnly;
+        if (standIn->mono) m_speakerConfig = DSSPEAKER_MONO;
     } else {
-        m_device = alcOpenDevice(alName.empty() ? nullptr : alName.c_str());
+        m_device = alcOpenDevice(key.empty() ? nullptr : key.c_str());
         if (!m_device) return DSERR_NODRIVER;
     }
     attributes.insert(attributes.end(), {ALC_MONO_SOURCES, kSources, ALC_STEREO_SOURCES, kSources,
@@ -339,13 +311,6 @@ void AlDevice::Leave(ALCcontext* previous)
     if (t.set && t.get && t.get() != previous) t.set(previous);
 }
 
-HRESULT AlDevice::Render(float* samples, DWORD frames)
-{
-    if (!m_loopback || !samples) return DSERR_INVALIDCALL;
-    m_render(m_device, samples, static_cast<ALCsizei>(frames));
-    return DS_OK;
-}
-
 void AlDevice::FillCaps(DSCAPS* caps) const
 {
     *caps = DSCAPS{};
@@ -357,7 +322,7 @@ void AlDevice::FillCaps(DSCAPS* caps) const
     caps->dwMaxSecondarySampleRate = DSBFREQUENCY_MAX;
     caps->dwPrimaryBuffers = 1;
     const DWORD used = std::min<DWORD>(static_cast<DWORD>(m_liveBuffers), kVoices);
-    const DWORD streaming = m_options.staticHardwareOnly ? 0 : kVoices;
+    const DWORD streaming = m_staticHardwareOnly ? 0 : kVoices;
     caps->dwMaxHwMixingAllBuffers = caps->dwMaxHwMixingStaticBuffers = kVoices;
     caps->dwMaxHwMixingStreamingBuffers = streaming;
     caps->dwFreeHwMixingAllBuffers = caps->dwFreeHwMixingStaticBuffers = kVoices - used;

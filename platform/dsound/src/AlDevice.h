@@ -56,7 +56,6 @@ struct DeviceEntry {
 };
 
 std::vector<DeviceEntry> ListDevices();
-void SelectLoopback(const DSoundLoopbackOptions* options);
 
 class AlDevice {
 public:
@@ -81,8 +80,8 @@ public:
     };
 
     const AlApi& Api() const { return m_api; }
-    bool IsLoopback() const { return m_loopback; }
-    HRESULT Render(float* samples, DWORD frames);
+    ALCdevice* Handle() const { return m_device; }
+    bool IsStandIn() const { return m_standIn; }
 
     void FillCaps(DSCAPS* caps) const;
     DWORD SpeakerConfig() const { return m_speakerConfig; }
@@ -112,18 +111,18 @@ private:
     static void Leave(ALCcontext* previous);
     AlDevice() = default;
     ~AlDevice();
-    HRESULT Open(const std::string& alName, bool loopback, const DSoundLoopbackOptions& options);
+    // Opens the system device of that OpenAL name (empty: the default), or the stand-in.
+    HRESULT Open(const std::string& key, const StandInDevice* standIn);
     bool LoadApi();
     void CreateReverb();
     void ApplyListener();
 
     int m_refs = 1;
-    std::string m_alName;
-    bool m_loopback = false;
-    DSoundLoopbackOptions m_options;
+    std::string m_key;  // the OpenAL name, or the stand-in's key
+    bool m_standIn = false;
+    bool m_staticHardwareOnly = false;
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
-    LPALCRENDERSAMPLESSOFT m_render = nullptr;
     AlApi m_api;
     DWORD m_speakerConfig = DSSPEAKER_COMBINED(DSSPEAKER_STEREO, DSSPEAKER_GEOMETRY_WIDE);
     int m_liveBuffers = 0;

@@ -129,20 +129,3 @@ HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context)
         if (!callback(e.hasGuid ? &e.guid : nullptr, e.description.c_str(), "openal", context)) break;
     return DS_OK;
 }
-
-HRESULT DSoundUseLoopback(const DSoundLoopbackOptions* options)
-{
-    if (options && (options->channels < 1 || options->channels > 2 || options->frequency < DSBFREQUENCY_MIN ||
-                    options->frequency > 192000))
-        return DSERR_INVALIDPARAM;
-    dsound::SelectLoopback(options);
-    return DS_OK;
-}
-
-HRESULT DSoundRenderLoopback(IDirectSound* directSound, float* samples, DWORD frames)
-{
-    auto* object = dynamic_cast<dsound::DirectSoundObject*>(directSound);
-    if (!object) return DSERR_INVALIDPARAM;
-    dsound::LayerGuard guard(dsound::LayerLock());
-    return object->Device()->Render(samples, frames);
-}

@@ -4,30 +4,12 @@
 
 namespace dsound {
 
-namespace {
-
-struct Injected {
-    HRESULT result = S_OK;
-    int remaining = 0;
-};
-
-Injected gFaults[static_cast<int>(DSoundOp::Count)];
-
-}  // namespace
+constinit TestHooks* gTestHooks = nullptr;
 
 std::recursive_mutex& LayerLock()
 {
     static std::recursive_mutex lock;
     return lock;
-}
-
-HRESULT Fault(DSoundOp op)
-{
-    LayerGuard guard(LayerLock());
-    Injected& f = gFaults[static_cast<int>(op)];
-    if (f.remaining <= 0) return S_OK;
-    --f.remaining;
-    return f.result;
 }
 
 float GainOfHundredthsDb(LONG value)
@@ -54,16 +36,3 @@ bool ValidPcmFormat(const WAVEFORMATEX* f)
 }
 
 }  // namespace dsound
-
-void DSoundFailNext(DSoundOp op, HRESULT result, int times)
-{
-    if (op >= DSoundOp::Count) return;
-    dsound::LayerGuard guard(dsound::LayerLock());
-    dsound::gFaults[static_cast<int>(op)] = {result, times};
-}
-
-void DSoundClearFaults()
-{
-    dsound::LayerGuard guard(dsound::LayerLock());
-    for (auto& f : dsound::gFaults) f = {};
-}

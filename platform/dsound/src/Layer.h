@@ -1,8 +1,8 @@
 #pragma once
 // What every part of the sound layer shares: the one lock that serialises
-// the layer's state and every OpenAL call, fault injection, and the decibel
-// scales of the DirectSound interface.
-#include "dsound/DSoundLoopback.h"
+// the layer's state and every OpenAL call, the seam for tests, and the
+// decibel scales of the DirectSound interface.
+#include "TestHooks.h"
 
 #include <mutex>
 
@@ -10,9 +10,6 @@ namespace dsound {
 
 std::recursive_mutex& LayerLock();
 using LayerGuard = std::lock_guard<std::recursive_mutex>;
-
-// S_OK, or the result injected for the next call of `op`.
-HRESULT Fault(DSoundOp op);
 
 // Hundredths of a decibel to a linear gain; the minimum is silence.
 float GainOfHundredthsDb(LONG value);

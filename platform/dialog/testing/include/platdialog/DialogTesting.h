@@ -1,7 +1,8 @@
 #pragma once
 // What tests use to drive a dialog as a user would and to read back what the
-// display shows. Message boxes are always recorded; in automatic mode they
-// answer their default button at once instead of waiting for a person.
+// display shows (the library plat_dialog_testing; no program links it).
+// Message boxes are always recorded; in automatic mode they answer their
+// default button at once instead of waiting for a person.
 #include <functional>
 #include <string>
 #include <vector>

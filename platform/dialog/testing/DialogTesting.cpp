@@ -1,3 +1,4 @@
+// The driving and reading back of dialogs of DialogTesting.h.
 #include "platdialog/DialogTesting.h"
 
 #include "AfxInternal.h"
@@ -12,8 +13,6 @@ AfxWindow* Item(CDialog& dialog, int id)
 }
 
 }  // namespace
-
-void OnNextModalShown(std::function<void(CDialog&)> hook) { AfxTestingState().hooks.push_back(std::move(hook)); }
 
 void Click(CDialog& dialog, int id)
 {

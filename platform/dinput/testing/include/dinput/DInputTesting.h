@@ -1,5 +1,6 @@
 #pragma once
-// For tests: staged failures of the layer's calls, as a device that refuses a
+// For tests and test tools (the library plat_dinput_testing; no program links
+// it): staged failures of the layer's calls, as a device that refuses a
 // property or loses its input would answer, and virtual devices to read.
 #include "platwin/WinTypes.h"
 

@@ -1,4 +1,4 @@
-// The virtual devices of DInputTesting.h.
+// The virtual devices and pushed events of DInputTesting.h.
 #include "ScanCodes.h"
 #include "dinput/DInputTesting.h"
 

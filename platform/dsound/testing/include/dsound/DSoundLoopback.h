@@ -1,5 +1,6 @@
 #pragma once
-// Support for tests of the sound layer and the libraries above it.
+// Support for tests of the sound layer and the libraries above it (the
+// library plat_dsound_testing; no program links it).
 //
 // Loopback: while it is selected, the layer's only device renders into
 // memory instead of a sound card, and time passes for it only while the
@@ -8,6 +9,7 @@
 // Faults: the next calls of a chosen operation answer a chosen result, so that
 // callers can be taken through their failure paths.
 #include "dsound/DSound.h"
+#include "dsound/DSoundOp.h"
 
 struct DSoundLoopbackOptions {
     DWORD frequency = 22050;
@@ -23,37 +25,6 @@ HRESULT DSoundUseLoopback(const DSoundLoopbackOptions* options);
 // Renders `frames` frames of interleaved float samples from the loopback
 // device of `directSound`; DSERR_INVALIDCALL when it has no loopback device.
 HRESULT DSoundRenderLoopback(IDirectSound* directSound, float* samples, DWORD frames);
-
-enum class DSoundOp {
-    Create,                // DirectSoundCreate
-    Enumerate,             // DirectSoundEnumerateA
-    SetCooperativeLevel,
-    GetCaps,               // of the device
-    GetSpeakerConfig,
-    SetSpeakerConfig,
-    CreateSoundBuffer,
-    DuplicateSoundBuffer,
-    SetFormat,
-    QueryListener,         // QueryInterface for the 3D listener
-    Query3DBuffer,         // QueryInterface for the 3D buffer
-    QueryPropertySet,      // QueryInterface for the property set
-    GetBufferCaps,
-    GetFormat,
-    GetStatus,
-    GetCurrentPosition,
-    SetCurrentPosition,
-    Lock,
-    Unlock,
-    Restore,
-    Play,
-    Stop,
-    SetVolume,
-    SetPan,
-    SetFrequency,
-    PropertySet,           // IKsPropertySet::Set
-    PropertyQuerySupport,  // IKsPropertySet::QuerySupport
-    Count
-};
 
 // The next `times` calls of `op` (from any object) fail with `result`.
 void DSoundFailNext(DSoundOp op, HRESULT result, int times = 1);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# check-staging.sh PROGRAM... -- LIBRARY...
+# Fails when a program carries what tests stage in the platform layers: a
+# function or global that one of the layers' test libraries (LIBRARY...)
+# defines, or a name of the staging itself (dialogs driven and message boxes
+# answered by tests, failures staged in DirectInput or DirectSound, the
+# loopback sound device, SDL's virtual joysticks), which belongs in those
+# libraries. The layers keep one seam each, their TestHooks, which the test
+# libraries fill.
+set -euo pipefail
+programs=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do programs+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+[ ${#programs[@]} -gt 0 ] && [ $# -gt 0 ] || { echo "usage: $0 PROGRAM... -- LIBRARY..." >&2; exit 2; }
+
+staging='dlgtest::|AfxTesting|dinputtest::|VirtualJoystick|SDL_Joystick[A-Za-z]*Virtual|DSoundFailNext|DSoundClearFaults|DSound[A-Za-z]*Loopback'
+
+# The functions and globals the test libraries define, by name.
+defined=$(for lib in "$@"; do
+  nm -C --defined-only "$lib" | sed -nE 's/^[0-9a-f]+ [TDBR] //p'
+done | sort -u)
+[ -n "$defined" ] || { echo "the test libraries define nothing" >&2; exit 2; }
+
+bad=0
+for program in "${programs[@]}"; do
+  symbols=$(nm -C "$program" | sed -E 's/^[0-9a-f ]+ [^ ] //; s/@.*$//' | sort -u)
+  found=$( { grep -E "$staging" <<<"$symbols" || true; comm -12 <(printf '%s\n' "$defined") <(printf '%s\n' "$symbols"); } | sort -u)
+  if [ -n "$found" ]; then
+    echo "$(basename "$program") carries what tests stage:"
+    sed 's/^/  /' <<<"$found"
+    bad=1
+  else
+    echo "$(basename "$program"): nothing staged by tests"
+  fi
+done
+exit $bad
