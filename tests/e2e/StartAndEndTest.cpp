@@ -172,7 +172,7 @@ TEST_F(StartAndEnd, AModeTheComputerLacksIsSaidOnceInABoxThatFitsTheScreen)
 // reaches it and opens the Arcade page.
 TEST_F(StartAndEnd, AfterItsOwnBoxTheGameHasTheKeysAgain)
 {
-    e2e::CutArchiveBefore("BIGFILES/DATA.BFZ", "SONS\\default.ini");
+    ASSERT_NO_FATAL_FAILURE(e2e::CutArchiveBefore("BIGFILES/DATA.BFZ", "SONS\\default.ini"));
     // What each box says, on standard error as it comes up (boxes of one
     // program after another may have the same window number).
     const std::vector<std::string> boxes = {
