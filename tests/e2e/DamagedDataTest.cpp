@@ -16,15 +16,14 @@
 // seconds.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ArchiveCut.h"
 #include "ProgramRun.h"
 #include "SavedGame.h"
 #include "SessionAudio.h"
@@ -34,7 +33,6 @@
 #include "demodata/Sounds.h"
 #include "demodata/TextFiles.h"
 #include "game/backup/TBackupPC.h"
-#include "game/pack/PackNameKey.h"
 
 namespace {
 
@@ -115,20 +113,7 @@ const char kRunawayTrackScript[] =
 // after it (the race music) lie outside the file.
 void CutBeforeTheMusic()
 {
-    std::string archive = TestDir::Read("BIGFILES/DATA.BFZ");
-    std::string music = std::string("MUSIQUES\\") + demo::kMenuMusic + ".apc";
-    for (char& c : music) c = char(std::toupper(static_cast<unsigned char>(c)));
-    const uint32_t key = PackNameKey(music.c_str());
-    uint32_t count = 0;
-    std::memcpy(&count, archive.data(), 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t entry[5];
-        std::memcpy(entry, archive.data() + 4 + 20 * i, sizeof entry);
-        if (entry[3] != key) continue;
-        TestDir::Write("BIGFILES/DATA.BFZ", archive.substr(0, entry[0]));
-        return;
-    }
-    FAIL() << "no menu music in the archive";
+    e2e::CutArchiveBefore("BIGFILES/DATA.BFZ", std::string("MUSIQUES\\") + demo::kMenuMusic + ".apc");
 }
 
 struct Case {

@@ -3,7 +3,8 @@
 // (640 x 480, the narrowest the game runs on): a config.ini that names a mode
 // the computer lacks is said in a box that fits the screen, and once the
 // player has closed it config.ini names the mode chosen instead, so the next
-// start says nothing. A termination signal (SIGTERM, SIGINT, SIGHUP) ends the
+// start says nothing. Once the player has answered a box of the game's own
+// at the keyboard, the game has the keys again. A termination signal (SIGTERM, SIGINT, SIGHUP) ends the
 // program through its shutdown while a message box is up (the box goes with
 // it), in the menus and in a race: status 0, no lock file, no process left
 // in the folder and no box left on the screen. A display that cannot be
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveCut.h"
 #include "ProgramRun.h"
 #include "TestDir.h"
 #include "game/backup/TBackupPC.h"
@@ -159,6 +161,47 @@ TEST_F(StartAndEnd, AModeTheComputerLacksIsSaidOnceInABoxThatFitsTheScreen)
     EXPECT_EQ(boxes.size(), 0u);
     EXPECT_EQ(second.errors.find("which this computer does not have"), std::string::npos);
     ExpectNothingLeft(second);
+}
+
+// A main archive cut short before the sound settings, on a screen without a
+// window manager: the game says so in a box as it starts, and again when the
+// menus' sounds load. The player picks each box and presses Enter on the
+// keyboard; once the box is gone the game has the focus back and goes on,
+// to the second box and to the main menu, where Enter pressed on the
+// keyboard (held until the page turns: the menus read the keys once a frame)
+// reaches it and opens the Arcade page.
+TEST_F(StartAndEnd, AfterItsOwnBoxTheGameHasTheKeysAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(e2e::CutArchiveBefore("BIGFILES/DATA.BFZ", "SONS\\default.ini"));
+    // What each box says, on standard error as it comes up (boxes of one
+    // program after another may have the same window number).
+    const std::vector<std::string> boxes = {
+        "kolvanta3: BIGFILES\\DATA.BFZ is damaged: ",
+        "kolvanta3: BIGFILES\\DATA.BFZ: the member SONS\\default.ini is damaged"};
+    size_t answered = 0;
+    bool held = false;
+    const auto player = [&](const ProgramRun& sofar) {
+        if (answered < boxes.size() && sofar.errors.find(boxes[answered]) != std::string::npos)
+            if (std::optional<e2e::ScreenWindow> box = screen_->Find(kBoxTitle)) {
+                screen_->Focus(*box);
+                screen_->Key(XK_Return, true);
+                screen_->Key(XK_Return, false);
+                ++answered;
+            }
+        // Once the main menu takes keys.
+        if (!held && sofar.errors.find("waited on menu_main") != std::string::npos) {
+            screen_->Key(XK_Return, true);
+            held = true;
+        }
+        const bool turned = sofar.errors.find("page menu_arcade") != std::string::npos;
+        if (turned && held) screen_->Key(XK_Return, false);
+        return turned;
+    };
+    const ProgramRun run = Run(true, {"--keys", "menu_main:WAIT"}, player, SIGTERM);
+    EXPECT_EQ(run.exitCode, 0) << LastOf(run.errors);
+    EXPECT_EQ(answered, boxes.size()) << LastOf(run.errors);
+    EXPECT_NE(run.errors.find("page menu_arcade"), std::string::npos) << LastOf(run.errors);
+    ExpectNothingLeft(run);
 }
 
 struct SignalCase {

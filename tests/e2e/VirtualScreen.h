@@ -1,10 +1,13 @@
 #pragma once
 // An X screen of a test's own (Xvfb, on the first free display number, of the
 // size the test needs) and what a player sees on it: the windows by title,
-// with their place and size, and the Return key pressed in one of them.
+// with their place and size, the Return key pressed in one of them, and the
+// keyboard as a person uses it: the focus given to the window the person
+// picks, and keys pressed, which the server hands to the window with the focus.
 // Without a window manager the programs' windows are the root's children.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -113,6 +116,22 @@ public:
             key.type = type;
             XSendEvent(display_, window.id, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
         }
+        XFlush(display_);
+    }
+
+    // The keyboard's focus given to the window as a window manager gives it to
+    // the window a person picks: once the window is gone, the focus goes to
+    // its parent, the root.
+    void Focus(const ScreenWindow& window) const
+    {
+        XSetInputFocus(display_, window.id, RevertToParent, CurrentTime);
+        XFlush(display_);
+    }
+
+    // A key of the keyboard pressed down or let go.
+    void Key(KeySym key, bool down) const
+    {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False, CurrentTime);
         XFlush(display_);
     }
 

@@ -3,6 +3,8 @@
 #include "platwin/WinTermination.h"
 #include "platwin/WinWindowNative.h"
 
+#include "WindowInternal.h"
+
 #include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
@@ -172,7 +174,9 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
         data.numbuttons = static_cast<int>(sdlButtons.size());
         data.buttons = sdlButtons.data();
         int pressed = 0;
-        if (ShowBox(data, &pressed) && pressed > 0 && !WinTerminationRequested()) return pressed;
+        const bool answered = ShowBox(data, &pressed) && !WinTerminationRequested();
+        if (answered) winwindow::ReturnFocusAfterBox(owner);
+        if (answered && pressed > 0) return pressed;
     }
     const std::string line = std::string("MessageBox [") + caption + "] " + text + "\n";
     OutputDebugStringA(line.c_str());

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,9 @@ struct MessageQueue {
     bool sessionEndPending = false;
     // The termination signals already turned into close requests.
     unsigned signalsTaken = 0;
+    // A box has closed and its owner (null: none) is to have the focus back.
+    bool focusBack = false;
+    HWND focusOwner = nullptr;
 };
 
 MessageQueue& queue() {
@@ -75,6 +79,21 @@ void askToClose(MessageQueue& q, DWORD time) {
     if (!q.classWindows.empty()) q.sessionEndPending = true;
 }
 
+// Raises the window that is to have the focus after a box, and gives it the
+// input focus: with a window manager the raise asks it to activate the
+// window, without one the focus is set directly. The server then tells the
+// window, and its procedure hears WM_ACTIVATE and WM_SETFOCUS. A hidden or
+// minimised window is left alone: its showing takes the focus.
+void returnFocus(MessageQueue& q) {
+    q.focusBack = false;
+    if (q.classWindows.empty()) return;
+    const bool owned = std::find(q.classWindows.begin(), q.classWindows.end(), q.focusOwner) != q.classWindows.end();
+    SDL_Window* sdl = (owned ? q.focusOwner : q.classWindows.back())->sdl;
+    if (!sdl || (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return;
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
+}
+
 // Turns the pending SDL events, and a termination signal once there is a
 // window to close, into window messages.
 void pumpEvents(MessageQueue& q) {
@@ -84,6 +103,7 @@ void pumpEvents(MessageQueue& q) {
         askToClose(q, SDL_GetTicks());
     }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (q.focusBack) returnFocus(q);
     std::deque<MSG>& out = q.messages;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -192,6 +212,12 @@ HWND CreateSdlWindow(const char* title, int x, int y, int clientWidth, int clien
 void TrackClassWindow(HWND window) {
     std::lock_guard<std::mutex> hold(queue().lock);
     queue().classWindows.push_back(window);
+}
+
+void ReturnFocusAfterBox(HWND owner) {
+    std::lock_guard<std::mutex> hold(queue().lock);
+    queue().focusBack = true;
+    queue().focusOwner = owner;
 }
 
 }  // namespace winwindow

@@ -29,6 +29,15 @@ void TrackClassWindow(HWND window);
 // The termination signals counted so far.
 unsigned TerminationSignals();
 
+// A box of the program's own has closed: the next pump of the events gives
+// the input focus back to `owner` when it is a window of a registered class,
+// else to the newest such window, if that window is on the screen. Without a
+// window manager nobody else would: the X server hands the closed box's focus
+// to the root window, the window under the pointer then has the keys without
+// being told (SDL ignores that focus), and the program, told only that it
+// lost the focus as the box took it, stays inactive.
+void ReturnFocusAfterBox(HWND owner);
+
 }  // namespace winwindow
 
 struct HICON__;

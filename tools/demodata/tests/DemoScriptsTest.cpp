@@ -174,12 +174,13 @@ TEST(DemoScripts, TheArcadePageKeepsTheTrackAndPodLastChosen)
               "DEMO2 kra");
 }
 
-// The race's watch (GlobalTracks.Watch, once a second) over pods driven along
-// a straight road at steady speeds, with the game's functions it calls as
-// stubs: which pods it puts back on which check. A pod put back is taken off
-// the road and races on from further along by the next check. A pod turned
-// across the road and pushed by another creeps on at a few km/h; its
-// distances to the track's fixed points move all the while.
+// The race's watch (GlobalTracks.Watch, four times a second) over pods driven
+// along a straight road at steady speeds, with the game's functions it calls
+// as stubs: which pods it puts back at which second of the race. A pod put
+// back is taken off the road and races on from further along by the next
+// check. A pod turned across the road and pushed by another creeps on at a
+// few km/h; its distances to the track's fixed points move all the while.
+// The race's pause counts for nothing.
 TEST(DemoScripts, TheRaceWatchPutsBackPodsThatStandOrCreep)
 {
     std::string global;
@@ -187,13 +188,15 @@ TEST(DemoScripts, TheRaceWatchPutsBackPodsThatStandOrCreep)
         if (std::string(s.path) == "CIRCUITS\\GlobalTracks.lua") global = s.text;
     ASSERT_FALSE(global.empty());
     const std::string stubs = R"lua(
-        pods, order, log = {}, {}, ''
+        pods, order, log, globals = {}, {}, '', {}
         marks = {circuit_entier = {x = 0, y = -100}, check_1 = {x = 400, y = 0}}
-        -- A pod at kmh, or from check `from` on after racing at 120 km/h.
+        -- A pod at kmh, or from second `from` on after racing at 120 km/h.
         function Pod(name, x, y, kmh, rank, player, from)
             pods[name] = {x = x, y = y, kmh = kmh, rank = rank, player = player, from = from or 0}
             table.insert(order, name)
         end
+        function SetGlobalVariable(name, value) globals[name] = value end
+        function GetGlobalVariable(name) return globals[name] or -1 end
         function SetRaceCamera() end
         function SetColorIG() end
         function SelectEntityInTrigger() return 1 end
@@ -215,13 +218,15 @@ TEST(DemoScripts, TheRaceWatchPutsBackPodsThatStandOrCreep)
     const std::string race = R"lua(
         local o = {}
         GlobalTracks.Init(o)
-        for t = 1, 10 do
-            tick = t
+        local step = GlobalTracks.kWatchSeconds
+        for t = 1, 12 / step do
+            tick = t * step
+            globals.RacePaused = (paused and tick > paused[1] and tick <= paused[2]) and 1 or 0
             for _, name in ipairs(order) do
                 local pod = pods[name]
                 if pod.crashed then pod.x, pod.kmh, pod.from, pod.crashed = pod.x + 100, 120, 0, nil end
-                pod.speed = t < pod.from and 120 or pod.kmh
-                pod.x = pod.x + pod.speed / 3.6
+                pod.speed = tick < pod.from and 120 or pod.kmh
+                pod.x = pod.x + pod.speed / 3.6 * step
             end
             GlobalTracks.Watch(o)
         end
@@ -233,16 +238,18 @@ TEST(DemoScripts, TheRaceWatchPutsBackPodsThatStandOrCreep)
         const char* putBack;
     } cases[] = {
         {"racing", "Pod('IA1', 0, 0, 120, 1, 0)", ""},
-        {"standing", "Pod('IA1', 0, 0, 0, 1, 0)", " 5:IA1"},
-        {"the player standing", "Pod('Player1', 0, 0, 0, 1, 1)", " 5:Player1"},
+        {"standing", "Pod('IA1', 0, 0, 0, 1, 0)", " 4.25:IA1"},
+        {"the player standing", "Pod('Player1', 0, 0, 0, 1, 1)", " 4.25:Player1"},
         {"creeping, pushed across the road", "Pod('IA1', 0, 0, 8, 1, 0, 3)", " 6:IA1"},
         // Setting off as slowly as a loaded machine may show it.
         {"creeping from the start", "Pod('IA1', 0, 0, 30, 1, 0)", ""},
         {"the player creeping", "Pod('Player1', 0, 0, 20, 1, 1, 3)", ""},
         {"creeping in a network race", "RaceNetwork = 1 Pod('IA1', 0, 0, 8, 1, 0, 3)", ""},
-        // The one in front first; the one behind gets its checks again.
-        {"two locked together", "Pod('IA1', 0, 0, 8, 2, 0, 3) Pod('IA2', 4, 1, 8, 1, 0, 3)", " 6:IA2 10:IA1"},
+        // The one in front first; the one behind gets its four seconds again.
+        {"two locked together", "Pod('IA1', 0, 0, 8, 2, 0, 3) Pod('IA2', 4, 1, 8, 1, 0, 3)", " 6:IA2 10.25:IA1"},
         {"two stuck apart", "Pod('IA1', 0, 0, 8, 2, 0, 3) Pod('IA2', 200, 0, 0, 1, 0, 3)", " 6:IA2 6:IA1"},
+        // Paused from the first second to the third.
+        {"standing through a pause", "paused = {1, 3} Pod('IA1', 0, 0, 0, 1, 0)", " 6.25:IA1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(demotest::RunLuaChunks({stubs, global, c.setup, race}), c.putBack) << c.what;

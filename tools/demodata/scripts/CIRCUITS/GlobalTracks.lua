@@ -5,12 +5,14 @@
 -- each track's object list places round the whole track. On the way out the
 -- race stops every pod, and the first player wins when it is ranked first.
 --
--- A pod that has stood still for a few seconds in the race (pinned nose first
--- against a wall, say) crashes and is put back on the track at its last node.
--- In a race on one station a computer pod is put back too when it has crept
--- for those seconds: one pod turned across the road and pushed along by
--- others moves all the while, but makes no way, and no pilot drives that
--- slowly of its own accord.
+-- A pod that has stood still for four seconds of the race (pinned nose first
+-- against a wall, say) crashes, and a second later the crash puts it back on
+-- the track at its last node. In a race on one station a computer pod is put
+-- back too when it has crept for those seconds: one pod turned across the
+-- road and pushed along by others moves all the while, but makes no way, and
+-- no pilot drives that slowly of its own accord. The race's pause (its popup
+-- sets the global variable RacePaused) counts for nothing: every pod stands
+-- still in it.
 --
 -- In a network race (the track script sets RaceNetwork) the stations end the
 -- race together: a station whose race is over in its own view stops it, which
@@ -25,24 +27,30 @@ GlobalTracks = {}
 -- Seconds the others have once the first pod has finished.
 GlobalTracks.kGraceSeconds = 60
 GlobalTracks.kGraceClock = 1
--- The watch over pods standing still: every second, each pod's distances to
--- two fixed points of the track (the whole-track trigger and checkpoint 1);
--- a pod whose distances moved less than kStillMetres on kStillChecks checks
--- running is put back. A computer pod slower than kCreepKmh on as many checks
--- counts as standing: the pilots take the curves at 90 km/h and crawl only
--- when something holds them. Its speed is watched rather than the way it
--- makes: its distances to the checkpoints do not tell its way along a loop
--- (in a curve a pod at 80 km/h can come nearer none of them for four
+-- The watch over pods standing still: every kWatchSeconds, each pod's
+-- distances to two fixed points of the track (the whole-track trigger and
+-- checkpoint 1); a pod whose distances moved less than kStillMetres in each
+-- second for kStillSeconds crashes. A computer pod slower than kCreepKmh all
+-- that time counts as standing: the pilots take the curves at 90 km/h and
+-- crawl only when something holds them. Its speed is watched rather than the
+-- way it makes: its distances to the checkpoints do not tell its way along a
+-- loop (in a curve a pod at 80 km/h can come nearer none of them for four
 -- seconds), and the race progress is given in whole percent of the race.
+-- Each check counts kWatchSeconds however late it comes (a clock fires on
+-- the first frame past its time, and once when the window has the focus back
+-- after losing it): a pod crashes four seconds to four and a half after it
+-- stopped.
 GlobalTracks.kWatchClock = 2
+GlobalTracks.kWatchSeconds = 0.25
 GlobalTracks.kStillMetres = 1.5
+GlobalTracks.kStillWindow = 1
 GlobalTracks.kCreepKmh = 45
-GlobalTracks.kStillChecks = 4
+GlobalTracks.kStillSeconds = 4
 -- Pods stuck together are put back one at a time, the one furthest along
 -- first: the one in front holds the others, and pods put back together land
 -- on the same spot (each at the path node it last touched) and lock again. A
--- stuck pod within kApartMetres of one put back gets kStillChecks more checks
--- to come clear.
+-- stuck pod within kApartMetres of one put back gets kStillSeconds more to
+-- come clear.
 GlobalTracks.kApartMetres = 12
 -- How long a station that stopped waits for the others: beyond the grace a
 -- station gives a pod that does not finish, for a station that never stops
@@ -55,6 +63,8 @@ GlobalTracks.kEndClock = 4
 GlobalTracks.kEndDelay = 0.01
 
 function GlobalTracks.Init(o)
+    -- The race starts unpaused, whatever the one before left.
+    SetGlobalVariable("RacePaused", 0)
     o.ended = 0
     o.stopped = 0
     o.graceStarted = 0
@@ -139,23 +149,40 @@ end
 
 -- The pods that have not finished yet and stand still or creep are put back.
 function GlobalTracks.Watch(o)
+    if GetGlobalVariable("RacePaused") == 1 then
+        return
+    end
     local laps = RaceLaps or 3
+    local checks = GlobalTracks.kStillWindow / GlobalTracks.kWatchSeconds
     local pods = GlobalTracks.Pods(o)
     local stuck = {}
     for i = 1, #pods do
         local name = pods[i]
+        local still = o.still[name] or GlobalTracks.Unwatched()
+        -- The pod's distances at this check and those of the last second's.
+        local spots = still.spots
         local a = DistanceEntityToEntity(name, "circuit_entier")
         local b = DistanceEntityToEntity(name, "check_1")
-        local last = o.still[name]
-        local count = 0
-        if last and GetPodCurrentLap(name) < laps
-            and (math.abs(a - last.a) + math.abs(b - last.b) < GlobalTracks.kStillMetres
-                 or GlobalTracks.Creeps(name, last)) then
-            count = last.count + 1
+        table.insert(spots, {a = a, b = b})
+        if #spots > checks + 1 then
+            table.remove(spots, 1)
         end
-        local raced = (last and last.raced) or GetSpeed(name) >= GlobalTracks.kCreepKmh
-        o.still[name] = {a = a, b = b, count = count, raced = raced}
-        if count >= GlobalTracks.kStillChecks then
+        local full = #spots == checks + 1
+        local moved = not full or math.abs(a - spots[1].a) + math.abs(b - spots[1].b) >= GlobalTracks.kStillMetres
+        if full and GetPodCurrentLap(name) < laps and (not moved or GlobalTracks.Creeps(name, still)) then
+            -- A pod first found standing has stood for the second looked at.
+            if still.standing == 0 then
+                still.standing = GlobalTracks.kStillWindow
+            else
+                still.standing = still.standing + GlobalTracks.kWatchSeconds
+            end
+        else
+            still.standing = 0
+        end
+        still.raced = still.raced or GetSpeed(name) >= GlobalTracks.kCreepKmh
+        o.still[name] = still
+        -- Quarters of a second add up to whole seconds exactly.
+        if still.standing >= GlobalTracks.kStillSeconds then
             table.insert(stuck, name)
         end
     end
@@ -169,13 +196,21 @@ function GlobalTracks.Watch(o)
                 apart = false
             end
         end
+        local raced = o.still[name].raced
         if apart then
             SignalCrash(name)
             table.insert(putBack, name)
-            o.still[name].raced = false
+            raced = false
         end
-        o.still[name].count = 0
+        -- Watched afresh: its last second starts now.
+        o.still[name] = GlobalTracks.Unwatched()
+        o.still[name].raced = raced
     end
+end
+
+-- A pod the watch has not seen yet, or sees afresh.
+function GlobalTracks.Unwatched()
+    return {spots = {}, standing = 0, raced = false}
 end
 
 -- A computer pod crawling in a race on one station, once it has raced since
@@ -192,7 +227,7 @@ function GlobalTracks.Notify(o, event, param)
     end
     if event == 2 then
         -- The race starts: the watch begins.
-        StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
+        StartClockTrackGlobal(GlobalTracks.kWatchSeconds, GlobalTracks.kWatchClock)
         return
     end
     if event == 4 then
@@ -227,7 +262,7 @@ function GlobalTracks.Clock(o, number)
         GlobalTracks.EndRace(o)
     elseif number == GlobalTracks.kWatchClock and o.stopped == 0 then
         GlobalTracks.Watch(o)
-        StartClockTrackGlobal(1, GlobalTracks.kWatchClock)
+        StartClockTrackGlobal(GlobalTracks.kWatchSeconds, GlobalTracks.kWatchClock)
     end
 end
 

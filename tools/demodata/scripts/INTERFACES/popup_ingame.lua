@@ -1,7 +1,10 @@
--- The pause popup of a race (Esc): go on, or give the race up.
+-- The pause popup of a race (Esc): go on, or give the race up. While it is up
+-- the race is paused (RacePaused): the race's watch over pods standing still
+-- counts nothing.
 popup_ingame = {}
 
 function popup_ingame.Init(o)
+	SetGlobalVariable("RacePaused", 1)
 	o.list = MenuList.New(230, 240, 40, { "CONTINUE", "QUIT RACE" }, true)
 end
 
@@ -24,4 +27,5 @@ function popup_ingame.Update(o)
 end
 
 function popup_ingame.End(o)
+	SetGlobalVariable("RacePaused", 0)
 end

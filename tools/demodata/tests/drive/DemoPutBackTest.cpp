@@ -4,7 +4,10 @@
 // track: one by a crash, one by the race's watch over pods that stand still,
 // and a third thrown across the whole field. None counts a checkpoint it did
 // not go through, nor a lap shorter than the track allows; each is put back
-// where it left the road and races on through the checkpoint.
+// where it left the road and races on through the checkpoint. And pods that
+// stand still on the road, where the force field pushes them and in the
+// tube: each crashes once it has stood for four seconds of the race, a pause
+// not counted, and the crash puts it back a second later.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -46,17 +49,21 @@ struct TestedPod {
     std::vector<int64_t> counters{1};
 };
 
-// A pose in the field inside the loop, kThrownInside metres from the road's
-// centre at the station, facing along the road.
-RwMatrix InTheField(const demo::Station& s)
+// A pose `inside` metres inside the road's centre at the station, facing
+// along the road.
+RwMatrix AtStation(const demo::Station& s, float inside)
 {
     RwMatrix m{};
     m.right = {s.forward.z, 0, -s.forward.x};
     m.up = {-s.forward.x, 0, -s.forward.z};
     m.at = {0, 1, 0};
-    m.pos = {s.centre.x - s.out.x * kThrownInside, s.centre.y + 2, s.centre.z - s.out.z * kThrownInside};
+    m.pos = {s.centre.x - s.out.x * inside, s.centre.y + 2, s.centre.z - s.out.z * inside};
     return m;
 }
+
+// A pose in the field inside the loop, kThrownInside metres from the road's
+// centre at the station.
+RwMatrix InTheField(const demo::Station& s) { return AtStation(s, kThrownInside); }
 
 void Place(TEntityPod* pod, const RwMatrix& pose)
 {
@@ -67,8 +74,8 @@ void Place(TEntityPod* pod, const RwMatrix& pose)
 TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
-    // The watch puts a pod back at its first check after it stood still.
-    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "GlobalTracks.kStillChecks = 1"), "nil");
+    // The watch puts a pod back once it has stood still for a second.
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "GlobalTracks.kStillSeconds = 1"), "nil");
     const demo::TrackPlan plan = demo::Demo2Plan();
     const std::vector<demo::Station>& stations = plan.stations;
     const size_t count = stations.size();
@@ -160,6 +167,62 @@ TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpoin
     for (uint32_t lap : laps) EXPECT_GE(float(lap), shortestMs) << "a lap of " << lap << " ms";
     // The best laps the race would save.
     for (TEntityPod* pod : pods) EXPECT_GE(float(pod->stat.bestLap), shortestMs) << pod->name;
+}
+
+// The race's pause, as its popup makes it: the pods and the entities stand,
+// and the popup's script tells the track's scripts.
+void Pause(bool paused)
+{
+    doubles::menu.popup = paused ? 1 : 0;
+    const std::string flag = std::string("SetGlobalVariable('RacePaused', ") + (paused ? "1" : "0") + ")";
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), flag), "nil");
+}
+
+TEST_F(DemoRace, APodStandingStillOnTheSecondTrackCrashesAfterFourSecondsAndIsPutBackASecondLater)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
+    const demo::TrackPlan plan = demo::Demo2Plan();
+    const demo::ZoneSpec& field = plan.zones.front();
+    ASSERT_EQ(field.name, demo::kBoostZone);
+    // One after the other, each once the pods have raced for a while. A pause
+    // comes a second after the pod began to stand.
+    const struct {
+        const char* where;
+        size_t pod;
+        int station;
+        int pausedTicks;
+    } held[] = {
+        {"in the force field", 1, (field.first + field.last) / 2, 0},
+        {"in the tube", 2, (plan.tubeFirst + plan.tubeLast) / 2, 0},
+        {"in the force field, the race paused for three seconds", 1, (field.first + field.last) / 2, 150},
+    };
+    constexpr int kRaceOn = 100, kPauseAfter = 50, kLimit = 1000;
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.where);
+        TEntityPod* pod = pods[h.pod];
+        for (int tick = 0; tick < kRaceOn || (pod->respawnState != kRacing && tick < kLimit); ++tick) RaceTick();
+        ASSERT_EQ(pod->respawnState, kRacing);
+        const RwMatrix pose = AtStation(plan.stations[size_t(h.station)], 0);
+        int crashed = -1, back = -1;
+        for (int tick = 0; tick < kLimit && back < 0; ++tick) {
+            if (h.pausedTicks && (tick == kPauseAfter || tick == kPauseAfter + h.pausedTicks)) {
+                ASSERT_NO_FATAL_FAILURE(Pause(tick == kPauseAfter));
+            }
+            if (crashed < 0) Place(pod, pose);
+            RaceTick();
+            if (crashed < 0 && pod->respawnState != kRacing) crashed = tick;
+            if (crashed >= 0 && pod->respawnState == kRespawned) back = tick;
+        }
+        ASSERT_GE(crashed, 0) << "never crashed";
+        ASSERT_GE(back, 0) << "never put back";
+        // The race's seconds it stood, and those from the crash to its put-back.
+        const float stood = float((crashed + 1 - h.pausedTicks) * int(kTickMs)) / 1000;
+        const float then = float((back - crashed) * int(kTickMs)) / 1000;
+        EXPECT_GE(stood, 4.0f);
+        EXPECT_LE(stood, 4.5f);
+        EXPECT_GE(then, 1.0f);
+        EXPECT_LE(then, 1.1f);
+    }
 }
 
 }  // namespace
