@@ -126,10 +126,11 @@ private:
 // set, from the hook) and after every call of a function of the game (`ar`
 // null). A wait whose calls of the game take long (a look for games on the
 // network takes half a second) runs few instructions between them, and is
-// timed by them.
+// timed by them. The coarse clock keeps the look cheap for the many short
+// calls of a frame; a second is counted within a few milliseconds.
 void Look(lua_State* L, RunGuard* guard, lua_Debug* ar)
 {
-    const DWORD now = GetTickCount();
+    const DWORD now = WinCoarseTickCount();
     if (!guard->timed) {
         guard->timed = true;
         guard->startMs = now;
@@ -144,7 +145,7 @@ void Look(lua_State* L, RunGuard* guard, lua_Debug* ar)
     if (ar && ++guard->plainThousands >= kRunawayThousands) StopRunaway(L, guard, ar);
     // Asking pumps the window's events: the window keeps answering, and a
     // close request or a session end stops the script. A wait that polls the
-    // game asks once a millisecond at the most.
+    // game asks once a tick of the clock at the most.
     if (ar || now != guard->askedMs) {
         guard->askedMs = now;
         if (WinSessionEndPending())
