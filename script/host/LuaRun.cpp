@@ -145,12 +145,15 @@ void Look(lua_State* L, RunGuard* guard, lua_Debug* ar)
     if (ar && ++guard->plainThousands >= kRunawayThousands) StopRunaway(L, guard, ar);
     // Asking pumps the window's events: the window keeps answering, and a
     // close request or a session end stops the script. A wait that polls the
-    // game asks once a tick of the clock at the most.
+    // game asks once a tick of the clock at the most. Once the message loop
+    // has taken the close request, the game is ending (its shutdown runs the
+    // scripts' last methods): a long run then only holds the end back.
     if (ar || now != guard->askedMs) {
         guard->askedMs = now;
         if (WinSessionEndPending())
             Stop(L, guard, "the session ends: a script that ran for %d ms is stopped", int(ranMs));
     }
+    if (gQuitRequested) Stop(L, guard, "the game ends: a script that ran for %d ms is stopped", int(ranMs));
     if (ar) Sleep(1);
 }
 

@@ -28,10 +28,12 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
 // players) or a runaway. From then on it sleeps a millisecond every thousand
 // instructions instead of holding a core, and pumps the window's events, also
 // after each call of a function of the game: a close request or a session end
-// (a termination signal) stops it. A call that, past that second, runs a
-// million instructions without calling a function of the game (one marked by
-// LuaMarkGameFunction; Lua's own libraries do not count) never returns: it is
-// stopped and named, and the game ends (EndGameOnError).
+// (a termination signal) stops it, as does the game's end once asked for
+// (gQuitRequested: the loop took the close request, or a script quit). A
+// call that, past that second, runs a million instructions without calling a
+// function of the game (one marked by LuaMarkGameFunction; Lua's own
+// libraries do not count) never returns: it is stopped and named, and the
+// game ends (EndGameOnError).
 //
 // A stopped script stays stopped until the outermost call into the state
 // returns to the game: every Lua function still on the way out, and any the

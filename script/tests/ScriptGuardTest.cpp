@@ -191,7 +191,14 @@ TEST_F(ScriptGuardTest, TheSessionsEndStopsAnyLoopAndCannotBeCaught)
         EXPECT_LE(fakenet::calls.size(), 8u);
         EXPECT_EQ(Lua("return tostring(done)"), "nil");
     }
-    // Once the loop has taken the close request, long waits run again.
+    // Once the loop has taken the close request the game ends, and a wait in
+    // its shutdown is stopped all the same.
+    gQuitRequested = 1;
+    fake::traces.clear();
+    EXPECT_FALSE(RunUpdate("while true do pcall(function() while true do GetPlatform() end end) end"));
+    EXPECT_EQ(TraceCount("the game ends: a script that ran for"), 1);
+    // A game that goes on runs long waits again.
+    gQuitRequested = 0;
     EXPECT_TRUE(RunUpdate("local start = CurrentSystemTime()\nwhile CurrentSystemTime() - start < 1200 do end"));
 }
 
