@@ -476,6 +476,14 @@ int Occurrences(const std::string& said, const std::string& text)
     return count;
 }
 
+// The set of station k (1 hosts) of a two-station race, laid alone.
+std::vector<Station> LobbySet(const std::string& name, int k)
+{
+    std::vector<Station> stations = netrace::PrepareSets(name, {netrace::UnattendedSet(k, 2)});
+    EXPECT_EQ(stations.size(), 1u) << "the demo builder failed";
+    return stations;
+}
+
 // A UDP socket bound to the kit's port at the address, or -1.
 int BoundSocket(const std::string& address)
 {
@@ -538,7 +546,7 @@ void ExpectTheSessionsEndEndsTheWait(Station& station)
 // without holding a core, and the end of the session ends it, as a quit does.
 TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
 {
-    std::vector<Station> stations = Prepare("lobby-end", 2);
+    std::vector<Station> stations = LobbySet("lobby-end", 1);
     ASSERT_FALSE(HasFailure());
     Station& host = stations[0];
     const netrace::SubnetClaim claim(20, 1, netkit::NetworkSubsystem::GetPortNumber());
@@ -568,9 +576,9 @@ TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
 // the session ends it all the same.
 TEST(NetLobby, AJoinerThatFindsNoGameEndsWithTheSession)
 {
-    std::vector<Station> stations = Prepare("lobby-join", 2);
+    std::vector<Station> stations = LobbySet("lobby-join", 2);
     ASSERT_FALSE(HasFailure());
-    Station& joiner = stations[1];
+    Station& joiner = stations[0];
     const netrace::SubnetClaim claim(20, 2, netkit::NetworkSubsystem::GetPortNumber());
     ASSERT_GE(claim.Subnet(), 0) << "no loop-back subnet is free";
     // It looks where no host is: where the test listens.
