@@ -33,7 +33,8 @@ constexpr char kGuardKey = 0;
 // in it (a thousand instructions in, or its first call of the game), so that
 // the many short calls of a frame read no clock. Past its first second a call
 // is long: the guard counts the thousands of instructions run since the
-// script last called a function of the game, and asks for the session's end.
+// script last called a function of the game, and asks whether the session
+// or the game ends.
 // Once it has stopped the script, the text of the stop is raised again in
 // every frame until the outermost call returns.
 struct RunGuard {
@@ -43,7 +44,7 @@ struct RunGuard {
     DWORD startMs;
     bool long_;
     int plainThousands;
-    DWORD askedMs;  // when the session's end was last asked for
+    DWORD askedMs;  // when the window's events were last pumped
     bool stopped;
     char stop[LUA_IDSIZE + 80];
 };
