@@ -15,6 +15,11 @@
 
 namespace {
 
+struct Loop {
+    const char* what;
+    const char* body;
+};
+
 class ScriptGuardTest : public ScriptFixture {
 protected:
     void SetUp() override
@@ -40,6 +45,17 @@ protected:
         TScriptObject* object = Host().CreateScriptObject(name.c_str(), nullptr);
         EXPECT_NE(object, nullptr);
         return object && object->Update();
+    }
+
+    // Runs the loop, which must be stopped as `said` says, once, with no
+    // error caught after its stop.
+    void ExpectStopped(const Loop& loop, const char* said)
+    {
+        SCOPED_TRACE(loop.what);
+        fake::traces.clear();
+        EXPECT_FALSE(RunUpdate(loop.body));
+        EXPECT_EQ(TraceCount(said), 1);
+        EXPECT_EQ(Lua("return caught .. tostring(done)"), "0nil");
     }
 
     // How many trace lines hold `text`.
@@ -107,11 +123,6 @@ TEST_F(ScriptGuardTest, AWaitOnTheGameGivesWayPastItsFirstSecond)
     EXPECT_LT(cpu, 1.8);
 }
 
-struct Loop {
-    const char* what;
-    const char* body;
-};
-
 // Only a call of the game's own functions counts: Lua's libraries run as
 // plain Lua does, and a pcall, an xpcall's handler or a coroutine catches
 // the stop only to be stopped at once. A loop that catches errors gives up
@@ -135,14 +146,10 @@ const Loop kRunaways[] = {
 TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCalls)
 {
     for (const Loop& loop : kRunaways) {
-        SCOPED_TRACE(loop.what);
-        fake::traces.clear();
-        EXPECT_FALSE(RunUpdate(loop.body));
-        EXPECT_EQ(TraceCount("runs on without end and is stopped"), 1);
-        EXPECT_EQ(Lua("return caught .. tostring(done)"), "0nil");
+        ExpectStopped(loop, "runs on without end and is stopped");
         // The game ends: the script would run away again on its next frame.
-        EXPECT_EQ(gQuitRequested, 1);
-        EXPECT_EQ(gExitStatus, kStartUpFailed);
+        EXPECT_EQ(gQuitRequested, 1) << loop.what;
+        EXPECT_EQ(gExitStatus, kStartUpFailed) << loop.what;
         gQuitRequested = gExitStatus = 0;
     }
     // A wait that polls the game runs a million instructions and more past
@@ -156,7 +163,8 @@ TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCa
     EXPECT_EQ(gQuitRequested, 0);
 }
 
-// Each stopped within a second of its first, its stop said once.
+// With the session ending, each is stopped once past its first second, and
+// its stop said once.
 const Loop kWaits[] = {
     {"a wait on the game", "while true do GetPlatform() end"},
     {"a pcall around a wait",
@@ -177,12 +185,8 @@ TEST_F(ScriptGuardTest, TheSessionsEndStopsAnyLoopAndCannotBeCaught)
         // A short call goes to its end all the same.
         EXPECT_TRUE(RunUpdate("local start = CurrentSystemTime()\nwhile CurrentSystemTime() - start < 200 do end"));
         for (const Loop& loop : kWaits) {
-            SCOPED_TRACE(loop.what);
-            fake::traces.clear();
-            EXPECT_FALSE(RunUpdate(loop.body));
-            EXPECT_EQ(TraceCount("the session ends: a script that ran for"), 1);
-            EXPECT_EQ(Lua("return caught .. tostring(done)"), "0nil");
-            EXPECT_EQ(gQuitRequested, 0);
+            ExpectStopped(loop, "the session ends: a script that ran for");
+            EXPECT_EQ(gQuitRequested, 0) << loop.what;
         }
         // A look for games takes a while and few instructions: the guard
         // looks after each call of the game, not after a thousand loops.
@@ -194,9 +198,7 @@ TEST_F(ScriptGuardTest, TheSessionsEndStopsAnyLoopAndCannotBeCaught)
     // Once the loop has taken the close request the game ends, and a wait in
     // its shutdown is stopped all the same.
     gQuitRequested = 1;
-    fake::traces.clear();
-    EXPECT_FALSE(RunUpdate("while true do pcall(function() while true do GetPlatform() end end) end"));
-    EXPECT_EQ(TraceCount("the game ends: a script that ran for"), 1);
+    ExpectStopped(kWaits[1], "the game ends: a script that ran for");
     // A game that goes on runs long waits again.
     gQuitRequested = 0;
     EXPECT_TRUE(RunUpdate("local start = CurrentSystemTime()\nwhile CurrentSystemTime() - start < 1200 do end"));
