@@ -1,6 +1,7 @@
 // The cost of crossing between the game and Lua: one bound script function
-// called with two arguments, one Update invoker call, and beside them a plain
-// protected call of an empty Lua function.
+// called with two arguments, one Update invoker call, a method calling a
+// bound function a hundred times, and beside them a plain protected call of
+// an empty Lua function.
 #include <benchmark/benchmark.h>
 
 #include <lua5.1/lua.hpp>
@@ -25,7 +26,12 @@ namespace {
 struct Host {
     TScriptHost host;
     lua_State* L = host.State();
-    Host() { luaL_dostring(L, "function Empty() end\nBench = {}\nfunction Bench.Update(o) end\nobj0 = clone(Bench)"); }
+    Host()
+    {
+        luaL_dostring(L,
+                      "function Empty() end\nBench = {}\nfunction Bench.Update(o) end\n"
+                      "function Bench.Fnc1(o) for i = 1, 100 do IsLucky(5, 3) end end\nobj0 = clone(Bench)");
+    }
 };
 
 void PlainLuaCall(benchmark::State& state)
@@ -60,6 +66,16 @@ void UpdateInvoker(benchmark::State& state)
     for (auto _ : state) object.Update();
 }
 BENCHMARK(UpdateInvoker);
+
+// A method that calls a bound function a hundred times: each call of the game
+// inside a call into the scripts is the guard's to see.
+void HundredGameCallsInAMethod(benchmark::State& state)
+{
+    Host h;
+    TScriptObject object(h.L, LUA_NOREF, 0, "Bench");
+    for (auto _ : state) object.Fnc1();
+}
+BENCHMARK(HundredGameCallsInAMethod);
 
 // The engine wrapper on the null device in a fresh temporary folder, with a
 // race entity manager holding one pod (its files are absent).

@@ -26,9 +26,26 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
 // functions above) that has run for over a second holds the main thread from
 // its message loop: a wait for other stations (a lobby polling for its
 // players) or a runaway. From then on it sleeps a millisecond every thousand
-// instructions instead of holding a core, and pumps the window's events: a
-// close request or a session end stops it with a Lua error, so that the loop
-// can close the game. A call that then runs a million instructions without
-// calling a function of the game never returns: it is stopped and named, and
-// the game ends (EndGameOnError). Call it inside a protected call.
+// instructions instead of holding a core, and pumps the window's events, also
+// after each call of a function of the game: a close request or a session end
+// (a termination signal) stops it, as does the game's end once asked for
+// (gQuitRequested: the loop took the close request, or a script quit). A
+// call that, past that second, runs a million instructions without calling a
+// function of the game (one marked by LuaMarkGameFunction; Lua's own
+// libraries do not count) never returns: it is stopped and named, and the
+// game ends (EndGameOnError).
+//
+// A stopped script stays stopped until the outermost call into the state
+// returns to the game: every Lua function still on the way out, and any the
+// script would start, fails at its next instruction, so a pcall, an xpcall's
+// handler or a coroutine cannot catch the stop and run on. For that the
+// state's xpcall is replaced (an error handler runs without the guard when
+// the error came from it). Call it inside a protected call, once the base
+// library is open.
 void LuaGuardLongRuns(lua_State* L);
+
+// Makes the global C function `name`, registered by the game, a function of
+// the game for the guard: a script that waits on the game polls it. Nothing
+// when the global is not a C function. Call it after LuaGuardLongRuns, inside
+// a protected call (it allocates).
+void LuaMarkGameFunction(lua_State* L, const char* name);

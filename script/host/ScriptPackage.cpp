@@ -12,6 +12,7 @@ const char* const kScriptFunctionNames[kScriptFunctionCount] = {
 int OpenScriptPackage(lua_State* L)
 {
     tolua_ScriptPackage_open(L);
+    for (const char* name : kScriptFunctionNames) LuaMarkGameFunction(L, name);
     // The run time's own "tolua" table is of no use to the game's scripts, and
     // its cast reads a pointer out of any userdata it is handed.
     lua_pushliteral(L, "tolua");

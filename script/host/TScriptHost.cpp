@@ -74,6 +74,7 @@ int OpenState(lua_State* L)
     tolua_beginmodule(L, nullptr);
     tolua_function(L, "GetLuaObject", GetLuaObject);
     tolua_endmodule(L);
+    LuaMarkGameFunction(L, "GetLuaObject");
     return 0;
 }
 

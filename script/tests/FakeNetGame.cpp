@@ -1,6 +1,8 @@
 #include "FakeNetGame.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "FakeGame.h"
 
@@ -11,6 +13,7 @@ int32_t controllerState;
 uint32_t updateNeeded, mustLeave;
 std::vector<std::array<uint8_t, kNetGameRecordBytes>> records;
 std::vector<std::string> calls;
+uint32_t enumerateMs;
 std::array<uint8_t, kNetGameRecordBytes> created;
 std::string createdPassword;
 std::vector<TNetPlayerEntry> players;
@@ -37,6 +40,7 @@ void Reset()
     updateNeeded = mustLeave = 0;
     records.clear();
     calls.clear();
+    enumerateMs = 0;
     created.fill(0);
     createdPassword.clear();
     players.clear();
@@ -87,6 +91,7 @@ uint32_t NetworkGetMustLeave() { return mustLeave; }
 void NetworkEnumerateGames(int32_t kind, int32_t wait)
 {
     calls.push_back("enumerate " + std::to_string(kind) + " " + std::to_string(wait));
+    std::this_thread::sleep_for(std::chrono::milliseconds(enumerateMs));
 }
 int32_t NetworkGetNbGames() { return initialised ? static_cast<int32_t>(records.size()) : 0; }
 const uint8_t* NetworkGetGameInfos(int32_t index)

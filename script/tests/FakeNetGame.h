@@ -20,6 +20,8 @@ extern uint32_t mustLeave;
 extern std::vector<std::array<uint8_t, kNetGameRecordBytes>> records;
 void SetGames(const std::vector<TNetGameInfo>& games);
 extern std::vector<std::string> calls;  // "enumerate 1 5", "join 2 Bob pw", ...
+// How long a look for games takes (on the network, half a second).
+extern uint32_t enumerateMs;
 extern std::array<uint8_t, kNetGameRecordBytes> created;
 extern std::string createdPassword;
 extern std::vector<TNetPlayerEntry> players;

@@ -1,12 +1,5 @@
 #include "ScriptFixture.h"
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <ctime>
-
-#include "platwin/WinWindowClass.h"
-
 namespace {
 
 using ScriptHostTest = ScriptFixture;
@@ -331,70 +324,6 @@ TEST_F(ScriptHostTest, GetLuaObjectGivesTheObjectOfANamedEntity)
     EXPECT_EQ(Lua("return tostring(GetLuaObject('Bare')) .. tostring(GetLuaObject('Nobody'))"), "nilnil");
     EXPECT_EQ(Lua("return GetLuaObject()"),
               "error: error in function 'GetLuaObject'.\n     argument #1 is '[no object]'; 'string' expected.\n");
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-LRESULT ClosingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// A script that waits as a lobby does, polling in a loop: past its first
-// second it sleeps between instructions rather than hold a core, and once the
-// session asks the program to end it is stopped, so that the message loop
-// can close the game. A shorter run goes to its end all the same.
-TEST_F(ScriptHostTest, AScriptThatWaitsLongGivesWayAndEndsWithTheSession)
-{
-    Script("Lobby", "Lobby = {}\nfunction Lobby.Init(o)\n  waited = nil\n  local start = CurrentSystemTime()\n"
-                    "  while CurrentSystemTime() - start < waitMs do end\n  waited = 1\nend\n");
-    TScriptObject* lobby = Host().CreateScriptObject("Lobby", nullptr);
-    ASSERT_NE(lobby, nullptr);
-
-    Lua("waitMs = 3000");
-    const double cpuBefore = ThreadCpuSeconds();
-    lobby->Init();
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
-    EXPECT_EQ(Lua("return waited"), "1");
-    // The first second spins; the next two would take as long again.
-    EXPECT_LT(cpu, 1.8);
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = ClosingProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = "LOBBYTEST";
-    ASSERT_NE(RegisterClassA(&windowClass), 0);
-    HWND window = CreateWindowExA(0, "LOBBYTEST", "lobby", 0, 0, 0, 64, 64, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(window, nullptr);
-    std::raise(SIGTERM);
-
-    Lua("waitMs = 200");
-    lobby->Init();
-    EXPECT_EQ(Lua("return waited"), "1");
-
-    Lua("waitMs = 60000");
-    const auto start = std::chrono::steady_clock::now();
-    lobby->Init();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(Lua("return waited"), "nil");
-    EXPECT_TRUE(std::any_of(fake::traces.begin(), fake::traces.end(), [](const std::string& line) {
-        return line.find("the session ends: a script that ran for") != std::string::npos;
-    }));
-
-    // The loop takes the close request; the state runs long scripts again.
-    MSG msg;
-    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE));
-    DispatchMessageA(&msg);
-    UnregisterClassA("LOBBYTEST", instance);
-    Lua("waitMs = 1200");
-    lobby->Init();
-    EXPECT_EQ(Lua("return waited"), "1");
 }
 
 }  // namespace

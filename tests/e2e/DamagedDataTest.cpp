@@ -8,7 +8,8 @@
 // or path file that cannot be read (a track whose paths are damaged is
 // refused, once said: the unattended game ends, a player goes back to the
 // menus), a track script that never returns (stopped past the guard's
-// limit, or by a close request while it runs). The program must say what is
+// limit, or by a close request while it runs, whatever it calls and though
+// it catches every error). The program must say what is
 // wrong on standard error, and in its message box where the player must be
 // told (with no display the box is written on standard error), end with the
 // status the fault calls for (or go on when it can), and leave no lock file
@@ -98,16 +99,32 @@ void OverrideCut(const char* path, std::string bytes)
     TestDir::Write("BIGFILES/DATA1.BFZ", std::string(archive.begin(), archive.end() - 16));
 }
 
-// A track script of DEMO1 whose Update never returns.
-const char kRunawayTrackScript[] =
-    "DEMO1lua = {}\r\n"
-    "function DEMO1lua.Init(o) SetNbLap(3) end\r\n"
-    "function DEMO1lua.Update(o)\r\n"
-    "    print(\"looping\")\r\n"
-    "    while true do end\r\n"
-    "end\r\n"
-    "function DEMO1lua.Notify(o, event, param) end\r\n"
-    "function DEMO1lua.End(o) end\r\n";
+// A track script of DEMO1 whose Update runs the loop given on its fifth line.
+std::string TrackScriptLooping(const char* loop)
+{
+    return std::string("DEMO1lua = {}\r\n"
+                       "function DEMO1lua.Init(o) SetNbLap(3) end\r\n"
+                       "function DEMO1lua.Update(o)\r\n"
+                       "    print(\"looping\")\r\n    ") +
+           loop +
+           "\r\n"
+           "end\r\n"
+           "function DEMO1lua.Notify(o, event, param) end\r\n"
+           "function DEMO1lua.End(o) end\r\n";
+}
+
+// An Update that never returns.
+const std::string kRunawayTrackScript = TrackScriptLooping("while true do end");
+// One that calls Lua's own libraries and catches every error, its stop among
+// them, to run on.
+const std::string kCatchingRunawayTrackScript =
+    TrackScriptLooping("local n, t = 0, {1, 2, 3} while true do pcall(function() while true do "
+                       "n = math.floor(n / 2) + #string.format('%d', n) for _, v in pairs(t) do n = n + v end "
+                       "end end) end");
+// One that waits on the game and catches every error, the session's end among
+// them, to wait again.
+const std::string kCatchingWaitTrackScript =
+    TrackScriptLooping("while true do pcall(function() while true do GetPlatform() end end) end");
 
 // Cuts the main archive at the start of the menu music: it and every member
 // after it (the race music) lie outside the file.
@@ -232,7 +249,8 @@ const Case kCases[] = {
      kPathsDamagedOnce,
      {"page menu_main", "page menu_arcade"}},
     // Past the guard's limit the script is stopped and named, and the game
-    // ends: it would run away again on the next frame.
+    // ends: it would run away again on the next frame. Calls of Lua's own
+    // libraries are no calls of the game, and a pcall cannot catch the stop.
     {"a track script that never returns, unattended",
      [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kRunawayTrackScript}}); },
      1,
@@ -242,6 +260,15 @@ const Case kCases[] = {
      nullptr,
      nullptr,
      {DEMORUN_PROGRAM}},
+    {"a track script that calls Lua's libraries and catches its stop, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kCatchingRunawayTrackScript}}); },
+     1,
+     {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 runs on without end and is stopped",
+      "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM},
+     {"runs on without end and is stopped"}},
     // The window keeps answering while the script runs: the close request
     // stops it, and the game ends as a close ends it.
     {"a track script that never returns, closed while it runs",
@@ -252,6 +279,16 @@ const Case kCases[] = {
      nullptr,
      {KV_PROGRAM},
      {"looping"}},
+    // A wait on the game is no runaway; the session's end stops it, once,
+    // though it catches every error.
+    {"a track script that waits on the game and catches its stop, closed while it runs",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kCatchingWaitTrackScript}}); },
+     0,
+     {"looping", "the session ends: a script that ran for"},
+     "looping",
+     nullptr,
+     {KV_PROGRAM},
+     {"looping", "the session ends: a script that ran for"}},
 };
 
 TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLock)

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/prctl.h>
@@ -467,12 +468,85 @@ double CpuSeconds(pid_t pid)
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+// How many times `text` is in `said`.
+int Occurrences(const std::string& said, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++count;
+    return count;
+}
+
+// The set of station k (1 hosts) of a two-station race, laid alone.
+std::vector<Station> LobbySet(const std::string& name, int k)
+{
+    std::vector<Station> stations = netrace::PrepareSets(name, {netrace::UnattendedSet(k, 2)});
+    EXPECT_EQ(stations.size(), 1u) << "the demo builder failed";
+    return stations;
+}
+
+// A UDP socket bound to the kit's port at the address, or -1.
+int BoundSocket(const std::string& address)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(netkit::NetworkSubsystem::GetPortNumber());
+    inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+    if (s >= 0 && bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+}
+
+// Whether a datagram comes to the socket while the station runs, within the
+// limit (a guard against a hang).
+bool AwaitDatagram(int s, Station& station, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!station.Poll() && std::chrono::steady_clock::now() < end) {
+        pollfd waiting{s, POLLIN, 0};
+        if (poll(&waiting, 1, 100) == 1) return true;
+    }
+    return false;
+}
+
+// Asks a station whose lobby script waits to end, as a session end does
+// (SIGTERM): its wait is stopped within a second (said once on standard
+// error: a script cannot catch the stop), and the program ends through its
+// shutdown, with status 0 and its lock removed. The bounds only keep a
+// stuck station from holding the test: the stop's is measured from the
+// signal, and generous for a loaded two-core machine under ASan.
+void ExpectTheSessionsEndEndsTheWait(Station& station)
+{
+    constexpr const char* kStopped = "the session ends: a script that ran for";
+    station.Quit();
+    const auto asked = std::chrono::steady_clock::now();
+    const fs::path errors = station.folder / "err.txt";
+    while (ReadFile(errors).find(kStopped) == std::string::npos && !station.Poll() &&
+           std::chrono::steady_clock::now() - asked < 15s)
+        std::this_thread::sleep_for(20ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_NE(ReadFile(errors).find(kStopped), std::string::npos)
+        << "the wait was not stopped within 15 s of the session's end; see " << station.folder;
+    while (!station.Poll() && std::chrono::steady_clock::now() - stopped < 120s) std::this_thread::sleep_for(50ms);
+    const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+    std::printf("  the wait was stopped %.2f s after the signal, the program ended %.2f s after that\n",
+                seconds(stopped - asked), seconds(std::chrono::steady_clock::now() - stopped));
+    if (station.pid > 0) {
+        station.Kill();
+        ADD_FAILURE() << "the station did not end after its wait was stopped; see " << station.folder;
+        return;
+    }
+    const std::string said = ReadFile(errors);
+    EXPECT_EQ(station.exitCode, 0) << said;
+    EXPECT_EQ(Occurrences(said, kStopped), 1) << said;
+    EXPECT_FALSE(fs::exists(station.folder / "kolvanta3.lock"));
+}
+
 // A host left in its lobby, waiting for a station that never comes: it waits
-// without holding a core, and the end of the session (SIGTERM) ends it within
-// seconds with status 0, as a quit does.
+// without holding a core, and the end of the session ends it, as a quit does.
 TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
 {
-    std::vector<Station> stations = Prepare("lobby-end", 2);
+    std::vector<Station> stations = LobbySet("lobby-end", 1);
     ASSERT_FALSE(HasFailure());
     Station& host = stations[0];
     const netrace::SubnetClaim claim(20, 1, netkit::NetworkSubsystem::GetPortNumber());
@@ -482,7 +556,10 @@ TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
     const auto start = std::chrono::steady_clock::now();
     while (!PortTaken(host.address) && !host.Poll() && std::chrono::steady_clock::now() - start < 60s)
         std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(PortTaken(host.address)) << "the host never opened its game; see " << host.folder;
+    if (!PortTaken(host.address)) {
+        host.Kill();
+        FAIL() << "the host never opened its game; see " << host.folder;
+    }
 
     // Past the first second of its wait, the lobby sleeps as it polls.
     std::this_thread::sleep_for(2s);
@@ -490,15 +567,35 @@ TEST(NetLobby, AHostWaitingForItsPlayersEndsWithTheSession)
     std::this_thread::sleep_for(2s);
     EXPECT_LT(CpuSeconds(host.pid) - cpuBefore, 1.0);
 
-    host.Quit();
-    const auto asked = std::chrono::steady_clock::now();
-    while (!host.Poll() && std::chrono::steady_clock::now() - asked < 10s) std::this_thread::sleep_for(50ms);
-    if (host.pid > 0) {
-        host.Kill();
-        FAIL() << "the host did not end within 10 s of the session's end; see " << host.folder;
-    }
-    EXPECT_EQ(host.exitCode, 0) << ReadFile(host.folder / "err.txt");
+    ExpectTheSessionsEndEndsTheWait(host);
     if (!HasFailure()) fs::remove_all(host.folder.parent_path());
+}
+
+// A joiner that finds no game looks for one again and again, each look half
+// a second of the network and a few instructions of its script: the end of
+// the session ends it all the same.
+TEST(NetLobby, AJoinerThatFindsNoGameEndsWithTheSession)
+{
+    std::vector<Station> stations = LobbySet("lobby-join", 2);
+    ASSERT_FALSE(HasFailure());
+    Station& joiner = stations[0];
+    const netrace::SubnetClaim claim(20, 2, netkit::NetworkSubsystem::GetPortNumber());
+    ASSERT_GE(claim.Subnet(), 0) << "no loop-back subnet is free";
+    // It looks where no host is: where the test listens.
+    const std::string subnet = "127.0." + std::to_string(claim.Subnet());
+    joiner.address = subnet + ".2";
+    const int probes = BoundSocket(subnet + ".1");
+    ASSERT_GE(probes, 0) << "the probes' address cannot be bound";
+    joiner.Start({"--net-probe", subnet + ".1"});
+    const bool looking = AwaitDatagram(probes, joiner, 60s);
+    close(probes);
+    if (!looking) {
+        joiner.Kill();
+        FAIL() << "the joiner never looked for a game; see " << joiner.folder;
+    }
+
+    ExpectTheSessionsEndEndsTheWait(joiner);
+    if (!HasFailure()) fs::remove_all(joiner.folder.parent_path());
 }
 
 int EnvOr(const char* name, int otherwise)

@@ -1,6 +1,7 @@
 #include "platwin/WinTime.h"
 
 #include <sys/prctl.h>
+#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -32,6 +33,14 @@ DWORD GetTickCount()
 }
 
 DWORD timeGetTime() { return GetTickCount(); }
+
+DWORD WinCoarseTickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
 
 void Sleep(DWORD milliseconds)
 {

@@ -8,4 +8,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // Milliseconds since the process started; wraps after 49.7 days like GetTickCount.
 DWORD GetTickCount();
 DWORD timeGetTime();
+// Milliseconds on the kernel's coarse clock, which moves by its tick (a few
+// milliseconds) and costs a fraction of GetTickCount: for code that looks at
+// the time very often and needs no finer step. Its start is not the process's.
+DWORD WinCoarseTickCount();
 void Sleep(DWORD milliseconds);
