@@ -2,10 +2,12 @@
 // messages, and what it refuses (short, inconsistent, unknown or unentitled
 // messages leave the store as it was).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -358,12 +360,17 @@ TEST_F(Protocol, AMembersFloodOfClaimsIsTracedOnceASecondWithItsCount)
         {"ObjDupProtocol refused discoveries of objects whose IDs were given to this station",
          [](uint32_t, DOHandle hOurs, uint32_t) { return hOurs; }, "whose ID was given to this station"},
     };
-    const std::string path = testing::TempDir() + "netkit_claims_trace.txt";
-    Trace* pTrace = Trace::GetInstance();
-    ASSERT_TRUE(pTrace->UseFile(path.c_str()));
+    // The trace goes to a file of this run's own, read as it is written.
+    const std::string path = testing::TempDir() + "netkit_claims_trace_" + std::to_string(getpid()) + ".txt";
+    ASSERT_TRUE(Trace::GetInstance()->UseFile(path.c_str()));
     struct Console {
-        ~Console() { Trace::GetInstance()->UseConsole(); }
-    } restore;
+        const std::string& path;
+        ~Console()
+        {
+            Trace::GetInstance()->UseConsole();
+            std::remove(path.c_str());
+        }
+    } restore{path};
     // The claims sent of each kind, and the details of the first.
     uint32_t sent[std::size(kinds)] = {};
     std::string first[std::size(kinds)];
