@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 using namespace netkit;
@@ -122,6 +123,29 @@ TEST_F(TraceTest, CountedTraceWritesOnceASecondWithTheCount)
     }
     EXPECT_EQ(ullTotal, 500u) << lines;
     EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << lines;
+}
+
+// Events that differ in their details: each line carries those of the first
+// event it counts, the one after the events of the lines before.
+TEST_F(TraceTest, CountedTraceKeepsTheDetailsOfEachLinesFirstEvent)
+{
+    trace->ShowThreadId(false);
+    CaptureStdout();
+    {
+        CountedTrace oClaims(1, "claims");
+        for (int i = 0; i < 500; ++i) oClaims.CountDetailed("claim %d of station %d", i, 5);
+    }
+    const std::string lines = GetCapturedStdout();
+    std::istringstream in(lines);
+    unsigned long long ullBefore = 0;
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long ullCount = 0, ullFirst = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "claims: %llu, the first: claim %llu of station 5", &ullCount, &ullFirst), 2)
+            << lines;
+        EXPECT_EQ(ullFirst, ullBefore) << lines;
+        ullBefore += ullCount;
+    }
+    EXPECT_EQ(ullBefore, 500u) << lines;
 }
 
 TEST_F(TraceTest, TraceCountersTraceAndDisplay)

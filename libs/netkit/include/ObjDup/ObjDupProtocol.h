@@ -73,8 +73,9 @@ public:
     // Messages refused as malformed or from a station not entitled to them.
     uint32_t GetRefused() const { return m_ulRefused; }
     // Counts a claim the store refused on its own: an object published here
-    // whose handle another station had claimed.
-    void CountRefusal();
+    // whose handle another station had claimed. Traced as the refused
+    // claims are.
+    void CountRefusal(DOHandle hDO, DOHandle hClaimant);
     // Messages about objects this store does not hold: a peer may speak of an
     // object whose discovery is still on its way, or one just deleted here.
     uint32_t GetIgnored() const { return m_ulIgnored; }
@@ -148,6 +149,10 @@ private:
     // Refuses what came from outside the session, where floods come from:
     // counted, and traced once a second.
     bool RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents = 1);
+    // Refuses a member's claim on an object ID it may not hold, which a
+    // member can send in floods too: the caller counted it in its trace.
+    bool RefuseClaim();
+    void NoteRefusedClaim();
     bool Ignore(const char* szWhat, uint32_t ulError);
 
     TraceCounter m_oActionMsgReceived;
@@ -166,6 +171,16 @@ private:
     CountedTrace m_oHoldFull{1, "ObjDupProtocol refused messages from outside the session, with the hold full"};
     CountedTrace m_oNeverJoined{1, "ObjDupProtocol refused messages from outside the session: no station joined from "
                                    "there in time"};
+    // A member's claims on object IDs it may not hold, by why they are
+    // refused; each line tells the first claim's station and object.
+    CountedTrace m_oClaimsOfOurs{1, "ObjDupProtocol refused discoveries of objects whose IDs were given to this station"};
+    CountedTrace m_oClaimsNeverGiven{1, "ObjDupProtocol refused discoveries of objects whose IDs were never given"};
+    CountedTrace m_oClaimsOfOthers{1, "ObjDupProtocol refused discoveries of objects whose IDs were given to another "
+                                      "station"};
+    CountedTrace m_oClaimsHeld{1, "ObjDupProtocol refused discoveries of objects held as another station's"};
+    CountedTrace m_oClaimsAnswered{1, "ObjDupProtocol refused master changes from stations that claimed this "
+                                      "station's IDs"};
+    CountedTrace m_oClaimsPublished{1, "ObjDupProtocol refused claims to objects published here"};
     CriticalSection m_csExpiry;
     TaskScheduler* m_pScheduler = nullptr;
     Task* m_pExpiryTask = nullptr;

@@ -535,9 +535,7 @@ bool DuplicatedObjectStore::MakeWayForPublication(DOHandle hDO, bool& bAnnounced
         if (oGrant.eKind != IDGrant::GIVEN || oGrant.hStation != GetLocalStationID()) return false;
         // The ID came to this station from the session's ID generation: the
         // station that claimed it before was never given it.
-        NK_TRACE(1, "Object <%d,%d> was given to this station; station %d had claimed it", hDO.GetClassID(),
-                 hDO.GetObjectID(), hClaimant.GetObjectID());
-        m_poProtocol->CountRefusal();
+        m_poProtocol->CountRefusal(hDO, hClaimant);
         // What was noted of the object's ID outlives the duplica.
         std::vector<FalseClaim> vNoted;
         {

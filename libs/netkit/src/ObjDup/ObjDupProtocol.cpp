@@ -113,7 +113,28 @@ bool ObjDupProtocol::Refuse(const char* szWhat, uint32_t ulError)
     return false;
 }
 
-void ObjDupProtocol::CountRefusal() { ++m_ulRefused; }
+void ObjDupProtocol::CountRefusal(DOHandle hDO, DOHandle hClaimant)
+{
+    m_oClaimsPublished.CountDetailed("Object <%d,%d> was given to this station; station %d had claimed it",
+                                     hDO.GetClassID(), hDO.GetObjectID(), hClaimant.GetObjectID());
+    NoteRefusedClaim();
+}
+
+void ObjDupProtocol::NoteRefusedClaim()
+{
+    ++m_ulRefused;
+    // The expiry task writes what was counted after a trace's last line,
+    // though no other claim comes. Claims are never refused on the
+    // scheduler's thread, which StopExpiry waits for.
+    StartExpiry();
+}
+
+bool ObjDupProtocol::RefuseClaim()
+{
+    SystemError::SetLast(0, 0, SYSTEMERROR_GEN_INVALID_OPERATION, 0);
+    NoteRefusedClaim();
+    return false;
+}
 
 bool ObjDupProtocol::RefuseOutsider(CountedTrace& oTrace, uint32_t ulEvents)
 {
@@ -230,7 +251,9 @@ uint32_t ObjDupProtocol::ExpiryTask(void*, void* pContext)
 void ObjDupProtocol::Expire()
 {
     DropExpired();
-    for (CountedTrace* pTrace : {&m_oOutsiders, &m_oHoldFull, &m_oNeverJoined}) pTrace->WriteIfDue();
+    for (CountedTrace* pTrace : {&m_oOutsiders, &m_oHoldFull, &m_oNeverJoined, &m_oClaimsOfOurs, &m_oClaimsNeverGiven,
+                                 &m_oClaimsOfOthers, &m_oClaimsHeld, &m_oClaimsAnswered, &m_oClaimsPublished})
+        pTrace->WriteIfDue();
     // Read where their senders' later messages are read, in order: on the
     // receiving thread, which checks the wait's age after each dispatch.
     // Without an update channel the next receipt does.
@@ -466,22 +489,26 @@ bool ObjDupProtocol::MayClaim(DOHandle hDO, DOHandle hSender)
     const DuplicatedObjectStore::IDGrant oGrant = m_pStore->FindGrant(hDO);
     const DOHandle hLocal = m_pStore->GetLocalStationID();
     if (oGrant.eKind == DuplicatedObjectStore::IDGrant::GIVEN && oGrant.hStation == hLocal) {
-        NK_TRACE(1, "Station %d claims object <%d,%d>, whose ID was given to this station", hSender.GetObjectID(),
-                 hDO.GetClassID(), hDO.GetObjectID());
+        m_oClaimsOfOurs.CountDetailed("Station %d claims object <%d,%d>, whose ID was given to this station",
+                                      hSender.GetObjectID(), hDO.GetClassID(), hDO.GetObjectID());
         m_pStore->NoteFalseClaim(hDO, hSender);
         // Those that believed it are told now where the object is published,
         // else when it is.
         ScopedDORef oRef(m_pStore, hDO);
         if (oRef.GetDOPtr() && oRef->IsADuplicationMaster() && m_pStore->AnnounceAgainstFalseClaims(hDO))
             oRef->UpdateAllDataSets();
-        return Refuse("discovery of an object whose ID was given to this station", SYSTEMERROR_GEN_INVALID_OPERATION);
+        return RefuseClaim();
     }
-    if (oGrant.eKind == DuplicatedObjectStore::IDGrant::NOT_GIVEN)
-        return Refuse("discovery of an object whose ID was never given", SYSTEMERROR_GEN_INVALID_OPERATION);
+    if (oGrant.eKind == DuplicatedObjectStore::IDGrant::NOT_GIVEN) {
+        m_oClaimsNeverGiven.CountDetailed("Station %d claims object <%d,%d>, whose ID was never given",
+                                          hSender.GetObjectID(), hDO.GetClassID(), hDO.GetObjectID());
+        return RefuseClaim();
+    }
     if (oGrant.eKind == DuplicatedObjectStore::IDGrant::GIVEN && oGrant.hStation != hSender) {
-        NK_TRACE(1, "Station %d claims object <%d,%d>, whose ID was given to station %d", hSender.GetObjectID(),
-                 hDO.GetClassID(), hDO.GetObjectID(), oGrant.hStation.GetObjectID());
-        return Refuse("discovery of an object whose ID was given to another station", SYSTEMERROR_GEN_INVALID_OPERATION);
+        m_oClaimsOfOthers.CountDetailed("Station %d claims object <%d,%d>, whose ID was given to station %d",
+                                        hSender.GetObjectID(), hDO.GetClassID(), hDO.GetObjectID(),
+                                        oGrant.hStation.GetObjectID());
+        return RefuseClaim();
     }
     return true;
 }
@@ -504,9 +531,10 @@ bool ObjDupProtocol::MakeWayForPrimary(DOHandle hDO, DOHandle hSender)
     Node* pNode = m_pStore->GetNode();
     const DOHandle hPrimary = pNode ? StationHandle(pNode->GetCluster()->GetPrimaryID()) : INVALID_DOHANDLE;
     if (bMaster || hSender != hPrimary || hHeldMaster == INVALID_DOHANDLE) {
-        NK_TRACE(1, "Station %d claims object <%d,%d>, which is held here as station %d's", hSender.GetObjectID(),
-                 hDO.GetClassID(), hDO.GetObjectID(), hHeldMaster.GetObjectID());
-        return Refuse("discovery of an object held as another station's", SYSTEMERROR_GEN_INVALID_OPERATION);
+        m_oClaimsHeld.CountDetailed("Station %d claims object <%d,%d>, which is held here as station %d's",
+                                    hSender.GetObjectID(), hDO.GetClassID(), hDO.GetObjectID(),
+                                    hHeldMaster.GetObjectID());
+        return RefuseClaim();
     }
     // The primary gives the IDs out: its claim stands over another's.
     NK_TRACE(1, "The primary %d claims object <%d,%d>, which was held here as station %d's: the primary's stands",
@@ -614,9 +642,9 @@ bool ObjDupProtocol::HandleMasterChange(Message& oMsg, DOHandle hSender)
         // those that believed the claim follow it back; but not each time a
         // station that claimed the object's ID too answers so itself.
         if (!m_pStore->MayAnswerClaim(hDO, hNew, LocalClock::Now())) {
-            NK_TRACE(1, "Object <%d,%d> is mastered here and by station %d, which claims its ID too",
-                     hDO.GetClassID(), hDO.GetObjectID(), hNew.GetObjectID());
-            return Refuse("master change from a station that claimed this station's ID", SYSTEMERROR_GEN_INVALID_OPERATION);
+            m_oClaimsAnswered.CountDetailed("Object <%d,%d> is mastered here and by station %d, which claims its ID too",
+                                            hDO.GetClassID(), hDO.GetObjectID(), hNew.GetObjectID());
+            return RefuseClaim();
         }
         Message* pClaim = CreateMasterChangeMessage(hDO, hNew, hLocal);
         SendToAllPeers(pClaim);

@@ -2,9 +2,15 @@
 // messages, and what it refuses (short, inconsistent, unknown or unentitled
 // messages leave the store as it was).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -16,9 +22,11 @@
 #include "ObjDup/ObjDupErrors.h"
 #include "ObjDup/PtrSelection.h"
 #include "Utility/LocalClock.h"
+#include "Utility/Trace.h"
 
 using namespace netkit;
 using namespace netkit::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -321,6 +329,98 @@ TEST_F(Protocol, AStrangersFloodIsTracedOnceASecondWithItsCount)
     EXPECT_EQ(ullCounted, ulRefused) << traced;
     for (const auto& [reason, lineCount] : linesPerReason)
         EXPECT_LE(lineCount, 2u + static_cast<size_t>(seconds.count())) << reason << '\n' << traced;
+}
+
+// A member floods the store with claims on object IDs it may not hold, of
+// each kind the primary tells apart. Every claim is refused, and each kind is
+// traced once a second with its count and its first claim's station and
+// object, not on a line or two per claim; the last count is written though
+// no claim follows.
+TEST_F(Protocol, AMembersFloodOfClaimsIsTracedOnceASecondWithItsCount)
+{
+    constexpr uint32_t kFlood = 500;
+    const uint32_t kFirstOfOther = kLastOfRemote + 1;
+    m_pLive->GrantIDs(kLeaving, kFirstOfOther + 9);
+    DuplicatedObject* pOurs = m_pLive->Control().CreateDO(POD_CLASSID);
+    ASSERT_TRUE(pOurs && m_pLive->Control().PublishDO(pOurs));
+    const DOHandle hOurs = pOurs->_GetHandle();
+    auto object = [](DOHandle hDO) {
+        return "object <" + std::to_string(hDO.GetClassID()) + "," + std::to_string(hDO.GetObjectID()) + ">";
+    };
+    struct Kind {
+        const char* szTrace;
+        DOHandle (*claimed)(uint32_t ulClaim, DOHandle hOurs, uint32_t ulFirstOfOther);
+        const char* szWhy;
+    } const kinds[] = {
+        {"ObjDupProtocol refused discoveries of objects whose IDs were never given",
+         [](uint32_t i, DOHandle, uint32_t) { return DOHandle(POD_CLASSID, 0x3FF000 + i); }, "whose ID was never given"},
+        {"ObjDupProtocol refused discoveries of objects whose IDs were given to another station",
+         [](uint32_t i, DOHandle, uint32_t ulFirst) { return DOHandle(POD_CLASSID, ulFirst + i % 10); },
+         "whose ID was given to station 6"},
+        {"ObjDupProtocol refused discoveries of objects whose IDs were given to this station",
+         [](uint32_t, DOHandle hOurs, uint32_t) { return hOurs; }, "whose ID was given to this station"},
+    };
+    // The trace goes to a file of this run's own, read as it is written.
+    const std::string path = testing::TempDir() + "netkit_claims_trace_" + std::to_string(getpid()) + ".txt";
+    ASSERT_TRUE(Trace::GetInstance()->UseFile(path.c_str()));
+    struct Console {
+        const std::string& path;
+        ~Console()
+        {
+            Trace::GetInstance()->UseConsole();
+            std::remove(path.c_str());
+        }
+    } restore{path};
+    // The claims sent of each kind, and the details of the first.
+    uint32_t sent[std::size(kinds)] = {};
+    std::string first[std::size(kinds)];
+    const uint32_t ulRefused = m_pLive->Protocol().GetRefused();
+    const uint32_t ulSize = m_pLive->Store().GetSize();
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < kFlood; ++i) {
+        const size_t k = i % std::size(kinds);
+        const DOHandle hClaimed = kinds[k].claimed(i, hOurs, kFirstOfOther);
+        if (sent[k]++ == 0) first[k] = "Station 5 claims " + object(hClaimed) + ", " + kinds[k].szWhy;
+        std::unique_ptr<Message> pClaim(LiveStore::Discovery(hClaimed, kRemote));
+        m_pLive->Receive(*pClaim, m_pFromRemote);
+    }
+    EXPECT_EQ(m_pLive->Protocol().GetRefused(), ulRefused + kFlood);
+    EXPECT_EQ(m_pLive->Store().GetSize(), ulSize);
+
+    // Each kind's lines, and the claims they count; read until every claim is.
+    std::vector<std::string> lines[std::size(kinds)];
+    auto counted = [&](size_t k) {
+        unsigned long long ullCounted = 0;
+        for (const std::string& line : lines[k])
+            ullCounted += std::strtoull(line.c_str() + line.find(kinds[k].szTrace) + std::strlen(kinds[k].szTrace) + 2,
+                                        nullptr, 10);
+        return ullCounted;
+    };
+    std::string traced;
+    for (bool bAll = false; !bAll && std::chrono::steady_clock::now() - start < 30s;) {
+        std::ifstream file(path);
+        traced.assign(std::istreambuf_iterator<char>(file), {});
+        bAll = true;
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            lines[k].clear();
+            std::istringstream in(traced);
+            for (std::string line; std::getline(in, line);)
+                if (line.find(kinds[k].szTrace + std::string(": ")) != std::string::npos) lines[k].push_back(line);
+            bAll = bAll && counted(k) == sent[k];
+        }
+        if (!bAll) std::this_thread::sleep_for(50ms);
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(kinds[k].szTrace);
+        EXPECT_EQ(counted(k), sent[k]) << traced;
+        EXPECT_LE(lines[k].size(), 2u + static_cast<size_t>(seconds.count())) << traced;
+        ASSERT_FALSE(lines[k].empty());
+        const std::string& firstLine = lines[k].front();
+        EXPECT_EQ(firstLine.substr(firstLine.find(", the first: ") + 13), first[k]) << traced;
+    }
+    // No claim has a line of its own.
+    EXPECT_EQ(traced.find("refused a message"), std::string::npos) << traced;
 }
 
 // When a master refuses a station's claim to its object it announces itself
