@@ -12,8 +12,8 @@ namespace demorun {
 
 // A key press waiting for its moment: `when` is a menu page's name, a
 // popup's name, "race" (a race runs and its countdown is over), "ready"
-// (the race runs, no popup shows and the player's module is ready to change
-// or activate, the pod having the energy and life to start it), "bonus"
+// (the race runs, no popup shows and the player's module would start on its
+// key, as the game tells: TEntityPod::ModuleWouldStart), "bonus"
 // (the race runs, no popup shows, and the player's pod holds a bonus and
 // runs under 35 km/h, 2 s of the race after the last bonus key), "steady"
 // (the same, and the driver has brought the pod slow, straight and near the

@@ -8,7 +8,6 @@
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/pod/TEntityPod.h"
-#include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
 #include "netplay/TNetworkManager.h"
 #include "presentation/interface/TInterfaceMenu.h"
@@ -35,18 +34,6 @@ constexpr uint64_t kWaitMs = 3000;
 constexpr float kBonusKeyKmh = 35;
 constexpr double kBonusGap = 2;
 
-// The player's module would start on its key: the pod refuses a start it
-// has not the energy or life for, or that comes within the wait after the
-// same module's last start (its ModuleOn is then never heard).
-bool ModuleCanStart(const TEntityPod& pod)
-{
-    const TPodModule* m = pod.CurrentModule();
-    if (!m || pod.moduleState != kModuleReady || pod.moduleBlocked) return false;
-    const bool waits = pod.lastModule == pod.module && m->time[0] > 0 &&
-                       pod.cooldownClock.Elapsed() < static_cast<uint32_t>(m->time[0] * 1000.0f);
-    return !waits && pod.energy >= m->conso[0] && pod.podLife > m->conso[1];
-}
-
 }  // namespace
 
 RaceWatch::RaceWatch(const WatchOptions& options)
@@ -61,7 +48,7 @@ bool RaceWatch::Showing(const std::string& when) const
     if (when == "ready" || when == "bonus" || when == "steady") {
         const TEntityPod* pod = PlayerPod();
         return RacingSeconds() >= 0 && pod && !(gTInterfaceMenu && gTInterfaceMenu->popup) &&
-               (when == "ready"   ? ModuleCanStart(*pod)
+               (when == "ready"   ? pod->ModuleWouldStart()
                 : when == "bonus" ? pod->bonusTop >= 0 && pod->phys &&
                                         PhyObjectGetBodySpeedKmh(pod->phys) < kBonusKeyKmh &&
                                         (bonusPressedAt_ < 0 || frames_.Time() >= bonusPressedAt_ + kBonusGap)
