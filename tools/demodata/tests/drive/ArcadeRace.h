@@ -101,7 +101,7 @@ inline std::vector<std::string> DefinePlayers()
     return names;
 }
 
-class DemoRace : public pt::Program {
+class InProcessRace : public pt::Program {
 protected:
     // The demo set laid down, the game started on it and the Arcade race on
     // `track` started by the tick, up to the end of the countdown; the first

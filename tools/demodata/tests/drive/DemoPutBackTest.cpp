@@ -64,7 +64,7 @@ void Place(TEntityPod* pod, const RwMatrix& pose)
     pod->SyncFromPhysics();
 }
 
-TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
+TEST_F(InProcessRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
     // The watch puts a pod back at its first check after it stood still.
