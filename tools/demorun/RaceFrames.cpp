@@ -1,8 +1,8 @@
 #include "RaceFrames.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "demorun/TraceLines.h"
 #include "game/calls/Physics.h"
 #include "game/calls/PodPhysics.h"
 #include "game/engine/TEngine.h"
@@ -73,27 +73,30 @@ double RaceFrames::TurnRate() const
 
 std::string RaceFrames::State() const
 {
-    char text[320];
     const TEntity* entity = gTEntityManager ? gTEntityManager->player1 : nullptr;
     const TEntityPod* pod = AsPod(entity);
     if (!pod) return "no pod";
     RwMatrix m{};
-    float kmh = 0;
+    demotrace::RaceState state;
     if (entity->phys) {
         PhyObjectGetMatrix(entity->phys, &m);
         // The speed of the pose traced: a pod's own speed is a frame older.
-        kmh = PhyObjectGetBodySpeedKmh(entity->phys);
+        state.kmh = PhyObjectGetBodySpeedKmh(entity->phys);
     }
-    TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
-    std::snprintf(text, sizeof text,
-                  "t=%.3f frames=%.3f kmh=%.2f x=%.3f z=%.3f hx=%.4f hz=%.4f turn=%.3f module=%d mstate=%d bonuses=%d "
-                  "camera=%d popup=%s",
-                  RacingSeconds(), time_, double(kmh), double(entity->position[0].x),
-                  double(entity->position[0].z), double(-m.up.x), double(-m.up.z), TurnRate(), int(pod->module),
-                  int(pod->moduleState), int(pod->bonusTop + 1),
-                  camera ? int(camera->type) : -1,
-                  gTInterfaceMenu && gTInterfaceMenu->popup ? gTInterfaceMenu->popupName : "-");
-    return text;
+    const TCamera* camera = gTEngine ? gTEngine->raceCamera : nullptr;
+    state.t = float(RacingSeconds());
+    state.frames = float(time_);
+    state.x = entity->position[0].x;
+    state.z = entity->position[0].z;
+    state.hx = -m.up.x;
+    state.hz = -m.up.z;
+    state.turn = float(TurnRate());
+    state.module = int(pod->module);
+    state.mstate = int(pod->moduleState);
+    state.bonuses = int(pod->bonusTop + 1);
+    state.camera = camera ? int(camera->type) : -1;
+    if (gTInterfaceMenu && gTInterfaceMenu->popup) state.popup = gTInterfaceMenu->popupName;
+    return demotrace::FormatRaceState(state);
 }
 
 }  // namespace demorun

@@ -98,6 +98,13 @@ void RaceWatch::LeaveSteps()
     gQuitRequested = 1;
 }
 
+void RaceWatch::SayStepLeft() const
+{
+    if (step_ >= keys_.size()) return;
+    std::fprintf(stderr, "demorun: the game ended before the key step %zu of %zu, %s:%s\n", step_ + 1, keys_.size(),
+                 keys_[step_].when.c_str(), keys_[step_].name.c_str());
+}
+
 void RaceWatch::RetakeDisturbedSteps()
 {
     // The steps taken together end at the first step off the race (a bonus

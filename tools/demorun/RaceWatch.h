@@ -33,6 +33,9 @@ public:
     // A race step still waited when the player's race ended: the rest of the
     // key script was left and the game asked to end.
     bool StepsLeft() const { return stepsLeft_; }
+    // Once the game has ended: names the key step the script still waited
+    // on, if any and not said already.
+    void SayStepLeft() const;
 
 private:
     bool Showing(const std::string& when) const;

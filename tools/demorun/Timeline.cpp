@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "RaceFrames.h"
 #include "game/calls/Presentation.h"
 #include "game/main/GameTick.h"
+#include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
 #include "presentation/interface/TInterfaceMenu.h"
 
@@ -42,6 +44,11 @@ void Timeline::AfterPass()
         scene_ = scene;
         trace(scene);
     }
+    const TEntityPod* pod = PlayerPod();
+    if (pod && pod->moduleState != moduleState_)
+        std::fprintf(stderr, "[demorun] module %d state %d at %llu ms (since %llu ms)\n", int(pod->module),
+                     int(pod->moduleState), static_cast<unsigned long long>(at), static_cast<unsigned long long>(since));
+    moduleState_ = pod ? pod->moduleState : -1;
 }
 
 }  // namespace demorun

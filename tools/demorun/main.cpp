@@ -166,6 +166,7 @@ int main(int argc, char** argv)
         }
     else
         exitCode = StartUpExitCode();
+    watch.SayStepLeft();
     clock.Report();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();
