@@ -251,7 +251,8 @@ const PlayerRace& ThePlayerRace()
 
 // What a run that failed tells: demorun's own lines (a key step left undone
 // names itself there, as does the step the key script waited on when the
-// game ended), the laps the driver drove, the keys and the steps taken again;
+// game ended), the laps the driver drove, the keys, the steps taken again and
+// how the pod stood in a long wait for a steady or a bonus step;
 // the laps of every pod in the race log and the player's last poses there,
 // a second apart; then the end of the trace.
 std::string Outcome(const PlayerRace& race)
@@ -262,7 +263,8 @@ std::string Outcome(const PlayerRace& race)
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("demorun: ", 0) == 0 || line.rfind("[demorun] driven to lap ", 0) == 0 ||
-            line.rfind("[demorun] race step ", 0) == 0 || line.rfind("[demorun] key ", 0) == 0)
+            line.rfind("[demorun] race step ", 0) == 0 || line.rfind("[demorun] key ", 0) == 0 ||
+            line.rfind("[demorun] the ", 0) == 0)
             said += line + "\n";
     said += "the race log's laps:\n";
     std::vector<racedriver::PodPose> poses;

@@ -64,6 +64,9 @@ constexpr uint64_t kWaitInTheWayMs = 8000;
 // pilot passing just before takes every bonus of a row, and the pod would
 // often drive through an empty row lap after lap.
 constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
+// A step the driver brings the pod to says every so long how the pod stands
+// (the race log's ms).
+constexpr uint64_t kWaitSaidMs = 15000;
 
 // The bytes of a file of the game's data (archive members first), empty when
 // it cannot be opened.
@@ -145,9 +148,11 @@ void Driving::AfterPass(bool keysHavePod, const std::string& waitsFor, double tu
     const bool steadyWaits = waitsFor == "steady";
     driver_->AimFar(steadyWaits && driver_->Place(latest, kSteadyBend).straight >= kSteadyStraight ? kKeysRun : 0);
     racedriver::DriverKeys keys = driver_->Decide(latest, others);
+    waitState_.clear();
     WatchSteady(latest, others, steadyWaits, turnRate, &keys);
     if (waitsFor == "bonus") HoldForBonuses(latest, &keys);
     HoldKeys(keys);
+    SayLongWait(waitsFor, latest);
     if (latest.lap != drivenLap_) {
         drivenLap_ = latest.lap;
         std::fprintf(stderr, "[demorun] driven to lap %d at %.1f km/h, rank %d\n", latest.lap, latest.kmh,
@@ -212,12 +217,36 @@ void Driving::WatchSteady(const racedriver::PodPose& pose, const std::vector<rac
     else if (linedSince_ == 0)
         linedSince_ = std::max<uint64_t>(pose.t, 1);
     steady_ = linedSince_ != 0 && pose.t >= linedSince_ + kSteadyMs && std::fabs(turnRate) < kSteadyTurn;
+    if (!waiting) return;
+    char state[200];
+    std::snprintf(state, sizeof state,
+                  "lined %d (%.1f m across, nose %.3f rad, %.0f m straight, %.0f m to one), clear %d, in the way %d, "
+                  "turning %.3f rad/s",
+                  int(lined), double(place.across), double(place.nose), double(place.straight), double(toStraight),
+                  int(clear), int(goesAway), turnRate);
+    waitState_ = state;
 }
 
-void Driving::HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const
+void Driving::SayLongWait(const std::string& waitsFor, const racedriver::PodPose& pose)
+{
+    if (waitsFor != waitsFor_ || waitState_.empty()) {
+        waitsFor_ = waitsFor;
+        waitSince_ = waitSaid_ = 0;
+        if (waitState_.empty()) return;
+    }
+    if (waitSince_ == 0) waitSince_ = waitSaid_ = std::max<uint64_t>(pose.t, 1);
+    if (pose.t < waitSaid_ + kWaitSaidMs) return;
+    waitSaid_ = pose.t;
+    std::fprintf(stderr, "[demorun] the %s step has waited %.0f s: lap %d, %.1f km/h at (%.1f, %.1f), %s\n",
+                 waitsFor.c_str(), double(pose.t - waitSince_) / 1000, pose.lap, double(pose.kmh), double(pose.x),
+                 double(pose.z), waitState_.c_str());
+}
+
+void Driving::HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys)
 {
     const TEntityPod* pod = PlayerPod();
     if (!pod) return;
+    waitState_ = "holding " + std::to_string(pod->bonusTop + 1) + " bonuses";
     if (pod->bonusTop >= 0) {
         keys->up = false;
         keys->brake = pose.kmh > kCrawlKmh;
@@ -230,6 +259,7 @@ void Driving::HoldForBonuses(const racedriver::PodPose& pose, racedriver::Driver
             out.push_back({entity->position[0].x, entity->position[0].z});
     });
     if (racedriver::ClearRoad(pose, {}, out, {kRoadReach, 0, 0, kBonusHoldAhead})) return;
+    waitState_ += ", held back short of a bonus taken ahead";
     keys->up = false;
     keys->brake = pose.kmh > kCrawlKmh;
 }

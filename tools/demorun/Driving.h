@@ -38,8 +38,11 @@ private:
     // While a "bonus" step waits for a pod that holds none, holds it back
     // short of the bonuses that were taken ahead until they come back; for
     // one that holds a bonus, slows it down for the key.
-    void HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys) const;
+    void HoldForBonuses(const racedriver::PodPose& pose, racedriver::DriverKeys* keys);
     void HoldKeys(const racedriver::DriverKeys& keys);
+    // "[demorun] the STEP step has waited N s: ..." every kWaitSaidMs of a wait
+    // the driver brings the pod to, with how the pod stands.
+    void SayLongWait(const std::string& waitsFor, const racedriver::PodPose& pose);
 
     std::string logPath_;
     std::unique_ptr<racedriver::LogTail> log_;
@@ -55,6 +58,12 @@ private:
     uint64_t inTheWaySince_ = 0;
     racedriver::PodPose lastPose_;  // the player's pose before
     bool steady_ = false;
+    // The step the driver brings the pod to, since when (the race log's ms;
+    // 0: not yet) and where the pod stands against what it waits for: a
+    // long wait says so every kWaitSaidMs.
+    std::string waitsFor_;
+    uint64_t waitSince_ = 0, waitSaid_ = 0;
+    std::string waitState_;
 };
 
 }  // namespace demorun
