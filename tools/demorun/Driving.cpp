@@ -106,6 +106,7 @@ void Driving::AfterPass(bool keysHavePod, const std::string& waitsFor, double tu
     const bool racing = RacingSeconds() >= 0 && gTInterfaceMenu && !gTInterfaceMenu->popup;
     if (!racing || keysHavePod) {
         HoldKeys({});
+        waitsFor_.clear();  // a step pressed: the next one's wait begins anew
         return;
     }
     if (drivenTrack_ != gTrack) {
