@@ -11,9 +11,9 @@
 // a bonus for each bonus key. The result page, the saved game and the log
 // show the race; what the player hears goes to a wave file, where the mines
 // each bonus key lays are heard around their keys, and the missile of the
-// attack module and the defence module switched on around the game's trace
-// of each module's start. One program run serves both suites: the first test
-// to ask for it runs it.
+// attack module and the defence and speed modules switched on around the
+// game's trace of each module's start. One program run serves both suites:
+// the first test to ask for it runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,10 +155,10 @@ const KeyCase kCases[] = {
     {"ready:LSHIFT", "Left Shift activates the attack module: its missile is launched", kActivates},
     {"ready:SPACE", "Space picks the next module", PicksModule(1)},
     {"ready:LSHIFT", "Left Shift activates it", kActivates},
-    {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
     {"ready:PAD_RSTICK", "the right stick's click picks the speed module", PicksModule(2)},
     {"ready:PAD_LB", "the left shoulder picks the attack module", PicksModule(0)},
-    {"ready:PAD_BACK", "Back picks the next module", PicksModule(1)},
+    {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
+    {"ready:PAD_BACK", "Back picks the next module", PicksModule(2)},
     {"ready:PAD_RB", "the right shoulder activates it", kActivates},
 };
 
@@ -432,8 +432,8 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
 // The sound each of the player's keys sets off, sought in what was heard
 // from a second before the moment it was set off (the sound device mixes in
 // bursts on a loaded machine) to two seconds after it: the mines around the
-// bonus keys (they drop half a second apart), the missile and the defence
-// module around the game's trace of the module's start, between the
+// bonus keys (they drop half a second apart), the missile and the modules
+// switched on around the game's trace of each module's start, between the
 // timeline's times before and after that line. Where the sound is not, its
 // closest match in such a stretch of the race came out below 0.1 (below 0.2
 // for the mine, whose knock is near the engines' hum); heard over the race's
@@ -470,8 +470,9 @@ TEST(DemoRaceKeys, ThePlayersLaunchMineDropAndModuleAreHeard)
     std::printf("  the mines the bonus keys lay (%s): %.2f\n", demo::kMineDropSound, mines);
     EXPECT_GT(mines, 0.3) << demo::kMineDropSound << " is not heard around either bonus key";
 
-    // The player's keys started the attack module, then the defence module
-    // twice (Left Shift, the pad's right shoulder).
+    // The player's keys started each module: the attack module and the
+    // defence module by Left Shift, the speed module by the pad's right
+    // shoulder.
     std::vector<std::string> started;
     for (const demotrace::ModuleStart& start : demotrace::ModuleStarts(trace)) {
         if (start.pod != "Player1") continue;
@@ -485,7 +486,7 @@ TEST(DemoRaceKeys, ThePlayersLaunchMineDropAndModuleAreHeard)
         EXPECT_GT(match, 0.2) << sound << " is not heard as the " << start.kind << " module started, between "
                               << within.from << " s and " << within.to << " s into the run";
     }
-    EXPECT_EQ(started, (std::vector<std::string>{"attack", "defence", "defence"})) << "the modules the keys started";
+    EXPECT_EQ(started, (std::vector<std::string>{"attack", "defence", "speed"})) << "the modules the keys started";
 }
 
 }  // namespace
