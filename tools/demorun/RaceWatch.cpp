@@ -108,7 +108,8 @@ void RaceWatch::SayStepLeft() const
 void RaceWatch::RetakeDisturbedSteps()
 {
     // The steps taken together end at the first step off the race (a bonus
-    // or module step), which the race's events do not spoil.
+    // or module step), which the race's events do not spoil (but for a crash
+    // that cancels a module on its way: RetakeCancelledModule).
     if (takeFrom_ == SIZE_MAX) return;
     if (step_ >= keys_.size() || (step_ > takeFrom_ && keys_[step_].when != "race")) {
         takeFrom_ = SIZE_MAX;
@@ -121,6 +122,28 @@ void RaceWatch::RetakeDisturbedSteps()
         takeLife_ = pod->podLife;
         return;
     }
+    const size_t from = takeFrom_;
+    takeFrom_ = SIZE_MAX;
+    TakeAgain(from, crashed ? "the pod crashed" : "the pod was hit");
+}
+
+void RaceWatch::RetakeCancelledModule()
+{
+    if (actingStep_ == SIZE_MAX) return;
+    const TEntityPod* pod = PlayerPod();
+    const int32_t state = pod ? pod->moduleState : kModuleReady;
+    if (state == kModuleRequested || state == kModuleActivating || state == kModuleActivated) return;
+    const size_t from = actingStep_;
+    actingStep_ = SIZE_MAX;
+    // Acting, picked or refused, the module had its key. A crash cancels a
+    // module on its way, before it acts: its start is what the step is for.
+    const bool cancelled = pod && (state == kModuleCancelled || state == kModuleReady) && pod->respawnState != kRacing;
+    if (cancelled && step_ < keys_.size() && retakes_ < kRetakes)
+        TakeAgain(from, "the pod crashed before its module acted");
+}
+
+void RaceWatch::TakeAgain(size_t from, const char* why)
+{
     const KeyStep& step = keys_[step_];
     if (held_ > 0) press_.Press(step, false);
     const auto raceStep = [this](size_t index) {
@@ -128,11 +151,9 @@ void RaceWatch::RetakeDisturbedSteps()
                              [](const KeyStep& k) { return InRace(k.when); });
     };
     std::fprintf(stderr, "[demorun] race step %ld (%s) disturbed: %s; again from race step %ld (%s)\n",
-                 long(raceStep(step_)), step.name.c_str(), crashed ? "the pod crashed" : "the pod was hit",
-                 long(raceStep(takeFrom_)), keys_[takeFrom_].name.c_str());
+                 long(raceStep(step_)), step.name.c_str(), why, long(raceStep(from)), keys_[from].name.c_str());
     ++retakes_;
-    step_ = takeFrom_;
-    takeFrom_ = SIZE_MAX;
+    step_ = from;
     held_ = 0;
     settle_ = 0;
     if (driving_) driving_->LineUpAgain();
@@ -154,6 +175,7 @@ void RaceWatch::AfterPass()
     }
     if (step_ < keys_.size() && InRace(keys_[step_].when) && StepsRaceEnded()) LeaveSteps();
     RetakeDisturbedSteps();
+    RetakeCancelledModule();
     if (step_ < keys_.size()) TakeStep(ticked);
     shots_.AfterPass([this](const std::string& when) { return Showing(when); });
     rate_.AfterPass(ticked);
@@ -199,6 +221,7 @@ void RaceWatch::TakeStep(bool ticked)
                 std::fprintf(stderr, "[demorun] key %s:%s pressed\n", step.when.c_str(), step.name.c_str());
             if (InRace(step.when))
                 std::fprintf(stderr, "[demorun] after %s: %s\n", step.name.c_str(), frames_.State().c_str());
+            if (step.when == "ready") actingStep_ = step_;
             held_ = 0;
             settle_ = 0;
             stepRace_ = pressRace_;

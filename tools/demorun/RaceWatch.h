@@ -51,6 +51,11 @@ private:
     // Takes the race steps from their "steady" step again once the race has
     // knocked the pod about during them (their effects are not the keys').
     void RetakeDisturbedSteps();
+    // Takes a module step again once a crash has cancelled the module its
+    // key set going, before the module acted.
+    void RetakeCancelledModule();
+    // Takes the steps again from `from`, saying why.
+    void TakeAgain(size_t from, const char* why);
     // The player's pod reads its keys: it is not crashed and being put back
     // on the road, when the game leaves its keys unread.
     bool PodTakesKeys() const;
@@ -80,11 +85,15 @@ private:
     bool stepsLeft_ = false;
     // The "steady" step that began the race steps now under way, and the
     // pod's life then; none outside such steps. A pod that crashes or is
-    // hit before the last of them has ended takes them again from there,
-    // up to kRetakes times a run.
+    // hit before the last of them has ended takes them again from there; a
+    // module step whose module a crash cancelled before it acted is taken
+    // again; up to kRetakes times a run in all.
     size_t takeFrom_ = SIZE_MAX;
     float takeLife_ = 0;
     int retakes_ = 0;
+    // The module step last pressed, while the module its key may have set
+    // going is on its way (requested, activating, activated); none otherwise.
+    size_t actingStep_ = SIZE_MAX;
 };
 
 }  // namespace demorun
