@@ -69,10 +69,11 @@ constexpr int kFrames = 3 * 60 * 60;
 // Every place of the grid, the demo pods taken in turn.
 constexpr size_t kRacePods = demo::kStartPlaces;
 
-// A race started on the demo set in the working folder.
-class DemoRace {
+// A race of computer pods on the full grid, started on the demo set in the
+// working folder.
+class FullGridRace {
 public:
-    DemoRace()
+    FullGridRace()
     {
         doubles::Reset();
         WinSetModuleResources(GetModuleHandleA(nullptr), &kGameResources);
@@ -198,7 +199,7 @@ RaceResult RunFreshRace(const std::string& folder)
         ::close(fds[0]);
         std::error_code error;
         std::filesystem::current_path(folder, error);
-        DemoRace race;
+        FullGridRace race;
         RaceResult mine;
         mine.wallClock = race.OnWallClock();
         if (!error && race.Ready() && !mine.wallClock) {

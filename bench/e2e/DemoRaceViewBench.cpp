@@ -20,6 +20,7 @@
 #include <string>
 
 #include "DemoFolder.h"
+#include "demorun/TraceLines.h"
 
 namespace {
 
@@ -49,16 +50,11 @@ RaceView MeasureRaceView(int width, int height)
     RaceView view;
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return view;
-    char line[512];
-    while (std::fgets(line, sizeof line, out)) {
-        double fps, cpuMs;
-        unsigned w, h;
-        long long frames;
-        if (std::sscanf(line, "demorun: race view %ux%u: %lf fps over %lld frames, %lf ms processor time", &w, &h,
-                        &fps, &frames, &cpuMs) == 5)
-            view = {fps, cpuMs};
-    }
+    std::string output;
+    char chunk[512];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) output.append(chunk, n);
     ::pclose(out);
+    if (demotrace::ViewRate rate; demotrace::RaceViewRate(output, &rate)) view = {rate.fps, rate.cpuMs};
     return view;
 }
 

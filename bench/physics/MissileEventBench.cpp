@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchPod.h"
 #include "NullEngine.h"
+#include "PodIni.h"
 #include "RpCollision.h"
 #include "RpRandom.h"
 #include "RpSpline.h"
@@ -205,7 +205,7 @@ private:
     void BuildPods()
     {
         WriteBox("PODS/pod.col", "pod", {1, 2, 0.5f}, {}, 6);
-        WriteIni("PODS/pod.ini", phybench::BenchPodIni());
+        WriteIni("PODS/pod.ini", phytest::PodIni());
         TPhyPodParams sets[7];
         ReadPodParams("PODS\\pod.ini", &sets[0]);
         for (int n = 0; n < kPods; ++n) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchPod.h"
 #include "NullEngine.h"
+#include "PodIni.h"
 #include "RpCollision.h"
 #include "ScratchFolder.h"
 #include "WorldBuild.h"
@@ -236,11 +236,7 @@ private:
         pod.ledges = {col::Box({}, {1, 2, 0.5f})};
         w.Add(pod);
         w.WriteFile("pod.col");
-        // The pods here also tilt into their turns and take their jumps'
-        // thrust.
-        phytest::IniEntries ini = phybench::BenchPodIni();
-        ini.insert(ini.end(), {{"StrafeBasculeCoef", 500}, {"JumpCoefAccel", 0.2f}, {"JumpCoefDecel", 0.2f}});
-        phytest::SaveIni("pod.ini", ini);
+        phytest::SaveIni("pod.ini", phytest::PodIni());
     }
 
     phytest::ScratchFolder scratch_{"kv_phybench_"};

@@ -175,7 +175,8 @@ TEST_F(Pods, AModuleChangePassesThroughTheChangingStateForItsTime)
     EXPECT_EQ(pod->module, kModuleSpeed) << "no such module";
 }
 
-// Activation: the request, then the costs and the cooldown decide.
+// Activation: the request, then the costs and the cooldown decide; what
+// ModuleWouldStart tells beforehand is what happens.
 TEST_F(Pods, ActivationNeedsTheEnergyCostAndMoreLifeThanItsCostOutsideTheCooldown)
 {
     struct Case {
@@ -185,6 +186,8 @@ TEST_F(Pods, ActivationNeedsTheEnergyCostAndMoreLifeThanItsCostOutsideTheCooldow
         uint32_t cooldownAge;
         int blocked;
         bool activates;
+        int32_t state = kModuleReady;
+        int32_t chargingType = 0;
     };
     const Case cases[] = {
         {"energy equal to the cost", 30, 100, false, 0, 0, true},
@@ -195,6 +198,12 @@ TEST_F(Pods, ActivationNeedsTheEnergyCostAndMoreLifeThanItsCostOutsideTheCooldow
         {"the last module after its cooldown", 100, 100, true, 5001, 0, true},
         {"another module within the cooldown", 100, 100, false, 0, 0, true},
         {"a blocked module", 100, 100, false, 0, 1, false},
+        {"a module being changed", 100, 100, false, 0, 0, false, kModuleChanging},
+        {"a module already acting", 100, 100, false, 0, 0, false, kModuleRunning},
+        {"a charged module past its wait, with more energy than its least charge", 11, 100, false, 5001, 0, true,
+         kModuleReady, 2},
+        {"a charged module with no more energy than its least charge", 10, 100, false, 5001, 0, false, kModuleReady, 2},
+        {"a charged module within its wait after any start", 100, 100, false, 4000, 0, false, kModuleReady, 2},
     };
     for (const Case& c : cases) {
         TEntityPod* pod = Pod();
@@ -202,7 +211,8 @@ TEST_F(Pods, ActivationNeedsTheEnergyCostAndMoreLifeThanItsCostOutsideTheCooldow
         pod->energy = c.energy;
         pod->podLife = c.life;
         TPodModule* m = pod->CurrentModule();
-        m->chargingType = 0;
+        m->chargingType = c.chargingType;
+        m->activeConsoNrjDelayedMin = 10;
         m->conso[0] = 30;
         m->conso[1] = 20;
         m->time[0] = 5;
@@ -211,11 +221,18 @@ TEST_F(Pods, ActivationNeedsTheEnergyCostAndMoreLifeThanItsCostOutsideTheCooldow
         pod->cooldownClock.Start();
         pod->cooldownClock.start -= c.cooldownAge;
         pod->moduleBlocked = c.blocked;
+        pod->moduleState = c.state;
+        EXPECT_EQ(pod->ModuleWouldStart(), c.activates) << c.what;
         Log();
         pod->ActivateModule();
+        if (c.state != kModuleReady) {
+            EXPECT_EQ(pod->moduleState, c.state) << c.what << ": the request is not taken";
+            continue;
+        }
         Frame(pod, 10);
         Frame(pod, 10);
         EXPECT_EQ(pod->moduleState, c.activates ? kModuleActivated : kModuleReady) << c.what;
+        if (c.chargingType == 2) continue;  // a charge scales the costs
         if (c.activates) {
             EXPECT_FLOAT_EQ(pod->energy, c.energy - 30) << c.what;
             EXPECT_FLOAT_EQ(pod->podLife, c.life - 20) << c.what;
@@ -247,10 +264,12 @@ TEST_F(Pods, ARunningModuleDrainsUntilItsDurationAndThenCoolsDown)
     Log();
     Frame(pod, 400);
     EXPECT_EQ(pod->moduleState, kModuleActivated) << "within the activation delay";
+    EXPECT_FALSE(doubles::Traced("module: Att (attack) started by Player1"));
     Frame(pod, 200);
     EXPECT_EQ(pod->moduleState, kModuleRunning);
     EXPECT_EQ(pod->lastModule, kModuleAttack);
     EXPECT_EQ(Log(), "Att.Fnc1;Att_sfx.Fnc1;");
+    EXPECT_TRUE(doubles::Traced("module: Att (attack) started by Player1")) << "as it acts";
     EXPECT_EQ(m->active, 1);
     // One second: 5 energy drained, 1 regenerated while the effect lasts.
     Frame(pod, 1000);

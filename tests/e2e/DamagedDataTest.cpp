@@ -27,6 +27,7 @@
 #include "ArchiveCut.h"
 #include "ProgramRun.h"
 #include "SavedGame.h"
+#include "HeardOnTimeline.h"
 #include "SessionAudio.h"
 #include "TestDir.h"
 #include "bfzpack/BfzWriter.h"
@@ -323,7 +324,7 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
                 EXPECT_EQ(said.find(text, first + 1), std::string::npos) << "'" << text << "' said again:\n" << said;
         }
         if (!c.musicPages.empty())
-            e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(run.errors),
+            e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), demotrace::Timeline(run.errors),
                                                      c.musicPages);
         EXPECT_FALSE(fs::exists("kolvanta3.lock"));
         if (c.after) c.after();

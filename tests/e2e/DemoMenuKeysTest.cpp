@@ -22,8 +22,10 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "HeardOnTimeline.h"
 #include "SessionAudio.h"
 #include "TestDir.h"
+#include "demorun/TraceLines.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ protected:
 
 std::map<std::string, MenuRun>* DemoMenus::runs_ = nullptr;
 
-std::string Tail(const std::string& trace) { return trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0); }
+using demotrace::Tail;
 
 TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
 {
@@ -97,17 +99,14 @@ TEST_F(DemoMenus, KeysLeadThroughTheMenusToARaceAndBackOut)
         SCOPED_TRACE(size);
         ASSERT_EQ(menus.run.exitCode, 0) << Tail(menus.run.errors);
         const std::string& trace = menus.run.errors;
-        size_t at = 0;
-        for (const char* step : {"Arcade: kra against 2 computer pilots on DEMO1", "THE  RACE BEGINS",
-                                 "race start: Player1", "race given up", "race over: LooseRace", "QuitGame",
-                                 "Fin d'exectution du jeu normal"}) {
-            const size_t found = trace.find(step, at);
-            ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
-            at = found;
-        }
+        EXPECT_EQ(demotrace::FirstMissing(trace, {"Arcade: kra against 2 computer pilots on DEMO1", "THE  RACE BEGINS",
+                                                  "race start: Player1", "race given up", "race over: LooseRace",
+                                                  "QuitGame", "Fin d'exectution du jeu normal"}),
+                  "")
+            << "not after the steps before it";
         EXPECT_EQ(trace.find("best time saved"), std::string::npos) << "no result page";
         // The race given up pauses, so its popup is left out.
-        e2e::ExpectMusicOnEveryPageAndNoClipping(menus.heard, e2e::Timeline(trace),
+        e2e::ExpectMusicOnEveryPageAndNoClipping(menus.heard, demotrace::Timeline(trace),
                                                  {"page menu_main", "page menu_arcade", "race", "popup PopupQuit"});
         // The game file written at the first start holds no best of the race given up.
         EXPECT_EQ(menus.saveRead, 1);
@@ -238,12 +237,8 @@ TEST_F(DemoMenus, TheRaceLoadsWithoutAWhiteFrame)
 {
     for (const auto& [size, menus] : *runs_) {
         SCOPED_TRACE(size);
-        const std::string& output = menus.run.output;
-        const std::string report = "demorun: the race's start showed ";
-        const size_t at = output.find(report);
-        ASSERT_NE(at, std::string::npos) << output;
         int frames = 0, light = -1;
-        ASSERT_EQ(std::sscanf(output.c_str() + at + report.size(), "%d frames, %d", &frames, &light), 2);
+        ASSERT_TRUE(demotrace::LoadingFrames(menus.run.output, &frames, &light)) << menus.run.output;
         EXPECT_GT(frames, 3);
         EXPECT_EQ(light, 0);
     }

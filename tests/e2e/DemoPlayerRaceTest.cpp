@@ -9,10 +9,11 @@
 // race driver (demorun --drive) holds Up, Left, Right and Left Ctrl by the
 // player's pose in the race log for the three laps, and takes the pod through
 // a bonus for each bonus key. The result page, the saved game and the log
-// show the race; what the player hears goes to a wave file, where the
-// missile each launch fires, the mines each bonus key lays and the module
-// each activation switches on are heard around their keys. One program run
-// serves both suites: the first test to ask for it runs it.
+// show the race; what the player hears goes to a wave file, where the mines
+// each bonus key lays are heard around their keys, and the missile of the
+// attack module and the defence and speed modules switched on around the
+// game's trace of each module's start. One program run serves both suites:
+// the first test to ask for it runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,10 +31,12 @@
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "HeardOnTimeline.h"
 #include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Sounds.h"
 #include "demodata/Track.h"
+#include "demorun/TraceLines.h"
 #include "racedriver/RaceLogLine.h"
 
 namespace {
@@ -44,27 +46,8 @@ using pt::RunProgram;
 
 // ---- the keys
 
-struct RaceState {
-    float t = 0;       // seconds of racing
-    float frames = 0;  // the race frames' time: what the physics ran
-    float kmh = 0, x = 0, z = 0, hx = 0, hz = 0;
-    float turn = 0;    // the nose's rate of turn, radians a second to the right
-    int module = -1, mstate = -1, bonuses = -1, camera = -1;
-    std::string popup;
-};
-
-bool ParseState(const std::string& text, RaceState* s)
-{
-    char popup[64] = {};
-    if (std::sscanf(text.c_str(),
-                    "t=%f frames=%f kmh=%f x=%f z=%f hx=%f hz=%f turn=%f module=%d mstate=%d bonuses=%d camera=%d "
-                    "popup=%63s",
-                    &s->t, &s->frames, &s->kmh, &s->x, &s->z, &s->hx, &s->hz, &s->turn, &s->module, &s->mstate,
-                    &s->bonuses, &s->camera, popup) != 13)
-        return false;
-    s->popup = popup;
-    return true;
-}
+using demotrace::RaceState;
+using Step = demotrace::StepStates;
 
 // How fast a pod lost its speed over a step: the growth of 1/speed (h/km) a
 // second of the race frames' time. A pod's drag grows with the square of its
@@ -76,12 +59,6 @@ float Slowing(const RaceState& a, const RaceState& b)
 {
     return b.frames > a.frames && a.kmh > 0 && b.kmh > 0 ? (1 / b.kmh - 1 / a.kmh) / (b.frames - a.frames) : 0;
 }
-
-// A race step's states before and after it, and the game's traces between.
-struct Step {
-    RaceState before, after;
-    std::string traces;
-};
 
 // A step's effect, from the states of that step and of the step its case
 // compares it with.
@@ -145,11 +122,12 @@ const Effect kPauses = [](const Step& s, const Step&) { return s.after.popup == 
 // it (first on the grid, once the pilots have gone). A coast, then the air
 // brakes at speed: the quieter of the two coasts is their measure. The steers
 // come last, from a middling speed: the pod keeps turning after them, and
-// the driver takes it over. Then the bonus keys, each once the pod holds a
+// the driver takes it over. Then the pauses (the pad cannot open one: only
+// its Continue is the pad's). Then the bonus keys, each once the pod holds a
 // mine (the coasts' keys are the bonus keys too, and used up what it held):
-// they come early, for the row of mines is passed once a lap. Then the module keys, each once the module is
-// ready again (the driver drives meanwhile), and the pauses (the pad cannot
-// open one: only its Continue is the pad's).
+// they come early, for the row of mines is passed once a lap. Then the module
+// keys, each once the module is ready again (the driver drives meanwhile):
+// last, so that no pause holds the sound of a module that has just started.
 const KeyCase kCases[] = {
     {"steady:UP+500", "Up accelerates", kSpeedsUp},
     {"race:DOWN+300", "Down coasts", kCoasts, "", Role::coast},
@@ -167,6 +145,8 @@ const KeyCase kCases[] = {
     {"race:STICK_LEFT+500", "the stick steers left", kTurnsLeft},
     {"race:STICK_RIGHT+500", "the stick steers right", kTurnsRight},
     {"race:PAD_START", "Start changes the camera", kNextCamera},
+    {"race:ESCAPE", "Esc pauses; Enter on CONTINUE goes on", kPauses, " PopupInGame:RETURN"},
+    {"race:ESCAPE", "Esc pauses; the pad's A on CONTINUE goes on", kPauses, " PopupInGame:PAD_A"},
     {"bonus:DOWN", "Down fires the bonus the pod took", kFiresBonus},
     {"bonus:PAD_Y", "the pad's Y fires the bonus the pod took", kFiresBonus},
     {"ready:D", "d picks the defence module", PicksModule(1)},
@@ -175,13 +155,11 @@ const KeyCase kCases[] = {
     {"ready:LSHIFT", "Left Shift activates the attack module: its missile is launched", kActivates},
     {"ready:SPACE", "Space picks the next module", PicksModule(1)},
     {"ready:LSHIFT", "Left Shift activates it", kActivates},
-    {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
     {"ready:PAD_RSTICK", "the right stick's click picks the speed module", PicksModule(2)},
     {"ready:PAD_LB", "the left shoulder picks the attack module", PicksModule(0)},
-    {"ready:PAD_BACK", "Back picks the next module", PicksModule(1)},
+    {"ready:PAD_LSTICK", "the left stick's click picks the defence module", PicksModule(1)},
+    {"ready:PAD_BACK", "Back picks the next module", PicksModule(2)},
     {"ready:PAD_RB", "the right shoulder activates it", kActivates},
-    {"race:ESCAPE", "Esc pauses; Enter on CONTINUE goes on", kPauses, " PopupInGame:RETURN"},
-    {"race:ESCAPE", "Esc pauses; the pad's A on CONTINUE goes on", kPauses, " PopupInGame:PAD_A"},
 };
 
 // The controls page, on the pad's configuration: each control in turn takes
@@ -271,63 +249,61 @@ const PlayerRace& ThePlayerRace()
     return race;
 }
 
-std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
-
 // What a run that failed tells: demorun's own lines (a key step left undone
-// names itself there), the laps the driver drove and the steps taken again,
-// then the end of the trace.
-std::string Outcome(const std::string& trace)
+// names itself there, as does the step the key script waited on when the
+// game ended), the laps the driver drove, the keys, the steps taken again and
+// how the pod stood in a long wait for a steady or a bonus step;
+// the laps of every pod in the race log and the player's last poses there,
+// a second apart; then the end of the trace.
+std::string Outcome(const PlayerRace& race)
 {
+    constexpr size_t kPoses = 20;
+    const std::string& trace = race.run.errors;
     std::string said;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("demorun: ", 0) == 0 || line.rfind("[demorun] driven to lap ", 0) == 0 ||
-            line.rfind("[demorun] race step ", 0) == 0 || line.rfind("[demorun] key ", 0) == 0)
+            line.rfind("[demorun] race step ", 0) == 0 || line.rfind("[demorun] key ", 0) == 0 ||
+            line.rfind("[demorun] the ", 0) == 0)
             said += line + "\n";
-    return said + Tail(trace);
+    said += "the race log's laps:\n";
+    std::vector<racedriver::PodPose> poses;
+    std::istringstream log(race.log);
+    for (std::string line; std::getline(log, line);) {
+        racedriver::PodLap lap;
+        racedriver::PodPose pose;
+        if (racedriver::ParsePodLap(line, &lap))
+            said += line + "\n";
+        else if (racedriver::ParsePodPose(line, &pose) && pose.pod == 1 && pose.owner == 1)
+            poses.push_back(pose);
+    }
+    std::vector<const racedriver::PodPose*> last;
+    for (auto p = poses.rbegin(); p != poses.rend() && last.size() < kPoses; ++p)
+        if (last.empty() || p->t + 1000 <= last.back()->t) last.push_back(&*p);
+    said += "the player's last poses:\n";
+    char text[200];
+    for (auto p = last.rbegin(); p != last.rend(); ++p) {
+        const racedriver::PodPose& pose = **p;
+        std::snprintf(text, sizeof text, "  t=%.1f s lap %d cp %lld rank %d at (%.1f, %.1f) %.1f km/h nose (%.2f, %.2f)%s\n",
+                      double(pose.t) / 1000, pose.lap, pose.checkpoint, pose.rank, double(pose.x), double(pose.z),
+                      double(pose.kmh), double(pose.hx), double(pose.hz), pose.dead ? " dead" : "");
+        said += text;
+    }
+    return said + demotrace::Tail(trace);
 }
 
 // ---- the race's checks
-
-// "H:MM:SS.mmm" in milliseconds; -1 for anything else.
-int TimeMs(const std::string& text)
-{
-    unsigned h, m, s, ms;
-    char end;
-    if (std::sscanf(text.c_str(), "%u:%u:%u.%u%c", &h, &m, &s, &ms, &end) != 4) return -1;
-    return int(((h * 60 + m) * 60 + s) * 1000 + ms);
-}
-
-struct RankRow {
-    std::string pod;
-    int bestLapMs;
-    int raceMs;
-};
-
-// The result page's rows, as it traces them.
-std::vector<RankRow> RankingIn(const std::string& trace)
-{
-    std::vector<RankRow> rows;
-    const std::regex row(R"(\n\[error\]   [1-8]\. (.+?)  best lap (\S+)  race (\S+))");
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), row); m != std::sregex_iterator(); ++m)
-        rows.push_back({(*m)[1], TimeMs((*m)[2]), TimeMs((*m)[3])});
-    return rows;
-}
 
 TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
 {
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
-    size_t at = 0;
-    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO1", "race start: Player1",
-                             "[demorun] driving on DEMO1", "race over: ", "ranking:", "best time saved: DEMO1",
-                             "QuitGame", "Fin d'exectution du jeu normal"}) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it\n" << Tail(trace);
-        at = found;
-    }
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(race);
+    const std::string missing = demotrace::FirstMissing(
+        trace, {"Arcade: vul against 2 computer pilots on DEMO1", "race start: Player1", "[demorun] driving on DEMO1",
+                "race over: ", "ranking:", "best time saved: DEMO1", "QuitGame", "Fin d'exectution du jeu normal"});
+    ASSERT_EQ(missing, "") << "not after the steps before it\n" << Outcome(race);
 
     // The race log: every pod by its name, the player's three laps, and its
     // pod at speed.
@@ -336,25 +312,24 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     std::set<std::string> names;
     float fastest = 0;
     for (std::string line; std::getline(log, line);) {
-        int pod = 0, owner = 0, lap = 0;
-        if (std::sscanf(line.c_str(), "LAP t=%*u pod=%d owner=%d lap=%d", &pod, &owner, &lap) == 3 && pod == 1)
-            laps.push_back(lap);
+        racedriver::PodLap lap;
+        if (racedriver::ParsePodLap(line, &lap) && lap.pod == 1) laps.push_back(lap.lap);
         racedriver::PodPose pose;
         if (!racedriver::ParsePodPose(line, &pose)) continue;
         names.insert(pose.name);
         if (pose.pod == 1 && pose.owner == 1) fastest = std::max(fastest, pose.kmh);
     }
     EXPECT_EQ(names, (std::set<std::string>{"Player1", "kra", "zil"}));
-    EXPECT_EQ(laps, (std::vector<int>{1, 2, 3})) << "the player's laps as the log has them";
+    EXPECT_EQ(laps, (std::vector<int>{1, 2, 3})) << "the player's laps as the log has them\n" << Outcome(race);
     EXPECT_GT(fastest, 100) << "the pod drove at speed";
 
     // The result page: every pod ranked with its times, the player's best lap
     // among them and its row in gold on the page.
-    const std::vector<RankRow> ranking = RankingIn(trace);
-    ASSERT_EQ(ranking.size(), 3u) << Tail(trace);
-    const RankRow* player = nullptr;
+    const std::vector<demotrace::RankRow> ranking = demotrace::Ranking(trace);
+    ASSERT_EQ(ranking.size(), 3u) << demotrace::Tail(trace);
+    const demotrace::RankRow* player = nullptr;
     double computers = 0;
-    for (const RankRow& row : ranking) {
+    for (const demotrace::RankRow& row : ranking) {
         ASSERT_GT(row.raceMs, 0) << row.pod << " has a race time";
         if (row.pod == "PLAYER (vul)")
             player = &row;
@@ -366,10 +341,12 @@ TEST(DemoPlayerRace, APlayerDrivesThreeLapsWithTheKeyboard)
     // The driving keys, and the driver's slow drive to where each device's
     // keys start, held the pod back until the pad's last: that time is
     // theirs, not the driver's.
-    const size_t lastStep = trace.rfind("[demorun] after PAD_START: ");
-    RaceState held;
-    ASSERT_NE(lastStep, std::string::npos);
-    ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", lastStep) + 2), &held));
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(demotrace::RaceSteps(trace, &steps, &error)) << error;
+    const auto padStart = std::find_if(steps.rbegin(), steps.rend(), [](const Step& s) { return s.key == "PAD_START"; });
+    ASSERT_NE(padStart, steps.rend());
+    const RaceState& held = padStart->after;
     EXPECT_LT(player->raceMs - 1000 * held.t, 2 * computers)
         << "the driven player against the computer pilots' mean race time (" << held.t << " s of key steps)";
     ASSERT_EQ(race.resultPage.width, 640);
@@ -387,15 +364,16 @@ TEST(DemoRaceKeys, TheControlsPageGivesThePadItsControls)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(race);
     size_t at = trace.find("[demorun] at ", 0);
     for (const PadControl& c : kPadControls) {
         const std::string line = std::string("controls: ") + kPadName + ": " + c.control + " = ";
         const size_t found = trace.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "no '" << line << "' for " << c.part << "\n" << Tail(trace);
-        const size_t end = trace.find('\n', found);
-        EXPECT_EQ(trace.substr(found + line.size(), end - found - line.size()), c.shown) << c.part;
-        at = end;
+        ASSERT_NE(found, std::string::npos) << "no '" << line << "' for " << c.part << "\n" << demotrace::Tail(trace);
+        EXPECT_EQ(demotrace::LineAt(trace, found).substr(demotrace::LineAt(trace, found).find(line) + line.size()),
+                  c.shown)
+            << c.part;
+        at = found + line.size();
     }
     EXPECT_NE(trace.find(std::string("controls: player 1 races with ") + kPadName, at), std::string::npos)
         << "leaving the page gives player 1 the pad";
@@ -406,35 +384,14 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
-    ASSERT_EQ(race.run.exitCode, 0) << Outcome(trace);
+    ASSERT_EQ(race.run.exitCode, 0) << Outcome(race);
 
     // The before and after states of the race steps, in order. Steps the
     // race spoiled (the pod crashed or was hit during them) were taken again
     // from their first: the states from there on are the later ones.
     std::vector<Step> states;
-    std::istringstream lines(trace);
-    size_t before = std::string::npos;  // the pending step's "before" line
-    size_t at = 0;
-    for (std::string line; std::getline(lines, line); at += line.size() + 1) {
-        long again = 0;
-        if (line.rfind("[demorun] before ", 0) == 0) {
-            before = at;
-        } else if (line.rfind("[demorun] after ", 0) == 0) {
-            ASSERT_NE(before, std::string::npos) << "an after without a before: " << line;
-            Step step;
-            ASSERT_TRUE(ParseState(trace.substr(trace.find(": ", before) + 2), &step.before))
-                << trace.substr(before, 200);
-            ASSERT_TRUE(ParseState(line.substr(line.find(": ") + 2), &step.after)) << line;
-            step.traces = trace.substr(before, at - before);
-            states.push_back(step);
-            before = std::string::npos;
-        } else if (std::sscanf(line.c_str(), "[demorun] race step %*d (%*[^)]) disturbed: %*[^;]; again from race step %ld",
-                               &again) == 1) {
-            ASSERT_LE(size_t(again), states.size()) << line;
-            states.resize(size_t(again));
-            before = std::string::npos;
-        }
-    }
+    std::string error;
+    ASSERT_TRUE(demotrace::RaceSteps(trace, &states, &error)) << error;
     ASSERT_EQ(states.size(), std::size(kCases)) << "every race step traced";
     // The air brakes are measured against the quieter coast: a coast that
     // meets a pod or a mine on its way loses more than a coast does.
@@ -445,7 +402,7 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
             coast = &states[i];
     ASSERT_NE(coast, nullptr);
     for (size_t i = 0; i < std::size(kCases); ++i) {
-        const auto& [before, after, traces] = states[i];
+        const RaceState &before = states[i].before, &after = states[i].after;
         const Step& other = kCases[i].role == Role::brake ? *coast : states[i];
         EXPECT_TRUE(kCases[i].shows(states[i], other))
             << kCases[i].what << ": " << before.frames << " s, kmh " << before.kmh << " -> " << after.kmh << " at "
@@ -458,40 +415,39 @@ TEST(DemoRaceKeys, EachRaceKeyShowsItsEffect)
                                                     std::to_string(other.after.kmh) + " over " +
                                                     std::to_string(other.after.frames - other.before.frames) + " s"
                                               : std::string())
-            << "\nthe step's traces:\n" << Tail(traces);
+            << "\nthe step's traces:\n" << demotrace::Tail(states[i].traces);
     }
     // Continue closed each pause: the race went on.
+    const std::vector<demotrace::Scene> timeline = demotrace::Timeline(trace);
     int pauses = 0;
-    for (size_t paused = trace.find("): popup PopupInGame"); paused != std::string::npos;
-         paused = trace.find("): popup PopupInGame", paused + 1)) {
+    for (size_t i = 0; i < timeline.size(); ++i) {
+        if (timeline[i].what != "popup PopupInGame") continue;
         ++pauses;
-        const size_t next = trace.find("[demorun] at ", paused);
-        ASSERT_NE(next, std::string::npos);
-        EXPECT_EQ(trace.substr(trace.find("): ", next), 7), "): race") << "Continue resumes the race";
+        ASSERT_LT(i + 1, timeline.size());
+        EXPECT_EQ(timeline[i + 1].what, "race") << "Continue resumes the race";
     }
     EXPECT_EQ(pauses, 2);
 }
 
 // The sound each of the player's keys sets off, sought in what was heard
-// from a second before the key went down (the sound device mixes in bursts
-// on a loaded machine) to two seconds after it (a module acts a moment after
-// its key, and the mines drop half a second apart). Where the sound is not,
-// its closest match in such a stretch of the race came out below 0.1 (below
-// 0.2 for the mine, whose knock is near the engines' hum); heard over the
-// race's music and engines, from 0.3 to 0.9, but for the mines of one bonus
-// key, twice in twenty loaded runs at 0.26-0.28: the better of the two bonus
-// keys counts.
+// from a second before the moment it was set off (the sound device mixes in
+// bursts on a loaded machine) to two seconds after it: the mines around the
+// bonus keys (they drop half a second apart), the missile and the modules
+// switched on around the game's trace of each module's start, between the
+// timeline's times before and after that line. Where the sound is not, its
+// closest match in such a stretch of the race came out below 0.1 (below 0.2
+// for the mine, whose knock is near the engines' hum); heard over the race's
+// music and engines, from 0.3 to 0.9, but for the mines of one bonus key,
+// twice in twenty loaded runs at 0.26-0.28: the better of the two bonus keys
+// counts.
 TEST(DemoRaceKeys, ThePlayersLaunchMineDropAndModuleAreHeard)
 {
     const PlayerRace& race = ThePlayerRace();
     ASSERT_EQ(race.made.exitCode, 0) << race.made.errors;
     const std::string& trace = race.run.errors;
     ASSERT_GT(race.wave.rate, 0u) << "no wave written";
-    // The wave begins as the last sound device opened, between the two times.
-    const std::vector<e2e::Scene> timeline = e2e::Timeline(trace);
-    const e2e::Scene* device = nullptr;
-    for (const e2e::Scene& scene : timeline)
-        if (scene.what == "sound on") device = &scene;
+    const std::vector<demotrace::Scene> timeline = demotrace::Timeline(trace);
+    const demotrace::Scene* device = e2e::LastSoundDevice(timeline);
     ASSERT_NE(device, nullptr) << "no sound device in the timeline";
     auto sample = [](const char* name) {
         for (const demo::SoundSpec& sound : demo::DemoSounds())
@@ -499,38 +455,38 @@ TEST(DemoRaceKeys, ThePlayersLaunchMineDropAndModuleAreHeard)
         ADD_FAILURE() << "no sample " << name;
         return demo::Pcm{};
     };
-    struct Heard {
-        const char* key;  // as demorun traces it going down
-        int nth;          // its first time, or its second
-        const char* sound;
-        double least;     // the closest match that tells it is heard
-        const char* what;
-        const char* orKey = nullptr;  // another key that sets the sound off: heard around either will do
+    // Set off between `from` and `to` seconds of the timeline.
+    const auto heard = [&](const char* sound, double from, double to) {
+        return e2e::BestMatch(race.wave, sample(sound), from - device->at - 1.0, to - device->since + 2.0);
     };
-    const Heard kHeard[] = {
-        {"bonus:DOWN", 1, demo::kMineDropSound, 0.3, "the mines the bonus keys lay", "bonus:PAD_Y"},
-        {"ready:LSHIFT", 1, demo::kLaunchSound, 0.2, "the attack module's missile launched"},
-        {"ready:LSHIFT", 2, demo::kModuleOnSound, 0.2, "the defence module switched on"},
-    };
-    for (const Heard& h : kHeard) {
-        double match = 0;
-        std::string downs;
-        for (const char* key : {h.key, h.orKey}) {
-            if (!key) continue;
-            const std::string line = std::string("[demorun] key ") + key + " down at ";
-            size_t found = trace.find(line);
-            for (int n = 1; n < h.nth && found != std::string::npos; ++n) found = trace.find(line, found + 1);
-            ASSERT_NE(found, std::string::npos) << "no '" << line << "' (" << h.what << ")";
-            const double down = std::stod(trace.substr(found + line.size())) / 1000.0;
-            ASSERT_GT(down, device->at) << h.what << ": the key went down before the last sound device opened";
-            match = std::max(match, e2e::BestMatch(race.wave, sample(h.sound), down - device->at - 1.0,
-                                                   down - device->since + 2.0));
-            downs += (downs.empty() ? "" : ", ") + std::to_string(down) + " s";
-        }
-        std::printf("  %s (%s): %.2f\n", h.what, h.sound, match);
-        EXPECT_GT(match, h.least) << h.what << ": " << h.sound << " is not heard around the key, " << downs
-                                  << " into the run";
+
+    double mines = 0;
+    for (const char* key : {"bonus:DOWN", "bonus:PAD_Y"}) {
+        const std::vector<double> downs = demotrace::KeyDowns(trace, key);
+        ASSERT_FALSE(downs.empty()) << "no " << key << " went down";
+        ASSERT_GT(downs[0], device->at) << key << " went down before the last sound device opened";
+        mines = std::max(mines, heard(demo::kMineDropSound, downs[0], downs[0]));
     }
+    std::printf("  the mines the bonus keys lay (%s): %.2f\n", demo::kMineDropSound, mines);
+    EXPECT_GT(mines, 0.3) << demo::kMineDropSound << " is not heard around either bonus key";
+
+    // The player's keys started each module: the attack module and the
+    // defence module by Left Shift, the speed module by the pad's right
+    // shoulder.
+    std::vector<std::string> started;
+    for (const demotrace::ModuleStart& start : demotrace::ModuleStarts(trace)) {
+        if (start.pod != "Player1") continue;
+        started.push_back(start.kind);
+        const demotrace::Stretch within = demotrace::WrittenWithin(trace, start.offset);
+        ASSERT_GE(within.to, 0) << "nothing timed after " << demotrace::LineAt(trace, start.offset);
+        ASSERT_GT(within.from, device->at) << start.kind << " started before the last sound device opened";
+        const char* sound = start.kind == "attack" ? demo::kLaunchSound : demo::kModuleOnSound;
+        const double match = heard(sound, within.from, within.to);
+        std::printf("  the %s module started (%s): %.2f\n", start.kind.c_str(), sound, match);
+        EXPECT_GT(match, 0.2) << sound << " is not heard as the " << start.kind << " module started, between "
+                              << within.from << " s and " << within.to << " s into the run";
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"attack", "defence", "speed"})) << "the modules the keys started";
 }
 
 }  // namespace

@@ -14,17 +14,18 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
+#include "HeardOnTimeline.h"
 #include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
 #include "demodata/Track.h"
+#include "demorun/TraceLines.h"
 #include "platwin/PathResolver.h"
 
 namespace {
@@ -32,23 +33,8 @@ namespace {
 using pt::ProgramRun;
 using pt::RunProgram;
 
-struct Lap {
-    std::string pod;
-    int number;
-    int seconds;
-};
-
-std::vector<Lap> LapsIn(const std::string& trace)
-{
-    std::vector<Lap> laps;
-    const std::regex line(R"(lap: (\S+) lap (\d+) in (\d+) s)");
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), line); m != std::sregex_iterator(); ++m)
-        laps.push_back({(*m)[1], std::stoi((*m)[2]), std::stoi((*m)[3])});
-    return laps;
-}
-
 // The race runs once for the suite's tests, in a folder of its own.
-class DemoRace : public ::testing::Test {
+class UnattendedRace : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -81,7 +67,7 @@ protected:
     {
         ASSERT_TRUE(made_) << "the demo set was not made";
         ASSERT_NE(run_, nullptr);
-        ASSERT_EQ(run_->exitCode, 0) << run_->errors.substr(run_->errors.size() > 4000 ? run_->errors.size() - 4000 : 0);
+        ASSERT_EQ(run_->exitCode, 0) << demotrace::Tail(run_->errors);
     }
 
     static TestDir* dir_;
@@ -89,52 +75,48 @@ protected:
     static ProgramRun* run_;
     static e2e::RaceImage* image_;
 };
-TestDir* DemoRace::dir_ = nullptr;
-bool DemoRace::made_ = false;
-ProgramRun* DemoRace::run_ = nullptr;
-e2e::RaceImage* DemoRace::image_ = nullptr;
+TestDir* UnattendedRace::dir_ = nullptr;
+bool UnattendedRace::made_ = false;
+ProgramRun* UnattendedRace::run_ = nullptr;
+e2e::RaceImage* UnattendedRace::image_ = nullptr;
 
-TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
+TEST_F(UnattendedRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
 {
     const std::string& trace = run_->errors;
 
     // In order: the race start, three laps of every pod, the end, the ranking,
     // the saved best and the end of the game.
-    size_t at = 0;
-    for (const char* step : {"THE  RACE BEGINS", "race start: Player1", "race over: ", "ranking:", "best time saved: DEMO1",
-                             "QuitGame", "Fin d'exectution du jeu normal"}) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
-        at = found;
-    }
+    ASSERT_EQ(demotrace::FirstMissing(trace, {"THE  RACE BEGINS", "race start: Player1", "race over: ", "ranking:",
+                                              "best time saved: DEMO1", "QuitGame", "Fin d'exectution du jeu normal"}),
+              "")
+        << "not after the steps before it";
     // The race interface found every indicator it shows on its page: no frame
     // traced one missing.
     const size_t missing = trace.find("ERROR in TInterfaceGame::");
-    EXPECT_EQ(missing, std::string::npos) << trace.substr(missing, trace.find('\n', missing) - missing);
+    EXPECT_EQ(missing, std::string::npos) << demotrace::LineAt(trace, missing);
     // Every sample the race and the pages ask for.
     for (const char* failed : {"TSoundManager::LoadSound(", "Can't load the sound"}) {
         const size_t at = trace.find(failed);
-        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+        EXPECT_EQ(at, std::string::npos) << demotrace::LineAt(trace, at);
     }
-    e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), e2e::Timeline(trace),
+    e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), demotrace::Timeline(trace),
                                              {"race", "page menu_result"});
     // Every model the pages and the race name opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
-    EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
+    EXPECT_EQ(unopened, std::string::npos) << demotrace::LineAt(trace, unopened);
     EXPECT_TRUE(trace.find("race over: WinRace") != std::string::npos ||
                 trace.find("race over: LooseRace") != std::string::npos);
     // The result page's rows: rank, the player's name and pod or a pilot's
     // pod, the best lap and the race time; a pod that did not finish has no
     // race time, and ranks behind those that did, whose times grow with
     // their ranks.
-    const std::string time = R"(\d:\d\d:\d\d\.\d{3})";
-    const std::regex rankRow(R"(\n\[error\]   ([123])\. (.+?)  best lap ()" + time + R"(|-:--:--\.---)  race ()" + time +
-                             R"(|not finished)(?=\n))");
     std::vector<std::string> ranked, raceTimes;
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), rankRow); m != std::sregex_iterator(); ++m) {
-        EXPECT_EQ((*m)[1], std::to_string(ranked.size() + 1));
-        ranked.push_back((*m)[2]);
-        raceTimes.push_back((*m)[4]);
+    for (const demotrace::RankRow& row : demotrace::Ranking(trace)) {
+        EXPECT_EQ(row.rank, int(ranked.size()) + 1);
+        EXPECT_TRUE(row.bestLapMs >= 0 || row.bestLap == "-:--:--.---") << row.bestLap;
+        EXPECT_TRUE(row.raceMs >= 0 || row.race == "not finished") << row.race;
+        ranked.push_back(row.pod);
+        raceTimes.push_back(row.race);
     }
     std::vector<std::string> pods = ranked;
     std::sort(pods.begin(), pods.end());
@@ -145,7 +127,7 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
         }
 
     std::vector<int> playerLaps;
-    for (const Lap& lap : LapsIn(trace)) {
+    for (const demotrace::Lap& lap : demotrace::Laps(trace)) {
         if (lap.pod != "Player1") continue;
         EXPECT_EQ(lap.number, int(playerLaps.size()) + 1);
         playerLaps.push_back(lap.seconds);
@@ -168,7 +150,7 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     int sum = 0;
     for (int s : playerLaps) sum += s;
     EXPECT_GE(raceTime, sum * 1000);
-    const bool playerLast = LapsIn(trace).back().pod == "Player1";
+    const bool playerLast = demotrace::Laps(trace).back().pod == "Player1";
     EXPECT_LT(raceTime, (sum + 3 + (playerLast ? 1 : 61)) * 1000);
     EXPECT_STREQ(best->values[0].holder, "PLAYER");
 
@@ -190,7 +172,7 @@ TEST_F(DemoRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
 
 // The pods cast their shadows: under the player's pod, which the race camera
 // follows from behind, the road is darkened where it lies bright without.
-TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
+TEST_F(UnattendedRace, ThePlayersPodCastsAShadowOnTheRoad)
 {
     const e2e::RaceImage& image = *image_;
     ASSERT_EQ(image.width, 640);
@@ -209,33 +191,30 @@ TEST_F(DemoRace, ThePlayersPodCastsAShadowOnTheRoad)
 
 // Every effect the race loads for the pods (their crash and respawn effects
 // among them) has its description in the set.
-TEST_F(DemoRace, EveryEffectThePodsLoadIsInTheSet)
+TEST_F(UnattendedRace, EveryEffectThePodsLoadIsInTheSet)
 {
     const std::string& trace = run_->errors;
     for (const char* failed : {"SFX ERROR", "loadSFX(): error"}) {
         const size_t at = trace.find(failed);
-        EXPECT_EQ(at, std::string::npos) << trace.substr(at, trace.find('\n', at) - at);
+        EXPECT_EQ(at, std::string::npos) << demotrace::LineAt(trace, at);
     }
 }
 
 // The fight, as the race log tells it: the pods fire the attack module's
 // missiles, which (or the mines) hit pods; the bonuses on the track are
 // taken, and a mines bonus, used, lays its mines.
-TEST_F(DemoRace, MissilesAreFiredAndHitBonusesAreTakenAndMinesLaid)
+TEST_F(UnattendedRace, MissilesAreFiredAndHitBonusesAreTakenAndMinesLaid)
 {
     const std::string& trace = run_->errors;
-    auto count = [&trace](const char* pattern) {
-        const std::regex line(pattern);
-        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
-    };
-    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil|vul)\n)"), 3);
+    auto count = [&trace](const char* pattern) { return demotrace::Count(trace, pattern); };
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil|vul)$)"), 3);
     // How many of a dozen missiles find a pod depends on the frames' timing
     // (none, in some runs on a loaded machine): a hit by a missile or a mine.
-    EXPECT_GE(count(R"((missile|mine): MISSILE\d+_\d+ hit (Player1|kra|zil|vul)\n)"), 1);
-    EXPECT_GE(count(R"(bonus: \S+ took mines_\d\n)"), 1);
-    EXPECT_GE(count(R"(bonus: \S+ took energy_\d\n)"), 1);
-    EXPECT_GE(count(R"(bonus: \S+ used mines_\d\n)"), 1);
-    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by \S+\n)"), 1);
+    EXPECT_GE(count(R"((missile|mine): MISSILE\d+_\d+ hit (Player1|kra|zil|vul)$)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took mines_\d$)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took energy_\d$)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ used mines_\d$)"), 1);
+    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by \S+$)"), 1);
 }
 
 }  // namespace

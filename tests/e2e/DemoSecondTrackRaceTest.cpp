@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 
 #include "ProgramRun.h"
 #include "SavedGame.h"
 #include "TestDir.h"
+#include "demorun/TraceLines.h"
 
 namespace {
 
@@ -34,19 +34,12 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapsToTheEnd)
     // that never ends.
     const ProgramRun run = RunProgram({DEMORUN_PROGRAM}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
     const std::string& trace = run.errors;
-    ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
-
-    size_t at = 0;
-    for (const char* step : {"race start: Player1 on the grid, 2 laps", "race over: ", "best time saved: DEMO2",
-                             "Fin d'exectution du jeu normal"}) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
-        at = found;
-    }
-    auto count = [&trace](const std::string& pattern) {
-        const std::regex line(pattern);
-        return std::distance(std::sregex_iterator(trace.begin(), trace.end(), line), std::sregex_iterator());
-    };
+    ASSERT_EQ(run.exitCode, 0) << demotrace::Tail(trace);
+    ASSERT_EQ(demotrace::FirstMissing(trace, {"race start: Player1 on the grid, 2 laps", "race over: ",
+                                              "best time saved: DEMO2", "Fin d'exectution du jeu normal"}),
+              "")
+        << "not after the steps before it";
+    auto count = [&trace](const std::string& pattern) { return demotrace::Count(trace, pattern); };
     // Every pod that runs its laps has been through both zones (a pod that has
     // finished drives on through them while it waits for the others). A pod
     // may die in the fight before it finishes, as on DEMO1: two of the three
@@ -54,19 +47,19 @@ TEST(DemoSecondTrackRace, EveryPodTakesBothTrackEventsAndRunsItsLapsToTheEnd)
     int finished = 0;
     for (const char* pod : {"Player1", "kra", "zil"}) {
         const std::string name = pod;
-        if (count("lap: " + name + " lap 2 in \\d+ s\n") == 0) continue;
+        if (count("lap: " + name + " lap 2 in \\d+ s$") == 0) continue;
         ++finished;
-        EXPECT_GE(count("track event: force field boost takes " + name + "\n"), 1) << pod;
-        EXPECT_GE(count("track event: jump jump takes " + name + "\n"), 1) << pod;
+        EXPECT_GE(count("track event: force field boost takes " + name + "$"), 1) << pod;
+        EXPECT_GE(count("track event: jump jump takes " + name + "$"), 1) << pod;
     }
     EXPECT_GE(finished, 2);
-    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)\n)"), 1);
-    EXPECT_GE(count(R"(bonus: \S+ took (mines|energy)_\d\n)"), 1);
-    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by (Player1|kra|zil)\n)"), 1);
-    EXPECT_GE(count(R"((missile|mine): MISSILE\d+_\d+ hit (Player1|kra|zil)\n)"), 1);
+    EXPECT_GE(count(R"(missile: MISSILE\d+_\d+ fired by (Player1|kra|zil)$)"), 1);
+    EXPECT_GE(count(R"(bonus: \S+ took (mines|energy)_\d$)"), 1);
+    EXPECT_GE(count(R"(mine: MISSILE\d+_\d+ laid by (Player1|kra|zil)$)"), 1);
+    EXPECT_GE(count(R"((missile|mine): MISSILE\d+_\d+ hit (Player1|kra|zil)$)"), 1);
     // Every model the race names opened.
     const size_t unopened = trace.find("impossible d'ouvrir ce fichier");
-    EXPECT_EQ(unopened, std::string::npos) << trace.substr(unopened, trace.find('\n', unopened) - unopened);
+    EXPECT_EQ(unopened, std::string::npos) << demotrace::LineAt(trace, unopened);
 }
 
 // The player picks DEMO2 on the Arcade page with the keys (Right on the
@@ -88,16 +81,14 @@ TEST(DemoSecondTrackRace, ThePlayerPicksTheSecondTrackAndARaceNotFinishedSetsNoB
     const ProgramRun run =
         RunProgram({DEMORUN_PROGRAM, "--keys", keys}, std::chrono::milliseconds(0), "", std::chrono::seconds(300));
     const std::string& trace = run.errors;
-    ASSERT_EQ(run.exitCode, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
-    size_t at = 0;
-    for (const char* step : {"Arcade: vul against 2 computer pilots on DEMO2", "race start: Player1 on the grid, 1 laps",
-                             "race over: LooseRace", "ranking:", "PLAYER (vul)  best lap -:--:--.---  race not finished\n",
-                             "best time saved: DEMO2 race -:--:--.--- lap -:--:--.---", "QuitGame",
-                             "Fin d'exectution du jeu normal"}) {
-        const size_t found = trace.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "no '" << step << "' after the steps before it";
-        at = found;
-    }
+    ASSERT_EQ(run.exitCode, 0) << demotrace::Tail(trace);
+    ASSERT_EQ(demotrace::FirstMissing(
+                  trace, {"Arcade: vul against 2 computer pilots on DEMO2", "race start: Player1 on the grid, 1 laps",
+                          "race over: LooseRace", "ranking:", "PLAYER (vul)  best lap -:--:--.---  race not finished\n",
+                          "best time saved: DEMO2 race -:--:--.--- lap -:--:--.---", "QuitGame",
+                          "Fin d'exectution du jeu normal"}),
+              "")
+        << "not after the steps before it";
     const e2e::SavedGame saved;
     ASSERT_EQ(saved.result, 1);
     if (const TTrackBest* best = saved.Arcade("DEMO2")) {

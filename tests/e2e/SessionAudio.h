@@ -1,10 +1,7 @@
 #pragma once
 // What a player hears over a run of the game: OpenAL Soft's wave-file output
 // selected for the program (a configuration of its own and the wave driver),
-// the file read back as 16-bit stereo, and demorun's timeline of what showed
-// when ("[demorun] at MS ms (since MS ms): WHAT": the change came between the
-// two), so that each stretch of sound is judged by the page it played on,
-// and a sound the player set off is sought around the moment of its key.
+// the file read back as 16-bit stereo, and a sound sought in it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,37 +95,6 @@ inline Wave ReadWave(const std::string& path)
     return wave;
 }
 
-struct Scene {
-    double since, at;  // the change came between the two, in seconds since demorun started
-    std::string what;
-};
-
-inline std::vector<Scene> Timeline(const std::string& trace)
-{
-    std::vector<Scene> scenes;
-    const std::regex line(R"(\[demorun\] at (\d+) ms \(since (\d+) ms\): ([^\n]*))");
-    for (auto m = std::sregex_iterator(trace.begin(), trace.end(), line); m != std::sregex_iterator(); ++m)
-        scenes.push_back({std::stod((*m)[2]) / 1000.0, std::stod((*m)[1]) / 1000.0, (*m)[3]});
-    return scenes;
-}
-
-// The longest stretch, in seconds, of 50 ms blocks without a sample above
-// -60 dBFS from `from` to `to` seconds into the wave.
-inline double LongestSilence(const Wave& wave, double from, double to)
-{
-    const size_t block = wave.rate / 20;
-    const size_t first = size_t(std::max(0.0, from) * wave.rate) / block;
-    const size_t last = std::min(size_t(std::max(0.0, to) * wave.rate), wave.samples.size() / 2) / block;
-    size_t run = 0, longest = 0;
-    for (size_t b = first; b < last; ++b) {
-        bool heard = false;
-        for (size_t i = b * block * 2; i < (b + 1) * block * 2 && !heard; ++i) heard = std::abs(wave.samples[i]) > 33;
-        run = heard ? 0 : run + 1;
-        longest = std::max(longest, run);
-    }
-    return double(longest) / 20.0;
-}
-
 // How closely a sound heard somewhere from `from` to `to` seconds into the
 // wave (both channels together) follows `pcm`, mono at the wave's rate: the
 // greatest normalised correlation over those starts, 1 for the sound alone
@@ -159,55 +124,6 @@ inline double BestMatch(const Wave& wave, const std::vector<int16_t>& pcm, doubl
         if (energy > 0) best = std::max(best, dot / std::sqrt(tt * energy));
     }
     return best;
-}
-
-// Scenes that play music, one after the other, are never silent together
-// for more than 2 s, and nothing reaches full scale. The wave starts with the
-// last sound device the timeline saw opened. Each stretch is judged where it
-// surely lies in the wave, whenever in their intervals the device opened and
-// the scenes changed, less half a second at each end for music fading in or
-// out.
-inline void ExpectMusicOnEveryPageAndNoClipping(const Wave& wave, const std::vector<Scene>& timeline,
-                                                const std::vector<std::string>& musicScenes)
-{
-    ASSERT_GT(wave.rate, 0u) << "no wave written";
-    const Scene* device = nullptr;
-    for (const Scene& s : timeline)
-        if (s.what == "sound on") device = &s;
-    ASSERT_NE(device, nullptr) << "no sound device in the timeline";
-    const auto music = [&](const Scene& s) {
-        return std::find(musicScenes.begin(), musicScenes.end(), s.what) != musicScenes.end();
-    };
-    double judged = 0;
-    for (size_t i = 0; i < timeline.size();) {
-        if (timeline[i].since < device->at || !music(timeline[i])) {
-            ++i;
-            continue;
-        }
-        // A stretch ends at a scene without music, and where a pass took
-        // long enough to hide a silence of its own (loading a race).
-        std::string scenes;
-        const double from = timeline[i].at + 0.5 - device->since;
-        double end = device->since + wave.Seconds();
-        for (bool first = true; i < timeline.size(); ++i, first = false) {
-            if (timeline[i].what.rfind("sound ", 0) == 0) continue;
-            if (!music(timeline[i]) || (!first && timeline[i].at - timeline[i].since > 0.5)) {
-                end = std::min(end, timeline[i].since);
-                break;
-            }
-            scenes += (scenes.empty() ? "" : ", ") + timeline[i].what;
-        }
-        const double to = end - 0.5 - device->at;
-        if (to <= from) continue;
-        judged += to - from;
-        EXPECT_LE(LongestSilence(wave, from, to), 2.0) << scenes << ", from " << from << " s to " << to << " s";
-    }
-    EXPECT_GT(judged, 3.0) << "too little music to judge";
-    int peak = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < wave.samples.size(); ++i)
-        if (std::abs(int(wave.samples[i])) > peak) peak = std::abs(int(wave.samples[i])), at = i;
-    EXPECT_LT(peak, 32767) << "full scale at " << double(at / 2) / wave.rate << " s";
 }
 
 }  // namespace e2e

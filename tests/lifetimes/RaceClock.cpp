@@ -51,10 +51,10 @@ int64_t NextWallSecond()
     return (now.QuadPart / 1'000'000'000 + 1) * 1'000'000'000;
 }
 
-void NextFrame()
+void NextFrame(int64_t frameNs)
 {
     const int64_t now = gNowNs.load(std::memory_order_relaxed);
-    gFrameStartNs = now > gFrameStartNs + kFrameNs ? now : gFrameStartNs + kFrameNs;
+    gFrameStartNs = now > gFrameStartNs + frameNs ? now : gFrameStartNs + frameNs;
     gNowNs.store(gFrameStartNs, std::memory_order_relaxed);
 }
 

@@ -19,9 +19,9 @@ void Start(int64_t startNs);
 // The next whole second of the wall clock: a start that no timer the game
 // started on the wall clock has passed, with the same phase run to run.
 int64_t NextWallSecond();
-// The next frame begins: one frame after the last one began, or when the
-// game's sleeps have brought the clock, if later.
-void NextFrame();
+// The next frame begins: a frame (`frameNs`) after the last one began, or
+// when the game's sleeps have brought the clock, if later.
+void NextFrame(int64_t frameNs = kFrameNs);
 // The race's time in nanoseconds.
 int64_t NowNs();
 

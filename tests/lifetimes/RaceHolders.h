@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DemoRace.h"
+#include "DemoRaceSuite.h"
 #include "RaceData.h"
 #include "colwriter/ColWriter.h"
 #include "game/entity/TEntity.h"
@@ -18,8 +19,6 @@ namespace lifetimes {
 
 using demorace::Lua;
 using demorace::Tick;
-
-constexpr int kRaceTicks = 3000;
 
 // The pod's creation as the Arcade script makes it: the player's, or a
 // computer pilot's.
@@ -54,18 +53,14 @@ inline void WriteMissileAndEffect()
     RaceData::File("SFX\\lifetimefx.lua", "mesh('cube.dff')\n");
 }
 
-class RaceHolders : public ::testing::Test {
+class RaceHolders : public DemoRaceSuite {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
-        ASSERT_TRUE(demorace::LayDemoSet(DEMODATA_PROGRAM, &error)) << error;
-        ASSERT_TRUE(demorace::GiveTriggerScript("check_2"));
-        ASSERT_TRUE(demorace::StartGame());
+        ASSERT_NO_FATAL_FAILURE(DemoRaceSuite::SetUpTestSuite());
         ASSERT_NO_FATAL_FAILURE(WriteMissileAndEffect());
         ASSERT_TRUE(demorace::EnsureRace(kRaceTicks));
     }
-    void SetUp() override { ASSERT_TRUE(demorace::EnsureRace(kRaceTicks)) << "no race on the demo set"; }
 
     static TEntity* Entity(const std::string& name) { return gTEntityManager->GetEntity(name.c_str()); }
     // The rockets of the track's missile templates, made once per race.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoRace.h"
+#include "DemoRaceSuite.h"
 #include "game/calls/Physics.h"
 #include "game/calls/PodPhysics.h"
 #include "game/core/TKeyList.h"
@@ -18,21 +19,10 @@
 
 namespace {
 
-constexpr int kTicksToARace = 3000;
+using lifetimes::kRaceTicks;
 
-class ScriptNumbersRace : public ::testing::Test {
+class ScriptNumbersRace : public lifetimes::DemoRaceSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_TRUE(demorace::LayDemoSet(DEMODATA_PROGRAM, &error)) << error;
-        // The call-out table's trigger script, should this suite start the
-        // game the suites of this program share.
-        ASSERT_TRUE(demorace::GiveTriggerScript("check_2"));
-        ASSERT_TRUE(demorace::StartGame());
-    }
-    void SetUp() override { ASSERT_TRUE(demorace::EnsureRace(kTicksToARace)) << "no race on the demo set"; }
-
     // Every pod's speed, position and orientation, or what is not finite.
     static std::string NotFinite()
     {
@@ -84,7 +74,7 @@ TEST_F(ScriptNumbersRace, NumbersNoFloatHoldsNeverReachThePods)
     for (const char* setter : setters)
         for (const char* number : {"0/0", "1/0", "-1/0", "1e39"}) {
             const std::string call = Given(setter, number);
-            ASSERT_TRUE(demorace::EnsureRace(kTicksToARace)) << call;
+            ASSERT_TRUE(demorace::EnsureRace(kRaceTicks)) << call;
             const std::string error = demorace::Lua(call);
             EXPECT_NE(error.find("'finite number' expected"), std::string::npos) << call << ": " << error;
             for (int i = 0; i < 2; ++i) demorace::Tick();

@@ -59,7 +59,9 @@ const char kUsage[] =
     "                       Left, Right, Left Ctrl) by its pose in the race log, which\n"
     "                       is KV_RACE_LOG or race.log, sampled every KV_RACE_LOG_MS or 50 ms;\n"
     "                       it waits while a race step of --keys waits, and keeps slow\n"
-    "                       where a \"steady\" step could be taken\n"
+    "                       where a \"steady\" step could be taken; a \"steady\" or\n"
+    "                       \"bonus\" step it brings the pod to says every 15 s of the race\n"
+    "                       how the pod stands\n"
     "  --longest-frame MS   while a race is up, the game's clock moves on by at most MS\n"
     "                       between two passes of its loop (and stands still within\n"
     "                       one): a machine too busy for that runs the race slower,\n"
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
         }
     else
         exitCode = StartUpExitCode();
+    watch.SayStepLeft();
     clock.Report();
     dl_iterate_phdr(KeepLoaded, nullptr);
     WinCloseDisplay();

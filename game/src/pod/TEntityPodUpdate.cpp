@@ -10,6 +10,7 @@
 #include "game/calls/PodPhysics.h"
 #include "game/calls/Presentation.h"
 #include "game/calls/Scripting.h"
+#include "game/core/Trace.h"
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
@@ -29,6 +30,12 @@ constexpr float kWrongWayAngle = 90.0f;
 constexpr int32_t kFlagGame = 3, kFoxGame = 4;
 
 float Probability(const char* key) { return gTSoundManager ? SoundManagerGetProbability(gTSoundManager, key) : 1.0f; }
+
+const char* ModuleKind(int32_t slot)
+{
+    static const char* const kKinds[] = {"attack", "defence", "speed"};
+    return slot >= 0 && slot < 3 ? kKinds[slot] : "?";
+}
 
 uint32_t Ms(float seconds) { return seconds > 0 ? static_cast<uint32_t>(seconds * 1000.0f) : 0; }
 
@@ -98,7 +105,7 @@ void TEntityPod::Update()
             moduleState = kModuleReady;
         } else if (m->chargingType != 2) {
             moduleState = kModuleActivating;
-        } else if (cooldownClock.Elapsed() > Ms(m->time[0]) && energy > m->activeConsoNrjDelayedMin) {
+        } else if (ModuleMayCharge(*m)) {
             ChargeModule(m, dt);
         } else {
             RefuseModule(m, dt);
@@ -115,6 +122,9 @@ void TEntityPod::Update()
         if (m && activationClock.Elapsed() > Ms(m->time[1])) {
             RestoreDynamics();
             gNetEventArgs[0] = gNetEventArgs[1] = 0;
+            // Whether a module started, and whose, is seen in the trace as a
+            // missile's launch is.
+            TraceInfo("module: %s (%s) started by %s", m->name, ModuleKind(module), name ? name : "");
             m->Fnc1();
             if (self.Gone()) return;
             effectClock.Start();
@@ -179,10 +189,35 @@ void TEntityPod::ChargeModule(TPodModule* m, float dt)
     moduleState = kModuleActivating;
 }
 
+bool TEntityPod::ModuleTakesRequest() const
+{
+    return moduleState == kModuleReady && !moduleBlocked && CurrentModule();
+}
+
+bool TEntityPod::ModuleMayCharge(const TPodModule& m) const
+{
+    return cooldownClock.Elapsed() > Ms(m.time[0]) && energy > m.activeConsoNrjDelayedMin;
+}
+
+bool TEntityPod::ModuleWaits(const TPodModule& m) const
+{
+    return lastModule == module && cooldownClock.Elapsed() < Ms(m.time[0]);
+}
+
+bool TEntityPod::ModuleMayAct(const TPodModule& m) const
+{
+    return !ModuleWaits(m) && energy >= m.conso[0] && podLife > m.conso[1];
+}
+
+bool TEntityPod::ModuleWouldStart() const
+{
+    const TPodModule* m = CurrentModule();
+    return ModuleTakesRequest() && (m->chargingType == 2 ? ModuleMayCharge(*m) : ModuleMayAct(*m));
+}
+
 void TEntityPod::ActivatingModule(TPodModule* m, float dt)
 {
-    const bool cooldown = lastModule == module && cooldownClock.Elapsed() < Ms(m->time[0]);
-    if (cooldown || energy < m->conso[0] || podLife <= m->conso[1]) {
+    if (!ModuleMayAct(*m)) {
         RefuseModule(m, dt);
         return;
     }
@@ -208,7 +243,7 @@ void TEntityPod::ActivatingModule(TPodModule* m, float dt)
 void TEntityPod::RefuseModule(TPodModule* m, float dt)
 {
     moduleState = kModuleReady;
-    if (lastModule == module && cooldownClock.Elapsed() < Ms(m->time[0])) return;
+    if (ModuleWaits(*m)) return;
     if (energy <= m->conso[0]) LowEnergyFeedback();
     Regenerate(dt);
 }
@@ -271,7 +306,7 @@ void TEntityPod::LowEnergyFeedback()
 
 void TEntityPod::ActivateModule()
 {
-    if (moduleState == kModuleReady && !moduleBlocked && CurrentModule()) moduleState = kModuleRequested;
+    if (ModuleTakesRequest()) moduleState = kModuleRequested;
 }
 
 void TEntityPod::CancelModule()

@@ -34,4 +34,14 @@ bool ParsePodPose(const std::string& line, PodPose* pose)
     return true;
 }
 
+bool ParsePodLap(const std::string& line, PodLap* lap)
+{
+    unsigned long long t = 0;
+    PodLap l;
+    if (std::sscanf(line.c_str(), "LAP t=%llu pod=%d owner=%d lap=%d", &t, &l.pod, &l.owner, &l.lap) != 4) return false;
+    l.t = t;
+    *lap = l;
+    return true;
+}
+
 }  // namespace racedriver

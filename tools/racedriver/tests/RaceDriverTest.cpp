@@ -21,7 +21,7 @@ using namespace racedriver;
 
 constexpr float kPi = 3.14159265f;
 
-TEST(RaceLogLine, ReadsAPodsPoseAndSkipsOtherLines)
+TEST(RaceLogLine, ReadsAPodsPoseAndLapAndSkipsOtherLines)
 {
     PodPose pose;
     ASSERT_TRUE(ParsePodPose("POS t=4050 pod=9 owner=1 x=1.500 y=2.000 z=-3.250 vx=4.000 vy=0.000 vz=-5.000 "
@@ -42,6 +42,14 @@ TEST(RaceLogLine, ReadsAPodsPoseAndSkipsOtherLines)
     for (const char* other : {"LAP t=1 pod=1 owner=1 lap=1 x=0 z=0", "POS t=1 pod=1", "",
                               "POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 lap=1"})
         EXPECT_FALSE(ParsePodPose(other, &pose)) << other;
+
+    PodLap lap;
+    ASSERT_TRUE(ParsePodLap("LAP t=61020 pod=1 owner=1 lap=2 x=-46.500 z=3.000", &lap));
+    EXPECT_EQ(lap.t, 61020u);
+    EXPECT_EQ(lap.pod, 1);
+    EXPECT_EQ(lap.owner, 1);
+    EXPECT_EQ(lap.lap, 2);
+    EXPECT_FALSE(ParsePodLap("POS t=1 pod=1 owner=1 lap=1", &lap));
 }
 
 // A path file of nodes at these ground points, each linked to the next and

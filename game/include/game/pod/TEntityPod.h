@@ -143,6 +143,10 @@ public:
     void ChangeModule(int32_t m);
     void ActivateModule();
     void CancelModule();
+    // The current module would start on ActivateModule now: the request is
+    // taken, and the update's next steps let it act (or, for a module that
+    // charges while held, start its charge) rather than refuse it.
+    bool ModuleWouldStart() const;
 
     // Sends the property file's keys to the pod as events.
     void LoadProperties(const char* file);
@@ -270,6 +274,15 @@ private:
     void Crash(const RwMatrix* pose);
     int32_t RankChanged(int32_t previous);
 
+    // The steps of a module's start: ActivateModule takes a request on a
+    // ready pod with a module that is not blocked; a module that charges may
+    // start its charge past its wait with more energy than its least charge;
+    // any other may act past the wait after the same module's last start,
+    // with the energy it costs and more life than it costs.
+    bool ModuleTakesRequest() const;
+    bool ModuleMayCharge(const TPodModule& m) const;
+    bool ModuleWaits(const TPodModule& m) const;
+    bool ModuleMayAct(const TPodModule& m) const;
     // Module state machine steps of the update.
     void ChargeModule(TPodModule* m, float dt);
     void ActivatingModule(TPodModule* m, float dt);

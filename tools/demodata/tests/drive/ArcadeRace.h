@@ -1,7 +1,7 @@
 #pragma once
 // Arcade races on the demo set run by the game's own race start, ticks and
 // scripts, with the program tests' doubles of the menu interface, the player
-// controls and network play, on a clock that keeps to the race.
+// controls and network play, on a clock of the race's own (RaceClock.h).
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "RaceClock.h"
 #include "RpRandom.h"
 #include "demodata/Behaviours.h"
 #include "demodata/DemoData.h"
@@ -26,42 +27,13 @@ namespace arcaderace {
 
 constexpr uint32_t kTickMs = 20;
 
-// A running clock that the game reads on the wall time, kept to the simulated
-// time: set back by the wall time the last tick took and on by the tick's
-// frame.
-inline void ToSimulatedTime(TClock& clock, uint32_t spent, uint32_t frameMs)
-{
-    if (clock.paused) return;
-    const uint32_t shown = clock.Elapsed();
-    clock.Stop();
-    clock.elapsed = (shown > spent ? shown - spent : 0) + frameMs;
-    clock.Resume();
-}
-
-// One race tick whose frame lasted `frameMs` (kTickMs, or a stalled frame).
-// The clocks the race reads (the frame clock, the mode's, the pods', the
-// script clocks) keep to the simulated time, so that the race runs the same
-// however fast the machine is.
+// One race tick whose frame lasted `frameMs` (kTickMs, or a stalled frame):
+// the game's clock, which every timer of the race reads, moves on by the
+// frame, so that the race runs the same however fast the machine is.
 inline void RaceTick(uint32_t frameMs = kTickMs)
 {
-    static TClock sinceLastTick;
-    gFrameClock.Stop();
-    gFrameClock.elapsed = frameMs;
+    raceclock::NextFrame(int64_t{frameMs} * 1'000'000);
     GameTick();
-    const uint32_t spent = sinceLastTick.Elapsed();
-    if (gTGameMode) ToSimulatedTime(gTGameMode->clock, spent, frameMs);
-    for (TKeyListNode* node = gTEntityManager ? gTEntityManager->pods.head : nullptr; node; node = node->next) {
-        TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value));
-        if (!pod) continue;
-        for (TClock* clock : {&pod->lapClock, &pod->raceClock, &pod->wrongWayClock, &pod->respawnClock,
-                              &pod->cooldownClock, &pod->changeClock, &pod->activationClock, &pod->effectClock,
-                              &pod->moduleClock, &pod->rankClock, &pod->lifeClock, &pod->stat.overtakeClock,
-                              &pod->stat.killClock})
-            ToSimulatedTime(*clock, spent, frameMs);
-    }
-    for (TPtrListNode* node = gTScriptHost ? gTScriptHost->clocks.head : nullptr; node; node = node->next)
-        if (auto* clock = static_cast<TScriptClock*>(node->value)) ToSimulatedTime(*clock->stopwatch, spent, frameMs);
-    sinceLastTick.Start();
 }
 
 // The station of the track's centre line nearest a point, seen from above.
@@ -101,8 +73,15 @@ inline std::vector<std::string> DefinePlayers()
     return names;
 }
 
-class DemoRace : public pt::Program {
+class InProcessRace : public pt::Program {
 protected:
+    // The race's clock runs from the first test on: the game's clocks of a
+    // later test's start then read on from where the earlier left them.
+    void SetUp() override
+    {
+        if (raceclock::NowNs() < 0) raceclock::Start(raceclock::NextWallSecond());
+        pt::Program::SetUp();
+    }
     // The demo set laid down, the game started on it and the Arcade race on
     // `track` started by the tick, up to the end of the countdown; the first
     // race frame is the next tick's.

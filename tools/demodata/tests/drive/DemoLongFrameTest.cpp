@@ -41,7 +41,7 @@ void PrintTo(const Stalls& stalls, std::ostream* out)
     *out << stalls.atGoMs << " ms at the start, " << stalls.midRaceMs << " ms into the first curve";
 }
 
-class DemoRaceStall : public DemoRace, public testing::WithParamInterface<Stalls> {};
+class InProcessRaceStall : public InProcessRace, public testing::WithParamInterface<Stalls> {};
 
 constexpr int kMidRaceTick = 150;
 // How long after a stall the pods are watched: a pod turned across the road
@@ -57,7 +57,7 @@ constexpr float kSecondsSpeedChange = demo::kStraightSpeed;
 constexpr float kCrawlKmh = 30;
 constexpr int kSecondTicks = 1000 / int(kTickMs);
 
-TEST_P(DemoRaceStall, EveryPodRacesOnAlongTheRoadAfterALongFrame)
+TEST_P(InProcessRaceStall, EveryPodRacesOnAlongTheRoadAfterALongFrame)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace());
     const std::vector<demo::Station> stations = demo::TrackStations();
@@ -83,7 +83,7 @@ TEST_P(DemoRaceStall, EveryPodRacesOnAlongTheRoadAfterALongFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, DemoRaceStall, testing::Values(Stalls{1200, 2500}, Stalls{2500, 1200}),
+INSTANTIATE_TEST_SUITE_P(Stalls, InProcessRaceStall, testing::Values(Stalls{1200, 2500}, Stalls{2500, 1200}),
                          [](const testing::TestParamInfo<Stalls>& info) {
                              return std::to_string(info.param.atGoMs) + "msAtGo" +
                                     std::to_string(info.param.midRaceMs) + "msMidRace";

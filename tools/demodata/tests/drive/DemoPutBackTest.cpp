@@ -71,7 +71,7 @@ void Place(TEntityPod* pod, const RwMatrix& pose)
     pod->SyncFromPhysics();
 }
 
-TEST_F(DemoRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
+TEST_F(InProcessRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoCheckpointItMissedNorALapShort)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
     // The watch puts a pod back once it has stood still for a second.
@@ -178,7 +178,7 @@ void Pause(bool paused)
     ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), flag), "nil");
 }
 
-TEST_F(DemoRace, APodStandingStillOnTheSecondTrackCrashesAfterFourSecondsAndIsPutBackASecondLater)
+TEST_F(InProcessRace, APodStandingStillOnTheSecondTrackCrashesAfterFourSecondsAndIsPutBackASecondLater)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));
     const demo::TrackPlan plan = demo::Demo2Plan();

@@ -26,7 +26,7 @@ constexpr int kLaps = 3;
 // a race that never ends.
 constexpr int kTickLimit = kLaps * 1100;
 
-TEST_F(DemoRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroughItsCheckpoints)
+TEST_F(InProcessRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroughItsCheckpoints)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace());
     ASSERT_EQ(gTrack->checkpoints.count, uint32_t(demo::kCheckpoints));
@@ -99,7 +99,7 @@ TEST_F(DemoRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsThroug
     EXPECT_EQ(best->values[4].value, pods[0]->rank);
 }
 
-TEST_F(DemoRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
+TEST_F(InProcessRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace());
     // The second pod held nose first against the inner wall of the first
@@ -144,7 +144,7 @@ TEST_F(DemoRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
 // ResurectEntity, as the network track script does with the station's own
 // pod and the other stations with their copies of it: the game then calls the
 // pod's and its modules' script methods for it, and each script defines them.
-TEST_F(DemoRace, APodPutOutAndBroughtBackFindsEveryScriptMethodTheGameCalls)
+TEST_F(InProcessRace, APodPutOutAndBroughtBackFindsEveryScriptMethodTheGameCalls)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace());
     for (int tick = 0; tick < 50; ++tick) RaceTick();

@@ -1,6 +1,7 @@
 #pragma once
-// A pod's line of the race log (KV_RACE_LOG), as the game writes it:
+// A pod's lines of the race log (KV_RACE_LOG), as the game writes them:
 //   POS t= pod= owner= x= y= z= vx= vy= vz= d150= d300= f= g= dead= lap= cp= rank= hx= hz= kmh= name=
+//   LAP t= pod= owner= lap= x= z=
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,13 @@ struct PodPose {
 
 // False for any other line, and for a POS line without the pose's fields.
 bool ParsePodPose(const std::string& line, PodPose* pose);
+
+// A pod's lap count as it changed.
+struct PodLap {
+    uint64_t t = 0;
+    int pod = 0, owner = 0, lap = 0;
+};
+// False for any other line.
+bool ParsePodLap(const std::string& line, PodLap* lap);
 
 }  // namespace racedriver
