@@ -14,8 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +22,7 @@
 #include "ProgramRun.h"
 #include "SavedGame.h"
 #include "TestDir.h"
+#include "demorun/TraceLines.h"
 #include "racedriver/RaceLogLine.h"
 
 // Named: the unity build puts the suite's files together, each with helpers
@@ -33,80 +32,47 @@ namespace demosession {
 using pt::ProgramRun;
 using pt::RunProgram;
 
-std::string Tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
-
-// "H:MM:SS.mmm" in milliseconds; -1 for anything else.
-int TimeMs(const std::string& text)
-{
-    unsigned h, m, s, ms;
-    char end;
-    if (std::sscanf(text.c_str(), "%u:%u:%u.%u%c", &h, &m, &s, &ms, &end) != 4) return -1;
-    return int(((h * 60 + m) * 60 + s) * 1000 + ms);
-}
+using demotrace::Tail;
 
 // One race of a session as the trace and the race log show it.
 struct Race {
-    std::string track, player;     // the Arcade trace's track and player's pod
-    std::set<std::string> census;  // the pods demorun counted at the load
-    int rankTotal = 0;
-    int entities = 0;  // the race's at its load
-    std::set<std::string> logged;  // "number:name" of the race log's pods
-    int logRanks = 0;              // the highest rank the log gave
+    std::string player;                    // the Arcade trace's pod
+    demotrace::RaceLoaded loaded;          // demorun's count at the load
+    demotrace::RaceOver over;              // what the process held once the page after the race showed
+    std::set<std::string> logged;          // "number:name" of the race log's pods
+    int logRanks = 0;                      // the highest rank the log gave
     bool givenUp = false;
-    struct Row {
-        std::string name;
-        int raceMs;
-    };
-    std::vector<Row> rows;  // the result page's
-    int bestSavedMs = -1;   // the best race time the result page saved
-    // What the process held once the page after the race showed.
-    int pageEntities = -1, effects = -1, sounds = -1;
-    long scriptKb = -1, residentKb = -1;
+    std::vector<demotrace::RankRow> rows;  // the result page's
+    int bestSavedMs = -1;                  // the best race time the result page saved
 };
 
 // The races of a trace, each from its census line on to the next.
 std::vector<Race> RacesIn(const std::string& trace)
 {
     std::vector<Race> races;
-    const std::regex loaded(R"(\[demorun\] race \d+ loaded on (\S+): pods \d+ \(([^)]*)\), rank total (\d+), )"
-                            R"(entities (\d+))");
-    const std::regex arcade(R"(Arcade: (\S+) against \d+ computer pilots on (\S+))");
-    const std::regex row(R"(^\[error\]   [1-8]\. (.+?)  best lap \S+  race (\S+))");
-    const std::regex saved(R"(best time saved: \S+ race (\S+))");
-    const std::regex over(R"(\[demorun\] race \d+ over, page \S+: entities (\d+), effects (\d+), sounds (\d+), )"
-                          R"(script (\d+) kB, resident (\d+) kB)");
-    std::string player, track;
+    demotrace::ArcadeStart arcade;
     std::istringstream lines(trace);
-    std::smatch m;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, m, arcade)) {
-            player = m[1];
-            track = m[2];
-        } else if (std::regex_search(line, m, loaded)) {
+        demotrace::RaceLoaded loaded;
+        demotrace::RankRow row;
+        demotrace::BestSaved saved;
+        demotrace::RaceOver over;
+        if (demotrace::ParseArcadeStart(line, &arcade)) continue;
+        if (demotrace::ParseRaceLoaded(line, &loaded)) {
             races.emplace_back();
-            Race& race = races.back();
-            race.player = player;
-            race.track = m[1];
-            std::istringstream pods(m[2].str());
-            for (std::string pod; pods >> pod;) race.census.insert(pod);
-            race.rankTotal = std::stoi(m[3]);
-            race.entities = std::stoi(m[4]);
-            EXPECT_EQ(track, race.track) << "the track the Arcade mode named";
+            races.back().player = arcade.pod;
+            races.back().loaded = loaded;
+            EXPECT_EQ(arcade.track, loaded.track) << "the track the Arcade mode named";
         } else if (races.empty()) {
             continue;
         } else if (line.find("race given up") != std::string::npos) {
             races.back().givenUp = true;
-        } else if (std::regex_search(line, m, row)) {
-            races.back().rows.push_back({m[1], TimeMs(m[2])});
-        } else if (std::regex_search(line, m, saved)) {
-            races.back().bestSavedMs = TimeMs(m[1]);
-        } else if (std::regex_search(line, m, over)) {
-            Race& race = races.back();
-            race.pageEntities = std::stoi(m[1]);
-            race.effects = std::stoi(m[2]);
-            race.sounds = std::stoi(m[3]);
-            race.scriptKb = std::stol(m[4]);
-            race.residentKb = std::stol(m[5]);
+        } else if (demotrace::ParseRankRow(line, &row)) {
+            races.back().rows.push_back(row);
+        } else if (demotrace::ParseBestSaved(line, &saved)) {
+            races.back().bestSavedMs = saved.raceMs;
+        } else if (demotrace::ParseRaceOver(line, &over)) {
+            races.back().over = over;
         }
     }
     return races;
@@ -181,13 +147,13 @@ void ExpectCleanGrid(const Race& race)
             census.insert(pod);
             logged.insert(std::to_string(number++) + ":" + pod);
         }
-    EXPECT_EQ(race.census, census);
+    EXPECT_EQ(std::set<std::string>(race.loaded.pods.begin(), race.loaded.pods.end()), census);
     // The pilots are numbered in the game's order of pods.
     std::set<std::string> names;
     for (const std::string& pod : race.logged) names.insert(pod.substr(pod.find(':') + 1));
     EXPECT_EQ(names, census) << "the race log's pods";
     EXPECT_EQ(race.logged.size(), 3u);
-    EXPECT_EQ(race.rankTotal, 3) << "the race interface's rank total";
+    EXPECT_EQ(race.loaded.rankTotal, 3u) << "the race interface's rank total";
     EXPECT_LE(race.logRanks, 3);
 }
 
@@ -229,7 +195,7 @@ TEST(DemoSession, FourRacesInARowEachStartFromACleanGrid)
     for (size_t i = 0; i < session.races.size(); ++i) {
         const Race& race = session.races[i];
         SCOPED_TRACE("race " + std::to_string(i + 1));
-        EXPECT_EQ(race.track, expected[i].track);
+        EXPECT_EQ(race.loaded.track, expected[i].track);
         EXPECT_EQ(race.player, expected[i].player);
         ExpectCleanGrid(race);
         EXPECT_EQ(race.givenUp, expected[i].givenUp);
@@ -243,9 +209,9 @@ TEST(DemoSession, FourRacesInARowEachStartFromACleanGrid)
         const std::string mine = std::string("PLAYER (") + expected[i].player + ")";
         int playerMs = -1;
         std::set<std::string> names;
-        for (const Race::Row& row : race.rows) {
-            names.insert(row.name);
-            if (row.name == mine) playerMs = row.raceMs;
+        for (const demotrace::RankRow& row : race.rows) {
+            names.insert(row.pod);
+            if (row.pod == mine) playerMs = row.raceMs;
         }
         EXPECT_EQ(names.size(), 3u);
         ASSERT_GT(playerMs, 0) << "the player's row, finished";
@@ -280,16 +246,18 @@ TEST(DemoSession, TenRacesLeaveNoMoreThanTheFirst)
     const Race& first = session.races.front();
     const Race& last = session.races.back();
     for (const Race& race : session.races) ExpectCleanGrid(race);
-    ASSERT_GT(first.residentKb, 0) << "the page after the first race was counted";
-    ASSERT_GT(last.residentKb, 0) << "the page after the tenth race was counted";
-    EXPECT_EQ(last.entities, first.entities) << "the race's entities at its load";
-    EXPECT_EQ(last.pageEntities, first.pageEntities) << "the main menu's entities";
-    EXPECT_EQ(last.effects, first.effects);
-    EXPECT_EQ(last.sounds, first.sounds);
-    EXPECT_LE(last.scriptKb, first.scriptKb + first.scriptKb / 4) << "the scripts' memory";
-    EXPECT_LE(last.residentKb, first.residentKb + first.residentKb / 10) << "resident memory, in kB";
+    ASSERT_GT(first.over.holdings.residentKb, 0) << "the page after the first race was counted";
+    ASSERT_GT(last.over.holdings.residentKb, 0) << "the page after the tenth race was counted";
+    EXPECT_EQ(last.loaded.entities, first.loaded.entities) << "the race's entities at its load";
+    EXPECT_EQ(last.over.entities, first.over.entities) << "the main menu's entities";
+    const demotrace::Holdings& before = first.over.holdings;
+    const demotrace::Holdings& after = last.over.holdings;
+    EXPECT_EQ(after.effects, before.effects);
+    EXPECT_EQ(after.sounds, before.sounds);
+    EXPECT_LE(after.scriptKb, before.scriptKb + before.scriptKb / 4) << "the scripts' memory";
+    EXPECT_LE(after.residentKb, before.residentKb + before.residentKb / 10) << "resident memory, in kB";
     std::printf("after race 1: resident %ld kB, script %ld kB; after race 10: resident %ld kB, script %ld kB\n",
-                first.residentKb, first.scriptKb, last.residentKb, last.scriptKb);
+                before.residentKb, before.scriptKb, after.residentKb, after.scriptKb);
 }
 
 }  // namespace demosession

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
+#include "demorun/TraceLines.h"
 #include "game/calls/Presentation.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
@@ -32,14 +32,14 @@ long ResidentKb()
 }
 
 // What the process holds beside a race's or a page's entities.
-std::string Holdings()
+demotrace::Holdings HeldNow()
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "effects %u, sounds %u, script %d kB, resident %ld kB",
-                  gTSFXManager ? gTSFXManager->effects.count : 0u, gTSoundManager ? gTSoundManager->sounds.count : 0u,
-                  gTScriptHost && gTScriptHost->State() ? lua_gc(gTScriptHost->State(), LUA_GCCOUNT, 0) : 0,
-                  ResidentKb());
-    return text;
+    demotrace::Holdings held;
+    held.effects = gTSFXManager ? gTSFXManager->effects.count : 0u;
+    held.sounds = gTSoundManager ? gTSoundManager->sounds.count : 0u;
+    held.scriptKb = gTScriptHost && gTScriptHost->State() ? lua_gc(gTScriptHost->State(), LUA_GCCOUNT, 0) : 0;
+    held.residentKb = ResidentKb();
+    return held;
 }
 
 }  // namespace
@@ -48,15 +48,17 @@ void SessionCensus::AfterPass()
 {
     const bool loaded = gGameState >= 2 && gGameState < 128 && gTrack && gTEntityManager;
     if (loaded && !racing_) {
-        ++races_;
-        std::string pods;
+        demotrace::RaceLoaded census;
+        census.race = ++races_;
+        census.track = gTrack->name ? gTrack->name : "?";
+        census.podCount = gTEntityManager->pods.count;
         for (TKeyListNode* node = gTEntityManager->pods.head; node; node = node->next)
-            if (const TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value))) pods += std::string(" ") + pod->name;
+            if (const TEntityPod* pod = AsPod(static_cast<TEntity*>(node->value))) census.pods.push_back(pod->name);
+        census.rankTotal = unsigned(gTrack->podCount);
+        census.entities = gTEntityManager->all.count;
+        census.holdings = HeldNow();
         fromPage_ = gTInterfaceMenu ? gTInterfaceMenu->currentName : "";
-        std::fprintf(stderr, "[demorun] race %d loaded on %s: pods %u (%s), rank total %u, entities %u, %s\n", races_,
-                     gTrack->name ? gTrack->name : "?", gTEntityManager->pods.count,
-                     pods.empty() ? "" : pods.c_str() + 1, unsigned(gTrack->podCount), gTEntityManager->all.count,
-                     Holdings().c_str());
+        std::fprintf(stderr, "%s\n", demotrace::FormatRaceLoaded(census).c_str());
     }
     racing_ = loaded;
     // The page after the race: the race torn down and the next page loaded
@@ -65,8 +67,12 @@ void SessionCensus::AfterPass()
         gTInterfaceMenu->pendingName[0] || fromPage_ == gTInterfaceMenu->currentName)
         return;
     fromPage_.clear();
-    std::fprintf(stderr, "[demorun] race %d over, page %s: entities %u, %s\n", races_, gTInterfaceMenu->currentName,
-                 gTInterfaceMenu->page->all.count, Holdings().c_str());
+    demotrace::RaceOver census;
+    census.race = races_;
+    census.page = gTInterfaceMenu->currentName;
+    census.entities = gTInterfaceMenu->page->all.count;
+    census.holdings = HeldNow();
+    std::fprintf(stderr, "%s\n", demotrace::FormatRaceOver(census).c_str());
 }
 
 }  // namespace demorun

@@ -6,10 +6,8 @@
 // later lines hold more than its first leaks from race to race.
 //   [demorun] race N loaded on TRACK: pods P (NAME ...), rank total R, entities E, HOLDINGS
 //   [demorun] race N over, page PAGE: entities E, HOLDINGS
-// with HOLDINGS "effects F, sounds S, script K kB, resident M kB"
-// (entities are the race's at its load and the page's after it; effects the
-// effect manager's, sounds the samples the sound manager holds, script the
-// memory of the scripts' state).
+// written and read through demotrace::RaceLoaded and demotrace::RaceOver
+// (demorun/TraceLines.h).
 #include <string>
 
 namespace demorun {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace demotrace {
 
@@ -65,6 +66,29 @@ bool Number(const std::string& text, const char* key, T* value)
     const double v = std::strtod(word.c_str(), &end);
     if (*end) return false;
     *value = T(v);
+    return true;
+}
+
+// A number the expressions below match as at most nine digits, so that it
+// fits.
+unsigned Digits(const std::ssub_match& digits) { return unsigned(std::stoul(digits.str())); }
+
+// "effects F, sounds S, script K kB, resident M kB"
+std::string FormatHoldings(const Holdings& h)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "effects %u, sounds %u, script %ld kB, resident %ld kB", h.effects, h.sounds,
+                  h.scriptKb, h.residentKb);
+    return text;
+}
+
+bool ParseHoldings(const std::string& text, Holdings* holdings)
+{
+    static const std::regex form(
+        R"(^effects (\d{1,9}), sounds (\d{1,9}), script (\d{1,9}) kB, resident (\d{1,9}) kB$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) return false;
+    *holdings = {Digits(m[1]), Digits(m[2]), long(Digits(m[3])), long(Digits(m[4]))};
     return true;
 }
 
@@ -211,6 +235,53 @@ bool RaceSteps(const std::string& trace, std::vector<StepStates>* steps, std::st
     return ok;
 }
 
+std::string FormatRaceLoaded(const RaceLoaded& l)
+{
+    std::string names;
+    for (const std::string& pod : l.pods) names += (names.empty() ? "" : " ") + pod;
+    return "[demorun] race " + std::to_string(l.race) + " loaded on " + l.track + ": pods " +
+           std::to_string(l.podCount) + " (" + names + "), rank total " + std::to_string(l.rankTotal) +
+           ", entities " + std::to_string(l.entities) + ", " + FormatHoldings(l.holdings);
+}
+
+bool ParseRaceLoaded(const std::string& line, RaceLoaded* loaded)
+{
+    static const std::regex form(
+        R"(^\[demorun\] race (\d{1,9}) loaded on (.+?): pods (\d{1,9}) \(([^)]*)\), rank total (\d{1,9}), )"
+        R"(entities (\d{1,9}), (.*)$)");
+    std::smatch m;
+    RaceLoaded l;
+    if (!std::regex_match(line, m, form) || !ParseHoldings(m[7], &l.holdings)) return false;
+    l.race = int(Digits(m[1]));
+    l.track = m[2];
+    l.podCount = Digits(m[3]);
+    std::istringstream names(m[4].str());
+    for (std::string pod; names >> pod;) l.pods.push_back(pod);
+    l.rankTotal = Digits(m[5]);
+    l.entities = Digits(m[6]);
+    *loaded = std::move(l);
+    return true;
+}
+
+std::string FormatRaceOver(const RaceOver& o)
+{
+    return "[demorun] race " + std::to_string(o.race) + " over, page " + o.page + ": entities " +
+           std::to_string(o.entities) + ", " + FormatHoldings(o.holdings);
+}
+
+bool ParseRaceOver(const std::string& line, RaceOver* over)
+{
+    static const std::regex form(R"(^\[demorun\] race (\d{1,9}) over, page (.+?): entities (\d{1,9}), (.*)$)");
+    std::smatch m;
+    RaceOver o;
+    if (!std::regex_match(line, m, form) || !ParseHoldings(m[4], &o.holdings)) return false;
+    o.race = int(Digits(m[1]));
+    o.page = m[2];
+    o.entities = Digits(m[3]);
+    *over = std::move(o);
+    return true;
+}
+
 std::vector<ModuleStart> ModuleStarts(const std::string& trace)
 {
     std::vector<ModuleStart> starts;
@@ -232,11 +303,20 @@ std::vector<Lap> Laps(const std::string& trace)
 std::vector<RankRow> Ranking(const std::string& trace)
 {
     std::vector<RankRow> rows;
-    static const std::regex row(R"(^\[error\]   ([1-8])\. (.+?)  best lap (\S+)  race (.+)$)");
-    EachMatch(trace, row, [&](const std::smatch& m, size_t) {
-        rows.push_back({std::stoi(m[1]), m[2], m[3], m[4], TimeMs(m[3]), TimeMs(m[4])});
+    EachLine(trace, [&](const std::string& line, size_t) {
+        RankRow row;
+        if (ParseRankRow(line, &row)) rows.push_back(std::move(row));
     });
     return rows;
+}
+
+bool ParseRankRow(const std::string& line, RankRow* row)
+{
+    static const std::regex form(R"(^\[error\]   ([1-8])\. (.+?)  best lap (\S+)  race (.+)$)");
+    std::smatch m;
+    if (!std::regex_search(line, m, form)) return false;
+    *row = {std::stoi(m[1]), m[2], m[3], m[4], TimeMs(m[3]), TimeMs(m[4])};
+    return true;
 }
 
 int TimeMs(const std::string& text)
@@ -245,6 +325,24 @@ int TimeMs(const std::string& text)
     char end;
     if (std::sscanf(text.c_str(), "%u:%u:%u.%u%c", &h, &m, &s, &ms, &end) != 4) return -1;
     return int(((h * 60 + m) * 60 + s) * 1000 + ms);
+}
+
+bool ParseArcadeStart(const std::string& line, ArcadeStart* start)
+{
+    static const std::regex form(R"(Arcade: (\S+) against (\d{1,9}) computer pilots on (\S+)$)");
+    std::smatch m;
+    if (!std::regex_search(line, m, form)) return false;
+    *start = {m[1], m[3], int(Digits(m[2]))};
+    return true;
+}
+
+bool ParseBestSaved(const std::string& line, BestSaved* saved)
+{
+    static const std::regex form(R"(best time saved: (\S+) race (\S+) lap (\S+))");
+    std::smatch m;
+    if (!std::regex_search(line, m, form)) return false;
+    *saved = {m[1], TimeMs(m[2]), TimeMs(m[3])};
+    return true;
 }
 
 bool LoadingFrames(const std::string& output, int* frames, int* light)

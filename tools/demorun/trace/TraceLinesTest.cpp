@@ -125,6 +125,82 @@ TEST(TraceLines, TheGamesLinesAreRead)
     for (const char* bad : {"0:00:21", "1:02:03.004x", "-:--:--.---", ""}) EXPECT_EQ(TimeMs(bad), -1) << bad;
 }
 
+TEST(TraceLines, TheSessionCensusReadsBackAsDemorunWritesIt)
+{
+    const std::string loadedLine =
+        "[demorun] race 3 loaded on DEMO2: pods 3 (Player1 kra zil), rank total 3, entities 412, effects 7, sounds "
+        "25, script 1830 kB, resident 262144 kB";
+    RaceLoaded loaded;
+    ASSERT_TRUE(ParseRaceLoaded(loadedLine, &loaded));
+    EXPECT_EQ(loaded.race, 3);
+    EXPECT_EQ(loaded.track, "DEMO2");
+    EXPECT_EQ(loaded.podCount, 3u);
+    EXPECT_EQ(loaded.pods, (std::vector<std::string>{"Player1", "kra", "zil"}));
+    EXPECT_EQ(loaded.rankTotal, 3u);
+    EXPECT_EQ(loaded.entities, 412u);
+    EXPECT_EQ(loaded.holdings.effects, 7u);
+    EXPECT_EQ(loaded.holdings.sounds, 25u);
+    EXPECT_EQ(loaded.holdings.scriptKb, 1830);
+    EXPECT_EQ(loaded.holdings.residentKb, 262144);
+    EXPECT_EQ(FormatRaceLoaded(loaded), loadedLine);
+
+    const std::string overLine =
+        "[demorun] race 3 over, page menu_main: entities 58, effects 0, sounds 12, script 911 kB, resident 250000 kB";
+    RaceOver over;
+    ASSERT_TRUE(ParseRaceOver(overLine, &over));
+    EXPECT_EQ(over.race, 3);
+    EXPECT_EQ(over.page, "menu_main");
+    EXPECT_EQ(over.entities, 58u);
+    EXPECT_EQ(over.holdings.sounds, 12u);
+    EXPECT_EQ(over.holdings.residentKb, 250000);
+    EXPECT_EQ(FormatRaceOver(over), overLine);
+
+    // A grid with no pods yet, and a track with no name.
+    RaceLoaded bare;
+    bare.track = "?";
+    ASSERT_TRUE(ParseRaceLoaded(FormatRaceLoaded(bare), &loaded)) << FormatRaceLoaded(bare);
+    EXPECT_EQ(loaded.track, "?");
+    EXPECT_TRUE(loaded.pods.empty());
+
+    using Lines = std::vector<std::string>;
+    for (const std::string& bad :
+         Lines{overLine, loadedLine.substr(0, loadedLine.size() - 3),
+               "[demorun] race 1 loaded on DEMO1: pods 1 (Player1), rank total 1, entities 9, effects 0, sounds 0, "
+               "script 12345678901 kB, resident 1 kB",
+               "[demorun] race 1 loaded on DEMO1: pods 1 (Player1), rank total 1, entities 9"})
+        EXPECT_FALSE(ParseRaceLoaded(bad, &loaded)) << bad;
+    for (const std::string& bad : Lines{loadedLine, overLine + " more", "[demorun] race 1 over, page menu_main"})
+        EXPECT_FALSE(ParseRaceOver(bad, &over)) << bad;
+}
+
+TEST(TraceLines, TheDemoSetsArcadeLinesAreRead)
+{
+    ArcadeStart start;
+    ASSERT_TRUE(ParseArcadeStart("[error] Arcade: kra against 2 computer pilots on DEMO1", &start));
+    EXPECT_EQ(start.pod, "kra");
+    EXPECT_EQ(start.pilots, 2);
+    EXPECT_EQ(start.track, "DEMO1");
+    EXPECT_FALSE(ParseArcadeStart("[error] Arcade: kra against many computer pilots on DEMO1", &start));
+
+    BestSaved saved;
+    ASSERT_TRUE(ParseBestSaved("[error] best time saved: DEMO1 race 0:01:10.004 lap 0:00:21.250 (SAVE\\game.dat)",
+                               &saved));
+    EXPECT_EQ(saved.track, "DEMO1");
+    EXPECT_EQ(saved.raceMs, 70004);
+    EXPECT_EQ(saved.lapMs, 21250);
+    ASSERT_TRUE(ParseBestSaved("[error] best time saved: DEMO2 race -:--:--.--- lap -:--:--.--- (SAVE\\game.dat)",
+                               &saved));
+    EXPECT_EQ(saved.raceMs, -1) << "no time";
+    EXPECT_FALSE(ParseBestSaved("[error] best time not saved", &saved));
+
+    RankRow row;
+    ASSERT_TRUE(ParseRankRow("[error]   3. zil  best lap 0:00:16.000  race 0:00:50.500", &row));
+    EXPECT_EQ(row.rank, 3);
+    EXPECT_EQ(row.pod, "zil");
+    EXPECT_EQ(row.raceMs, 50500);
+    EXPECT_FALSE(ParseRankRow("[error]   9. zil  best lap 0:00:16.000  race 0:00:50.500", &row)) << "no ninth pod";
+}
+
 TEST(TraceLines, StepsInOrderCountsAndReports)
 {
     EXPECT_EQ(FirstMissing(kTrace, {"page menu_main", "race", "ranking:"}), "");

@@ -79,6 +79,40 @@ struct StepStates {
 // the line at fault otherwise.
 bool RaceSteps(const std::string& trace, std::vector<StepStates>* steps, std::string* error);
 
+// ---- demorun's census of a session's races
+
+// What the process holds beside a race's or a page's entities: the effect
+// manager's effects, the samples the sound manager holds, the memory of the
+// scripts' state and the process's resident memory.
+struct Holdings {
+    unsigned effects = 0, sounds = 0;
+    long scriptKb = 0, residentKb = 0;
+};
+// A race's load: "[demorun] race N loaded on TRACK: pods P (NAME ...), rank
+// total R, entities E, HOLDINGS", with HOLDINGS "effects F, sounds S, script
+// K kB, resident M kB".
+struct RaceLoaded {
+    int race = 0;
+    std::string track;
+    unsigned podCount = 0;
+    std::vector<std::string> pods;  // their names
+    unsigned rankTotal = 0;         // as the race interface shows it
+    unsigned entities = 0;
+    Holdings holdings;
+};
+std::string FormatRaceLoaded(const RaceLoaded& loaded);
+bool ParseRaceLoaded(const std::string& line, RaceLoaded* loaded);
+// The page the menus show after a race: "[demorun] race N over, page PAGE:
+// entities E, HOLDINGS" (the page's entities).
+struct RaceOver {
+    int race = 0;
+    std::string page;
+    unsigned entities = 0;
+    Holdings holdings;
+};
+std::string FormatRaceOver(const RaceOver& over);
+bool ParseRaceOver(const std::string& line, RaceOver* over);
+
 // ---- The game's traces
 
 // A module starting to act: "module: NAME (KIND) started by POD".
@@ -105,8 +139,25 @@ struct RankRow {
     int bestLapMs = -1, raceMs = -1;  // -1: none
 };
 std::vector<RankRow> Ranking(const std::string& trace);
+bool ParseRankRow(const std::string& line, RankRow* row);
 // "H:MM:SS.mmm" in milliseconds; -1 for anything else.
 int TimeMs(const std::string& text);
+
+// The demo set's Arcade mode starting a race: "Arcade: POD against N
+// computer pilots on TRACK".
+struct ArcadeStart {
+    std::string pod, track;
+    int pilots = 0;
+};
+bool ParseArcadeStart(const std::string& line, ArcadeStart* start);
+
+// The demo set's result page saving the track's best: "best time saved:
+// TRACK race TIME lap TIME", the times as the result rows write them.
+struct BestSaved {
+    std::string track;
+    int raceMs = -1, lapMs = -1;  // -1: none
+};
+bool ParseBestSaved(const std::string& line, BestSaved* saved);
 
 // ---- demorun's reports on its output
 
