@@ -249,7 +249,9 @@ TEST_F(SaveTest, DamagedGameFilesSetAsideInTurnAreAllKept)
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_NE(told.find("it is kept as SAVE\\game.dat.bad,"), std::string::npos) << told;
         EXPECT_EQ(TestDir::Read("Save/game.dat.bad"), damaged(n));
-        if (n == 2) EXPECT_EQ(TestDir::Read("Save/game.dat.bad.1"), damaged(1)) << "two in turn: both kept";
+        if (n == 2) {
+            EXPECT_EQ(TestDir::Read("Save/game.dat.bad.1"), damaged(1)) << "two in turn: both kept";
+        }
     }
     for (int age = 1; age <= 9; ++age)
         EXPECT_EQ(TestDir::Read("Save/game.dat.bad." + std::to_string(age)), damaged(11 - age)) << age;

@@ -320,8 +320,9 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
         for (const std::string& text : c.saidOnce) {
             const size_t first = said.find(text);
             EXPECT_NE(first, std::string::npos) << "no '" << text << "' in:\n" << said;
-            if (first != std::string::npos)
+            if (first != std::string::npos) {
                 EXPECT_EQ(said.find(text, first + 1), std::string::npos) << "'" << text << "' said again:\n" << said;
+            }
         }
         if (!c.musicPages.empty())
             e2e::ExpectMusicOnEveryPageAndNoClipping(e2e::ReadWave("session.wav"), demotrace::Timeline(run.errors),

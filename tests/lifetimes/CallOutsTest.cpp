@@ -420,7 +420,9 @@ void PutBack()
 {
     Lua("CalloutUnhook()");
     for (const char* pod : kPods) {
-        if (!Entity(pod)) ASSERT_EQ(Lua(Create(pod)), "") << pod;
+        if (!Entity(pod)) {
+            ASSERT_EQ(Lua(Create(pod)), "") << pod;
+        }
         TEntityPod* e = Pod(pod);
         ASSERT_NE(e, nullptr) << pod;
         if (e->podMaxLife <= 0 && e->script) {
@@ -459,7 +461,9 @@ TEST_F(RaceHolders, EveryScriptCallOutLetsGoOfTheEntitiesItsScriptDeletes)
     for (const CallOut& c : CallOuts())
         for (const char* action : kActions) {
             SCOPED_TRACE(std::string(c.what) + ": " + action);
-            if (gTEntityManager) ASSERT_NO_FATAL_FAILURE(PutBack());
+            if (gTEntityManager) {
+                ASSERT_NO_FATAL_FAILURE(PutBack());
+            }
             ASSERT_TRUE(demorace::EnsureRace(kRaceTicks));
             // A race that was started again holds its pods through its countdown.
             for (int i = 0; i < kCountdownFrames && GameModeIsCountdownActive(gTGameMode); ++i) Tick();

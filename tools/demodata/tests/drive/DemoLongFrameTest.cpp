@@ -74,7 +74,9 @@ TEST_P(InProcessRaceStall, EveryPodRacesOnAlongTheRoadAfterALongFrame)
                 const std::string where = names[i] + " after the frame of " + std::to_string(ms) + " ms at tick " +
                                           std::to_string(at) + ", " + std::to_string(tick) + " ticks on";
                 ASSERT_LT(angle, kMostAngle) << where;
-                if (tick == 0) EXPECT_NEAR(kmh, before[i], kSecondsSpeedChange) << where;
+                if (tick == 0) {
+                    EXPECT_NEAR(kmh, before[i], kSecondsSpeedChange) << where;
+                }
                 crawling[i] = kmh < kCrawlKmh ? crawling[i] + 1 : 0;
                 ASSERT_LE(crawling[i], kSecondTicks) << where << ": standing";
             }
