@@ -63,7 +63,7 @@ struct LoopbackRace {
     Leave leave = Leave::Kill;
     // Called every fifth of a second once the race is under way (the host
     // has logged its first second), with the milliseconds since then.
-    std::function<void(const std::vector<Station>&, uint64_t)> whileRacing;
+    std::function<void(const std::vector<Station>&, uint64_t)> whileRacing = nullptr;
 };
 
 // Runs the race; false when it did not end within the limit (every station
