@@ -3,6 +3,7 @@
 #include "GlFixture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -213,8 +214,8 @@ TEST_F(GlLighting, LitDrawsKeepFogAndGeneratedTextureCoordinates) {
     device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
     device->SetRenderState(D3DRS_FOGCOLOR, 0xFF2080C0);
     const float fogStart = 2, fogEnd = 9;
-    device->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<const DWORD*>(&fogStart));
-    device->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<const DWORD*>(&fogEnd));
+    device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(fogStart));
+    device->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(fogEnd));
     device->SetRenderState(D3DRS_NORMALIZENORMALS, 1);
     device->SetRenderState(D3DRS_COLORVERTEX, 1);
     device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
