@@ -22,9 +22,18 @@ public:
             Forget(p);
             std::free(p);
         };
-        f->rwrealloc = [](void *p, size_t n) {
-            void *moved = Note(n) ? std::realloc(p, n) : nullptr;
-            return moved ? Noted(moved, p, n) : nullptr;
+        f->rwrealloc = [](void *p, size_t n) -> void * {
+            if (!Note(n)) return nullptr;
+            // The block's record is taken out before the call and put back
+            // if it fails: its address is not read once realloc has it.
+            auto record = sizes_.extract(p);
+            void *moved = std::realloc(p, n);
+            if (moved == nullptr) {
+                if (!record.empty()) sizes_.insert(std::move(record));
+                return nullptr;
+            }
+            if (!record.empty()) held_ -= record.mapped();
+            return Noted(moved, nullptr, n);
         };
         f->rwcalloc = [](size_t c, size_t n) {
             return Noted(Note(c * n) ? std::calloc(c, n) : nullptr, nullptr, c * n);
