@@ -11,7 +11,7 @@ TrackPlan Demo2Plan()
     plan.name = kSecondTrackName;
     // The far straight: flat, the ramp, and the drop from the lip back to the
     // ground over one interval.
-    plan.stations = LoopStations(t.straight, t.radius, t.intervalsPerStraight, t.intervalsPerCurve, [&t](int k) {
+    plan.stations = LoopStations(t.straight, t.radius, t.intervalsPerStraight, t.intervalsPerCurve, [](int k) {
         if (k <= t.rampFirst || k > t.rampLip) return 0.0f;
         return t.rampHeight * float(k - t.rampFirst) / float(t.rampLip - t.rampFirst);
     });

@@ -14,7 +14,6 @@ namespace demo {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr RwRGBA kWhite = {255, 255, 255, 255};
 
 // The clump of named parts, each one geometry of its mesh with one material
 // of the material colour; pre-lit, without textures.
