@@ -32,6 +32,17 @@ void EachMatch(const std::string& text, const std::regex& expression, Match matc
     });
 }
 
+// Sets `*parsed` to what `make` makes of the match of `form` in `line`;
+// false, leaving it, when there is none.
+template <class T, class Make>
+bool ParseMatch(const std::string& line, const std::regex& form, T* parsed, Make make)
+{
+    std::smatch m;
+    if (!std::regex_search(line, m, form)) return false;
+    *parsed = make(m);
+    return true;
+}
+
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The time a timed line of demorun tells, in seconds; below 0 for any other line.
@@ -313,10 +324,9 @@ std::vector<RankRow> Ranking(const std::string& trace)
 bool ParseRankRow(const std::string& line, RankRow* row)
 {
     static const std::regex form(R"(^\[error\]   ([1-8])\. (.+?)  best lap (\S+)  race (.+)$)");
-    std::smatch m;
-    if (!std::regex_search(line, m, form)) return false;
-    *row = {std::stoi(m[1]), m[2], m[3], m[4], TimeMs(m[3]), TimeMs(m[4])};
-    return true;
+    return ParseMatch(line, form, row, [](const std::smatch& m) {
+        return RankRow{std::stoi(m[1]), m[2], m[3], m[4], TimeMs(m[3]), TimeMs(m[4])};
+    });
 }
 
 int TimeMs(const std::string& text)
@@ -330,19 +340,15 @@ int TimeMs(const std::string& text)
 bool ParseArcadeStart(const std::string& line, ArcadeStart* start)
 {
     static const std::regex form(R"(Arcade: (\S+) against (\d{1,9}) computer pilots on (\S+)$)");
-    std::smatch m;
-    if (!std::regex_search(line, m, form)) return false;
-    *start = {m[1], m[3], int(Digits(m[2]))};
-    return true;
+    return ParseMatch(line, form, start,
+                      [](const std::smatch& m) { return ArcadeStart{m[1], m[3], int(Digits(m[2]))}; });
 }
 
 bool ParseBestSaved(const std::string& line, BestSaved* saved)
 {
     static const std::regex form(R"(best time saved: (\S+) race (\S+) lap (\S+))");
-    std::smatch m;
-    if (!std::regex_search(line, m, form)) return false;
-    *saved = {m[1], TimeMs(m[2]), TimeMs(m[3])};
-    return true;
+    return ParseMatch(line, form, saved,
+                      [](const std::smatch& m) { return BestSaved{m[1], TimeMs(m[2]), TimeMs(m[3])}; });
 }
 
 bool LoadingFrames(const std::string& output, int* frames, int* light)
