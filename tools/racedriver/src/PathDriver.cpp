@@ -33,7 +33,10 @@ constexpr float kStuckKmh = 30, kStuckAim = 0.5f, kStuckSeconds = 0.7f, kBackOff
 // An aim behind the pod (wider than kBehindAim) that the nose does not turn
 // towards at kTurnsTowards (radians a second) for kStuckSeconds is sought
 // round the other side until it is ahead again: a wall on the side it steers
-// to holds the nose, and the pod would slide along it the wrong way.
+// to holds the nose, and the pod would slide along it the wrong way. While
+// the aim is behind it the throttle stays off, and in the other side's turn
+// the air brakes hold it under kStuckKmh: a throttle held there presses the
+// nose into the wall, and the pod slides along it the wrong way for good.
 constexpr float kBehindAim = 2.0f, kTurnsTowards = 0.2f;
 // Aims wider than this take the throttle off above kTurnSpeed km/h.
 constexpr float kWideAim = 1.0f, kTurnSpeed = 50;
@@ -283,7 +286,7 @@ DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& o
     if (otherWay_ != 0) {
         keys.right = otherWay_ > 0;
         keys.left = otherWay_ < 0;
-        keys.up = pose.kmh < kTurnSpeed;
+        keys.brake = pose.kmh > kStuckKmh;
         return keys;
     }
     if (backOff_ > 0) {
@@ -295,7 +298,8 @@ DriverKeys PathDriver::Decide(const PodPose& pose, const std::vector<PodPose>& o
     keys.right = judged > deadAngle;
     keys.left = judged < -deadAngle;
     const bool wide = std::fabs(aim_) > kWideAim && pose.kmh > kTurnSpeed;
-    keys.up = !wide && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
+    const bool behind = std::fabs(aim_) > kPi / 2;
+    keys.up = !wide && !behind && (refKmh <= 0 || pose.kmh < refKmh * kCoast);
     keys.brake = refKmh > 0 && pose.kmh > refKmh * kBrake;
     return keys;
 }

@@ -166,7 +166,7 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
         {"nose turned far left at speed: off the throttle", Pose(r, 0, 1, -0.2f, 80), {false, false, true, false}},
         {"above the reference speed: off the throttle", Pose(r, 0, -0.17f, 0.985f, 75), {false, false, false, false}},
         {"far above it: the air brakes", Pose(r, 0, -0.24f, 0.97f, 150), {false, false, false, true}},
-        {"facing backwards", Pose(r, 0, 0, -1, 0), {true, true, false, false}},
+        {"facing backwards: it turns round before it drives", Pose(r, 0, 0, -1, 0), {false, true, false, false}},
     };
     for (const Case& c : cases) {
         PathDriver driver(path);
@@ -202,19 +202,22 @@ TEST(PathDriver, HoldsTheKeysThatBringThePodAlongThePath)
 
     // Sliding the wrong way at speed with a wall holding its nose from the
     // aim behind (its right), it steers round the other way (left) once the
-    // nose has not turned for a while, and on round while the aim is behind.
+    // nose has not turned for a while, and on round while the aim is behind;
+    // off the throttle all the while, and on the air brakes above a walking
+    // pace (a throttle held while it turns presses the nose into the wall,
+    // and the pod slides along it the wrong way for good).
     PathDriver reversed(path);
     PodPose sliding = Pose(r, 0, 0.47f, -0.88f, 50);
     for (uint64_t t = 0; t <= 400; t += 50) {
         sliding.t = t;
         keys = reversed.Decide(sliding);
     }
-    EXPECT_TRUE(keys.right && !keys.left) << "first towards the aim";
+    EXPECT_EQ(keys, (DriverKeys{false, false, true, false})) << "first towards the aim";
     for (uint64_t t = 450; t <= 1000; t += 50) {
         sliding.t = t;
         keys = reversed.Decide(sliding);
     }
-    EXPECT_TRUE(keys.left && !keys.right) << "round the other way";
+    EXPECT_EQ(keys, (DriverKeys{false, true, false, true})) << "round the other way, braking";
     const float turning[][2] = {{0.88f, -0.47f}, {1, 0}, {0.6f, 0.8f}};
     for (const auto& nose : turning) {
         sliding.t += 100;

@@ -3,10 +3,10 @@
 // Ctrl by where the pod stands and points against the track's path, aiming at
 // a point of the path ahead (farther the faster it goes), judging the aim by
 // where the nose's turn will take it, keeping under a share of the path's
-// reference speeds, letting a wall it is stuck against go, turning round the
-// other way when a wall holds its nose from an aim behind, and passing the
-// slow pods in its way (pilots parked past the line once they finish). Feed
-// it the pod's poses in order.
+// reference speeds, letting a wall it is stuck against go, turning round off
+// the throttle towards an aim behind (the other way when a wall holds its
+// nose), and passing the slow pods in its way (pilots parked past the line
+// once they finish). Feed it the pod's poses in order.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
