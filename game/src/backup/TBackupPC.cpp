@@ -11,6 +11,7 @@
 #include "SaveFormat.h"
 #include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
+#include "game/main/GameFailure.h"
 #include "game/pack/PackFileFunctions.h"
 #include "platwin/FileAccess.h"
 #include "platwin/FileReplace.h"
@@ -50,12 +51,19 @@ bool MakeRoomForDamagedGameSave()
     return true;
 }
 
-enum class IoResult { Ok, OpenFailed, Failed };
+enum class IoResult { Ok, OpenFailed, Failed, Refused };
 
 // Writes the whole file beside `path` and renames it over `path` only once it
-// is complete, so the previous file survives any failure.
+// is complete, so the previous file survives any failure. Nothing is written
+// once the game ends on a failure (a script it needs that did not run, data
+// it cannot use): what it holds then may come from a race run without its
+// scripts, which its last scripts would save on the way out.
 IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
+    if (gExitStatus != 0) {
+        TraceError("BACKUP_PC ERROR: the game ends on a failure: '%s' is not written !", path.c_str());
+        return IoResult::Refused;
+    }
     std::string temporary = path + ".tmp";
     void* f = gFileInterface->open(temporary.c_str(), "wb");
     if (!f) return IoResult::OpenFailed;
@@ -105,6 +113,7 @@ int TBackupPC::WriteGameSave()
     WriteGameSaveBytes(*this, bytes);
     switch (WriteWhole(kGameSavePath, bytes)) {
     case IoResult::Ok: return 1;
+    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::WriteGameSave(): Cannot open the file '%s' in write mode !", kGameSavePath);
         return -1;
@@ -120,6 +129,7 @@ int TBackupPC::ReadGameSave()
     std::vector<uint8_t> bytes(kGameSaveBytes + 1);
     switch (ReadStart(kGameSavePath, &bytes)) {
     case IoResult::Ok: break;
+    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot open the file '%s' in read mode !", kGameSavePath);
         return -5;
@@ -166,6 +176,7 @@ int TBackupPC::WritePlayerSave(const char* fileName)
     std::string path = SavePath(fileName);
     switch (WriteWhole(path, bytes)) {
     case IoResult::Ok: break;
+    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): Cannot open the file '%s' in write mode !", path.c_str());
         return -1;
@@ -188,6 +199,7 @@ int TBackupPC::LoadPlayerSave(const char* fileName)
     std::vector<uint8_t> bytes(kPlayerSaveBytes);
     switch (ReadExactly(path, bytes.data(), bytes.size())) {
     case IoResult::Ok: break;
+    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): Cannot open the file '%s' in read mode !", path.c_str());
         return -1;
@@ -217,6 +229,7 @@ int TBackupPC::LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info)
     std::vector<uint8_t> bytes(kPlayerSaveBytes);
     switch (ReadExactly(path, bytes.data(), bytes.size())) {
     case IoResult::Ok: break;
+    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): Cannot open the file '%s' in read mode !", path.c_str());
         return 0;
