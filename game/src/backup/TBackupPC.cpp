@@ -51,19 +51,22 @@ bool MakeRoomForDamagedGameSave()
     return true;
 }
 
-enum class IoResult { Ok, OpenFailed, Failed, Refused };
+enum class IoResult { Ok, OpenFailed, Failed };
+
+// Nothing is written once the game ends on a failure (a script it needs that
+// did not run, data it cannot use): what it holds then may come from a race
+// run without its scripts, which its last scripts would save on the way out.
+bool WriteRefused(const std::string& path)
+{
+    if (gExitStatus == 0) return false;
+    TraceError("BACKUP_PC ERROR: the game ends on a failure: '%s' is not written !", path.c_str());
+    return true;
+}
 
 // Writes the whole file beside `path` and renames it over `path` only once it
-// is complete, so the previous file survives any failure. Nothing is written
-// once the game ends on a failure (a script it needs that did not run, data
-// it cannot use): what it holds then may come from a race run without its
-// scripts, which its last scripts would save on the way out.
+// is complete, so the previous file survives any failure.
 IoResult WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    if (gExitStatus != 0) {
-        TraceError("BACKUP_PC ERROR: the game ends on a failure: '%s' is not written !", path.c_str());
-        return IoResult::Refused;
-    }
     std::string temporary = path + ".tmp";
     void* f = gFileInterface->open(temporary.c_str(), "wb");
     if (!f) return IoResult::OpenFailed;
@@ -108,12 +111,12 @@ void SetName(char (&field)[kBackupNameBytes], const char* name)
 
 int TBackupPC::WriteGameSave()
 {
+    if (WriteRefused(kGameSavePath)) return -1;
     RefreshOptions();
     std::vector<uint8_t> bytes;
     WriteGameSaveBytes(*this, bytes);
     switch (WriteWhole(kGameSavePath, bytes)) {
     case IoResult::Ok: return 1;
-    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::WriteGameSave(): Cannot open the file '%s' in write mode !", kGameSavePath);
         return -1;
@@ -129,7 +132,6 @@ int TBackupPC::ReadGameSave()
     std::vector<uint8_t> bytes(kGameSaveBytes + 1);
     switch (ReadStart(kGameSavePath, &bytes)) {
     case IoResult::Ok: break;
-    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::ReadGameSave(): Cannot open the file '%s' in read mode !", kGameSavePath);
         return -5;
@@ -170,13 +172,13 @@ int TBackupPC::WritePlayerSave(const char* fileName)
         TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): 'fileName' is NULL !");
         return -1;
     }
+    std::string path = SavePath(fileName);
+    if (WriteRefused(path)) return -1;
     UpdateAvailableCounts();
     std::vector<uint8_t> bytes;
     WritePlayerSaveBytes(*this, bytes);
-    std::string path = SavePath(fileName);
     switch (WriteWhole(path, bytes)) {
     case IoResult::Ok: break;
-    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): Cannot open the file '%s' in write mode !", path.c_str());
         return -1;
@@ -199,7 +201,6 @@ int TBackupPC::LoadPlayerSave(const char* fileName)
     std::vector<uint8_t> bytes(kPlayerSaveBytes);
     switch (ReadExactly(path, bytes.data(), bytes.size())) {
     case IoResult::Ok: break;
-    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSave(): Cannot open the file '%s' in read mode !", path.c_str());
         return -1;
@@ -229,7 +230,6 @@ int TBackupPC::LoadPlayerSaveInfo(const char* fileName, TPlayerSaveInfo* info)
     std::vector<uint8_t> bytes(kPlayerSaveBytes);
     switch (ReadExactly(path, bytes.data(), bytes.size())) {
     case IoResult::Ok: break;
-    case IoResult::Refused: return -1;
     case IoResult::OpenFailed:
         TraceError("BACKUP_PC ERROR in TBackupPC::LoadPlayerSaveInfo(): Cannot open the file '%s' in read mode !", path.c_str());
         return 0;
