@@ -3,6 +3,8 @@
 
 #include "PackFixture.h"
 #include "game/backup/TBackupPC.h"
+#include "game/main/GameFailure.h"
+#include "game/main/Startup.h"
 
 namespace {
 
@@ -165,6 +167,27 @@ TEST_F(SaveTest, TruncatedSavesAreRefusedAndFailedWritesKeepThePreviousSave)
     EXPECT_FALSE(std::filesystem::exists("Save/5.sav.tmp"));
     ASSERT_EQ(b.LoadPlayerSave("5"), 1);
     EXPECT_STREQ(b.playerName, "First");
+}
+
+TEST_F(SaveTest, NothingIsWrittenOnceTheGameEndsOnAFailure)
+{
+    // A script the game needs did not run: the race the scripts would save on
+    // the way out ran without it, and the saves keep what they had.
+    TBackupPC b;
+    std::strcpy(b.playerName, "Before");
+    ASSERT_EQ(b.WritePlayerSave("5"), 1);
+    const std::string player = TestDir::Read("Save/5.sav");
+    const std::string game = TestDir::Read("Save/game.dat");
+    gExitStatus = kStartUpFailed;
+    std::strcpy(b.playerName, "After");
+    EXPECT_EQ(b.WritePlayerSave("5"), -1);
+    EXPECT_EQ(b.WritePlayerSave("6"), -1);
+    EXPECT_EQ(b.WriteGameSave(), -1);
+    gExitStatus = 0;
+    EXPECT_EQ(TestDir::Read("Save/5.sav"), player);
+    EXPECT_EQ(TestDir::Read("Save/game.dat"), game);
+    EXPECT_FALSE(std::filesystem::exists("Save/6.sav"));
+    EXPECT_FALSE(std::filesystem::exists("Save/game.dat.tmp"));
 }
 
 TEST_F(SaveTest, ADamagedGameFileIsKeptAsideTheOptionsStartAfreshAndThePlayerIsToldOnce)

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "ScriptFailure.h"
 #include "script/host/TScriptHost.h"
 #include "script/host/TScriptObject.h"
 
@@ -16,7 +17,6 @@ TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* class
 {
     return host->CreateScriptObject(className, folder);
 }
-bool ScriptHostHasClass(TScriptHost* host, const char* className) { return host && host->HasClass(className); }
 int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force)
 {
     return host ? host->LoadScript(name, folder, force) : 0;
@@ -37,6 +37,7 @@ void ScriptObjectNotify(TScriptObject* object, int32_t event) { object->Notify(e
 void ScriptObjectFnc1(TScriptObject* object) { object->Fnc1(); }
 void ScriptObjectFnc2(TScriptObject* object) { object->Fnc2(); }
 void ScriptObjectFnc3(TScriptObject* object) { object->Fnc3(); }
+void ScriptObjectFailed(TScriptObject* object) { EndGameOnScriptFailure(object->File()); }
 
 #include "presentation/calls/Script.h"
 

@@ -7,6 +7,7 @@
 
 #include "LuaRun.h"
 #include "ScriptArguments.h"
+#include "ScriptFailure.h"
 #include "game/core/GameMemory.h"
 #include "game/core/NameKey.h"
 #include "game/core/Trace.h"
@@ -38,6 +39,10 @@ constexpr CallFunction kCallFunctions[] = {
     {"CallBackTrack", "function CallBackTrack (o,event,param)\no.Notify(o,event,param)\nend"},
 };
 constexpr const char* kTrackGlobals[] = {"InitPodNewLap", "InitEntityMort", "TS_POD_NEWLAP", "TS_ENTITY_MORT"};
+// The script cache's values: the script ran to its end, or it stopped on an
+// error (a syntax error, an error as it ran).
+void* const kScriptRan = reinterpret_cast<void*>(1);
+void* const kScriptFailed = reinterpret_cast<void*>(2);
 // A shallow copy of a table.
 constexpr const char* kCloneChunk =
     "function clone(t)\nlocal new = {}\nlocal i, v = next(t, nil)\nwhile i do\nnew[i] = v\ni, v = next(t, i)\nend\n"
@@ -249,9 +254,11 @@ int TScriptHost::LoadScript(const char* name, const char* folder, int force)
     text[read] = '\0';
     gFileInterface->close(file);
 
-    scriptCache.Add(key, reinterpret_cast<void*>(1));
-    LuaDoString(L, text, read, chunkName);
+    if (!scriptCache.Find(key)) scriptCache.Add(key, kScriptRan);
+    const int status = LuaDoString(L, text, read, chunkName);
     MemFree(text);
+    // Found again: the chunk may have reached the cache (a script it loaded).
+    if (TKeyListNode* node = scriptCache.Find(key)) node->value = status == 0 ? kScriptRan : kScriptFailed;
     return 1;
 }
 
@@ -266,6 +273,15 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
     // peer's pod design must not reach a path or a global of another shape.
     // Any other names no class, as a script that cannot be opened.
     if (!IsLuaIdentifier(className) || !LoadScript(className, folder, 0)) return nullptr;
+    char file[kScriptTextBufferBytes];
+    std::snprintf(file, sizeof file, "%s%s.lua", folder ? folder : "SCRIPTS\\", className);
+    // The script is there: it is one the game needs, and an object of a class
+    // that did not load would fail in every call made of it.
+    const TKeyListNode* cached = scriptCache.Find(NameKey(0, className));
+    if ((cached && cached->value == kScriptFailed) || !HasClass(className)) {
+        EndGameOnScriptFailure(file);
+        return nullptr;
+    }
 
     int32_t n = objectCounter;
     char globalName[kScriptGlobalNameBytes];
@@ -276,7 +292,7 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
     int reference = LUA_NOREF;
     Reference take{&reference, globalName};
     LuaProtectedCall(L, TakeReferenceProtected, &take);
-    auto* object = new (std::nothrow) TScriptObject(L, reference, n, className);
+    auto* object = new (std::nothrow) TScriptObject(L, reference, n, className, file);
     if (!object || !scriptObjects.Append(object)) {
         delete object;
         return nullptr;

@@ -5,10 +5,12 @@
 #include <iterator>
 
 #include "LuaRun.h"
+#include "ScriptFailure.h"
 #include "game/core/Trace.h"
 
-TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t objectNumber, const char* name)
-    : number(objectNumber), luaObject(luaObjectReference), L(state), globalNameRef_(LUA_NOREF)
+TScriptObject::TScriptObject(lua_State* state, int luaObjectReference, int32_t objectNumber, const char* name,
+                             const char* file)
+    : number(objectNumber), luaObject(luaObjectReference), L(state), file_(file ? file : ""), globalNameRef_(LUA_NOREF)
 {
     for (int& reference : methodNameRefs_) reference = LUA_NOREF;
     std::snprintf(globalName, sizeof globalName, "obj%d", objectNumber);
@@ -55,6 +57,7 @@ struct Invocation {
     int* methodNameRef;  // the kept name of a fixed method, or null
     int count;
     int32_t values[2];
+    bool noMethod;  // the object has no method of that name
 };
 
 // obj = the object's global; obj[method](obj, values...)
@@ -67,6 +70,7 @@ int InvokeProtected(lua_State* L)
         GetKeptField(L, object, call->methodNameRef, call->method);
     else
         lua_getfield(L, object, call->method);
+    call->noMethod = lua_isnil(L, -1);
     lua_pushvalue(L, object);
     for (int i = 0; i < call->count; ++i) lua_pushnumber(L, static_cast<float>(call->values[i]));
     lua_call(L, 1 + call->count, 0);
@@ -74,79 +78,81 @@ int InvokeProtected(lua_State* L)
 }
 }  // namespace
 
-bool TScriptObject::Invoke(Method method, int count, int32_t a, int32_t b)
+TScriptObject::Outcome TScriptObject::Invoke(Method method, int count, int32_t a, int32_t b)
 {
     static_assert(std::size(kMethodNames) == kMethodCount);
-    Invocation call{this, kMethodNames[method], &methodNameRefs_[method], count, {a, b}};
-    return LuaProtectedCall(L, InvokeProtected, &call) == 0;
+    return Invoke(kMethodNames[method], &methodNameRefs_[method], count, a, b);
 }
 
-bool TScriptObject::Invoke(const char* method, int count, int32_t a, int32_t b)
+TScriptObject::Outcome TScriptObject::Invoke(const char* method, int* methodNameRef, int count, int32_t a, int32_t b)
 {
-    Invocation call{this, method, nullptr, count, {a, b}};
-    return LuaProtectedCall(L, InvokeProtected, &call) == 0;
+    Invocation call{this, method, methodNameRef, count, {a, b}, false};
+    if (LuaProtectedCall(L, InvokeProtected, &call) == 0) return kRan;
+    return call.noMethod ? kNoMethod : kFailed;
 }
 
 bool TScriptObject::Update()
 {
-    if (Invoke(kUpdate, 0, 0, 0)) return true;
+    if (Invoke(kUpdate, 0, 0, 0) == kRan) return true;
     TraceInfo("LUA ERROR : %s.Update()", className);
     return false;
 }
 
 bool TScriptObject::Init()
 {
-    if (Invoke(kInit, 0, 0, 0)) return true;
+    const Outcome outcome = Invoke(kInit, 0, 0, 0);
+    if (outcome == kRan) return true;
     TraceInfo("LUA ERROR : %s.Init()", className);
+    if (outcome == kFailed) EndGameOnScriptFailure(File());
     return false;
 }
 
 void TScriptObject::ReInit()
 {
-    if (!Invoke(kReInit, 0, 0, 0)) TraceInfo("LUA ERROR : %s.ReInit()", className);
+    if (Invoke(kReInit, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.ReInit()", className);
 }
 
 void TScriptObject::Take()
 {
-    if (!Invoke(kTake, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Take()", className);
+    if (Invoke(kTake, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.Take()", className);
 }
 
 void TScriptObject::End()
 {
-    if (!Invoke(kEnd, 0, 0, 0)) TraceInfo("LUA ERROR : %s.End()", className);
+    if (Invoke(kEnd, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.End()", className);
 }
 
 void TScriptObject::Fnc1()
 {
-    if (!Invoke(kFnc1, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc1()", className);
+    if (Invoke(kFnc1, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.Fnc1()", className);
 }
 
 void TScriptObject::Fnc2()
 {
-    if (!Invoke(kFnc2, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc2()", className);
+    if (Invoke(kFnc2, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.Fnc2()", className);
 }
 
 void TScriptObject::Fnc3()
 {
-    if (!Invoke(kFnc3, 0, 0, 0)) TraceInfo("LUA ERROR : %s.Fnc3()", className);
+    if (Invoke(kFnc3, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.Fnc3()", className);
 }
 
 void TScriptObject::KillSfx()
 {
-    if (!Invoke(kKillSfx, 0, 0, 0)) TraceInfo("LUA ERROR : %s.KillSfx()", className);
+    if (Invoke(kKillSfx, 0, 0, 0) != kRan) TraceInfo("LUA ERROR : %s.KillSfx()", className);
 }
 
 void TScriptObject::Clock(int32_t clockNumber)
 {
-    if (!Invoke(kClock, 1, clockNumber, 0)) TraceInfo("LUA ERROR : %s.Clock(%d)", className, clockNumber);
+    if (Invoke(kClock, 1, clockNumber, 0) != kRan) TraceInfo("LUA ERROR : %s.Clock(%d)", className, clockNumber);
 }
 
 void TScriptObject::Notify(int32_t event)
 {
-    if (!Invoke(kNotify, 1, event, 0)) TraceInfo("LUA ERROR : %s.Notify(%d)", className, event);
+    if (Invoke(kNotify, 1, event, 0) != kRan) TraceInfo("LUA ERROR : %s.Notify(%d)", className, event);
 }
 
 void TScriptObject::Popup(int32_t a, int32_t b, const char* methodName)
 {
-    if (!methodName || !Invoke(methodName, 2, a, b)) TraceInfo("LUA ERROR : %s.Popup(%d , %d)", className, a, b);
+    if (!methodName || Invoke(methodName, nullptr, 2, a, b) != kRan) TraceInfo("LUA ERROR : %s.Popup(%d , %d)", className, a, b);
 }

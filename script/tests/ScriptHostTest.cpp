@@ -1,4 +1,6 @@
 #include "ScriptFixture.h"
+#include "game/main/GameFailure.h"
+#include "game/main/Startup.h"
 
 namespace {
 
@@ -105,10 +107,10 @@ TEST_F(ScriptHostTest, AMissingClassScriptGivesNoObject)
     EXPECT_EQ(Host().CreateScriptObject(std::string(64, 'A').c_str(), nullptr), nullptr);
 }
 
-TEST_F(ScriptHostTest, AClassThatIsNotAPlainExistingTableGivesAnObjectWithoutLuaObject)
+TEST_F(ScriptHostTest, AClassThatIsNotAPlainExistingTableGivesNoObject)
 {
     Script("NoTable", "something = 1\n");
-    Script("os", "os = {}\n");
+    Script("HalfRun", "HalfRun = {}\nerror('broken on purpose')\n");
     // Names that are no Lua identifier never reach a path or a statement, and
     // name no class: no object, as for a script that cannot be opened (a pod
     // then tries its next combination).
@@ -116,19 +118,24 @@ TEST_F(ScriptHostTest, AClassThatIsNotAPlainExistingTableGivesAnObjectWithoutLua
     Script("end", "escaped = true\n");
     for (const char* name : {"..\\escape", "a.b", "x = 1; y", "end", ""})
         EXPECT_EQ(Host().CreateScriptObject(name, nullptr), nullptr) << name;
-    EXPECT_EQ(Host().objectCounter, 0);
-    for (const char* name : {"NoTable"}) {
-        fake::traces.clear();
-        TScriptObject* object = Host().CreateScriptObject(name, nullptr);
-        ASSERT_NE(object, nullptr) << name;
-        EXPECT_EQ(Lua(std::string("return type(") + object->globalName + ")"), "nil") << name;
-        EXPECT_TRUE(fake::Traced("debug: lua error: [string \"function clone(t)...\"]:3: "
-                                 "bad argument #1 to 'next' (table expected, got nil)\n"))
-            << name;
-        object->Update();
-        EXPECT_TRUE(fake::Traced(std::string("info: LUA ERROR : ") + name + ".Update()")) << name;
-    }
     EXPECT_EQ(Lua("return escaped"), "nil");
+    EXPECT_EQ(gQuitRequested, 0);
+    // A class script that is there but defines no class, or stops on an error
+    // (asked for again: it is not run again), is one the game needs and
+    // cannot use: no object, and the game ends, naming the file.
+    for (const char* name : {"NoTable", "HalfRun", "HalfRun"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Host().CreateScriptObject(name, nullptr), nullptr) << name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("kolvanta3: SCRIPTS\\") + name + ".lua does not run: the game cannot go on"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(gQuitRequested, 1) << name;
+        EXPECT_EQ(gExitStatus, kStartUpFailed) << name;
+        gQuitRequested = gExitStatus = 0;
+    }
+    EXPECT_EQ(Host().objectCounter, 0);
+    EXPECT_EQ(Host().scriptCache.count, 2u);
 }
 
 TEST_F(ScriptHostTest, AResetForgetsEverythingInLuaButKeepsTheProcessState)

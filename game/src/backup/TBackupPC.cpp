@@ -11,6 +11,7 @@
 #include "SaveFormat.h"
 #include "game/core/PlayerMessage.h"
 #include "game/core/Trace.h"
+#include "game/main/GameFailure.h"
 #include "game/pack/PackFileFunctions.h"
 #include "platwin/FileAccess.h"
 #include "platwin/FileReplace.h"
@@ -51,6 +52,16 @@ bool MakeRoomForDamagedGameSave()
 }
 
 enum class IoResult { Ok, OpenFailed, Failed };
+
+// Nothing is written once the game ends on a failure (a script it needs that
+// did not run, data it cannot use): what it holds then may come from a race
+// run without its scripts, which its last scripts would save on the way out.
+bool WriteRefused(const std::string& path)
+{
+    if (gExitStatus == 0) return false;
+    TraceError("BACKUP_PC ERROR: the game ends on a failure: '%s' is not written !", path.c_str());
+    return true;
+}
 
 // Writes the whole file beside `path` and renames it over `path` only once it
 // is complete, so the previous file survives any failure.
@@ -100,6 +111,7 @@ void SetName(char (&field)[kBackupNameBytes], const char* name)
 
 int TBackupPC::WriteGameSave()
 {
+    if (WriteRefused(kGameSavePath)) return -1;
     RefreshOptions();
     std::vector<uint8_t> bytes;
     WriteGameSaveBytes(*this, bytes);
@@ -160,10 +172,11 @@ int TBackupPC::WritePlayerSave(const char* fileName)
         TraceError("BACKUP_PC ERROR in TBackupPC::WritePlayerSave(): 'fileName' is NULL !");
         return -1;
     }
+    std::string path = SavePath(fileName);
+    if (WriteRefused(path)) return -1;
     UpdateAvailableCounts();
     std::vector<uint8_t> bytes;
     WritePlayerSaveBytes(*this, bytes);
-    std::string path = SavePath(fileName);
     switch (WriteWhole(path, bytes)) {
     case IoResult::Ok: break;
     case IoResult::OpenFailed:

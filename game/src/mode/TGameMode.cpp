@@ -14,7 +14,6 @@
 #include "game/calls/Scripting.h"
 #include "game/core/GameMemory.h"
 #include "game/core/PlayerMessage.h"
-#include "game/pack/PackFileFunctions.h"
 #include "game/core/TIniFile.h"
 #include "game/core/Trace.h"
 #include "game/engine/FrameHelpers.h"
@@ -24,7 +23,6 @@
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
 #include "game/pod/PodCreators.h"
-#include "platwin/WinWindow.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
 #include "game/track/TTrack.h"
@@ -62,8 +60,6 @@ const char* ScriptName(uint8_t mode)
     default: return mode >= kModeNetwork && mode <= 127 ? "Network" : nullptr;
     }
 }
-
-std::string ScriptPath(const char* name) { return std::string("SCRIPTS\\") + name + ".lua"; }
 
 // The letters of the mode's object list.
 std::string ListLetters(uint8_t mode)
@@ -131,28 +127,11 @@ void TGameMode::CreateScript()
     const char* name = ScriptName(mode);
     if (!name) return;
     script = gTScriptHost ? ScriptHostCreateScriptObject(gTScriptHost, name, nullptr) : nullptr;
-    // A mode script that is there but does not run (a syntax error, an error
-    // as it runs) defines no class, and a mode without one does nothing: the
-    // game would idle for ever. It ends, naming the file; the Lua error has
-    // been reported before.
-    if (gTScriptHost && !ScriptHostHasClass(gTScriptHost, name) && gFileInterface &&
-        gFileInterface->exists(ScriptPath(name).c_str()))
-        ScriptFailed();
 }
 
 void TGameMode::InitScript()
 {
-    if (script && !ScriptObjectInit(script)) ScriptFailed();
-}
-
-// A mode script that fails as it runs leaves the game as stuck as one that
-// does not compile: no race starts (an Init that fails before StartRace), or
-// none ends. A call stopped because the session ends, or once the game is
-// ending anyway, is no such fault.
-void TGameMode::ScriptFailed()
-{
-    if (gQuitRequested || WinSessionEndPending()) return;
-    EndGameOnError(kStartUpFailed, "%s does not run: the game cannot go on", ScriptPath(ScriptName(mode)).c_str());
+    if (script) ScriptObjectInit(script);
 }
 
 void TGameMode::SetTrackName(const char* name)
@@ -490,5 +469,7 @@ void TGameMode::Update()
             EndCountdown();
         }
     }
-    if (script && !ScriptObjectUpdate(script)) ScriptFailed();
+    // A mode script that fails as it runs leaves the game stuck: no race
+    // ends, or none starts.
+    if (script && !ScriptObjectUpdate(script)) ScriptObjectFailed(script);
 }

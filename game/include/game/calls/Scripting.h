@@ -22,11 +22,10 @@ void ScriptHostUpdateClocks(TScriptHost* host);
 
 // TScriptHost::CreateScriptObject: a new object of the class `folder` +
 // `className` + ".lua" (the script folder for a null folder); null when the
-// class cannot be loaded.
+// class cannot be loaded. A class script that is there but does not run, or
+// an object whose Init fails, ends the game, naming the file: the callers
+// need not look.
 TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder);
-// Whether the class script of that name ran and defined its class table (a
-// script with a syntax error, or one that fails while it runs, defines none).
-bool ScriptHostHasClass(TScriptHost* host, const char* className);
 // TScriptHost::LoadScript: runs folder + name + ".lua"; 0 when it cannot be
 // opened (or there is no host).
 int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force);
@@ -49,6 +48,9 @@ void ScriptObjectNotify(TScriptObject* object, int32_t event);
 void ScriptObjectFnc1(TScriptObject* object);
 void ScriptObjectFnc2(TScriptObject* object);
 void ScriptObjectFnc3(TScriptObject* object);
+// The game cannot go on without the object's script: it ends, naming the
+// class script's file, as when the script does not load.
+void ScriptObjectFailed(TScriptObject* object);
 
 // The selection that the name SELECTED resolves to: SelectEntity adds an
 // entity once (1 when appended), ClearSelection empties it, and a deleted

@@ -65,8 +65,6 @@ private:
     // Lets go of the race interface of a track that cannot be raced, and
     // goes back to the menus or ends the game, saying why; 0.
     int RefuseTrack(const char* why);
-    // The mode script does not run: the game ends, unless it ends already.
-    void ScriptFailed();
     void ShowCountdown(int32_t text, uint8_t step, int32_t fadeOut, const char* sound);
     void EndCountdown();
 };

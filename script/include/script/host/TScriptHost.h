@@ -46,15 +46,15 @@ public:
     // Opens and fills the Lua state; the result of the last chunk run (0 for success).
     int Init();
     // Runs `folder` (none: "SCRIPTS\") + `name` + ".lua" unless it already ran in
-    // this state and `force` is 0. 1 when it ran now or before, 0 when the file
-    // cannot be opened (or its path does not fit the text buffer).
+    // this state and `force` is 0. 1 when it ran now or before, even with an
+    // error (kept in the cache), 0 when the file cannot be opened (or its
+    // path does not fit the text buffer).
     int LoadScript(const char* name, const char* folder, int force);
     // A new object cloned from the class table the class script defines; none
-    // when the class script cannot be opened.
+    // when the class script cannot be opened, and none when it is there but
+    // did not run to its end or defined no class table: the game then ends
+    // (EndGameOnScriptFailure), naming the file.
     TScriptObject* CreateScriptObject(const char* className, const char* folder);
-    // Whether the global of that name is a table: the class its script
-    // defines when it ran without error.
-    bool HasClass(const char* className);
     // Invokes Init on every object in creation order; 1.
     int InitScriptObjects();
     // Removes the package's globals and closes the state, then frees the
@@ -83,6 +83,9 @@ public:
     int32_t objectCounter = 0;
 
 private:
+    // Whether the global of that name is a table: the class its script
+    // defines when it ran without error.
+    bool HasClass(const char* className);
     void TakeReference(int& reference, const char* global);
     void RunTrackCall(TScriptObject* object, int event, const char* name, int32_t value);
     void FreeClock(TScriptClock* clock);
