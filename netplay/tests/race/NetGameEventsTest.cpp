@@ -133,6 +133,20 @@ TEST_F(NetGameEvents, EventsNamingAMissingPodBonusMissileOrPlayerAreSkipped)
     EXPECT_EQ(gStationTable.players[2].out, 1);
 }
 
+// Between two races (no race loaded), events are of the race before: a
+// losing station's end-of-race death that comes after this station's race
+// has ended takes nobody out of the next race.
+TEST_F(NetGameEvents, AnEventBetweenRacesIsNotAppliedToTheNextRace)
+{
+    game.race = false;
+    Receive(2, kEventDeath, 0, 0, 0, 0);
+    Receive(2, kEventChangeModule, 2, 0, 1, 0);
+    EXPECT_EQ(Frame(), Log{});
+    game.race = true;
+    EXPECT_EQ(Frame(), Log{});
+    EXPECT_EQ(gStationTable.players[1].out, 0);
+}
+
 TEST_F(NetGameEvents, BonusEventsNeedTheGamesBonusFlagAndTeamMatesAreProtectedWhenAsked)
 {
     game.AddBonus(Key("b"), "b");
