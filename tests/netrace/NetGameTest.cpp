@@ -160,7 +160,7 @@ struct Row {
 };
 
 // A line the results page traced: "network results: race N: ROWS[, did not
-// win]" or "network results: totals after N races: ROWS".
+// win]" or "network results: totals after N race(s): ROWS".
 struct Results {
     int race = 0;
     bool lost = false;  // said that its player did not win

@@ -46,7 +46,9 @@ function menu_netresult.Init(o)
 	else
 		PrintDebug(head .. menu_netresult.Line(o.rows, false) .. ", did not win")
 	end
-	PrintDebug("network results: totals after " .. o.race .. " races: " .. menu_netresult.Line(o.totals, o.won))
+	o.races = o.race .. " RACES"
+	if o.race == 1 then o.races = "1 RACE" end
+	PrintDebug("network results: totals after " .. string.lower(o.races) .. ": " .. menu_netresult.Line(o.totals, o.won))
 
 	local jingle = "J_GO01"
 	if o.won then jingle = "J_Win01" end
@@ -79,7 +81,7 @@ function menu_netresult.Update(o)
 	MenuText(60, 130, "RACE " .. o.race, 24, WHITE)
 	menu_netresult.Table(o, "RACE TIME", o.rows, 160)
 	local y = 190 + math.max(#o.rows, 1) * 28
-	MenuText(60, y, "GAME AFTER " .. o.race .. " RACES", 24, WHITE)
+	MenuText(60, y, "GAME AFTER " .. o.races, 24, WHITE)
 	menu_netresult.Table(o, "TOTAL TIME", o.totals, y + 30)
 	if not o.won then
 		MenuText(60, 400, "The winner's station ranks the players.", 16, GREY)
