@@ -324,7 +324,10 @@ void TNetworkManager::processEvents()
         // the death a losing station sends once its race has ended reaches
         // the winner after the winner's end has emptied the buffers, and
         // held to the next race it would take that station's pod out there.
+        // The race's missile keys go with it: the next race's missiles take
+        // the same names.
         race.buffers.TakeReceived(&count);
+        game.ForgetMissileKeys();
         return;
     }
     if (race.flagGraceTime > 0) race.flagGraceTime -= game.FrameTime();

@@ -147,6 +147,20 @@ TEST_F(NetGameEvents, AnEventBetweenRacesIsNotAppliedToTheNextRace)
     EXPECT_EQ(gStationTable.players[1].out, 0);
 }
 
+// The copies of another station's missiles are of one race: the pools'
+// missiles of the next take the same names, and a hit named after a missile
+// of the race before is nobody's.
+TEST_F(NetGameEvents, AnotherStationsMissilesOfOneRaceAreUnknownInTheNext)
+{
+    game.AddMissile(Key("m"), "m");
+    game.MapMissile(Remote(2, Key("t")), Key("m"));
+    game.race = false;
+    Frame();
+    game.race = true;
+    Receive(2, kEventMissileHit, Low(Key("t")), High(Key("t")), 0, 0);
+    EXPECT_EQ(Frame(), Log{});
+}
+
 TEST_F(NetGameEvents, BonusEventsNeedTheGamesBonusFlagAndTeamMatesAreProtectedWhenAsked)
 {
     game.AddBonus(Key("b"), "b");
