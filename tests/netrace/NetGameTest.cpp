@@ -322,8 +322,8 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
         joiner.insert(joiner.end(), race.begin(), race.begin() + (r < 2 ? 3 : 2));
     }
     for (std::vector<std::string>* shown : {&host, &joiner})
-        shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race", "page menu_result",
-                                     "page menu_main", "popup PopupQuit"});
+        shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race",
+                                     "page menu_result", "page menu_main", "popup PopupQuit"});
     EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), host)) << "the host; see " << folder;
     EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), joiner)) << "the joiner; see " << folder;
 
@@ -393,8 +393,7 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 // leaves and plays an Arcade race.
 TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
 {
-    const std::string hostKeys =
-        kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE " + kArcadeAndQuit;
+    const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE " + kArcadeAndQuit;
     uint64_t racingFrom = 0;
     Game game("game-killed", hostKeys, kJoin, [&racingFrom](Game& g) {
         if (g.Joiner().Departed()) return;
