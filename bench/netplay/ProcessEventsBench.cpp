@@ -63,6 +63,7 @@ public:
     void SetDamageWord(Entity, uint32_t) override {}
     void TakeBonus(Entity, Entity) override {}
     void SetNextMissileKey(uint64_t) override {}
+    void ForgetMissileKeys() override {}
     void HitTarget(Entity, Entity, int32_t) override {}
     void ExplodeMissile(Entity) override {}
     void LayMine(Entity, float) override {}

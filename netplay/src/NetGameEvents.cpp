@@ -318,10 +318,20 @@ void TNetworkManager::processEvents()
         game.ShowServerDropped();
         return;
     }
-    if (!game.HasRace()) return;
+    int count = 0;
+    if (!game.HasRace()) {
+        // An event with no race to apply it to belongs to the race before:
+        // the death a losing station sends once its race has ended reaches
+        // the winner after the winner's end has emptied the buffers, and
+        // held to the next race it would take that station's pod out there.
+        // The race's missile keys go with it: the next race's missiles take
+        // the same names.
+        race.buffers.TakeReceived(&count);
+        game.ForgetMissileKeys();
+        return;
+    }
     if (race.flagGraceTime > 0) race.flagGraceTime -= game.FrameTime();
 
-    int count = 0;
     const NetGameEvent* received = race.buffers.TakeReceived(&count);
     for (int i = 0; i < count; ++i) ApplyGameEvent(received[i]);
     ApplyPendingStates(game);

@@ -175,6 +175,11 @@ public:
         ScriptObjectTake(E(bonus)->script);
     }
     void SetNextMissileKey(uint64_t key) override { gPendingNetMissileKey = key; }
+    void ForgetMissileKeys() override
+    {
+        gNetMissileMap.Clear();
+        gPendingNetMissileKey = 0;
+    }
     void HitTarget(Entity missile, Entity target, int32_t hitValue) override
     {
         TEntity* m = E(missile);

@@ -362,14 +362,11 @@ protected:
         const std::vector<std::string> options = {"--net-probe", host.address};
         const auto end = std::chrono::steady_clock::now() + RaceLimit();
         host.Start(options);
-        // The host's Enter alone in its lobby is its second Enter on the page
-        // (the first created the game): the page has taken it once the key
-        // is let go.
-        const std::string alone = "[demorun] key Menu_Multi:RETURN pressed";
+        // The host's Enter alone in its lobby: the page has taken it once the
+        // key is let go.
+        const std::string alone = "[demorun] key menu_lobby:RETURN pressed";
         while (!host.Poll() && std::chrono::steady_clock::now() < end) {
-            const std::string trace = ReadFile(host.folder / "err.txt");
-            const size_t first = trace.find(alone);
-            if (first != std::string::npos && trace.find(alone, first + 1) != std::string::npos) break;
+            if (ReadFile(host.folder / "err.txt").find(alone) != std::string::npos) break;
             std::this_thread::sleep_for(200ms);
         }
         if (ReadFile(host.folder / "err.txt").find(kToldAlone) == std::string::npos)
@@ -401,7 +398,7 @@ protected:
 
     // The host: NETWORK, CREATE GAME, Enter alone, then Enter once both are ready.
     static constexpr const char* kHostKeys = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Menu_Multi:RETURN "
-                                             "Menu_Multi:RETURN lobby:RETURN";
+                                             "menu_lobby:RETURN lobby:RETURN";
     static constexpr const char* kToldAlone = "network page: NO OTHER PLAYER HAS JOINED YET";
     static inline Run* run_ = nullptr;
     static inline bool failed_ = false;

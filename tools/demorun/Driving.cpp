@@ -64,6 +64,8 @@ constexpr uint64_t kWaitInTheWayMs = 8000;
 // pilot passing just before takes every bonus of a row, and the pod would
 // often drive through an empty row lap after lap.
 constexpr float kBonusHoldAhead = 30, kCrawlKmh = 5;
+// The race log numbers the players' pods 1 to 8.
+constexpr int kMaxPlayerPod = 8;
 // A step the driver brings the pod to says every so long how the pod stands
 // (the race log's ms).
 constexpr uint64_t kWaitSaidMs = 15000;
@@ -125,7 +127,10 @@ void Driving::AfterPass(bool keysHavePod, const std::string& waitsFor, double tu
     bool seen = false;
     for (std::string line; log_->Next(&line);) {
         if (!racedriver::ParsePodPose(line, &pose)) continue;
-        if (pose.owner == 1 && pose.pod == 1) {
+        // The player's own pod: its station's, numbered by its player (1 in a
+        // local race, the station's player number in a network race); the
+        // computer pilots of a local race are numbered from 9.
+        if (pose.owner == 1 && pose.pod >= 1 && pose.pod <= kMaxPlayerPod) {
             latest = pose;
             seen = true;
         } else {

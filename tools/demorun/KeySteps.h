@@ -17,9 +17,10 @@ namespace demorun {
 // (the race runs, no popup shows, and the player's pod holds a bonus and
 // runs under 35 km/h, 2 s of the race after the last bonus key), "steady"
 // (the same, and the driver has brought the pod slow, straight and near the
-// path's middle, with a straight ahead) or "lobby" (the menus show no popup
-// and the network game has two or more stations, every one ready to load the
-// race: a host's Enter there starts it).
+// path's middle, with a straight ahead), "lobby" (the menus show a network
+// game's lobby, menu_lobby, without a popup, and the game has two or more
+// stations, every one ready to load the race: a host's Enter there starts
+// it) or "alone" (the lobby, and this station is the game's only one).
 struct KeyStep {
     std::string when;
     uint8_t key;        // DirectInput key code

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "game/calls/PodPhysics.h"
 #include "game/entity/TEntityManager.h"
@@ -32,6 +33,8 @@ constexpr uint64_t kWaitMs = 3000;
 // race after the last bonus key: a bonus's mines drop over a second, and a
 // second bonus's drops among them are not heard apart.
 constexpr float kBonusKeyKmh = 35;
+// The page of a network game's lobby.
+constexpr const char* kLobbyPage = "menu_lobby";
 constexpr double kBonusGap = 2;
 
 }  // namespace
@@ -56,8 +59,13 @@ bool RaceWatch::Showing(const std::string& when) const
     }
     if (!gTInterfaceMenu) return false;
     if (gTInterfaceMenu->popup) return when == gTInterfaceMenu->popupName;
-    if (when == "lobby")
-        return gGameState == 1 && netplay::TNetworkManager::getNbStations() >= 2 && netplay::playersReady() == 1;
+    // A network game's lobby: after a race the results page shows first,
+    // while every station may be ready.
+    if (when == "lobby" || when == "alone") {
+        if (gGameState != 1 || std::strcmp(gTInterfaceMenu->currentName, kLobbyPage) != 0) return false;
+        const uint32_t stations = netplay::TNetworkManager::getNbStations();
+        return when == "alone" ? stations == 1 : stations >= 2 && netplay::playersReady() == 1;
+    }
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
 }
 

@@ -183,6 +183,7 @@ void MenuTick(uint32_t tickStart)
 
 void StartRace()
 {
+    RaceLogNewRace();
     NetworkGameInit();
     if (gTScriptHost) {
         ScriptHostClear(gTScriptHost);

@@ -277,6 +277,16 @@ void RaceLogFrame()
     if (sample) std::fflush(gRaceLog.file);
 }
 
+void RaceLogNewRace()
+{
+    std::lock_guard hold(gRaceLogLock);
+    // Whatever the race before ran on, this one runs on its own clock from
+    // its start: a network race's session may have closed under it.
+    gRaceLog.network = gRaceLog.networkOver = false;
+    gRaceLog.lastModeMs = gRaceLog.lastClockMs = gRaceLog.lastSample = 0;
+    for (PodTrack& track : gRaceLog.pods) track = PodTrack{};
+}
+
 void RaceLogStation(uint32_t station, const char* event, uint32_t player, int32_t silenceMs, int out)
 {
     std::lock_guard hold(gRaceLogLock);

@@ -65,6 +65,9 @@ public:
     virtual void TakeBonus(Entity pod, Entity bonus) = 0;
     // Names the next missile created.
     virtual void SetNextMissileKey(uint64_t key) = 0;
+    // Forgets the local copies of the other stations' missiles and the name
+    // the next copy was to take: they belong to the race that is over.
+    virtual void ForgetMissileKeys() = 0;
     // The hit of another station's missile on a target: target, hit value,
     // notifications 30 and 14.
     virtual void HitTarget(Entity missile, Entity target, int32_t hitValue) = 0;

@@ -133,6 +133,34 @@ TEST_F(NetGameEvents, EventsNamingAMissingPodBonusMissileOrPlayerAreSkipped)
     EXPECT_EQ(gStationTable.players[2].out, 1);
 }
 
+// Between two races (no race loaded), events are of the race before: a
+// losing station's end-of-race death that comes after this station's race
+// has ended takes nobody out of the next race.
+TEST_F(NetGameEvents, AnEventBetweenRacesIsNotAppliedToTheNextRace)
+{
+    game.race = false;
+    Receive(2, kEventDeath, 0, 0, 0, 0);
+    Receive(2, kEventChangeModule, 2, 0, 1, 0);
+    EXPECT_EQ(Frame(), Log{});
+    game.race = true;
+    EXPECT_EQ(Frame(), Log{});
+    EXPECT_EQ(gStationTable.players[1].out, 0);
+}
+
+// The copies of another station's missiles are of one race: the pools'
+// missiles of the next take the same names, and a hit named after a missile
+// of the race before is nobody's.
+TEST_F(NetGameEvents, AnotherStationsMissilesOfOneRaceAreUnknownInTheNext)
+{
+    game.AddMissile(Key("m"), "m");
+    game.MapMissile(Remote(2, Key("t")), Key("m"));
+    game.race = false;
+    Frame();
+    game.race = true;
+    Receive(2, kEventMissileHit, Low(Key("t")), High(Key("t")), 0, 0);
+    EXPECT_EQ(Frame(), Log{});
+}
+
 TEST_F(NetGameEvents, BonusEventsNeedTheGamesBonusFlagAndTeamMatesAreProtectedWhenAsked)
 {
     game.AddBonus(Key("b"), "b");

@@ -123,6 +123,7 @@ public:
     }
     void TakeBonus(Entity pod, Entity bonus) override { Log("TakeBonus " + F(pod).name + " " + F(bonus).name); }
     void SetNextMissileKey(uint64_t key) override { Log("SetNextMissileKey " + std::to_string(key)); }
+    void ForgetMissileKeys() override { missileMap.clear(); }
     void HitTarget(Entity missile, Entity target, int32_t hitValue) override
     {
         Log("HitTarget " + F(missile).name + " " + F(target).name + " " + std::to_string(hitValue));

@@ -33,9 +33,13 @@ std::vector<MenuPage> MenuPages(const Options& options)
         {"menu_arcade", {"menu_arcade"}},
         // The network games; a dropped network race comes back to it.
         {"Menu_Multi", {"menu_multi"}},
+        // A network game's players until the host starts its next race.
+        {"menu_lobby", {"menu_lobby"}},
         // Which key, pad button or stick direction does what in a race.
         {"menu_controls", {"menu_controls"}},
         {"menu_result", {"menu_result"}},
+        // A network race's results, between the races of a network game.
+        {"menu_netresult", {"menu_netresult"}},
         {"PopupInGame", {"popup_ingame"}},
         {"PopupQuit", {"popup_quit"}},
         // The race interface's page: with an object on it the race view

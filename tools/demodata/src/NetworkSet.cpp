@@ -210,16 +210,22 @@ void AddNetworkSet(DataSet& data, const Options& options)
     // A network Arcade solo race (game state 7) asks each pod for its script
     // with the suffix "AD": the Arcade script's body under that class name.
     for (const PodSpec& pod : kPods) data.AddText(PodScriptPath(pod, "AD"), PodScript(pod, "AD"));
-    if (options.netRole == NetRole::None) return;
-    // The committed scripts come later and leave these two alone.
-    if (options.netRole != NetRole::Menu)
+    // The committed scripts come later and leave these alone.
+    if (options.netRole != NetRole::None && options.netRole != NetRole::Menu)
         data.AddText("SCRIPTS\\Arcade.lua",
                      NetworkLobbyScript(options.netRole, options.netStations, options.netPlayer, options.netPassword));
+    // The network race's laps, in a plain set's race from the menus as in
+    // the unattended ones.
     const std::string trackScript = folder + kNetworkTrack + "luaS.lua";
     const std::string laps =
         options.laps > 0 ? std::string(kNetworkTrack) + "luaS.kLaps = " + std::to_string(options.laps) + "\r\n" : "";
-    for (const CommittedScript& script : CommittedScripts())
-        if (trackScript == script.path) data.AddText(trackScript, UnattendedTrackScript(script.text) + laps);
+    for (const CommittedScript& script : CommittedScripts()) {
+        if (trackScript != script.path) continue;
+        if (options.netRole != NetRole::None)
+            data.AddText(trackScript, UnattendedTrackScript(script.text) + laps);
+        else if (!laps.empty())
+            data.AddText(trackScript, std::string(script.text) + "\r\n" + laps);
+    }
 }
 
 }  // namespace demo

@@ -38,7 +38,8 @@ TEST(DemoMenus, EveryPageListsObjectsWhoseScriptsAreInTheSet)
         demo::DataSet set;
         std::string error;
         ASSERT_TRUE(demo::BuildDataSet({autoplay}, &set, &error)) << error;
-        for (const char* page : {"menu_intro", "menu_main", "menu_arcade", "Menu_Multi", "menu_controls", "menu_result",
+        for (const char* page : {"menu_intro", "menu_main", "menu_arcade", "Menu_Multi", "menu_lobby", "menu_controls",
+                                 "menu_result", "menu_netresult",
                                  "PopupInGame", "PopupQuit", "interface_game"}) {
             const demo::DataFile* list = set.Find(std::string("INTERFACES\\") + page + ".MGR");
             ASSERT_NE(list, nullptr) << page;

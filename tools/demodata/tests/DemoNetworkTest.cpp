@@ -252,6 +252,24 @@ TEST(DemoNetwork, TheMenuVariantShowsTheMenusWithAComputerPilotAndQuitsAfterTheR
     EXPECT_NE(TextIn(menu, "CIRCUITS\\DEMO1\\DEMO1luaS.lua").find("QuitGame()"), std::string::npos);
 }
 
+// demodata --laps N sets the network race's laps in every set: a plain set's
+// race from the menus, the menu variant's and the unattended stations'.
+TEST(DemoNetwork, TheNetworkRaceRunsTheLapsTheSetWasGiven)
+{
+    for (demo::NetRole role : {demo::NetRole::None, demo::NetRole::Menu, demo::NetRole::Host}) {
+        demo::Options options;
+        options.netRole = role;
+        options.netStations = 2;
+        options.laps = 1;
+        demo::DataSet set;
+        std::string error;
+        ASSERT_TRUE(demo::BuildDataSet(options, &set, &error)) << error;
+        EXPECT_EQ(demotest::RunLuaChunks({TextIn(set, "CIRCUITS\\DEMO1\\DEMO1luaS.lua"), "return DEMO1luaS.kLaps"}), "1")
+            << int(role);
+    }
+    EXPECT_EQ(demotest::RunLuaChunks({Text("CIRCUITS\\DEMO1\\DEMO1luaS.lua"), "return DEMO1luaS.kLaps"}), "3");
+}
+
 // GlobalTracks' end of the race with the race functions as stubs that log
 // their calls: two pods, the local one ranked `rank` when the race stopped.
 std::string EndOfRace(bool network, int rank, const char* steps)

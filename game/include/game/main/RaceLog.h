@@ -36,5 +36,7 @@
 
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();
+// Called as each race starts.
+void RaceLogNewRace();
 // Any thread: one station event.
 void RaceLogStation(uint32_t station, const char* event, uint32_t player, int32_t silenceMs, int out);

@@ -152,3 +152,35 @@ function SetRaceCamera()
 	-- The same views after the game's camera events (knocks, track types).
 	for event = 1, 7 do cloneCameraConfig(0, event) end
 end
+
+-- The name of a player whose profile has none (as in Arcade).
+DEFAULT_PLAYER_NAME = "PLAYER"
+
+-- The name the player goes by in a network game.
+function NetworkPlayerName()
+	local name = GetPlayerName()
+	if name == nil or name == "" then name = DEFAULT_PLAYER_NAME end
+	return name
+end
+
+-- Leaves the network game this station is in (from its lobby or a race's
+-- results): the host ends it for every station, which are told; a joiner
+-- leaves the host's session, whose lobby shows it gone. Network play ends
+-- with it; the NETWORK page starts it again.
+function LeaveNetworkGame()
+	if isGameMaster() == 1 then
+		leaveNetGame()
+	else
+		terminateNetworkGame()
+	end
+	terminateNetwork()
+	PrintDebug("network page: left the game")
+end
+
+-- The host has left the game: out of it, to the NETWORK page, which says so
+-- (as it does when the host's leaving ends a race).
+function LeaveHostlessNetworkGame()
+	LeaveNetworkGame()
+	SetGlobalVariable("ServerDropped", 1)
+	LoadInterface("Menu_Multi")
+end

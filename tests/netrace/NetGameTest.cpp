@@ -1,0 +1,455 @@
+// A network game played from the menus as players play it: two plain demo
+// sets in two demorun processes, their keys pressed into SDL's queue by
+// demorun's key script and their pods driven by its race driver. The games'
+// races are of one lap, and a player's pod is held back on the grid for 10 s
+// of its race where the other is to win. Each case reads the stations'
+// traces (the pages shown, the results page's own lines), race logs and exit
+// statuses. KV_NETRACE_SECONDS bounds each case (900 s by default): a bound
+// against a hang, not the thing judged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Network/NetworkSubsystem.h"
+#include "RaceStations.h"
+#include "SubnetClaim.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using netrace::ReadFile;
+using netrace::Station;
+
+namespace {
+
+std::chrono::seconds GameLimit()
+{
+    const char* text = std::getenv("KV_NETRACE_SECONDS");
+    return std::chrono::seconds(text ? std::atoi(text) : 900);
+}
+
+// The players' names: both profiles are fresh, and the joiner's player is
+// told apart by its station's number.
+const std::string kHostPlayer = "PLAYER";
+const std::string kJoinerPlayer = "PLAYER 2";
+
+// NETWORK, CREATE GAME.
+const std::string kCreate = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Menu_Multi:RETURN";
+// NETWORK, REFRESH (which waits for the answers), then the entry above
+// REFRESH, the last game listed: the host's, the only one.
+const std::string kJoin = "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
+// Held back on the grid, the driver letting go: the other player wins.
+const std::string kHeldBack = "race:LCONTROL+10000";
+// From the NETWORK page: the main menu, an Arcade race, its result page, and
+// the end of the program.
+const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arcade:RETURN menu_result:RETURN "
+                                   "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+
+// Two stations of plain demo sets, one lap a race, started as players start
+// them: the host first, the joiner once the host's game exists. `during` is
+// called every fifth of a second while they run.
+struct Game {
+    std::vector<Station> stations;
+    bool ended = false;  // every station ended (or was killed) within the limit
+    std::string hostTrace, joinerTrace;
+
+    Game(const std::string& name, const std::string& hostKeys, const std::string& joinerKeys,
+         const std::function<void(Game&)>& during = nullptr)
+    {
+        const std::vector<std::string> set = {"--laps", "1", "--grace", "20"};
+        stations = netrace::PrepareSets(name, {set, set});
+        if (stations.size() != 2) return;
+        const netrace::SubnetClaim claim(23, 2, netkit::NetworkSubsystem::GetPortNumber());
+        if (claim.Subnet() < 0) {
+            stations.clear();
+            return;
+        }
+        for (size_t k = 0; k < 2; ++k) {
+            stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
+            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? hostKeys : joinerKeys};
+        }
+        stations[0].player = kHostPlayer;
+        stations[1].player = kJoinerPlayer;
+        const std::vector<std::string> options = {"--net-probe", stations[0].address};
+        const auto end = std::chrono::steady_clock::now() + GameLimit();
+        Host().Start(options);
+        while (!Host().Poll() && std::chrono::steady_clock::now() < end &&
+               ReadFile(Host().folder / "err.txt").find("###Game created") == std::string::npos)
+            std::this_thread::sleep_for(200ms);
+        Joiner().Start(options);
+        while (!ended && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(200ms);
+            ended = Host().Poll();
+            ended = Joiner().Poll() && ended;
+            if (during && !ended) during(*this);
+        }
+        for (Station& s : stations) s.Kill();
+        hostTrace = ReadFile(Host().folder / "err.txt");
+        joinerTrace = ReadFile(Joiner().folder / "err.txt");
+    }
+    Station& Host() { return stations[0]; }
+    Station& Joiner() { return stations[1]; }
+    std::string Folder() const { return stations.empty() ? std::string() : stations[0].folder.parent_path().string(); }
+    void RemoveUnless(bool failed) const
+    {
+        if (!failed && !stations.empty()) fs::remove_all(stations[0].folder.parent_path());
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What the station showed, in order: "page NAME", "popup NAME" and "race"
+// (a race past its countdown), as demorun traces them, repeats dropped.
+std::vector<std::string> Shown(const std::string& trace)
+{
+    std::vector<std::string> shown;
+    for (const std::string& line : Lines(trace)) {
+        if (line.rfind("[demorun] at ", 0) != 0) continue;
+        const size_t at = line.find("): ");
+        if (at == std::string::npos) continue;
+        const std::string what = line.substr(at + 3);
+        const bool moment = what == "race" || what.rfind("page ", 0) == 0 || what.rfind("popup ", 0) == 0;
+        if (moment && what != "page " && (shown.empty() || shown.back() != what)) shown.push_back(what);
+    }
+    return shown;
+}
+
+// Whether `expected` comes in `shown` in that order (other moments between).
+::testing::AssertionResult ShownInOrder(const std::vector<std::string>& shown, const std::vector<std::string>& expected)
+{
+    size_t next = 0;
+    for (const std::string& what : shown)
+        if (next < expected.size() && what == expected[next]) ++next;
+    if (next == expected.size()) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string& what : shown) all += "\n  " + what;
+    return ::testing::AssertionFailure() << "\"" << expected[next] << "\" (step " << next + 1 << " of "
+                                         << expected.size() << ") never came; shown:" << all;
+}
+
+// A time of the results page, h:mm:ss.cc, in hundredths; -1 when malformed.
+int Hundredths(const std::string& text)
+{
+    unsigned h = 0, m = 0, s = 0, c = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u:%2u:%2u.%2u%c", &h, &m, &s, &c, &tail) != 4) return -1;
+    return int(((h * 60 + m) * 60 + s) * 100 + c);
+}
+
+// One player's row of a results line: "1. PLAYER 2 0:00:24.33", or without
+// the rank where the station does not rank.
+struct Row {
+    int rank = 0;  // 0: none shown
+    std::string name;
+    int time = -1;  // hundredths
+};
+
+// A line the results page traced: "network results: race N: ROWS[, did not
+// win]" or "network results: totals after N race(s): ROWS".
+struct Results {
+    int race = 0;
+    bool lost = false;  // said that its player did not win
+    std::vector<Row> rows;
+    std::string line;
+};
+
+Row ParseRow(std::string text)
+{
+    Row row;
+    const size_t dot = text.find(". ");
+    if (dot != std::string::npos && dot > 0 && text.find_first_not_of("0123456789") == dot) {
+        row.rank = std::atoi(text.c_str());
+        text = text.substr(dot + 2);
+    }
+    const size_t space = text.rfind(' ');
+    if (space == std::string::npos) return row;
+    row.name = text.substr(0, space);
+    row.time = Hundredths(text.substr(space + 1));
+    return row;
+}
+
+// The station's results lines of one kind ("race " or "totals after "), in order.
+std::vector<Results> ResultLines(const std::string& trace, const std::string& kind)
+{
+    const std::string head = "network results: " + kind;
+    std::vector<Results> found;
+    for (const std::string& line : Lines(trace)) {
+        const size_t at = line.find(head);
+        if (at == std::string::npos) continue;
+        Results results;
+        results.line = line.substr(at);
+        results.race = std::atoi(line.c_str() + at + head.size());
+        std::string rows = line.substr(line.find(": ", at + head.size()) + 2);
+        const std::string lost = ", did not win";
+        if (rows.size() >= lost.size() && rows.compare(rows.size() - lost.size(), lost.size(), lost) == 0) {
+            results.lost = true;
+            rows.resize(rows.size() - lost.size());
+        }
+        for (size_t from = 0;;) {
+            const size_t comma = rows.find(", ", from);
+            results.rows.push_back(ParseRow(rows.substr(from, comma - from)));
+            if (comma == std::string::npos) break;
+            from = comma + 2;
+        }
+        found.push_back(results);
+    }
+    return found;
+}
+
+// The times of a totals line by player.
+std::map<std::string, int> TimesOf(const Results& totals)
+{
+    std::map<std::string, int> times;
+    for (const Row& row : totals.rows) times[row.name] = row.time;
+    return times;
+}
+
+// The results page of the station whose player won: every player ranked,
+// its own first. `line` is the station's line of the race or the totals.
+void ExpectRanked(const Results& line, const std::vector<std::string>& names, const std::string& who)
+{
+    EXPECT_FALSE(line.lost) << who << ": " << line.line;
+    ASSERT_EQ(line.rows.size(), names.size()) << who << ": " << line.line;
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < line.rows.size(); ++i) {
+        EXPECT_EQ(line.rows[i].rank, int(i + 1)) << who << ": " << line.line;
+        EXPECT_GE(line.rows[i].time, 0) << who << ": " << line.line;
+        shown.push_back(line.rows[i].name);
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted) << who << ": " << line.line;
+}
+
+// The page of a station whose player did not win: its own player's row
+// alone, with no rank.
+void ExpectOwnRowOnly(const Results& line, const std::string& player, const std::string& who)
+{
+    ASSERT_EQ(line.rows.size(), 1u) << who << ": " << line.line;
+    EXPECT_EQ(line.rows[0].rank, 0) << who << " claims a rank: " << line.line;
+    EXPECT_EQ(line.rows[0].name, player) << who << ": " << line.line;
+    EXPECT_GE(line.rows[0].time, 0) << who << ": " << line.line;
+}
+
+// The Arcade race after the network game: three pods on the grid, the
+// player's pod among them, and the result page's three rows with the
+// player's, its pod the one chosen on the Arcade page.
+void ExpectArcadeRace(const std::string& trace, const std::string& pod, const std::string& who)
+{
+    EXPECT_NE(trace.find("Arcade: " + pod + " against 2 computer pilots on DEMO1"), std::string::npos) << who;
+    const size_t loaded = trace.rfind(" loaded on DEMO1: pods ");
+    ASSERT_NE(loaded, std::string::npos) << who << " loaded no race";
+    const size_t line = trace.rfind('\n', loaded) + 1;
+    const std::string census = trace.substr(line, trace.find('\n', loaded) - line);
+    EXPECT_NE(census.find(": pods 3 (Player1 "), std::string::npos) << who << ": " << census;
+    const size_t ranking = trace.rfind("ranking:");
+    ASSERT_NE(ranking, std::string::npos) << who << " showed no result page";
+    std::vector<std::string> rows;
+    for (const std::string& line : Lines(trace.substr(ranking)))
+        for (int rank = 1; rank <= 3; ++rank)
+            if (line.find("  " + std::to_string(rank) + ". ") != std::string::npos) rows.push_back(line);
+    EXPECT_EQ(rows.size(), 3u) << who << ": " << trace.substr(ranking, 400);
+    int players = 0;
+    for (const std::string& row : rows) players += row.find(". PLAYER (" + pod + ")") != std::string::npos;
+    EXPECT_EQ(players, 1) << who << ": " << trace.substr(ranking, 400);
+}
+
+// The races the station's own pod finished, by the LAP lines of its race
+// log (a player's pod, numbered 1 to 8, of this station).
+int OwnPodFinishes(const Station& station)
+{
+    int finishes = 0;
+    for (const std::string& line : Lines(ReadFile(station.folder / "race.log"))) {
+        int pod = 0, owner = 0, lap = 0;
+        if (std::sscanf(line.c_str(), "LAP t=%*u pod=%d owner=%d lap=%d", &pod, &owner, &lap) == 3 && owner == 1 &&
+            pod >= 1 && pod <= 8 && lap == 1)
+            ++finishes;
+    }
+    return finishes;
+}
+
+// The last line the lobby traced before `before` in the trace.
+std::string LastLobbyBefore(const std::string& trace, const std::string& before)
+{
+    const size_t end = trace.find(before);
+    const size_t at = trace.rfind("lobby: ", end);
+    if (at == std::string::npos) return "";
+    return trace.substr(at, trace.find('\n', at) - at);
+}
+
+// Three network races in a row in the same two processes, then both players
+// leave the game (the joiner from the results page, the host from its lobby
+// once the joiner has gone) and each plays an Arcade race. The host wins the
+// first and third races, the joiner the second (the other held back).
+TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
+{
+    const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN lobby:RETURN " + kHeldBack +
+                                 " menu_netresult:RETURN lobby:RETURN menu_netresult:RETURN alone:ESCAPE " +
+                                 kArcadeAndQuit;
+    // The joiner's player first chooses the pod kra on the Arcade page.
+    const std::string joinerKeys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:ESCAPE " + kJoin +
+                                   " " + kHeldBack + " menu_netresult:RETURN menu_netresult:RETURN " + kHeldBack +
+                                   " menu_netresult:ESCAPE " + kArcadeAndQuit;
+    Game game("game-races", hostKeys, joinerKeys);
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
+
+    // Each race: the race, its results page, the lobby again.
+    const std::vector<std::string> race = {"race", "page menu_netresult", "page menu_lobby"};
+    std::vector<std::string> host = {"page menu_main", "page Menu_Multi", "page menu_lobby"};
+    std::vector<std::string> joiner = {"page menu_arcade", "page menu_main", "page Menu_Multi", "page menu_lobby"};
+    for (int r = 0; r < 3; ++r) {
+        host.insert(host.end(), race.begin(), race.end());
+        joiner.insert(joiner.end(), race.begin(), race.begin() + (r < 2 ? 3 : 2));
+    }
+    for (std::vector<std::string>* shown : {&host, &joiner})
+        shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race",
+                                     "page menu_result", "page menu_main", "popup PopupQuit"});
+    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), host)) << "the host; see " << folder;
+    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), joiner)) << "the joiner; see " << folder;
+
+    // The race's results where the station ranks, else its own player's.
+    const std::vector<Results> hostRaces = ResultLines(game.hostTrace, "race ");
+    const std::vector<Results> joinerRaces = ResultLines(game.joinerTrace, "race ");
+    const std::vector<Results> hostTotals = ResultLines(game.hostTrace, "totals after ");
+    const std::vector<Results> joinerTotals = ResultLines(game.joinerTrace, "totals after ");
+    ASSERT_EQ(hostRaces.size(), 3u) << game.hostTrace;
+    ASSERT_EQ(joinerRaces.size(), 3u) << game.joinerTrace;
+    ASSERT_EQ(hostTotals.size(), 3u);
+    ASSERT_EQ(joinerTotals.size(), 3u);
+    const std::vector<std::string> players = {kHostPlayer, kJoinerPlayer};
+    std::map<std::string, int> raced;  // each player's race times so far, in hundredths
+    for (int r = 0; r < 3; ++r) {
+        const bool joinerWins = r == 1;
+        const Results& won = joinerWins ? joinerRaces[r] : hostRaces[r];
+        const Results& lost = joinerWins ? hostRaces[r] : joinerRaces[r];
+        const Results& wonTotals = joinerWins ? joinerTotals[r] : hostTotals[r];
+        const Results& lostTotals = joinerWins ? hostTotals[r] : joinerTotals[r];
+        const std::string winner = joinerWins ? kJoinerPlayer : kHostPlayer;
+        const std::string loser = joinerWins ? kHostPlayer : kJoinerPlayer;
+        const std::string race = "race " + std::to_string(r + 1) + ", won by " + winner;
+        for (const Results* line : {&won, &lost, &wonTotals, &lostTotals})
+            EXPECT_EQ(line->race, r + 1) << race << ": " << line->line;
+        ExpectRanked(won, players, race);
+        if (!won.rows.empty()) {
+            EXPECT_EQ(won.rows[0].name, winner) << race << ": " << won.line;
+        }
+        EXPECT_TRUE(lost.lost) << race << ": the loser's page does not say that it did not win: " << lost.line;
+        ExpectOwnRowOnly(lost, loser, race);
+        ExpectRanked(wonTotals, players, race);
+        ExpectOwnRowOnly(lostTotals, loser, race);
+        if (HasFailure()) break;
+        // The loser's time and total as the winner's station has them.
+        std::map<std::string, int> times;
+        for (const Row& row : won.rows) times[row.name] = row.time;
+        EXPECT_EQ(lost.rows[0].time, times[loser]) << race << ": " << lost.line << " | " << won.line;
+        const std::map<std::string, int> totals = TimesOf(wonTotals);
+        EXPECT_EQ(lostTotals.rows[0].time, totals.at(loser)) << race << ": " << lostTotals.line << " | "
+                                                              << wonTotals.line;
+        // Each total is the sum of the player's races so far, but for the
+        // hundredths the page cuts off each time.
+        for (const std::string& player : players) {
+            raced[player] += times[player];
+            const int over = totals.at(player) - raced[player];
+            EXPECT_TRUE(over >= 0 && over <= r) << race << ": " << player << "'s total " << totals.at(player)
+                                                << " for races adding up to " << raced[player] << ": "
+                                                << wonTotals.line;
+        }
+    }
+
+    // The host's lobby showed the joiner gone before the host left.
+    EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
+    for (const std::string* trace : {&game.hostTrace, &game.joinerTrace})
+        EXPECT_NE(trace->find("network page: left the game"), std::string::npos);
+    // Both pods raced every race: three network races and the Arcade race.
+    EXPECT_EQ(OwnPodFinishes(game.Host()), 4) << "see " << folder;
+    EXPECT_EQ(OwnPodFinishes(game.Joiner()), 4) << "see " << folder;
+    ExpectArcadeRace(game.hostTrace, "vul", "the host");
+    ExpectArcadeRace(game.joinerTrace, "kra", "the joiner");
+    game.RemoveUnless(HasFailure());
+}
+
+// The joiner's program is killed 5 s into the race: the host's race ends, its
+// results page ranks the race, its lobby shows the joiner gone, and the host
+// leaves and plays an Arcade race.
+TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
+{
+    const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE " + kArcadeAndQuit;
+    uint64_t racingFrom = 0;
+    Game game("game-killed", hostKeys, kJoin, [&racingFrom](Game& g) {
+        if (g.Joiner().Departed()) return;
+        if (!racingFrom) {
+            if (ReadFile(g.Joiner().folder / "err.txt").find("[demorun] driving on") != std::string::npos)
+                racingFrom = g.Joiner().LoggedUpTo();
+        } else if (g.Joiner().LoggedUpTo() >= racingFrom + 5000) {
+            g.Joiner().Kill();
+        }
+    });
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
+    ASSERT_TRUE(game.Joiner().killed) << "the joiner ended before it was killed; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_NE(ReadFile(game.Host().folder / "race.log").find("event=failed player=2"), std::string::npos)
+        << "the host did not log the joiner's failure; see " << folder;
+
+    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace),
+                             {"page menu_lobby", "race", "page menu_netresult", "page menu_lobby", "page Menu_Multi",
+                              "page menu_main", "page menu_arcade", "race", "page menu_result", "popup PopupQuit"}))
+        << "see " << folder;
+    const std::vector<Results> races = ResultLines(game.hostTrace, "race ");
+    ASSERT_EQ(races.size(), 1u) << game.hostTrace;
+    ExpectRanked(races[0], {kHostPlayer, kJoinerPlayer}, "the host");
+    if (!races[0].rows.empty()) {
+        EXPECT_EQ(races[0].rows[0].name, kHostPlayer) << races[0].line;
+    }
+    EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
+    EXPECT_EQ(OwnPodFinishes(game.Host()), 2) << "see " << folder;
+    ExpectArcadeRace(game.hostTrace, "vul", "the host");
+    game.RemoveUnless(HasFailure());
+}
+
+// The host leaves its lobby once the joiner is in it: the joiner is told on
+// the NETWORK page, and both play an Arcade race.
+TEST(NetGame, AJoinerWhoseHostLeavesTheLobbyIsToldAndPlaysArcade)
+{
+    Game game("game-host-leaves", kCreate + " lobby:ESCAPE " + kArcadeAndQuit, kJoin + " " + kArcadeAndQuit);
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
+    const std::vector<std::string> shown = {"page Menu_Multi", "page menu_lobby", "page Menu_Multi", "page menu_main",
+                                            "page menu_arcade", "race", "page menu_result", "popup PopupQuit"};
+    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), shown)) << "the host; see " << folder;
+    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), shown)) << "the joiner; see " << folder;
+    const size_t told = game.joinerTrace.find("network page: THE HOST HAS LEFT THE GAME");
+    EXPECT_NE(told, std::string::npos) << "the joiner was not told; see " << folder;
+    EXPECT_NE(game.joinerTrace.rfind("lobby: " + kJoinerPlayer + "  ready, " + kHostPlayer + "  ready", told),
+              std::string::npos)
+        << "the joiner's lobby never showed both players; see " << folder;
+    ExpectArcadeRace(game.hostTrace, "vul", "the host");
+    ExpectArcadeRace(game.joinerTrace, "vul", "the joiner");
+    game.RemoveUnless(HasFailure());
+}
+
+}  // namespace
