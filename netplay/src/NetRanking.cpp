@@ -1,5 +1,7 @@
 #include "netplay/NetRanking.h"
 
+#include <algorithm>
+
 namespace netplay {
 namespace {
 
@@ -49,10 +51,13 @@ void RankRace(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[k
         return a.results[kResultPodTime] < b.results[kResultPodTime];
     };
     for (int i; (i = Pick(records, n, finisher, faster)) >= 0;) Give(records, i, &next, rankTable);
-    // The slowest finisher's time stands for the race of those who did not
-    // finish; without a finisher they get none.
+    // The slowest finisher's time and a millisecond more stands for the race
+    // of those who did not finish, so that the game's totals never rank one
+    // of them level with (and, the later record taking a tie, ahead of) a
+    // finisher whose total was theirs; without a finisher they get none.
     const int lastFinisher = next > 1 ? rankTable[next - 2] : -1;
-    const int32_t standIn = lastFinisher >= 0 ? records[lastFinisher].results[kResultPodTime] : 0;
+    const int32_t standIn =
+        lastFinisher >= 0 ? std::min(records[lastFinisher].results[kResultPodTime] + 1, kMaxFinishTimeMs) : 0;
     auto isOut = [](const TNetPlayerInfo& r) { return r.out != 0; };
     auto longer = [](const TNetPlayerInfo& a, const TNetPlayerInfo& b) {
         return a.results[kResultPodTime] > b.results[kResultPodTime];

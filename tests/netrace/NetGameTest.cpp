@@ -422,6 +422,13 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
     if (!races[0].rows.empty()) {
         EXPECT_EQ(races[0].rows[0].name, kHostPlayer) << races[0].line;
     }
+    // The joiner that never finished is behind the winner in the game too.
+    const std::vector<Results> totals = ResultLines(game.hostTrace, "totals after ");
+    ASSERT_EQ(totals.size(), 1u) << game.hostTrace;
+    ExpectRanked(totals[0], {kHostPlayer, kJoinerPlayer}, "the host's totals");
+    if (!totals[0].rows.empty()) {
+        EXPECT_EQ(totals[0].rows[0].name, kHostPlayer) << totals[0].line;
+    }
     EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
     EXPECT_EQ(OwnPodFinishes(game.Host()), 2) << "see " << folder;
     ExpectArcadeRace(game.hostTrace, "vul", "the host");

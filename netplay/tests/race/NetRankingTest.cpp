@@ -100,16 +100,16 @@ TEST(NetRanking, RaceRankingsMatchTheSortedOrderForEveryGameType)
     }
 }
 
-TEST(NetRanking, PlayersOutOfTheRaceTakeTheSlowestFinishersTimeAndNoneWithoutAFinisher)
+TEST(NetRanking, PlayersOutOfTheRaceTakeJustOverTheSlowestFinishersTimeAndNoneWithoutAFinisher)
 {
     auto records = Records({{30000, 0, true}, {80000, 0, false}, {20000, 0, true}, {75000, 0, false}});
     int32_t table[kMaxPlayers];
     uint32_t localTotal = 5;
     RankRace(records.data(), 4, false, table, 2, &localTotal);
-    EXPECT_EQ(records[0].results[kResultTotalPodTime], 80000);
-    EXPECT_EQ(records[2].results[kResultTotalPodTime], 80000);
+    EXPECT_EQ(records[0].results[kResultTotalPodTime], 80001);
+    EXPECT_EQ(records[2].results[kResultTotalPodTime], 80001);
     EXPECT_EQ(records[1].results[kResultTotalPodTime], 0);
-    EXPECT_EQ(localTotal, 80005u);
+    EXPECT_EQ(localTotal, 80006u);
 
     records = Records({{30000, 0, true}, {45000, 0, true}});
     localTotal = 5;
@@ -146,4 +146,18 @@ TEST(NetRanking, StationsWithoutResultsNeverRankFirst)
     EXPECT_EQ(localTotal, 47000u);
     RankTotal(records.data(), 3, false, table);
     EXPECT_EQ(Table(table, 3), (std::vector<int>{2, 1, 0}));
+}
+
+TEST(NetRanking, APlayerWhoLeftTheFirstRaceRanksBehindItsWinnerInTheGame)
+{
+    // The winner's own record first; the joiner's station went mid-race and
+    // sent nothing, so its totals are still the game start's.
+    auto records = Records({{23580, 0, false, 23580, 0}, {0, 0, true, 0, 0}});
+    int32_t table[kMaxPlayers];
+    uint32_t localTotal = 23580;
+    RankRace(records.data(), 2, false, table, 0, &localTotal);
+    EXPECT_EQ(Table(table, 2), (std::vector<int>{0, 1}));
+    RankTotal(records.data(), 2, false, table);
+    EXPECT_EQ(Table(table, 2), (std::vector<int>{0, 1}));
+    EXPECT_GT(records[1].results[kResultTotalPodTime], records[0].results[kResultTotalPodTime]);
 }
