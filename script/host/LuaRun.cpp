@@ -40,11 +40,12 @@ constexpr char kGuardKey = 0;
 // The state's guard, which is also its allocator's data. The outermost call
 // into the state: how deep the calls are nested now, and since when it has
 // run. A call is timed from the guard's first look in it (a thousand
-// instructions in, or its first call of a function of the game), so that the
-// many short calls of a frame read no clock. Past its first second a call is
-// long: the guard counts the thousands of instructions and the time since the
-// script last called a function of the game (or the game called the script),
-// and asks whether the session or the game ends.
+// instructions in, or its first call of a library function or of a function
+// of the game), so that the many short calls of a frame that call neither
+// read no clock. Past its first second a call is long: the guard counts the
+// thousands of instructions and the time since the script last called a
+// function of the game (or the game called the script), and asks whether the
+// session or the game ends.
 // Once it has stopped the script, the text of the stop is raised again
 // wherever the script could catch it until the outermost call returns.
 struct RunGuard {
@@ -149,7 +150,7 @@ int Panic(lua_State* L)
     return 0;
 }
 
-// Registers the guard (upvalue-free light userdata argument) in the state.
+// Keeps the guard (the light userdata argument) in the state's registry.
 int KeepGuard(lua_State* L)
 {
     lua_pushlightuserdata(L, const_cast<char*>(&kGuardKey));
@@ -158,8 +159,8 @@ int KeepGuard(lua_State* L)
     return 0;
 }
 
-// The script may run again; the time since it last dealt with the game
-// starts afresh.
+// The script has just dealt with the game (called it, or been called by
+// it): the instructions and the time without the game count afresh.
 void PlainAfresh(RunGuard* guard)
 {
     guard->plainTimed = false;

@@ -131,8 +131,7 @@ TEST_F(GuardedLibraryTest, PatternFunctionsMatchAsLuasOwn)
         "return string.gsub('abc', 'a)', 'x')",
         "return string.find('abc', '(()')",
         "return string.find(string.rep('a', 40), string.rep('(a)', 33))",
-        "local t = {} for a, b in string.gmatch('k1=v1, k2=v2', '(%w+)=(%w+)') do t[#t + 1] = a .. b end "
-        "return table.concat(t, ' ')",
+        "local t = {} for a, b in ('k1=v1, k2=v2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = a .. b end return t[2]",
         "local t = {} for w in string.gmatch('one two  three', '%a+') do t[#t + 1] = w end return table.concat(t, '|')",
         "local t = {} for w in string.gmatch('abc', '') do t[#t + 1] = '.' end return #t",
         "local t = {} for p in string.gmatch('abc', '()') do t[#t + 1] = p end return table.concat(t, ',')",

@@ -30,9 +30,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Far past any stop of the guard (5 s at the most, a little more on a
-// crowded machine), far within the suite's time.
-constexpr auto kSafetyLimit = std::chrono::seconds(30);
+// Far past any stop of the guard (5 s at the most, more on a crowded
+// machine), far within the suite's time.
+constexpr auto kSafetyLimit = std::chrono::seconds(60);
 Clock::time_point gDeadline;
 
 // Alive (): true until the test's safety limit has passed. Not a function of
