@@ -95,6 +95,9 @@ TEST_F(GuardedLibraryTest, PatternFunctionsMatchAsLuasOwn)
         "return string.find('a\\0b', '%z')",
         "return string.find('x-y', '[%-]')",
         "return string.find('x]y', '[]]')",
+        "return string.find('ab-c', '[a-]+')",
+        "return string.find('ab-c', '[-b]+')",
+        "return string.find('a]-b', '[^]-]+')",
         "return string.find('abc', '[^a-b]')",
         "return string.find('ABC def', '%u+')",
         "return string.find('12ab', '%x+')",
@@ -160,8 +163,9 @@ TEST_F(GuardedLibraryTest, PatternFunctionsMatchAsLuasOwn)
 // language, most of them malformed: the same matches, and the same errors.
 TEST_F(GuardedLibraryTest, RandomPatternsMatchAsLuasOwn)
 {
-    const char* const pieces[] = {"a", "b", ".", "%a", "%d", "%s", "%w", "%A", "[ab]", "[^a]", "[a-c]", "(", ")",
-                                  "()", "*", "+", "-", "?", "^", "$", "%b()", "%f[a]", "%1", "%", "[", "]"};
+    const char* const pieces[] = {"a",  "b",    ".",     "%a", "%d", "%s",   "%w",    "%A", "[ab]",
+                                  "[^a]", "[a-c]", "[a-]", "(",  ")",  "()",   "*",     "+",  "-",
+                                  "?",    "^",     "$",    "%b()", "%f[a]", "%1", "%", "[",  "]"};
     const char subjectChars[] = "ab( )1c";
     std::mt19937 random(88);
     for (int i = 0; i < 4000; ++i) {
