@@ -54,10 +54,9 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
 // returns to the game. The places in a script's reach where an error can be
 // caught (pcall, xpcall, coroutine.resume and wrap, load's reader) and a
 // function of the game the stop comes back through raise it again at once,
-// and the hooks raise it at any instruction the script would still run, so
-// no script runs on after its stop, at any depth. An xpcall's handler does
-// not run for it (a handler runs without the hooks when the error came from
-// them).
+// so no script runs on after its stop, at any depth; the hook would raise it
+// again as well. An xpcall's handler does not run for it (a handler runs
+// without the hooks when the error came from them).
 //
 // No script loads a precompiled chunk, which Lua 5.1 runs unchecked:
 // loadstring and load refuse them, string.dump, loadfile and dofile are gone.
@@ -66,8 +65,8 @@ int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkNa
 // too complex") rather than overflow the stack; string.rep refuses a result
 // over kScriptMemoryBytes.
 //
-// Call it inside a protected call, once the base and string libraries are
-// open.
+// Call it inside a protected call, once the base, string and table
+// libraries are open.
 void LuaGuardLongRuns(lua_State* L);
 
 // The guard's look at a long library function under way (see above): it may
