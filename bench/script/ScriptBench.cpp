@@ -1,7 +1,8 @@
 // The cost of crossing between the game and Lua: one bound script function
 // called with two arguments, one Update invoker call, a method calling a
-// bound function a hundred times, and beside them a plain protected call of
-// an empty Lua function.
+// bound function a hundred times, one calling a function of Lua's string
+// library a hundred times, and beside them a plain protected call of an
+// empty Lua function.
 #include <benchmark/benchmark.h>
 
 #include <lua5.1/lua.hpp>
@@ -30,7 +31,8 @@ struct Host {
     {
         luaL_dostring(L,
                       "function Empty() end\nBench = {}\nfunction Bench.Update(o) end\n"
-                      "function Bench.Fnc1(o) for i = 1, 100 do IsLucky(5, 3) end end\nobj0 = clone(Bench)");
+                      "function Bench.Fnc1(o) for i = 1, 100 do IsLucky(5, 3) end end\n"
+                      "function Bench.Fnc2(o) for i = 1, 100 do string.len('x') end end\nobj0 = clone(Bench)");
     }
 };
 
@@ -76,6 +78,15 @@ void HundredGameCallsInAMethod(benchmark::State& state)
     for (auto _ : state) object.Fnc1();
 }
 BENCHMARK(HundredGameCallsInAMethod);
+
+// Each call of a function of Lua's own libraries is the guard's to see too.
+void HundredLibraryCallsInAMethod(benchmark::State& state)
+{
+    Host h;
+    TScriptObject object(h.L, LUA_NOREF, 0, "Bench");
+    for (auto _ : state) object.Fnc2();
+}
+BENCHMARK(HundredLibraryCallsInAMethod);
 
 // The engine wrapper on the null device in a fresh temporary folder, with a
 // race entity manager holding one pod (its files are absent).

@@ -1,12 +1,20 @@
 #pragma once
 // How the host runs Lua: every call into the state is protected, so a Lua error
-// (a script's, a binding's argument error, an exhausted instruction or memory
-// budget) is reported and never unwinds through the game. Code that runs inside
-// a protected C function keeps no C++ object with a destructor alive across a
+// (a script's, a binding's argument error, an exhausted memory budget) is
+// reported and never unwinds through the game. Code that runs inside a
+// protected C function keeps no C++ object with a destructor alive across a
 // call that may raise: Lua unwinds with longjmp.
 #include <cstddef>
 
 #include <lua5.1/lua.hpp>
+
+// What the scripts' state may hold, its garbage not yet collected included.
+constexpr size_t kScriptMemoryBytes = size_t{32} << 20;
+
+// A state whose allocations are counted against kScriptMemoryBytes, for the
+// guard below; null when there is no memory for it. Closed by LuaCloseState.
+lua_State* LuaNewState();
+void LuaCloseState(lua_State* L);
 
 // Formats the error value on top of the stack as "lua error: %.500s\n", hands
 // the text to the debugger output and pops the value.
@@ -22,27 +30,48 @@ int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data);
 // The status, 0 on success, an error already reported.
 int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkName);
 
-// Makes the state's long runs give way. A call into it (through the two
-// functions above) that has run for over a second holds the main thread from
-// its message loop: a wait for other stations (a lobby polling for its
-// players) or a runaway. From then on it sleeps a millisecond every thousand
-// instructions instead of holding a core, and pumps the window's events, also
-// after each call of a function of the game: a close request or a session end
-// (a termination signal) stops it, as does the game's end once asked for
-// (gQuitRequested: the loop took the close request, or a script quit). A
-// call that, past that second, runs a million instructions without calling a
-// function of the game (one marked by LuaMarkGameFunction; Lua's own
-// libraries do not count) never returns: it is stopped and named, and the
-// game ends (EndGameOnError).
+// Guards a state made by LuaNewState against its scripts. A call into it
+// (through the two functions above) that has run for over a second holds the
+// main thread from its message loop: a wait for other stations (a lobby
+// polling for its players) or a runaway. From then on it sleeps a millisecond
+// every thousand instructions instead of holding a core. The guard looks at
+// it every thousand instructions, at each call of a function of the game or
+// of Lua's base, string and table libraries, and every few thousand steps of
+// a long pattern match: the window's events are pumped, and a close request
+// or a session end (a termination signal) stops it, as does the game's end
+// once asked for (gQuitRequested: the loop took the close request, or a
+// script quit).
+//
+// A call that, past that second, runs a million instructions without calling
+// a function of the game (one marked by LuaMarkGameFunction; Lua's own
+// libraries do not count), or that runs 5 s without calling one, whatever it
+// spends them on, never returns: it is stopped and named, and the game ends
+// (EndGameOnError). So is a script whose allocation would take the state past
+// kScriptMemoryBytes: the allocation fails, and the script is named by the
+// line that asked for it.
 //
 // A stopped script stays stopped until the outermost call into the state
-// returns to the game: every Lua function still on the way out, and any the
-// script would start, fails at its next instruction, so a pcall, an xpcall's
-// handler or a coroutine cannot catch the stop and run on. For that the
-// state's xpcall is replaced (an error handler runs without the guard when
-// the error came from it). Call it inside a protected call, once the base
-// library is open.
+// returns to the game. The places in a script's reach where an error can be
+// caught (pcall, xpcall, coroutine.resume and wrap, load's reader) and a
+// function of the game the stop comes back through raise it again at once,
+// so no script runs on after its stop, at any depth; the hook would raise it
+// again as well. An xpcall's handler does not run for it (a handler runs
+// without the hooks when the error came from them).
+//
+// No script loads a precompiled chunk, which Lua 5.1 runs unchecked:
+// loadstring and load refuse them, string.dump, loadfile and dofile are gone.
+// string.find, match, gmatch, gfind and gsub match by Lua's own rules with the
+// looks above, and fail on a pattern that nests over 200 items deep ("pattern
+// too complex") rather than overflow the stack; string.rep refuses a result
+// over kScriptMemoryBytes.
+//
+// Call it inside a protected call, once the base, string and table
+// libraries are open.
 void LuaGuardLongRuns(lua_State* L);
+
+// The guard's look at a long library function under way (see above): it may
+// raise the stop. Nothing outside a call into a guarded state.
+void LuaGuardLook(lua_State* L);
 
 // Makes the global C function `name`, registered by the game, a function of
 // the game for the guard: a script that waits on the game polls it. Nothing

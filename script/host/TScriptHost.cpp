@@ -203,7 +203,7 @@ int TScriptHost::Init()
 {
     initialised = 1;
     objectCounter = 0;
-    if (!L) L = luaL_newstate();
+    if (!L) L = LuaNewState();
     if (!L) return LUA_ERRMEM;
     int result = LuaProtectedCall(L, OpenState, nullptr);
 
@@ -349,7 +349,7 @@ void TScriptHost::Clear()
     // and may still reach objects and clocks, which are freed after it.
     if (L) {
         LuaProtectedCall(L, ClosePackage, nullptr);
-        lua_close(L);
+        LuaCloseState(L);
         L = nullptr;
     }
     for (int& reference : callReferences) reference = LUA_NOREF;

@@ -9,15 +9,20 @@
 // refused, once said: the unattended game ends, a player goes back to the
 // menus), a track script that never returns (stopped past the guard's
 // limit, or by a close request while it runs, whatever it calls and though
-// it catches every error). The program must say what is
-// wrong on standard error, and in its message box where the player must be
-// told (with no display the box is written on standard error), end with the
-// status the fault calls for (or go on when it can), and leave no lock file
-// behind. One demodata run serves every case; each program run ends within
-// seconds.
+// it catches every error), that spends its time in costly library calls,
+// that holds the game in one long call (closed 2 s into it), that eats
+// memory (under an address-space cap), that loads a precompiled chunk, or
+// whose coroutine two levels deep catches its stop. The program must say
+// what is wrong on standard error, and in its message box where the player
+// must be told (with no display the box is written on standard error), end
+// with the status the fault calls for (or go on when it can), and leave no
+// lock file behind. One demodata run serves every case; each program run
+// ends within seconds. A sanitizer build skips the case run under an
+// address-space cap, which it cannot keep.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,7 +41,25 @@
 #include "demodata/TextFiles.h"
 #include "game/backup/TBackupPC.h"
 
+#include <lua5.1/lua.hpp>
+
+// A sanitizer build reserves terabytes of address space for its shadow
+// memory: there the program cannot run under an address-space cap.
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
+
+#ifdef KV_ADDRESS_SANITIZER
+constexpr bool kAddressSpaceCanBeCapped = false;
+#else
+constexpr bool kAddressSpaceCanBeCapped = true;
+#endif
 
 using pt::ProgramRun;
 using pt::RunProgram;
@@ -100,13 +123,16 @@ void OverrideCut(const char* path, std::string bytes)
     TestDir::Write("BIGFILES/DATA1.BFZ", std::string(archive.begin(), archive.end() - 16));
 }
 
-// A track script of DEMO1 whose Update runs the loop given on its fifth line.
-std::string TrackScriptLooping(const char* loop)
+// A track script of DEMO1 whose Update runs the loop given on its fifth line,
+// and whose Init runs `init` (one line) once it has set the laps.
+std::string TrackScriptLooping(const std::string& loop, const std::string& init = "")
 {
-    return std::string("DEMO1lua = {}\r\n"
-                       "function DEMO1lua.Init(o) SetNbLap(3) end\r\n"
-                       "function DEMO1lua.Update(o)\r\n"
-                       "    print(\"looping\")\r\n    ") +
+    return "DEMO1lua = {}\r\n"
+           "function DEMO1lua.Init(o) SetNbLap(3) " +
+           init +
+           " end\r\n"
+           "function DEMO1lua.Update(o)\r\n"
+           "    print(\"looping\")\r\n    " +
            loop +
            "\r\n"
            "end\r\n"
@@ -126,6 +152,45 @@ const std::string kCatchingRunawayTrackScript =
 // them, to wait again.
 const std::string kCatchingWaitTrackScript =
     TrackScriptLooping("while true do pcall(function() while true do GetPlatform() end end) end");
+
+// A loop of calls of a millisecond each, few instructions.
+const std::string kCostlyTrackScript = TrackScriptLooping("while true do string.rep('x', 1e6) end");
+// One match that backtracks for hours.
+const std::string kLongMatchTrackScript = TrackScriptLooping("string.find(string.rep('a', 300), 'a*a*a*a*b')");
+const std::string kMemoryEaterTrackScript = TrackScriptLooping(
+    "local big = string.rep('x', 1e6) local t = {} local i = 0 while true do i = i + 1 t[i] = big .. i end");
+// The stop of a runaway caught by the coroutine that resumed it.
+const std::string kCaughtInACoroutineTrackScript =
+    TrackScriptLooping("coroutine.resume(coroutine.create(function() coroutine.resume(coroutine.create(function() "
+                       "while true do end end)) print('the stop was caught') while true do end end))");
+
+// A chunk that Lua's own compiler made of `source`, as a Lua string literal.
+std::string PrecompiledLiteral(const char* source)
+{
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    if (luaL_loadstring(L, source) == 0)
+        lua_dump(
+            L,
+            [](lua_State*, const void* p, size_t size, void* out) {
+                static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+                return 0;
+            },
+            &bytes);
+    lua_close(L);
+    std::string literal = "\"";
+    for (const unsigned char c : bytes) literal += "\\" + std::to_string(c);
+    return literal + "\"";
+}
+
+// An Init that tries to load a precompiled chunk by loadstring and by load,
+// says what they gave, and quits the game.
+const std::string kPrecompiledTrackScript = TrackScriptLooping(
+    "", "local chunk = " + PrecompiledLiteral("print('the precompiled chunk ran')") +
+            " local f, m = loadstring(chunk) print('loadstring: ' .. (f and 'loaded' or m)) if f then f() end"
+            " local given local g, n = load(function() if not given then given = 1 return chunk end end)"
+            " print('load: ' .. (g and 'loaded' or n)) if g then g() end"
+            " print('string.dump: ' .. tostring(string.dump)) QuitGame()");
 
 // Cuts the main archive at the start of the menu music: it and every member
 // after it (the race music) lie outside the file.
@@ -148,6 +213,10 @@ struct Case {
     // Pages on which music must be heard all along (the wave-file output
     // records what the run plays); none: nothing is recorded.
     std::vector<std::string> musicPages = {};
+    std::vector<const char*> notSaid = {};
+    // The close request comes this long after `closeOn` is said.
+    std::chrono::milliseconds closeAfter{0};
+    rlim_t addressSpace = 0;  // when set, the program runs under this cap
 };
 
 // Said on standard error and in the message box (written there without a
@@ -250,13 +319,15 @@ const Case kCases[] = {
      kPathsDamagedOnce,
      {"page menu_main", "page menu_arcade"}},
     // Past the guard's limit the script is stopped and named, and the game
-    // ends: it would run away again on the next frame. Calls of Lua's own
-    // libraries are no calls of the game, and a pcall cannot catch the stop.
+    // ends: it would run away again on the next frame (a million
+    // instructions on a quiet machine, 5 s on a crowded one). Calls of Lua's
+    // own libraries are no calls of the game, and a pcall cannot catch the
+    // stop.
     {"a track script that never returns, unattended",
      [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kRunawayTrackScript}}); },
      1,
      {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 runs on without end and is stopped",
-      "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 ran 1000000 instructions without calling the game",
+      "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 ran ", " without calling the game",
       "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5"},
      nullptr,
      nullptr,
@@ -290,12 +361,77 @@ const Case kCases[] = {
      nullptr,
      {KV_PROGRAM},
      {"looping", "the session ends: a script that ran for"}},
+    // A few instructions that each spend a millisecond in Lua's library: the
+    // script has gone 5 s without calling the game.
+    {"a track script that calls a costly library function in a loop, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kCostlyTrackScript}}); },
+     1,
+     {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 runs on without end and is stopped",
+      "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 ran for 5 s without calling the game",
+      "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM},
+     {"runs on without end and is stopped"}},
+    // The match is looked at as it runs: the session's end stops it.
+    {"a track script held in one long match, closed 2 s into it",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kLongMatchTrackScript}}); },
+     0,
+     {"looping", "the session ends: a script that ran for"},
+     "looping",
+     nullptr,
+     {KV_PROGRAM},
+     {"looping"},
+     {},
+     {"without calling the game"},
+     std::chrono::milliseconds(2000)},
+    // Stopped at the memory budget, long before the cap.
+    {"a track script that eats memory, under a 4 GB address-space cap, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kMemoryEaterTrackScript}}); },
+     1,
+     {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 needs more than 32 MB and is stopped",
+      "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 needs more than the 32 MB of memory the scripts may use",
+      "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5 needs more than"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM},
+     {"needs more than 32 MB and is stopped"},
+     {},
+     {},
+     std::chrono::milliseconds(0),
+     rlim_t{4} << 30},
+    {"a track script that loads a precompiled chunk, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kPrecompiledTrackScript}}); },
+     0,
+     {"loadstring: precompiled chunks are not accepted", "load: precompiled chunks are not accepted",
+      "string.dump: nil"},
+     nullptr,
+     nullptr,
+     {KV_PROGRAM},
+     {},
+     {},
+     {"the precompiled chunk ran"}},
+    {"a track script whose coroutine two levels deep catches its stop, unattended",
+     [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kCaughtInACoroutineTrackScript}}); },
+     1,
+     {"looping", "[error] SCRIPT ERROR: CIRCUITS\\DEMO1\\DEMO1lua.lua:5 runs on without end and is stopped",
+      "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua:5"},
+     nullptr,
+     nullptr,
+     {DEMORUN_PROGRAM},
+     {"runs on without end and is stopped"},
+     {},
+     {"the stop was caught"}},
 };
 
 TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLock)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
+        if (c.addressSpace && !kAddressSpaceCanBeCapped) {
+            std::printf("  %s: not run, as the address space of a sanitizer build cannot be capped\n", c.what);
+            continue;
+        }
         std::vector<fs::path> left;
         for (const fs::directory_entry& entry : fs::directory_iterator(".")) left.push_back(entry.path());
         for (const fs::path& path : left) fs::remove_all(path);
@@ -304,11 +440,29 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
         const auto started = std::chrono::steady_clock::now();
         std::optional<e2e::WaveOutput> heard;
         if (!c.musicPages.empty()) heard.emplace("session.wav");
-        const ProgramRun run = RunProgram(c.program, std::chrono::milliseconds(c.closeOn ? 1 : 0),
-                                          c.closeOn ? c.closeOn : "", std::chrono::seconds(60));
+        pt::RunExtras extras;
+        extras.addressSpace = c.addressSpace;
+        const bool closeLater = c.closeOn && c.closeAfter.count() > 0;
+        std::optional<std::chrono::steady_clock::time_point> closeSaid, closed;
+        if (closeLater)
+            extras.watch = [&](const ProgramRun& sofar) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!closeSaid && (sofar.output + sofar.errors).find(c.closeOn) != std::string::npos) closeSaid = now;
+                if (!closeSaid || now - *closeSaid < c.closeAfter) return 0;
+                closed = now;
+                return int(SIGTERM);
+            };
+        const ProgramRun run =
+            RunProgram(c.program, std::chrono::milliseconds(c.closeOn && !closeLater ? 1 : 0),
+                       c.closeOn && !closeLater ? c.closeOn : "", std::chrono::seconds(60), extras);
         heard.reset();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("  %s: %.1f s\n", c.what, seconds);
+        const auto ended = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(ended - started).count();
+        if (closed)
+            std::printf("  %s: %.1f s, %.1f s after the close request\n", c.what, seconds,
+                        std::chrono::duration<double>(ended - *closed).count());
+        else
+            std::printf("  %s: %.1f s\n", c.what, seconds);
         const std::string said = run.output + run.errors;
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
         size_t at = 0;
@@ -317,6 +471,8 @@ TEST_F(DamagedData, TheProgramSaysWhatIsWrongEndsAsTheFaultCallsForAndLeavesNoLo
             EXPECT_NE(found, std::string::npos) << "no '" << text << "' in:\n" << said;
             if (found != std::string::npos) at = found;
         }
+        for (const char* text : c.notSaid)
+            EXPECT_EQ(said.find(text), std::string::npos) << "'" << text << "' said:\n" << said;
         for (const std::string& text : c.saidOnce) {
             const size_t first = said.find(text);
             EXPECT_NE(first, std::string::npos) << "no '" << text << "' in:\n" << said;

@@ -5,11 +5,13 @@
 // (SIGTERM); past `limit` it is killed and the test fails, so a hang ends the
 // test instead of the suite. The limit only guards against a hang: what takes
 // a few seconds alone (laying out the demo set) takes a minute or more on a
-// crowded machine. `extras` change its environment and may watch it run.
+// crowded machine. `extras` change its environment, may cap its address
+// space and may watch it run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,8 @@ struct RunExtras {
     // Called with what the program has written so far about every 20 ms
     // while it runs; its first answer other than 0 is a signal sent to it.
     std::function<int(const ProgramRun& sofar)> watch;
+    // When set, the program's address space in bytes (RLIMIT_AS).
+    rlim_t addressSpace = 0;
 };
 
 // The test's environment with the changes.
@@ -82,6 +86,8 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv,
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+        const rlimit cap{extras.addressSpace, extras.addressSpace};
+        if (extras.addressSpace && setrlimit(RLIMIT_AS, &cap) != 0) _exit(126);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
