@@ -15,7 +15,14 @@ void EndGameOnError(int exitStatus, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    ShowPlayerMessage(text);
-    if (gExitStatus == 0) gExitStatus = exitStatus;
+    // The first failure is the player's to read; what follows from it on the
+    // way out (a script stopped again as it is cleared) goes to standard
+    // error only, rather than one box after another.
+    if (gExitStatus == 0) {
+        ShowPlayerMessage(text);
+        gExitStatus = exitStatus;
+    } else {
+        std::fprintf(stderr, "kolvanta3: %s\n", text);
+    }
     gQuitRequested = 1;
 }

@@ -9,7 +9,8 @@
 // first failure asked for.
 extern int gExitStatus;
 
-// Tells the player (ShowPlayerMessage: standard error and a message box),
-// keeps `exitStatus` (the first one asked for wins) and asks the game to end
+// Tells the player of the first failure (ShowPlayerMessage: standard error
+// and a message box; a later one goes to standard error alone), keeps
+// `exitStatus` (the first one asked for wins) and asks the game to end
 // (gQuitRequested).
 void EndGameOnError(int exitStatus, const char* format, ...) __attribute__((format(printf, 2, 3)));
