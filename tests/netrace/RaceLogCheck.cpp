@@ -111,6 +111,23 @@ std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines)
     return samples;
 }
 
+std::vector<PodStop> ParsePodStops(const std::string& text, size_t maxLines)
+{
+    std::vector<PodStop> stops;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        PodStop s;
+        unsigned long long t = 0;
+        int owner = 0;
+        if (std::sscanf(line.c_str(), "STOP t=%llu pod=%d owner=%d lap=%d rank=%d", &t, &s.pod, &owner, &s.lap,
+                        &s.rank) != 5)
+            return;
+        s.timeMs = t;
+        s.owner = owner == 1;
+        stops.push_back(s);
+    });
+    return stops;
+}
+
 int OwnPlayer(const std::vector<PodSample>& samples)
 {
     for (const PodSample& s : samples)
@@ -293,18 +310,21 @@ std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
     return {};
 }
 
-// A station ranks the race when its player won; its own player finished and
-// was not out, so a finisher ranked before it must have been timed faster by
-// no more than the stations' start skew and the copies' lag can explain.
-std::string WinnerNotFirst(const std::vector<RaceResult>& results, const std::string& player)
+// A station ranks the race when its player won (a station that lost shows its
+// own result alone), and its player wins when its pod stopped first in the
+// station's own view. That place is all the station knew when it decided: a
+// rival's finish may reach it seconds late on a loaded machine, and the race
+// times count from each station's own start.
+std::string WinNotItsOwnPlace(const StationRun& station)
 {
-    constexpr long kCloseFinish = 100;  // hundredths
-    const auto own = std::find_if(results.begin(), results.end(), [&](const RaceResult& r) { return r.name == player; });
-    if (player.empty() || own == results.end() || own == results.begin()) return {};
-    const long first = Hundredths(results.front().time), mine = Hundredths(own->time);
-    if (first <= 0 || mine <= 0 || mine - first <= kCloseFinish) return {};
-    return "its player " + player + " won at " + own->time + " but " + results.front().name + " ranks first at " +
-           results.front().time;
+    const auto own = std::find_if(station.stops.begin(), station.stops.end(), [](const PodStop& s) { return s.owner; });
+    if (own == station.stops.end() || station.results.empty()) return {};
+    const bool ranked = station.results.size() > 1;
+    if (ranked == (own->rank == 1)) return {};
+    const std::string stopped = "its player's pod stopped with rank " + std::to_string(own->rank) + " at " +
+                                std::to_string(own->timeMs) + " ms in its own view";
+    return ranked ? "it ranked the race as its player's win, but " + stopped
+                  : stopped + ", but it did not rank the race as its player's win";
 }
 
 }  // namespace
@@ -328,10 +348,10 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
             if (!added && at->second != r.time)
                 failures.push_back(station + " has " + r.name + " at " + r.time + ", another station at " + at->second);
         }
+        if (const std::string fault = WinNotItsOwnPlace(stations[i]); !fault.empty())
+            failures.push_back(station + ": " + fault);
         if (results.size() < 2) continue;
         if (const std::string fault = RankingOutOfOrder(results); !fault.empty())
-            failures.push_back(station + ": " + fault);
-        if (const std::string fault = WinnerNotFirst(results, stations[i].player); !fault.empty())
             failures.push_back(station + ": " + fault);
         if (!ranking) {
             ranking = &results;

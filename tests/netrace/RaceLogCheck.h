@@ -37,6 +37,16 @@ struct StationEvent {
     bool out = false;
 };
 
+// One STOP line: a pod's race stopped on the station, with the rank it keeps
+// from then on, which the race's end reads as its place.
+struct PodStop {
+    uint64_t timeMs = 0;  // session clock
+    int pod = 0;
+    bool owner = false;
+    int lap = 0;
+    int rank = 0;
+};
+
 // One NET line: the bytes of the datagrams the station has sent so far.
 struct SentSample {
     uint64_t timeMs = 0;  // session clock
@@ -47,6 +57,7 @@ struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
     std::string player = {};  // the station's own player's name; empty when not known
+    std::vector<PodStop> stops = {};
 };
 
 // Malformed lines are skipped; at most `maxLines` lines are read.
@@ -54,6 +65,7 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1
 std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
 std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines = 1000000);
 std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines = 1000000);
+std::vector<PodStop> ParsePodStops(const std::string& text, size_t maxLines = 1000000);
 // The player whose pod the log's station owned; 0 when it logged none.
 int OwnPlayer(const std::vector<PodSample>& samples);
 
@@ -97,8 +109,10 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
 // known, every player's time is the same wherever it is reported, stations
 // that ranked more than their own player ranked alike, and such a ranking puts
 // no player with a race time behind one without (shown as 0:00:00.00) or
-// behind a slower one, and no player timed over a second faster than the
-// ranking station's own (it won).
+// behind a slower one. A station ranks when its player won, and its player
+// wins when its pod stopped first in the station's own view (its STOP line):
+// what the station knew when it decided, however late the others' finishes
+// reached it and however the stations' starts and race times differ.
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

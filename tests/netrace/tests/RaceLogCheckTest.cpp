@@ -229,18 +229,57 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
     beta.player = "Gamma";
     EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
-    // The station that ranked won: its own player heads the finishers, but
-    // for a photo finish that the stations' start skew can turn.
-    const Ranking winners[] = {
-        {"NETRACE result rank=1 time=0:01:13.07 name=Gamma\nNETRACE result rank=2 time=0:01:14.70 name=Beta\n", 0},
-        {"NETRACE result rank=1 time=0:01:12.80 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 0},
-        {"NETRACE result rank=1 time=0:00:51.75 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 1},
+}
+
+// A station names its player the winner by its pod's place as it stopped in
+// the station's own view, the only thing it knew: here Pilot2's finish
+// reached station 1 over two seconds after Pilot1's own, and Pilot2's race
+// time is the faster, counted from a later start.
+TEST(RaceLogCheck, AStationWinsByItsPodsPlaceInItsOwnViewNotByTheRaceTimes)
+{
+    const std::string ranking = "NETRACE result rank=1 time=0:00:48.67 name=Pilot2\n"
+                                "NETRACE result rank=2 time=0:00:50.84 name=Pilot1\n";
+    const auto station1 = [&](int ownRank, bool ranked) {
+        const std::string log = "LAP t=56648 pod=1 owner=1 lap=3 x=-34.633 z=-39.494\n"
+                                "STOP t=56648 pod=1 owner=1 lap=3 rank=" + std::to_string(ownRank) + "\n"
+                                "STATION t=56715 station=1 event=stopped player=1 silence=0 out=0\n"
+                                "LAP t=58902 pod=2 owner=0 lap=3 x=-34.475 z=-36.135\n"
+                                "STOP t=58902 pod=2 owner=0 lap=3 rank=" + std::to_string(3 - ownRank) + "\n";
+        return StationRun{ParseRaceLog(log),
+                          ParseResults(ranked ? ranking : "NETRACE result rank=1 time=0:00:50.84 name=Pilot1\n"),
+                          "Pilot1", ParsePodStops(log)};
     };
-    for (const auto& w : winners) {
-        StationRun gamma = run(w.ranking);
-        gamma.player = "Gamma";
-        EXPECT_EQ(CheckResults({gamma}).size(), w.faults) << w.ranking;
+    // Station 2 saw its own pod stop first as well, and ranked alike.
+    const StationRun station2{{}, ParseResults(ranking), "Pilot2",
+                              ParsePodStops("STOP t=56320 pod=2 owner=1 lap=3 rank=1\n"
+                                            "STOP t=56700 pod=1 owner=0 lap=3 rank=2\n")};
+    const struct {
+        int ownRank;
+        bool ranked;
+        size_t faults;
+    } cases[] = {
+        {1, true, 0},   // first in its view, however late the other finish came
+        {2, true, 1},   // second in its view, yet it ranked as the winner
+        {1, false, 1},  // first in its view, yet it lost
+        {2, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto faults = CheckResults({station1(c.ownRank, c.ranked), station2});
+        EXPECT_EQ(faults.size(), c.faults) << c.ownRank << " " << c.ranked << (faults.empty() ? "" : ": " + faults[0]);
     }
+    // A log without its pod's STOP line says nothing of the place.
+    StationRun unplaced = station1(2, true);
+    unplaced.stops.clear();
+    EXPECT_TRUE(CheckResults({unplaced, station2}).empty());
+    // The line read back, beside the others; a malformed one skipped.
+    const auto stops = ParsePodStops("POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"
+                                     "STOP t=70123 pod=4 owner=0 lap=3 rank=2\nSTOP t=1 pod=x\n");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].timeMs, 70123u);
+    EXPECT_EQ(stops[0].pod, 4);
+    EXPECT_FALSE(stops[0].owner);
+    EXPECT_EQ(stops[0].lap, 3);
+    EXPECT_EQ(stops[0].rank, 2);
 }
 
 TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
