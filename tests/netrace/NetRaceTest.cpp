@@ -118,7 +118,8 @@ RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercen
             if (!gone.Departed() || hostQuit) continue;
             const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(gone.folder / "race.log")));
             const std::vector<std::string> found = gone.killed
-                                                       ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
+                                                       ? netrace::CheckFailureReported(events, runs.back().samples,
+                                                                                       player, kSilenceLimitMs)
                                                        : netrace::CheckLeaveReported(events, player);
             for (const std::string& fault : found) faults.stations.push_back(s.folder.string() + ": " + fault);
         }

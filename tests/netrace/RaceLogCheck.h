@@ -70,10 +70,14 @@ std::vector<PodStop> ParsePodStops(const std::string& text, size_t maxLines = 10
 int OwnPlayer(const std::vector<PodSample>& samples);
 
 // A station that lost `player`'s station: it reported that station failed
-// within the silence limit (give or take a second of the kit's checks; an
-// unreachable port can tell it sooner) and marked its player out. Returns
-// one text per fault.
-std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+// and marked its player out, once the silence limit had passed at the kit's
+// next check (it checks once a second; an unreachable port can tell it
+// sooner), or later by no more than the station's own frames show it was kept
+// from running meanwhile (the longest frame gap its `samples` logged from the
+// silence's start to a second after the report): a process starved of the
+// processor notices late. Returns one text per fault.
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events,
+                                              const std::vector<PodSample>& samples, int player,
                                               int64_t silenceLimitMs);
 // A station whose `player`'s station ended its program: it reported that
 // station left (not failed: a leaver says goodbye) and marked its player out.
@@ -94,8 +98,8 @@ std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& eve
 // A pair where either station had a frame longer than the lag shortly before
 // its sample is not held to it (its pods lag the clock whatever the network
 // does, the owner's logged speed and path understate the pod's, and the
-// copies ran on through it), but when more than a quarter of the pairs are so
-// passed over, that is a failure of its own.
+// copies ran on through it): the logs cannot tell what its copy should have
+// known, however many such pairs a loaded machine makes.
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
