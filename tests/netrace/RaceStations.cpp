@@ -141,11 +141,11 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 {
     const SubnetClaim claim(race.subnet, stations.size(), netkit::NetworkSubsystem::GetPortNumber());
+    // Notes go to standard error: the benchmark's standard output is its JSON.
     if (claim.Subnet() < 0) {
         std::fprintf(stderr, "no loop-back subnet from 127.0.%d.x on is free for the race\n", race.subnet);
         return false;
     }
-    // Notes go to standard error: the benchmark's standard output is its JSON.
     if (claim.Subnet() != race.subnet)
         std::fprintf(stderr, "127.0.%d.x is taken by another race: this one runs on 127.0.%d.x\n", race.subnet,
                      claim.Subnet());
