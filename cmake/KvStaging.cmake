@@ -19,4 +19,14 @@ function(kv_add_staging_check)
            COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check-staging.sh ${programs} -- ${libraries})
   set_tests_properties(programs_carry_no_staging PROPERTIES LABELS unit)
   kv_claim_core(programs_carry_no_staging)
+  # A stripped program has nothing for nm to list: the check must refuse it
+  # rather than find nothing staged in it.
+  list(GET programs 0 first)
+  add_test(NAME staging_check_refuses_stripped_programs
+           COMMAND bash -c [[strip -o stripped-program "$1" && shift && out=$(bash "$@" 2>&1); rc=$?; echo "$out"
+                             [ $rc -eq 2 ] && grep -q "no symbols to check" <<<"$out"]]
+                   _ ${first} ${CMAKE_SOURCE_DIR}/cmake/check-staging.sh stripped-program -- ${libraries}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(staging_check_refuses_stripped_programs PROPERTIES LABELS unit)
+  kv_claim_core(staging_check_refuses_stripped_programs)
 endfunction()

@@ -15,15 +15,24 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do programs+=("$1"); shift; done
 
 staging='dlgtest::|AfxTesting|dinputtest::|VirtualJoystick|SDL_Joystick[A-Za-z]*Virtual|DSoundFailNext|DSoundClearFaults|DSound[A-Za-z]*Loopback'
 
+# A file without a symbol table (a stripped program) cannot be checked: nm
+# says "no symbols" and lists nothing, which would read as nothing staged.
+symbols_of() {
+  local listed
+  listed=$(nm -C "$@" 2>/dev/null) || { echo "${*: -1}: nm cannot read it" >&2; exit 2; }
+  grep -qE '^[0-9a-f ]+ [^ ] ' <<<"$listed" || { echo "${*: -1}: no symbols to check (stripped?)" >&2; exit 2; }
+  printf '%s\n' "$listed"
+}
+
 # The functions and globals the test libraries define, by name.
 defined=$(for lib in "$@"; do
-  nm -C --defined-only "$lib" | sed -nE 's/^[0-9a-f]+ [TDBR] //p'
+  symbols_of --defined-only "$lib" | sed -nE 's/^[0-9a-f]+ [TDBR] //p' || exit 2
 done | sort -u)
 [ -n "$defined" ] || { echo "the test libraries define nothing" >&2; exit 2; }
 
 bad=0
 for program in "${programs[@]}"; do
-  symbols=$(nm -C "$program" | sed -E 's/^[0-9a-f ]+ [^ ] //; s/@.*$//' | sort -u)
+  symbols=$(symbols_of "$program" | sed -E 's/^[0-9a-f ]+ [^ ] //; s/@.*$//' | sort -u)
   found=$( { grep -E "$staging" <<<"$symbols" || true; comm -12 <(printf '%s\n' "$defined") <(printf '%s\n' "$symbols"); } | sort -u)
   if [ -n "$found" ]; then
     echo "$(basename "$program") carries what tests stage:"

@@ -110,14 +110,16 @@ RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercen
         if (s.exitCode != 0)
             faults.stations.push_back(s.folder.string() + " ended with " + std::to_string(s.exitCode));
         const std::string log = ReadFile(s.folder / "race.log");
-        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt")), s.player});
+        runs.push_back({netrace::ParseRaceLog(log), netrace::ParseResults(ReadFile(s.folder / "out.txt")), s.player,
+                        netrace::ParsePodStops(log)});
         const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(log);
         for (const netrace::StationEvent& e : events) promoted = promoted || e.event == "promoted";
         for (const Station& gone : stations) {
             if (!gone.Departed() || hostQuit) continue;
             const int player = netrace::OwnPlayer(netrace::ParseRaceLog(ReadFile(gone.folder / "race.log")));
             const std::vector<std::string> found = gone.killed
-                                                       ? netrace::CheckFailureReported(events, player, kSilenceLimitMs)
+                                                       ? netrace::CheckFailureReported(events, runs.back().samples,
+                                                                                       player, kSilenceLimitMs)
                                                        : netrace::CheckLeaveReported(events, player);
             for (const std::string& fault : found) faults.stations.push_back(s.folder.string() + ": " + fault);
         }

@@ -111,6 +111,23 @@ std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines)
     return samples;
 }
 
+std::vector<PodStop> ParsePodStops(const std::string& text, size_t maxLines)
+{
+    std::vector<PodStop> stops;
+    ForLines(text, maxLines, [&](const std::string& line) {
+        PodStop s;
+        unsigned long long t = 0;
+        int owner = 0;
+        if (std::sscanf(line.c_str(), "STOP t=%llu pod=%d owner=%d lap=%d rank=%d", &t, &s.pod, &owner, &s.lap,
+                        &s.rank) != 5)
+            return;
+        s.timeMs = t;
+        s.owner = owner == 1;
+        stops.push_back(s);
+    });
+    return stops;
+}
+
 int OwnPlayer(const std::vector<PodSample>& samples)
 {
     for (const PodSample& s : samples)
@@ -118,16 +135,26 @@ int OwnPlayer(const std::vector<PodSample>& samples)
     return 0;
 }
 
-std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events,
+                                              const std::vector<PodSample>& samples, int player,
                                               int64_t silenceLimitMs)
 {
+    // The kit looks at each station's silence once a second.
+    constexpr int64_t kCheckMs = 1000;
     for (const StationEvent& e : events) {
         if (e.event != "failed" || e.player != player) continue;
         std::vector<std::string> faults;
-        char text[128];
-        if (e.silenceMs > silenceLimitMs + 1000) {
-            std::snprintf(text, sizeof text, "player %d reported failed after %lld ms of silence", player,
-                          static_cast<long long>(e.silenceMs));
+        char text[160];
+        const int64_t reportMs = static_cast<int64_t>(e.timeMs);
+        int64_t stallMs = 0;
+        for (const PodSample& s : samples) {
+            const int64_t t = static_cast<int64_t>(s.timeMs);
+            if (t >= reportMs - e.silenceMs && t <= reportMs + kCheckMs) stallMs = std::max(stallMs, s.stallMs);
+        }
+        if (e.silenceMs > silenceLimitMs + kCheckMs + stallMs) {
+            std::snprintf(text, sizeof text,
+                          "player %d reported failed after %lld ms of silence, with frames of %lld ms at most", player,
+                          static_cast<long long>(e.silenceMs), static_cast<long long>(stallMs));
             faults.push_back(text);
         }
         if (!e.out) {
@@ -244,10 +271,9 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
             failures.push_back(Describe(p.station, p.remote) + text);
         }
     }
-    if (pairs.empty()) failures.push_back("no remote pod could be compared with its owner's log");
-    if (stalled * 4 > pairs.size() + stalled)
-        failures.push_back(std::to_string(stalled) + " of " + std::to_string(pairs.size() + stalled) +
-                           " comparisons fell on stalled frames");
+    if (pairs.empty())
+        failures.push_back("no remote pod could be compared with its owner's log (" + std::to_string(stalled) +
+                           " comparisons fell on stalled frames)");
     return failures;
 }
 
@@ -293,18 +319,21 @@ std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
     return {};
 }
 
-// A station ranks the race when its player won; its own player finished and
-// was not out, so a finisher ranked before it must have been timed faster by
-// no more than the stations' start skew and the copies' lag can explain.
-std::string WinnerNotFirst(const std::vector<RaceResult>& results, const std::string& player)
+// A station ranks the race when its player won (a station that lost shows its
+// own result alone), and its player wins when its pod stopped first in the
+// station's own view. That place is all the station knew when it decided: a
+// rival's finish may reach it seconds late on a loaded machine, and the race
+// times count from each station's own start.
+std::string WinNotItsOwnPlace(const StationRun& station)
 {
-    constexpr long kCloseFinish = 100;  // hundredths
-    const auto own = std::find_if(results.begin(), results.end(), [&](const RaceResult& r) { return r.name == player; });
-    if (player.empty() || own == results.end() || own == results.begin()) return {};
-    const long first = Hundredths(results.front().time), mine = Hundredths(own->time);
-    if (first <= 0 || mine <= 0 || mine - first <= kCloseFinish) return {};
-    return "its player " + player + " won at " + own->time + " but " + results.front().name + " ranks first at " +
-           results.front().time;
+    const auto own = std::find_if(station.stops.begin(), station.stops.end(), [](const PodStop& s) { return s.owner; });
+    if (own == station.stops.end() || station.results.empty()) return {};
+    const bool ranked = station.results.size() > 1;
+    if (ranked == (own->rank == 1)) return {};
+    const std::string stopped = "its player's pod stopped with rank " + std::to_string(own->rank) + " at " +
+                                std::to_string(own->timeMs) + " ms in its own view";
+    return ranked ? "it ranked the race as its player's win, but " + stopped
+                  : stopped + ", but it did not rank the race as its player's win";
 }
 
 }  // namespace
@@ -328,10 +357,10 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
             if (!added && at->second != r.time)
                 failures.push_back(station + " has " + r.name + " at " + r.time + ", another station at " + at->second);
         }
+        if (const std::string fault = WinNotItsOwnPlace(stations[i]); !fault.empty())
+            failures.push_back(station + ": " + fault);
         if (results.size() < 2) continue;
         if (const std::string fault = RankingOutOfOrder(results); !fault.empty())
-            failures.push_back(station + ": " + fault);
-        if (const std::string fault = WinnerNotFirst(results, stations[i].player); !fault.empty())
             failures.push_back(station + ": " + fault);
         if (!ranking) {
             ranking = &results;

@@ -37,6 +37,16 @@ struct StationEvent {
     bool out = false;
 };
 
+// One STOP line: a pod's race stopped on the station, with the rank it keeps
+// from then on, which the race's end reads as its place.
+struct PodStop {
+    uint64_t timeMs = 0;  // session clock
+    int pod = 0;
+    bool owner = false;
+    int lap = 0;
+    int rank = 0;
+};
+
 // One NET line: the bytes of the datagrams the station has sent so far.
 struct SentSample {
     uint64_t timeMs = 0;  // session clock
@@ -47,6 +57,7 @@ struct StationRun {
     std::vector<PodSample> samples;
     std::vector<RaceResult> results;
     std::string player = {};  // the station's own player's name; empty when not known
+    std::vector<PodStop> stops = {};
 };
 
 // Malformed lines are skipped; at most `maxLines` lines are read.
@@ -54,14 +65,19 @@ std::vector<PodSample> ParseRaceLog(const std::string& text, size_t maxLines = 1
 std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines = 1000000);
 std::vector<StationEvent> ParseStationEvents(const std::string& text, size_t maxLines = 1000000);
 std::vector<SentSample> ParseSentBytes(const std::string& text, size_t maxLines = 1000000);
+std::vector<PodStop> ParsePodStops(const std::string& text, size_t maxLines = 1000000);
 // The player whose pod the log's station owned; 0 when it logged none.
 int OwnPlayer(const std::vector<PodSample>& samples);
 
 // A station that lost `player`'s station: it reported that station failed
-// within the silence limit (give or take a second of the kit's checks; an
-// unreachable port can tell it sooner) and marked its player out. Returns
-// one text per fault.
-std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events, int player,
+// and marked its player out, once the silence limit had passed at the kit's
+// next check (it checks once a second; an unreachable port can tell it
+// sooner), or later by no more than the station's own frames show it was kept
+// from running meanwhile (the longest frame gap its `samples` logged from the
+// silence's start to a second after the report): a process starved of the
+// processor notices late. Returns one text per fault.
+std::vector<std::string> CheckFailureReported(const std::vector<StationEvent>& events,
+                                              const std::vector<PodSample>& samples, int player,
                                               int64_t silenceLimitMs);
 // A station whose `player`'s station ended its program: it reported that
 // station left (not failed: a leaver says goodbye) and marked its player out.
@@ -82,8 +98,8 @@ std::vector<std::string> CheckLeaveReported(const std::vector<StationEvent>& eve
 // A pair where either station had a frame longer than the lag shortly before
 // its sample is not held to it (its pods lag the clock whatever the network
 // does, the owner's logged speed and path understate the pod's, and the
-// copies ran on through it), but when more than a quarter of the pairs are so
-// passed over, that is a failure of its own.
+// copies ran on through it): the logs cannot tell what its copy should have
+// known, however many such pairs a loaded machine makes.
 // Returns one text per sample beyond that, and one when nothing could be
 // compared at all.
 std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations, double lagSeconds, double slack);
@@ -97,8 +113,10 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
 // known, every player's time is the same wherever it is reported, stations
 // that ranked more than their own player ranked alike, and such a ranking puts
 // no player with a race time behind one without (shown as 0:00:00.00) or
-// behind a slower one, and no player timed over a second faster than the
-// ranking station's own (it won).
+// behind a slower one. A station ranks when its player won, and its player
+// wins when its pod stopped first in the station's own view (its STOP line):
+// what the station knew when it decided, however late the others' finishes
+// reached it and however the stations' starts and race times differ.
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

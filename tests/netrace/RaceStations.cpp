@@ -27,6 +27,8 @@ int RunAndWait(const std::vector<std::string>& args)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // Its output is not ours: the benchmark's standard output is its JSON.
+        dup2(STDERR_FILENO, STDOUT_FILENO);
         std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -55,8 +57,7 @@ void Station::Start(const std::vector<std::string>& options)
     if (chdir(folder.c_str()) != 0) _exit(127);
     const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
     setenv("KV_RACE_LOG", (folder / "race.log").c_str(), 1);
     std::vector<std::string> args = program.empty() ? std::vector<std::string>{KV_PROGRAM} : program;
     args.insert(args.end(), {"--net-bind", address});
@@ -140,13 +141,14 @@ std::vector<Station> Prepare(const std::string& name, int count, const std::vect
 bool RunLoopback(std::vector<Station>& stations, const LoopbackRace& race)
 {
     const SubnetClaim claim(race.subnet, stations.size(), netkit::NetworkSubsystem::GetPortNumber());
+    // Notes go to standard error: the benchmark's standard output is its JSON.
     if (claim.Subnet() < 0) {
-        std::printf("no loop-back subnet from 127.0.%d.x on is free for the race\n", race.subnet);
+        std::fprintf(stderr, "no loop-back subnet from 127.0.%d.x on is free for the race\n", race.subnet);
         return false;
     }
     if (claim.Subnet() != race.subnet)
-        std::printf("127.0.%d.x is taken by another race: this one runs on 127.0.%d.x\n", race.subnet,
-                    claim.Subnet());
+        std::fprintf(stderr, "127.0.%d.x is taken by another race: this one runs on 127.0.%d.x\n", race.subnet,
+                     claim.Subnet());
     for (size_t k = 0; k < stations.size(); ++k)
         stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
     std::vector<std::string> options = {"--net-probe", stations[0].address};

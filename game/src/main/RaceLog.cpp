@@ -36,6 +36,11 @@ int PodRank(const TEntity* pod)
     const TEntityPod* p = AsPod(pod);
     return p ? p->rank : 0;
 }
+bool PodRaceStopped(const TEntity* pod)
+{
+    const TEntityPod* p = AsPod(pod);
+    return p && p->raceStopped;
+}
 
 constexpr int kMaxPlayers = 8;
 // Pods whose names carry no player number (the computer pilots of a local
@@ -67,6 +72,7 @@ struct PodTrack {
     int64_t timeMs = 0;
     RwVector3 velocity{};
     int lap = -1;  // as last written
+    bool stopped = false;
     struct Point {
         int64_t timeMs;
         RwVector3 position;
@@ -256,6 +262,17 @@ void RaceLogFrame()
                 std::fflush(gRaceLog.file);
             }
             track.lap = lap;
+        }
+        // The rank a pod keeps once its race stops is the place the race's end
+        // gives it here: what this station knew when it named its winner.
+        if (const bool stopped = PodRaceStopped(pod); stopped != track.stopped) {
+            if (stopped) {
+                std::fprintf(gRaceLog.file, "STOP t=%llu pod=%d owner=%d lap=%d rank=%d\n",
+                             static_cast<unsigned long long>(clusterMs), player, remote ? 0 : 1, PodLaps(pod),
+                             PodRank(pod));
+                std::fflush(gRaceLog.file);
+            }
+            track.stopped = stopped;
         }
         const RwVector3& v = track.velocity;
         if (!sample) continue;

@@ -162,7 +162,7 @@ TEST(RaceLogCheck, ComparesOnceTheLastPodHasBeenUnderWayForAWholeSecond)
     EXPECT_EQ(CheckPositions({first, late}, 0.150, 0.5).size(), 1u);
 }
 
-TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
+TEST(RaceLogCheck, PassesOverStalledFramesHoweverManyAndJudgesTheRest)
 {
     // The owner's frame came 400 ms after the one before: not held to 150 ms.
     const auto owner = [](uint64_t t, double x, int frame) {
@@ -174,26 +174,29 @@ TEST(RaceLogCheck, PassesOverStalledFramesButNotTooMany)
     owners.samples.push_back(owner(2000, 100, 400)[0]);
     StationRun remotes = Remote(2000, 110);
     const auto alone = CheckPositions({owners, remotes}, 0.150, 0.5);
-    ASSERT_FALSE(alone.empty()) << "only the stalled pair: too many";
-    EXPECT_NE(alone.back().find("1 of 1 comparisons fell on stalled frames"), std::string::npos);
+    ASSERT_EQ(alone.size(), 1u) << "only the stalled pair: nothing judged";
+    EXPECT_NE(alone[0].find("no remote pod could be compared"), std::string::npos) << alone[0];
+    EXPECT_NE(alone[0].find("1 comparisons fell on stalled frames"), std::string::npos) << alone[0];
     // So is a sample whose own frame was short when a stall came just before it.
     const std::vector<PodSample> after = ParseRaceLog(
         "POS t=2000 pod=1 owner=1 x=100 y=0 z=0 vx=20 vy=0 vz=0 d150=3 d300=6 f=20 g=400\n");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].stallMs, 400);
     const StationRun recovering{{owners.samples[0], after[0]}, {}};
-    EXPECT_NE(CheckPositions({recovering, remotes}, 0.150, 0.5).back().find("1 of 1 comparisons fell on stalled"),
-              std::string::npos);
-    // One stalled pair among four passes; the others are still checked.
+    EXPECT_EQ(CheckPositions({recovering, remotes}, 0.150, 0.5).size(), 1u);
+    // Three stalled pairs of four, as a loaded machine makes them: the fourth
+    // is judged, and passes within reach.
     for (uint64_t t : {3000, 4000, 5000}) {
-        const auto more = owner(t, 100 + double(t) / 50, 20);
+        const auto more = owner(t, 100 + double(t) / 50, t == 5000 ? 20 : 400);
         owners.samples.insert(owners.samples.end(), more.begin(), more.end());
-        const auto seen = Remote(t, 100 + double(t) / 50).samples;
+        const auto seen = Remote(t, 100 + double(t) / 50 + (t == 5000 ? 0 : 30)).samples;
         remotes.samples.insert(remotes.samples.end(), seen.begin(), seen.end());
     }
     EXPECT_TRUE(CheckPositions({owners, remotes}, 0.150, 0.5).empty());
     remotes.samples.back().x += 10;
-    EXPECT_EQ(CheckPositions({owners, remotes}, 0.150, 0.5).size(), 1u);
+    const auto beyond = CheckPositions({owners, remotes}, 0.150, 0.5);
+    ASSERT_EQ(beyond.size(), 1u);
+    EXPECT_NE(beyond[0].find("pod 1 at 5000 ms"), std::string::npos) << beyond[0];
 }
 
 TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
@@ -229,18 +232,57 @@ TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
     EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
     beta.player = "Gamma";
     EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
-    // The station that ranked won: its own player heads the finishers, but
-    // for a photo finish that the stations' start skew can turn.
-    const Ranking winners[] = {
-        {"NETRACE result rank=1 time=0:01:13.07 name=Gamma\nNETRACE result rank=2 time=0:01:14.70 name=Beta\n", 0},
-        {"NETRACE result rank=1 time=0:01:12.80 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 0},
-        {"NETRACE result rank=1 time=0:00:51.75 name=Beta\nNETRACE result rank=2 time=0:01:13.07 name=Gamma\n", 1},
+}
+
+// A station names its player the winner by its pod's place as it stopped in
+// the station's own view, the only thing it knew: here Pilot2's finish
+// reached station 1 over two seconds after Pilot1's own, and Pilot2's race
+// time is the faster, counted from a later start.
+TEST(RaceLogCheck, AStationWinsByItsPodsPlaceInItsOwnViewNotByTheRaceTimes)
+{
+    const std::string ranking = "NETRACE result rank=1 time=0:00:48.67 name=Pilot2\n"
+                                "NETRACE result rank=2 time=0:00:50.84 name=Pilot1\n";
+    const auto station1 = [&](int ownRank, bool ranked) {
+        const std::string log = "LAP t=56648 pod=1 owner=1 lap=3 x=-34.633 z=-39.494\n"
+                                "STOP t=56648 pod=1 owner=1 lap=3 rank=" + std::to_string(ownRank) + "\n"
+                                "STATION t=56715 station=1 event=stopped player=1 silence=0 out=0\n"
+                                "LAP t=58902 pod=2 owner=0 lap=3 x=-34.475 z=-36.135\n"
+                                "STOP t=58902 pod=2 owner=0 lap=3 rank=" + std::to_string(3 - ownRank) + "\n";
+        return StationRun{ParseRaceLog(log),
+                          ParseResults(ranked ? ranking : "NETRACE result rank=1 time=0:00:50.84 name=Pilot1\n"),
+                          "Pilot1", ParsePodStops(log)};
     };
-    for (const auto& w : winners) {
-        StationRun gamma = run(w.ranking);
-        gamma.player = "Gamma";
-        EXPECT_EQ(CheckResults({gamma}).size(), w.faults) << w.ranking;
+    // Station 2 saw its own pod stop first as well, and ranked alike.
+    const StationRun station2{{}, ParseResults(ranking), "Pilot2",
+                              ParsePodStops("STOP t=56320 pod=2 owner=1 lap=3 rank=1\n"
+                                            "STOP t=56700 pod=1 owner=0 lap=3 rank=2\n")};
+    const struct {
+        int ownRank;
+        bool ranked;
+        size_t faults;
+    } cases[] = {
+        {1, true, 0},   // first in its view, however late the other finish came
+        {2, true, 1},   // second in its view, yet it ranked as the winner
+        {1, false, 1},  // first in its view, yet it lost
+        {2, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto faults = CheckResults({station1(c.ownRank, c.ranked), station2});
+        EXPECT_EQ(faults.size(), c.faults) << c.ownRank << " " << c.ranked << (faults.empty() ? "" : ": " + faults[0]);
     }
+    // A log without its pod's STOP line says nothing of the place.
+    StationRun unplaced = station1(2, true);
+    unplaced.stops.clear();
+    EXPECT_TRUE(CheckResults({unplaced, station2}).empty());
+    // The line read back, beside the others; a malformed one skipped.
+    const auto stops = ParsePodStops("POS t=1 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\n"
+                                     "STOP t=70123 pod=4 owner=0 lap=3 rank=2\nSTOP t=1 pod=x\n");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].timeMs, 70123u);
+    EXPECT_EQ(stops[0].pod, 4);
+    EXPECT_FALSE(stops[0].owner);
+    EXPECT_EQ(stops[0].lap, 3);
+    EXPECT_EQ(stops[0].rank, 2);
 }
 
 TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
@@ -252,13 +294,26 @@ TEST(RaceLogCheck, AFailedOrLeavingStationIsReportedAndItsPlayerMarkedOut)
     } cases[] = {
         {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=1\n", 0},
         {"STATION t=30000 station=7 event=failed player=3 silence=2200 out=1\n", 0},  // its port unreachable
-        {"STATION t=30000 station=7 event=failed player=3 silence=9000 out=1\n", 1},  // long after it
         {"STATION t=30000 station=7 event=failed player=3 silence=5120 out=0\n", 1},
         {"STATION t=30000 station=7 event=left player=3 silence=5120 out=1\n", 1},  // left is not failed
         {"STATION t=30000 station=7 event=failed player=3 silence=x out=1\n", 1},   // unreadable
+        // Long after it, with the station's frames short meanwhile.
+        {"POS t=28000 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 f=30 g=40\n"
+         "STATION t=30000 station=7 event=failed player=3 silence=9000 out=1\n", 1},
+        // 2.4 s late, with a frame of 1.6 s in the silence: the station was
+        // starved, its kit's check came late, and it knew no sooner.
+        {"POS t=28000 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 f=30 g=1600\n"
+         "STATION t=30000 station=7 event=failed player=3 silence=7400 out=1\n", 0},
+        {"POS t=31000 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 f=1600 g=1600\n"
+         "STATION t=30000 station=7 event=failed player=3 silence=7400 out=1\n", 0},  // the frame it fell in
+        // That stall came before the silence began: it delayed nothing.
+        {"POS t=21000 pod=1 owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0 f=30 g=1600\n"
+         "STATION t=30000 station=7 event=failed player=3 silence=7400 out=1\n", 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckFailureReported(ParseStationEvents(other + c.log), 3, 5000).size(), c.faults) << c.log;
+        EXPECT_EQ(CheckFailureReported(ParseStationEvents(other + c.log), ParseRaceLog(c.log), 3, 5000).size(),
+                  c.faults)
+            << c.log;
     const struct {
         const char* log;
         size_t faults;

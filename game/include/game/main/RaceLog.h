@@ -34,6 +34,12 @@
 // A pod's lap count, as this station counts it, is written when it changes:
 //   LAP t=<ms> pod=<player> owner=<1|0> lap=<n> x= z=
 
+// A pod's race stopping on this station (it ran its last lap, or the race
+// stopped every pod) is written with its laps and the rank it keeps from then
+// on, which is the place the race's end gives it on this station (its player
+// wins when it is first):
+//   STOP t=<ms> pod=<player> owner=<1|0> lap=<n> rank=<n>
+
 // Called once per race frame, after the frame's physics and network events.
 void RaceLogFrame();
 // Called as each race starts.
