@@ -221,6 +221,41 @@ TEST_F(EndPointTest, RetransmittedPacketsGiveNoSampleAndLaterOnesStartFromTheBac
     pNext->Release();
 }
 
+// On a link of a millisecond, a packet that is lost again and again is sent
+// again within the link's time-out, the tick, and a little more each time: the
+// starting time-out of 250 ms is a guess that the first sample replaces.
+TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
+{
+    Open();
+    endpoint->Connect();
+    Expire(1);  // the CONNECT goes out twice: its answer is no sample
+    Receive(In(CONNECT, ACK, 1));
+    ASSERT_TRUE(endpoint->IsConnected());
+    auto answerAfter = [&](PacketOut* pPacket, int64_t i64Ms) {
+        PacketIn* pAnswer = In(DATA, ACK, pPacket->GetSeqId());
+        pAnswer->SetIOTime(pPacket->GetIOTime() + i64Ms);
+        Receive(pAnswer);
+    };
+    for (int i = 0; i < 5; ++i) {
+        PacketOut* pData = Out(true);
+        endpoint->Send(pData);
+        answerAfter(pData, 1);
+        pData->Release();
+    }
+    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetRTO(), 1u);
+
+    const int32_t lTick = static_cast<int32_t>(NetworkSubsystem::GetTimerPeriod());
+    PacketOut* pLost = Out(true);
+    endpoint->Send(pLost);
+    std::vector<int32_t> delays{pLost->GetTimer()->GetDelay()};
+    for (int i = 0; i < 3; ++i) {
+        Expire(pLost->GetSeqId());
+        delays.push_back(pLost->GetTimer()->GetDelay());
+    }
+    EXPECT_EQ(delays, (std::vector<int32_t>{lTick, 2 * lTick, 3 * lTick, 4 * lTick}));
+    pLost->Release();
+}
+
 TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
 {
     ASSERT_TRUE(NetworkSubsystem::SetWindowSize(2));
@@ -350,9 +385,14 @@ TEST_F(EndPointTest, APacketSentAFrameBeforeAnAnsweredOneIsSentAgainAtOnce)
         pPacket->SetIOTime(tNow + lMs);  // as the socket stamps it
         return pPacket;
     };
-    PacketOut* pStalled = sendAt(-800);
+    // Round trips of 100 and 900 ms: a time-out above what follows, and an
+    // average below it.
+    PacketOut* pQuick = sendAt(-100);
+    Receive(In(DATA, ACK, pQuick->GetSeqId()));
+    PacketOut* pStalled = sendAt(-900);
     Receive(In(DATA, ACK, pStalled->GetSeqId()));
     ASSERT_GT(endpoint->GetRoundTripEstimator().GetRTO(), 800u);
+    ASSERT_LT(endpoint->GetRoundTripEstimator().GetAverage(), 400u);
 
     PacketOut* pLost = sendAt(-100);
     PacketOut* pNext = sendAt(0);
@@ -367,7 +407,7 @@ TEST_F(EndPointTest, APacketSentAFrameBeforeAnAnsweredOneIsSentAgainAtOnce)
     PacketOut* pSecond = sendAt(200);
     Receive(In(DATA, ACK, pSecond->GetSeqId()));
     EXPECT_EQ(pFirst->GetSendCount(), 1);
-    for (PacketOut* pPacket : {pStalled, pLost, pNext, pLater, pFirst, pSecond}) pPacket->Release();
+    for (PacketOut* pPacket : {pQuick, pStalled, pLost, pNext, pLater, pFirst, pSecond}) pPacket->Release();
 }
 
 // While the first packet is lost, answers to later ones let new packets out,

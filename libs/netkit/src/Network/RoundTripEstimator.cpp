@@ -5,10 +5,16 @@
 
 namespace netkit {
 
+// The time-out base is a guess, not a measurement: the first sample replaces
+// it. Taken as a sample, it made the first real ones of a fast link look far
+// off the average, and the deviation this added raised the time-out to more
+// than twice the base (676 ms on loop-back after five samples of 1 ms), where
+// it stayed for some thirty samples; with a lost packet's linear back-off a
+// stream then went quiet for seconds.
 RoundTripEstimator::RoundTripEstimator()
     : m_ulScaledAverage(8 * NetworkSubsystem::GetRetransmissionTimeout()),
       m_ulScaledDeviation(4 * NetworkSubsystem::GetRetransmissionDeviation()),
-      m_ulLastSample(NetworkSubsystem::GetRetransmissionTimeout())
+      m_ulLastSample(NO_SAMPLE)
 {
 }
 
