@@ -3,10 +3,12 @@
 // was on its way, and how late its messages came. Beside each core the
 // process may run on, a busy loop of its own, so that the transports' threads
 // wait for the processor as on a loaded machine (run it under taskset to choose
-// the cores). Each way the messages go all at once, or one every 40 ms as a
-// game's states do. KV_SOAK_RUNS runs of each shape (default 10),
-// KV_SOAK_MESSAGES messages each way (default 150), KV_SOAK_LOSSES the loss
-// ratios (default "0.05,0.2"), KV_SOAK_BUSY=0 leaves the busy loops out.
+// the cores). The shapes: one way or both ways, the messages all at once or
+// one every 40 ms as a game's states go; and messages answered one by one with
+// eight unanswered at most, as a station that waits for replies sends them.
+// KV_SOAK_RUNS runs of each shape (default 10), KV_SOAK_MESSAGES messages each
+// way (default 150), KV_SOAK_LOSSES the loss ratios (default "0.05,0.2"),
+// KV_SOAK_BUSY=0 leaves the busy loops out.
 #include "NetworkFixture.h"
 #include "Network/Connection.h"
 #include "Network/UDPTransport.h"
@@ -88,6 +90,8 @@ private:
 class Receiver : public TransportOwner {
 public:
     explicit Receiver(uint32_t ulCount) : m_vArrivals(ulCount + 1) {}
+    // A thread waits for each message, not only for the last.
+    bool m_bEachAwaited = false;
     void Dispatch(Buffer& oBuffer, const InetAddress*, Time, bool bReliable) override
     {
         uint32_t ulNumber = 0;
@@ -100,16 +104,18 @@ public:
             return;
         }
         m_vArrivals[ulNumber] = Clock::now();
-        if (++m_ulDelivered + 1 == m_vArrivals.size()) m_changed.notify_all();
+        ++m_ulDelivered;
+        if (m_bEachAwaited || m_ulDelivered + 1 == m_vArrivals.size()) m_changed.notify_all();
     }
     void CountReception(uint32_t) override {}
     void OnPeerStarted(const InetAddress&) override {}
     void OnPeerEnded(const InetAddress&) override {}
 
-    void WaitUntil(Clock::time_point tEnd)
+    // Waits until the number of messages has arrived, or the time is up.
+    bool WaitFor(uint32_t ulCount, Clock::time_point tEnd)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, tEnd, [&] { return m_ulDelivered + 1 == m_vArrivals.size(); });
+        return m_changed.wait_until(lock, tEnd, [&] { return m_ulDelivered >= ulCount; });
     }
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -154,11 +160,26 @@ Figures Measure(Receiver& oReceiver, const std::vector<Clock::time_point>& vSent
     return oFigures;
 }
 
+struct Shape {
+    const char* szName;
+    bool bBothWays;
+    // Milliseconds between messages, all at once for 0.
+    uint32_t ulIntervalMs;
+    // Messages unanswered at most, when the peer answers each; 0 when it does not.
+    uint32_t ulAnswered;
+};
+
+constexpr Shape kShapes[] = {
+    {"one way, at once", false, 0, 0},  {"one way, every 40 ms", false, 40, 0}, {"both ways, at once", true, 0, 0},
+    {"both ways, every 40 ms", true, 40, 0}, {"answered, 8 unanswered", true, 0, 8},
+};
+
 class TransportSoak : public test::NetworkFixture {
 protected:
-    // Messages of 16 to 200 bytes, every interval ms (all at once for 0).
-    void Run(double dLoss, bool bBothWays, uint32_t ulIntervalMs, uint32_t ulRun, Figures& oWorst)
+    // Messages of 16 to 200 bytes.
+    void Run(double dLoss, const Shape& oShape, uint32_t ulRun, Figures& oWorst)
     {
+        const bool bBothWays = oShape.bBothWays;
         const uint32_t ulCount = EnvNumber("KV_SOAK_MESSAGES", 150);
         Start(true);
         std::srand(1000 + ulRun);
@@ -182,23 +203,38 @@ protected:
             vSent[i] = Clock::now();
             return oFrom.pConnection->Send(&oMessage, true);
         };
-        for (uint32_t i = 1; i <= ulCount; ++i) {
-            ASSERT_TRUE(send(a, vSentA, i));
-            if (bBothWays) {
-                ASSERT_TRUE(send(b, vSentB, i));
-            }
-            if (ulIntervalMs) std::this_thread::sleep_for(std::chrono::milliseconds(ulIntervalMs));
-        }
         const Clock::time_point tEnd = Clock::now() + std::chrono::seconds(EnvNumber("KV_SOAK_RUN_SECONDS", 120));
-        b.receiver.WaitUntil(tEnd);
-        if (bBothWays) a.receiver.WaitUntil(tEnd);
-        const Clock::time_point tStop = std::min(Clock::now(), tEnd);
-        std::vector<Figures> directions{Measure(b.receiver, vSentA, tStop)};
-        if (bBothWays) directions.push_back(Measure(a.receiver, vSentB, tStop));
+        std::vector<Figures> directions;
+        if (oShape.ulAnswered) {
+            // b answers each message with the same one; a measures the answers.
+            a.receiver.m_bEachAwaited = b.receiver.m_bEachAwaited = true;
+            std::thread answering([&] {
+                for (uint32_t i = 1; i <= ulCount && b.receiver.WaitFor(i, tEnd); ++i) EXPECT_TRUE(send(b, vSentB, i));
+            });
+            for (uint32_t i = 1; i <= ulCount && (i <= oShape.ulAnswered || a.receiver.WaitFor(i - oShape.ulAnswered, tEnd));
+                 ++i)
+                EXPECT_TRUE(send(a, vSentA, i));
+            a.receiver.WaitFor(ulCount, tEnd);
+            answering.join();
+            directions.push_back(Measure(a.receiver, vSentA, std::min(Clock::now(), tEnd)));
+        } else {
+            for (uint32_t i = 1; i <= ulCount; ++i) {
+                ASSERT_TRUE(send(a, vSentA, i));
+                if (bBothWays) {
+                    ASSERT_TRUE(send(b, vSentB, i));
+                }
+                if (oShape.ulIntervalMs) std::this_thread::sleep_for(std::chrono::milliseconds(oShape.ulIntervalMs));
+            }
+            b.receiver.WaitFor(ulCount, tEnd);
+            if (bBothWays) a.receiver.WaitFor(ulCount, tEnd);
+            const Clock::time_point tStop = std::min(Clock::now(), tEnd);
+            directions.push_back(Measure(b.receiver, vSentA, tStop));
+            if (bBothWays) directions.push_back(Measure(a.receiver, vSentB, tStop));
+        }
         for (const Figures& oFigures : directions) {
-            std::printf("  loss=%.2f %s interval=%ums run=%u delivered=%u/%u silence_ms=%.0f worst_lag_ms=%.0f "
+            std::printf("  loss=%.2f %s run=%u delivered=%u/%u silence_ms=%.0f worst_lag_ms=%.0f "
                         "retransmissions=%llu\n",
-                        dLoss, bBothWays ? "both" : "one", ulIntervalMs, ulRun, oFigures.ulDelivered, ulCount,
+                        dLoss, oShape.szName, ulRun, oFigures.ulDelivered, ulCount,
                         oFigures.dSilenceMs, oFigures.dWorstLagMs,
                         static_cast<unsigned long long>(a.transport->GetRetransmissionCount() +
                                                         b.transport->GetRetransmissionCount()));
@@ -228,13 +264,11 @@ TEST_F(TransportSoak, ReliableStreamsAtLossUnderLoad)
     BusyLoops oBusy;
     std::printf("busy loops: %zu\n", oBusy.Count());
     for (double dLoss : Losses())
-        for (bool bBothWays : {false, true})
-            for (uint32_t ulInterval : {0u, 40u}) {
-                Figures oWorst;
-                for (uint32_t ulRun = 0; ulRun < ulRuns; ++ulRun) Run(dLoss, bBothWays, ulInterval, ulRun, oWorst);
-                std::printf("shape loss=%.2f %s interval=%ums runs=%u longest_silence_ms=%.0f worst_lag_ms=%.0f\n",
-                            dLoss, bBothWays ? "both" : "one", ulInterval, ulRuns, oWorst.dSilenceMs,
-                            oWorst.dWorstLagMs);
-                std::fflush(stdout);
-            }
+        for (const Shape& oShape : kShapes) {
+            Figures oWorst;
+            for (uint32_t ulRun = 0; ulRun < ulRuns; ++ulRun) Run(dLoss, oShape, ulRun, oWorst);
+            std::printf("shape loss=%.2f %s: runs=%u longest_silence_ms=%.0f worst_lag_ms=%.0f\n", dLoss,
+                        oShape.szName, ulRuns, oWorst.dSilenceMs, oWorst.dWorstLagMs);
+            std::fflush(stdout);
+        }
 }
