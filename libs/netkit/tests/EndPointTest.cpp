@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace netkit;
@@ -254,6 +257,44 @@ TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
     }
     EXPECT_EQ(delays, (std::vector<int32_t>{lTick, 2 * lTick, 3 * lTick, 4 * lTick}));
     pLost->Release();
+}
+
+// A data packet still unanswered when it is sent again more than the
+// keep-alive interval after its first sending is traced, once.
+TEST_F(EndPointTest, APacketHeldUpPastTheKeepAliveIntervalIsTracedOnce)
+{
+    struct Case {
+        const char* szName;
+        uint32_t ulInterval;
+        size_t nLines;
+    };
+    const Case aCases[] = {{"within the interval", 60000, 0}, {"past it", 20, 1}};
+    for (const Case& oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        ASSERT_TRUE(NetworkSubsystem::SetKeepAliveInterval(oCase.ulInterval));
+        Open();
+        Connect();
+        PacketOut* pLost = Out(true);
+        endpoint->Send(pLost);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) Expire(pLost->GetSeqId());
+        const std::string output = testing::internal::GetCapturedStdout();
+        size_t nLines = 0;
+        for (size_t at = output.find("unanswered for"); at != std::string::npos; at = output.find("unanswered for", at + 1))
+            ++nLines;
+        EXPECT_EQ(nLines, oCase.nLines) << output;
+        if (oCase.nLines) {
+            const std::string expected = "Packet " + std::to_string(pLost->GetSeqId()) + " to 5555 unanswered for ";
+            EXPECT_NE(output.find(expected), std::string::npos) << output;
+            EXPECT_NE(output.find("ms after 1 sendings"), std::string::npos) << output;
+        }
+        pLost->Release();
+        endpoint.reset();
+        transport.reset();
+        m_pSubsystem.reset();
+        NetworkSubsystem::ResetSettings();
+    }
 }
 
 TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)

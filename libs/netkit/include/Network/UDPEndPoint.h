@@ -107,6 +107,9 @@ private:
     // time-out, and so is a lost retransmission.
     void CountLaterAnswer(uint32_t ulSending, Time tSent);
     void QueuePacket(PacketOut* pPacket, Time tNow);
+    // Traces a data packet sent again more than the keep-alive interval after
+    // its first sending: the peer has delivered nothing of the stream since.
+    void ReportLongWait(const PacketOut& oPacket, Time tNow);
     void StartKeepAlive();
     void StopKeepAlive();
     void KeepAlive(UDPTimeout* pTimer);
@@ -139,6 +142,8 @@ private:
     // The random byte of the peer's CONNECT: another one means the peer began
     // anew, and this side's sequence state no longer matches it.
     int m_iPeerConnectRandom = -1;
+    // The last packet reported held up.
+    uint32_t m_ulLongWaitReported = 0;
 };
 
 }  // namespace netkit
