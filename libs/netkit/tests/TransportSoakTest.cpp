@@ -37,7 +37,7 @@ using namespace netkit;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kSoakHost = 0x7F000001;
 
 uint32_t EnvNumber(const char* szName, uint32_t ulDefault)
 {
@@ -124,8 +124,8 @@ public:
     uint32_t m_ulOutOfOrder = 0;
 };
 
-struct Station {
-    explicit Station(uint32_t ulCount) : receiver(ulCount) {}
+struct SoakStation {
+    explicit SoakStation(uint32_t ulCount) : receiver(ulCount) {}
     Receiver receiver;
     std::unique_ptr<UDPTransport> transport;
     uint16_t usPort = 0;
@@ -160,7 +160,7 @@ Figures Measure(Receiver& oReceiver, const std::vector<Clock::time_point>& vSent
     return oFigures;
 }
 
-struct Shape {
+struct SoakShape {
     const char* szName;
     bool bBothWays;
     // Milliseconds between messages, all at once for 0.
@@ -169,7 +169,7 @@ struct Shape {
     uint32_t ulAnswered;
 };
 
-constexpr Shape kShapes[] = {
+constexpr SoakShape kSoakShapes[] = {
     {"one way, at once", false, 0, 0},  {"one way, every 40 ms", false, 40, 0}, {"both ways, at once", true, 0, 0},
     {"both ways, every 40 ms", true, 40, 0}, {"answered, 8 unanswered", true, 0, 8},
 };
@@ -177,26 +177,26 @@ constexpr Shape kShapes[] = {
 class TransportSoak : public test::NetworkFixture {
 protected:
     // Messages of 16 to 200 bytes.
-    void Run(double dLoss, const Shape& oShape, uint32_t ulRun, Figures& oWorst)
+    void Run(double dLoss, const SoakShape& oShape, uint32_t ulRun, Figures& oWorst)
     {
         const bool bBothWays = oShape.bBothWays;
         const uint32_t ulCount = EnvNumber("KV_SOAK_MESSAGES", 150);
         Start(true);
         std::srand(1000 + ulRun);
         NetworkSubsystem::GetEmulationSettings1()->SetLossProbability(dLoss);
-        Station a(ulCount), b(ulCount);
-        for (Station* pStation : {&a, &b}) {
+        SoakStation a(ulCount), b(ulCount);
+        for (SoakStation* pStation : {&a, &b}) {
             pStation->transport = std::make_unique<UDPTransport>(&pStation->receiver);
             ASSERT_TRUE(pStation->transport->Listen(0, pStation->usPort));
         }
-        a.pConnection = a.transport->CreateConnection(InetAddress(kLoopback, b.usPort));
+        a.pConnection = a.transport->CreateConnection(InetAddress(kSoakHost, b.usPort));
         ASSERT_NE(a.pConnection, nullptr);
         if (bBothWays) {
-            b.pConnection = b.transport->CreateConnection(InetAddress(kLoopback, a.usPort));
+            b.pConnection = b.transport->CreateConnection(InetAddress(kSoakHost, a.usPort));
             ASSERT_NE(b.pConnection, nullptr);
         }
         std::vector<Clock::time_point> vSentA(ulCount + 1), vSentB(ulCount + 1);
-        auto send = [&](Station& oFrom, std::vector<Clock::time_point>& vSent, uint32_t i) {
+        auto send = [&](SoakStation& oFrom, std::vector<Clock::time_point>& vSent, uint32_t i) {
             Message oMessage;
             oMessage << i;
             for (uint32_t k = 0; k < 12 + (i * 37) % 188; ++k) oMessage << static_cast<uint8_t>(i + k);
@@ -264,7 +264,7 @@ TEST_F(TransportSoak, ReliableStreamsAtLossUnderLoad)
     BusyLoops oBusy;
     std::printf("busy loops: %zu\n", oBusy.Count());
     for (double dLoss : Losses())
-        for (const Shape& oShape : kShapes) {
+        for (const SoakShape& oShape : kSoakShapes) {
             Figures oWorst;
             for (uint32_t ulRun = 0; ulRun < ulRuns; ++ulRun) Run(dLoss, oShape, ulRun, oWorst);
             std::printf("shape loss=%.2f %s: runs=%u longest_silence_ms=%.0f worst_lag_ms=%.0f\n", dLoss,
