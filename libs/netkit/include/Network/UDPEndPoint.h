@@ -107,8 +107,9 @@ private:
     // time-out, and so is a lost retransmission.
     void CountLaterAnswer(uint32_t ulSending, Time tSent);
     void QueuePacket(PacketOut* pPacket, Time tNow);
-    // Traces a data packet sent again more than the keep-alive interval after
-    // its first sending: the peer has delivered nothing of the stream since.
+    // Traces a data packet still unanswered when it is sent again more than the
+    // keep-alive interval after its first sending: the peer's in-order
+    // delivery waits for it, or the peer's answers do not come back.
     void ReportLongWait(const PacketOut& oPacket, Time tNow);
     void StartKeepAlive();
     void StopKeepAlive();

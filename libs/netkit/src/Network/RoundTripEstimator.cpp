@@ -6,11 +6,10 @@
 namespace netkit {
 
 // The time-out base is a guess, not a measurement: the first sample replaces
-// it. Taken as a sample, it made the first real ones of a fast link look far
-// off the average, and the deviation this added raised the time-out to more
-// than twice the base (676 ms on loop-back after five samples of 1 ms), where
-// it stayed for some thirty samples; with a lost packet's linear back-off a
-// stream then went quiet for seconds.
+// it. Taken for a sample, it made a fast link's first real ones look far off
+// the average, and the deviation they added raised the time-out to 676 ms
+// after five samples of 1 ms, for some thirty samples; a packet lost a few
+// times in a row then held its stream for seconds.
 RoundTripEstimator::RoundTripEstimator()
     : m_ulScaledAverage(8 * NetworkSubsystem::GetRetransmissionTimeout()),
       m_ulScaledDeviation(4 * NetworkSubsystem::GetRetransmissionDeviation()),
