@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace netkit;
@@ -221,6 +224,79 @@ TEST_F(EndPointTest, RetransmittedPacketsGiveNoSampleAndLaterOnesStartFromTheBac
     pNext->Release();
 }
 
+// On a link of a millisecond, a packet that is lost again and again is sent
+// again within the link's time-out, the tick, and a little more each time: the
+// starting time-out of 250 ms is a guess that the first sample replaces.
+TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
+{
+    Open();
+    endpoint->Connect();
+    Expire(1);  // the CONNECT goes out twice: its answer is no sample
+    Receive(In(CONNECT, ACK, 1));
+    ASSERT_TRUE(endpoint->IsConnected());
+    auto answerAfter = [&](PacketOut* pPacket, int64_t i64Ms) {
+        PacketIn* pAnswer = In(DATA, ACK, pPacket->GetSeqId());
+        pAnswer->SetIOTime(pPacket->GetIOTime() + i64Ms);
+        Receive(pAnswer);
+    };
+    for (int i = 0; i < 5; ++i) {
+        PacketOut* pData = Out(true);
+        endpoint->Send(pData);
+        answerAfter(pData, 1);
+        pData->Release();
+    }
+    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetRTO(), 1u);
+
+    const int32_t lTick = static_cast<int32_t>(NetworkSubsystem::GetTimerPeriod());
+    PacketOut* pLost = Out(true);
+    endpoint->Send(pLost);
+    std::vector<int32_t> delays{pLost->GetTimer()->GetDelay()};
+    for (int i = 0; i < 3; ++i) {
+        Expire(pLost->GetSeqId());
+        delays.push_back(pLost->GetTimer()->GetDelay());
+    }
+    EXPECT_EQ(delays, (std::vector<int32_t>{lTick, 2 * lTick, 3 * lTick, 4 * lTick}));
+    pLost->Release();
+}
+
+// A data packet still unanswered when it is sent again more than the
+// keep-alive interval after its first sending is traced, once.
+TEST_F(EndPointTest, APacketHeldUpPastTheKeepAliveIntervalIsTracedOnce)
+{
+    struct Case {
+        const char* szName;
+        uint32_t ulInterval;
+        size_t nLines;
+    };
+    const Case aCases[] = {{"within the interval", 60000, 0}, {"past it", 20, 1}};
+    for (const Case& oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        ASSERT_TRUE(NetworkSubsystem::SetKeepAliveInterval(oCase.ulInterval));
+        Open();
+        Connect();
+        PacketOut* pLost = Out(true);
+        endpoint->Send(pLost);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) Expire(pLost->GetSeqId());
+        const std::string output = testing::internal::GetCapturedStdout();
+        size_t nLines = 0;
+        for (size_t at = output.find("unanswered for"); at != std::string::npos; at = output.find("unanswered for", at + 1))
+            ++nLines;
+        EXPECT_EQ(nLines, oCase.nLines) << output;
+        if (oCase.nLines) {
+            const std::string expected = "Packet " + std::to_string(pLost->GetSeqId()) + " to 5555 unanswered for ";
+            EXPECT_NE(output.find(expected), std::string::npos) << output;
+            EXPECT_NE(output.find("ms after 1 sendings"), std::string::npos) << output;
+        }
+        pLost->Release();
+        endpoint.reset();
+        transport.reset();
+        m_pSubsystem.reset();
+        NetworkSubsystem::ResetSettings();
+    }
+}
+
 TEST_F(EndPointTest, AWindowThatLostAcknowledgementsFillsUpAgain)
 {
     ASSERT_TRUE(NetworkSubsystem::SetWindowSize(2));
@@ -350,9 +426,14 @@ TEST_F(EndPointTest, APacketSentAFrameBeforeAnAnsweredOneIsSentAgainAtOnce)
         pPacket->SetIOTime(tNow + lMs);  // as the socket stamps it
         return pPacket;
     };
-    PacketOut* pStalled = sendAt(-800);
+    // Round trips of 100 and 900 ms: a time-out above what follows, and an
+    // average below it.
+    PacketOut* pQuick = sendAt(-100);
+    Receive(In(DATA, ACK, pQuick->GetSeqId()));
+    PacketOut* pStalled = sendAt(-900);
     Receive(In(DATA, ACK, pStalled->GetSeqId()));
     ASSERT_GT(endpoint->GetRoundTripEstimator().GetRTO(), 800u);
+    ASSERT_LT(endpoint->GetRoundTripEstimator().GetAverage(), 400u);
 
     PacketOut* pLost = sendAt(-100);
     PacketOut* pNext = sendAt(0);
@@ -367,7 +448,7 @@ TEST_F(EndPointTest, APacketSentAFrameBeforeAnAnsweredOneIsSentAgainAtOnce)
     PacketOut* pSecond = sendAt(200);
     Receive(In(DATA, ACK, pSecond->GetSeqId()));
     EXPECT_EQ(pFirst->GetSendCount(), 1);
-    for (PacketOut* pPacket : {pStalled, pLost, pNext, pLater, pFirst, pSecond}) pPacket->Release();
+    for (PacketOut* pPacket : {pQuick, pStalled, pLost, pNext, pLater, pFirst, pSecond}) pPacket->Release();
 }
 
 // While the first packet is lost, answers to later ones let new packets out,

@@ -125,21 +125,35 @@ TEST(UDPWindowTest, LastAcknowledgementEmptiesTheWindow)
 TEST(RoundTripEstimatorTest, ScriptedSamples)
 {
     RoundTripEstimator estimator;
-    EXPECT_EQ(estimator.GetRTO(), 250u);
-    EXPECT_EQ(estimator.GetLastRoundTrip(), 250u);
+    EXPECT_EQ(estimator.GetRTO(), 250u);  // the time-out base, until a sample
+    EXPECT_EQ(estimator.GetLastRoundTrip(), 2000u);  // eight bases while unsampled
+    // The first sample replaces the base; the deviation keeps its setting.
     estimator.Update(100);
-    EXPECT_EQ(estimator.GetScaledAverage(), 1850u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 150u);
-    EXPECT_EQ(estimator.GetRTO(), 379u);
+    EXPECT_EQ(estimator.GetScaledAverage(), 800u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 0u);
+    EXPECT_EQ(estimator.GetRTO(), 100u);
+    EXPECT_EQ(estimator.GetLastRoundTrip(), 100u);
+    // Then gains of 1/8 and 1/4: error 80, then -10.
+    estimator.Update(180);
+    EXPECT_EQ(estimator.GetScaledAverage(), 880u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 80u);
+    EXPECT_EQ(estimator.GetRTO(), 190u);
     estimator.Update(100);
-    EXPECT_EQ(estimator.GetScaledAverage(), 1719u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 244u);
-    EXPECT_EQ(estimator.GetRTO(), 458u);
+    EXPECT_EQ(estimator.GetScaledAverage(), 870u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 70u);
+    EXPECT_EQ(estimator.GetRTO(), 176u);
 
-    RoundTripEstimator steady;
-    for (int i = 0; i < 5; ++i) steady.Update(250);
-    EXPECT_EQ(steady.GetRTO(), 250u);
-    EXPECT_EQ(steady.GetLastRoundTrip(), 250u);
+    // A link of a millisecond: the base leaves no deviation behind.
+    RoundTripEstimator fast;
+    for (int i = 0; i < 5; ++i) fast.Update(1);
+    EXPECT_EQ(fast.GetRTO(), 1u);
+
+    ASSERT_TRUE(NetworkSubsystem::SetRetransmissionDeviation(10));
+    RoundTripEstimator deviating;
+    deviating.Update(250);
+    EXPECT_EQ(deviating.GetScaledDeviation(), 40u);
+    EXPECT_EQ(deviating.GetRTO(), 290u);
+    NetworkSubsystem::ResetSettings();
 }
 
 TEST(RoundTripEstimatorTest, RetransmissionsBackOffLinearlyUntilTheMaximum)
@@ -342,7 +356,7 @@ TEST(RetransmissionTest, ScriptedAcknowledgementsAndALoss)
     auto acknowledge = [&](uint32_t seqId) {
         PacketOut* packet = window.Find(seqId);
         ASSERT_NE(packet, nullptr);
-        if (packet->GetSendCount() == 1) estimator.Update(10);  // only packets sent once give samples
+        if (packet->GetSendCount() == 1) estimator.Update(40);  // only packets sent once give samples
         timers.Remove(packet->GetTimer());
         window.Acknowledge(seqId);
     };
@@ -354,13 +368,13 @@ TEST(RetransmissionTest, ScriptedAcknowledgementsAndALoss)
     EXPECT_EQ(window.NextToSend(), nullptr);  // two in flight
     EXPECT_EQ(lost->GetTimer()->GetDelay(), 20);
 
-    acknowledge(1);  // sample 10: scaled average 150, scaled deviation 10
-    EXPECT_EQ(estimator.GetRTO(), 18u + 8u);
+    acknowledge(1);  // the first sample, 40: scaled average 320, scaled deviation 0
+    EXPECT_EQ(estimator.GetRTO(), 40u);
     PacketOut* third = window.NextToSend();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->GetSeqId(), 3u);
     send(third);
-    EXPECT_EQ(third->GetTimer()->GetDelay(), 26);
+    EXPECT_EQ(third->GetTimer()->GetDelay(), 40);
 
     // Packet 2's acknowledgement never comes: its timer expires first.
     UDPTimeout* expired = nullptr;
@@ -373,10 +387,10 @@ TEST(RetransmissionTest, ScriptedAcknowledgementsAndALoss)
     expired->Release();
     send(window.Find(2));
     EXPECT_EQ(lost->GetSendCount(), 2);
-    EXPECT_EQ(lost->GetTimer()->GetDelay(), 2 * 26);  // linear back-off
+    EXPECT_EQ(lost->GetTimer()->GetDelay(), 2 * 40);  // linear back-off
 
     acknowledge(2);  // retransmitted: no sample
-    EXPECT_EQ(estimator.GetRTO(), 26u);
+    EXPECT_EQ(estimator.GetRTO(), 40u);
     EXPECT_EQ(window.GetLeftEdge(), 3u);
     acknowledge(3);
     EXPECT_TRUE(window.IsEmpty());

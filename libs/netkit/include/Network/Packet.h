@@ -103,6 +103,9 @@ public:
     }
     uint32_t GetSending() const { return m_ulSending; }
     uint16_t AddLaterAnswer() { return ++m_usLaterAnswers; }
+    // When its first sending left.
+    void SetFirstSent(Time tSent) { m_tFirstSent = tSent; }
+    Time GetFirstSent() const { return m_tFirstSent; }
 
 private:
     UDPTimeout* m_pTimer = nullptr;
@@ -110,6 +113,7 @@ private:
     uint16_t m_usSendCount = 0;
     uint16_t m_usLaterAnswers = 0;
     uint32_t m_ulSending = 0;
+    Time m_tFirstSent;
 };
 
 }  // namespace netkit

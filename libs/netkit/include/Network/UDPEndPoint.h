@@ -107,6 +107,10 @@ private:
     // time-out, and so is a lost retransmission.
     void CountLaterAnswer(uint32_t ulSending, Time tSent);
     void QueuePacket(PacketOut* pPacket, Time tNow);
+    // Traces a data packet still unanswered when it is sent again more than the
+    // keep-alive interval after its first sending: the peer's in-order
+    // delivery waits for it, or the peer's answers do not come back.
+    void ReportLongWait(const PacketOut& oPacket, Time tNow);
     void StartKeepAlive();
     void StopKeepAlive();
     void KeepAlive(UDPTimeout* pTimer);
@@ -139,6 +143,8 @@ private:
     // The random byte of the peer's CONNECT: another one means the peer began
     // anew, and this side's sequence state no longer matches it.
     int m_iPeerConnectRandom = -1;
+    // The last packet reported held up.
+    uint32_t m_ulLongWaitReported = 0;
 };
 
 }  // namespace netkit

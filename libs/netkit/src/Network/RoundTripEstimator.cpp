@@ -5,10 +5,15 @@
 
 namespace netkit {
 
+// The time-out base is a guess, not a measurement: the first sample replaces
+// it. Taken for a sample, it made a fast link's first real ones look far off
+// the average, and the deviation they added raised the time-out to 676 ms
+// after five samples of 1 ms, for some thirty samples; a packet lost a few
+// times in a row then held its stream for seconds.
 RoundTripEstimator::RoundTripEstimator()
     : m_ulScaledAverage(8 * NetworkSubsystem::GetRetransmissionTimeout()),
       m_ulScaledDeviation(4 * NetworkSubsystem::GetRetransmissionDeviation()),
-      m_ulLastSample(NetworkSubsystem::GetRetransmissionTimeout())
+      m_ulLastSample(NO_SAMPLE)
 {
 }
 

@@ -16,6 +16,8 @@ constexpr uint32_t kConnectionTraces = 8;
 constexpr uint32_t kEndPointTraces = 0x400;
 constexpr uint32_t kPacketTraces = 0x1000000;
 constexpr uint32_t kCounterCategories = 2;
+// A stream held up is written where the kit's error reports go.
+constexpr uint32_t kLongWaitTraces = 1;
 
 static_assert(UDPEndPoint::MAX_GROWN_WINDOW <= UDPWindow::MAX_SPAN && UDPWindow::MAX_SPAN <= UDPDispatchQueue::MIN_HOLD_AHEAD,
               "a peer refuses packets beyond what it holds ahead");
@@ -148,7 +150,9 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
     UDPTimeout* pTimer = pPacket->GetTimer();
     if (static_cast<int64_t>(m_ulBackedOffRTO) > pTimer->GetDelay()) pTimer->SetDelay(static_cast<int32_t>(m_ulBackedOffRTO));
     if (pPacket->GetSendCount() == 2) NarrowWindow();
+    if (pPacket->GetSendCount() == 1) pPacket->SetFirstSent(tNow);
     if (pPacket->GetSendCount() > 1) {
+        ReportLongWait(*pPacket, tNow);
         m_oRetransmissions.Add(1);
         m_pTransport->CountRetransmission();
         // Bounded so that the longest back-off stays within the timer's range.
@@ -157,6 +161,19 @@ void UDPEndPoint::Transmit(PacketOut* pPacket)
             std::min(std::max<uint32_t>(m_ulBackedOffRTO, ulEstimated * pPacket->GetSendCount()), ulLimit);
     }
     QueuePacket(pPacket, tNow);
+}
+
+void UDPEndPoint::ReportLongWait(const PacketOut& oPacket, Time tNow)
+{
+    // Data only (a connection that does not open says so itself), each packet
+    // once and in order, so that a stalled stream gives a line or two.
+    if (oPacket.GetType() != DATA || oPacket.GetSeqId() <= m_ulLongWaitReported) return;
+    const int64_t i64Waited = tNow - oPacket.GetFirstSent();
+    if (i64Waited <= static_cast<int64_t>(NetworkSubsystem::GetKeepAliveInterval())) return;
+    m_ulLongWaitReported = oPacket.GetSeqId();
+    NK_TRACE(kLongWaitTraces, "Packet %d to %d unanswered for %dms after %d sendings", static_cast<int>(oPacket.GetSeqId()),
+             static_cast<int>(GetPeerAddress().GetPort()), static_cast<int>(i64Waited),
+             static_cast<int>(oPacket.GetSendCount() - 1));
 }
 
 void UDPEndPoint::QueuePacket(PacketOut* pPacket, Time tNow)
