@@ -5,6 +5,18 @@
 
 #include "game/core/GameMemory.h"
 
+namespace {
+
+// The controls a page or a popup reads: the menu keys, and the race's key
+// that opens its pause popup.
+constexpr int kPageControls[] = {kControlMenuUp,  kControlMenuDown,  kControlMenuLeft, kControlMenuRight,
+                                 kControlMenuEsc, kControlMenuEnter, kControlMenuTab,  kControlMenuC,
+                                 kControlEscape};
+
+constexpr uint64_t Bit(int control) { return uint64_t{1} << control; }
+
+}  // namespace
+
 TInput::TInput()
 {
     for (TControl& control : controls) control = TControl{0, nullptr, nullptr};
@@ -22,6 +34,9 @@ TInput::~TInput()
 void TInput::ResetControls()
 {
     for (TControl& control : controls) control.state = 0;
+    // A key held on from the page before would act on the new one at its
+    // next repeat (an Enter held 250 ms opened a page and chose on it).
+    for (int control : kPageControls) heldOver |= Bit(control);
 }
 
 void TInput::ResetControl(int control)
@@ -42,6 +57,7 @@ void TInput::ComputeStates()
 
     for (int c = 0; c < kControlCount; ++c) {
         TControl& control = controls[c];
+        bool down = false;
         for (int which = 0; which < 2; ++which) {
             TControlBinding* binding = which == 0 ? control.primary : control.secondary;
             if (!binding) continue;
@@ -58,6 +74,7 @@ void TInput::ComputeStates()
             if (value != 0)
                 for (int16_t excluding : {binding->excluding1, binding->excluding2})
                     if (excluding != -1 && GetState(excluding) != 0) value = 0;
+            if (value != 0) down = true;
 
             if (binding->analog) {
                 control.state = binding->factor == 0.0f
@@ -81,6 +98,12 @@ void TInput::ComputeStates()
                     if (binding->repeatCounter > repeatInterval) binding->repeatCounter = 0;
                 }
             }
+        }
+        if (heldOver & Bit(c)) {
+            if (down)
+                control.state = 0;
+            else
+                heldOver &= ~Bit(c);
         }
     }
 }
