@@ -160,6 +160,14 @@ TEST_F(ControlsTest, AMenuKeyHeldOnFromThePageBeforeWaitsForItsRelease)
         c.hold(false);
         Frame();
     }
+    // A key pressed after the reset, before the next update, is the new
+    // page's.
+    input->ResetControls();
+    Key(DIK_RETURN, true);
+    Frame();
+    EXPECT_EQ(input->GetState(kControlMenuEnter), 255);
+    Key(DIK_RETURN, false);
+    Frame();
     // The pause key held as the race's popup opens does not open it again
     // once the popup has gone.
     Key(DIK_ESCAPE, true);

@@ -64,8 +64,8 @@ public:
     virtual void UpdateAcquisition() = 0;
 
     // Every state to 0. The menus reset the controls when a page or popup
-    // comes or goes and a key capture starts or ends: a menu key still held
-    // from before then reads 0 until it is let go, whatever its repeat.
+    // comes or goes and a key capture starts or ends: a menu key down at the
+    // last update then reads 0 until it is let go, whatever its repeat.
     void ResetControls();
     void ResetControl(int control);
     // The state; 0 for an index outside 0-53.
@@ -75,7 +75,9 @@ public:
     int16_t rampRate = 1000;        // state units per second
     uint16_t repeatInterval = 200;  // ms
     TClock frameClock;
-    // The controls that wait for their inputs' release (bit n for control n).
+    // Bit n for control n: its inputs were down at the last update; it waits
+    // for their release.
+    uint64_t down = 0;
     uint64_t heldOver = 0;
 
 protected:
