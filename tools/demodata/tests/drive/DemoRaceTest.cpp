@@ -111,6 +111,9 @@ TEST_F(InProcessRace, TheRaceEndsSixtySecondsOfTheRaceAfterTheFirstFinishAPauseN
     constexpr uint32_t kFrameMs = 50;
     for (int tick = 0; tick < 20; ++tick) RaceTick(kFrameMs);
     ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "RaceLaps = 9 SetNbLap(9)"), "nil");
+    // The grace's clock ends the race early in a tick, and the mode script
+    // then asks the menus, a double here, whether the player won.
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "PlayerWin = function() return 0 end"), "nil");
     TEntityPod* leader = pods[1];
     leader->lap = 8;
     leader->notify(kPodNewLap, 0, 0);
