@@ -5,6 +5,7 @@
 // computer on an unattended station.
 #include "PodFixture.h"
 #include "game/core/NameKey.h"
+#include "game/entity/TEntityMissile.h"
 #include "game/mode/TGameMode.h"
 #include "mgrwriter/MgrWriter.h"
 
@@ -84,6 +85,34 @@ protected:
     {
         mode.clock.Start();
         mode.clock.start -= ms;
+    }
+    // An Arcade race, or a network one of two stations, started on T1 after
+    // `leave` has set what a race before left.
+    void RaceAfter(bool network, void (*leave)())
+    {
+        ArcadeTrack();
+        Player("Player1", 1, 1);
+        doubles::networkGame = network ? 1 : 0;
+        if (network) {
+            doubles::networkStations = 2;
+            TNetPodDesign design{};
+            std::strcpy(design.model, "vul.dff");
+            std::strcpy(design.script, "vul");
+            design.startPosition = 2;
+            doubles::networkDesigns = {design, design};
+        }
+        leave();
+        ASSERT_EQ(Mode(network ? kModeNetwork : kModeArcade).StartTrack(), 1);
+    }
+    // The race goes as the menus tear it down.
+    void EndRace()
+    {
+        delete mode_;
+        mode_ = nullptr;
+        Manager().Clear();
+        delete gTrack;
+        gTrack = nullptr;
+        doubles::networkGame = 0;
     }
 
     TGameMode* mode_ = nullptr;
@@ -269,6 +298,36 @@ TEST_F(GameModes, ADamagedPathFileRefusesTheTrackAsAFailedLoadDoes)
     // Mended, the track starts.
     std::filesystem::remove(ToDisk("CIRCUITS\\T1\\T1che.che"));
     EXPECT_EQ(mode.StartTrack(), 1);
+}
+
+// What a race leaves reaches no race after it, local or network: the keys of
+// its missiles and mines still flying, which network play reads as this
+// station's own, and the low-energy voice's next time, a mark on a race clock
+// that the next race starts again (the voice stayed silent until its race
+// time passed the mark).
+TEST_F(GameModes, ANewRaceListsNoMissileOfTheRaceBeforeAsLaunched)
+{
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "Arcade");
+        RaceAfter(network, [] {
+            for (const char* missile : {"MISSILE3_0", "MINE1_2"}) {
+                const uint64_t key = NameKey(0, missile);
+                gLaunchedMissiles.Add(key, int32_t(key), int32_t(key >> 32));
+            }
+        });
+        EXPECT_EQ(gLaunchedMissiles.count, 0u);
+        EndRace();
+    }
+}
+
+TEST_F(GameModes, ANewRaceLetsTheLowEnergyVoiceSpeakFromItsStart)
+{
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "Arcade");
+        RaceAfter(network, [] { gLowEnergyVoiceTime = 95000; });
+        EXPECT_EQ(gLowEnergyVoiceTime, 0u);
+        EndRace();
+    }
 }
 
 // Three stations, the local one second: the other stations' pods come from

@@ -263,6 +263,38 @@ TEST(DemoWideMenus, TheIntroVideoAndTheMenusRunInWideWindows)
     }
 }
 
+// Keys held past the menus' repeat (200 ms): each for 30 frames of the game,
+// 300 ms at least at the menus' 10 ms a frame. An Enter held on the main menu
+// opens the Arcade page, where it starts no race; an Esc held there opens the
+// quit popup, which it does not close. On the CONTROLS page an Enter held on
+// a control, and the pad's A on the next, wait for the key to put there.
+TEST(DemoHeldKeys, AKeyHeldOnFromThePageBeforeActsNotOnTheNextAndACaptureWaitsForItsRelease)
+{
+    TestDir dir;
+    const ProgramRun made = RunProgram({DEMODATA_PROGRAM, "."});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const char* keys =
+        "menu_main:RETURN*30 menu_arcade:ESCAPE menu_main:ESCAPE*30 PopupQuit:ESCAPE "
+        "menu_main:DOWN menu_main:DOWN menu_main:RETURN menu_controls:DOWN menu_controls:RETURN*30 menu_controls:Q "
+        "menu_controls:DOWN menu_controls:PAD_A*30 menu_controls:S menu_controls:ESCAPE "
+        "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
+    const ProgramRun run =
+        RunProgram({DEMORUN_PROGRAM, "--keys", keys}, std::chrono::milliseconds(0), "", std::chrono::seconds(120));
+    ASSERT_EQ(run.exitCode, 0) << Tail(run.errors);
+    const std::string& trace = run.errors;
+    EXPECT_EQ(demotrace::FirstMissing(
+                  trace, {"key menu_main:RETURN down", "page menu_arcade", "key menu_main:RETURN pressed",
+                          "key menu_arcade:ESCAPE down", "page menu_main", "key menu_main:ESCAPE down",
+                          "popup PopupQuit", "key menu_main:ESCAPE pressed", "key PopupQuit:ESCAPE down",
+                          "page menu_controls", "key menu_controls:RETURN pressed",
+                          "controls: Keyboard 1: ACCELERATE = q", "key menu_controls:PAD_A pressed",
+                          "controls: Keyboard 1: RIGHT = s", "QuitGame"}),
+              "")
+        << "not after the steps before it";
+    EXPECT_EQ(trace.find("Arcade:"), std::string::npos) << "no race";
+    EXPECT_EQ(trace.find("controls: Keyboard 1: ACCELERATE = ENTER"), std::string::npos);
+}
+
 // A race step the race never lets happen: the player gives the race up from
 // the pause while a step still waits for a bonus. demorun names the step and
 // ends at once with status 3, rather than waiting on the menus for ever.

@@ -22,7 +22,9 @@
 #include "game/engine/TEngine.h"
 #include "game/entity/TEntity.h"
 #include "game/entity/TEntityManager.h"
+#include "game/entity/TEntityMissile.h"
 #include "game/main/GameTick.h"
+#include "game/pod/TEntityPod.h"
 #include "../entity/EntityText.h"
 
 namespace {
@@ -68,6 +70,11 @@ void FreeMissileTemplates(TKeyList& templates)
 TTrack::TTrack(const char* trackName)
 {
     gUsedMissileTypes.clear();
+    // Every race, local or network, starts here: what the race before left
+    // does not carry over. Its missiles and mines still flying went with its
+    // entities, and its low-energy voice's next time is on its race clock.
+    gLaunchedMissiles.Clear();
+    gLowEnergyVoiceTime = 0;
     podEntitiesCreated = 0;
     respawnDelay = -1;
     gTrack = this;

@@ -52,6 +52,7 @@ int TInputPC::SetConfigControl(int configIndex, int slot, int timeOutMs)
     acquireTimeOut = timeOutMs;
     acquiring = 1;
     ResetControls();
+    NoteStartingInput();
     Sleep(150);
     return 1;
 }
@@ -75,7 +76,7 @@ int TInputPC::AcquisitionStep()
 
     ResetControls();
     TAcquisitionResult found{};
-    if (!AcqiereKey(0, 3, &found)) return 1;
+    if (!ScanCapturedInput(&found)) return 1;
     ResetControls();
     acquired = found;
     if (found.device != acquireConfig->device) return finish(1);
@@ -165,6 +166,24 @@ int TInputPC::AcqiereKey(int, int, TAcquisitionResult* result)
     return 0;
 }
 
+void TInputPC::NoteStartingInput() { startingHeld = AcqiereKey(0, 3, &startingInput); }
+
+int TInputPC::ScanCapturedInput(TAcquisitionResult* result)
+{
+    TAcquisitionResult found{};
+    const int any = AcqiereKey(0, 3, &found);
+    if (startingHeld) {
+        // The Enter that started a capture, held a little longer than a tap,
+        // would be taken as its key.
+        const bool same = any && found.device == startingInput.device && found.kind == startingInput.kind &&
+                          found.code == startingInput.code && found.negative == startingInput.negative;
+        if (same) return 0;
+        startingHeld = 0;
+    }
+    if (any) *result = found;
+    return any;
+}
+
 // ---- Text grab ----
 
 int TInputPC::StartTextGrab(const int& device, int maximumLength, int tabFlag)
@@ -182,6 +201,7 @@ int TInputPC::StartTextGrab(const int& device, int maximumLength, int tabFlag)
     grabArmed = grabRepeating = 0;
     grabLastCode = -1;
     typingClock.Start();
+    NoteStartingInput();
     return 1;
 }
 
@@ -220,7 +240,7 @@ int TInputPC::TextGrabStep()
     static const int sup = KeyCodeByName("SUP"), space = KeyCodeByName("SPACE"), tab = KeyCodeByName("TAB");
 
     TAcquisitionResult found{};
-    if (!AcqiereKey(0, 3, &found)) return 1;
+    if (!ScanCapturedInput(&found)) return 1;
     ResetControls();
     acquired = found;
     if (found.kind != kAcquiredKey || found.device != grabDevice) return 1;

@@ -5,6 +5,18 @@
 
 #include "game/core/GameMemory.h"
 
+namespace {
+
+constexpr uint64_t Bit(int control) { return uint64_t{1} << control; }
+
+// The controls a page or a popup reads: the menu keys, and the race's key
+// that opens its pause popup.
+constexpr uint64_t kPageControls = Bit(kControlMenuUp) | Bit(kControlMenuDown) | Bit(kControlMenuLeft) |
+                                   Bit(kControlMenuRight) | Bit(kControlMenuEsc) | Bit(kControlMenuEnter) |
+                                   Bit(kControlMenuTab) | Bit(kControlMenuC) | Bit(kControlEscape);
+
+}  // namespace
+
 TInput::TInput()
 {
     for (TControl& control : controls) control = TControl{0, nullptr, nullptr};
@@ -22,6 +34,10 @@ TInput::~TInput()
 void TInput::ResetControls()
 {
     for (TControl& control : controls) control.state = 0;
+    // A key held on from the page before would act on the new one at its
+    // next repeat (an Enter held 250 ms opened a page and chose on it). One
+    // pressed since the last update is the new page's.
+    heldOver |= down & kPageControls;
 }
 
 void TInput::ResetControl(int control)
@@ -42,6 +58,7 @@ void TInput::ComputeStates()
 
     for (int c = 0; c < kControlCount; ++c) {
         TControl& control = controls[c];
+        bool pressed = false;
         for (int which = 0; which < 2; ++which) {
             TControlBinding* binding = which == 0 ? control.primary : control.secondary;
             if (!binding) continue;
@@ -58,6 +75,7 @@ void TInput::ComputeStates()
             if (value != 0)
                 for (int16_t excluding : {binding->excluding1, binding->excluding2})
                     if (excluding != -1 && GetState(excluding) != 0) value = 0;
+            if (value != 0) pressed = true;
 
             if (binding->analog) {
                 control.state = binding->factor == 0.0f
@@ -82,5 +100,12 @@ void TInput::ComputeStates()
                 }
             }
         }
+        if (pressed) {
+            down |= Bit(c);
+        } else {
+            down &= ~Bit(c);
+            heldOver &= ~Bit(c);
+        }
+        if (heldOver & Bit(c)) control.state = 0;
     }
 }

@@ -1,7 +1,9 @@
 // The player controls: the default keyboard configuration, the controls'
 // rules, the repeat and one-frame behaviour, a joystick bound as the
-// secondary binding, and a configuration kept in a player save.
+// secondary binding, a menu key held on from the page before, and a
+// configuration kept in a player save.
 #include <filesystem>
+#include <functional>
 
 #include "ControlsFixture.h"
 #include "game/backup/TBackupPC.h"
@@ -113,6 +115,69 @@ TEST_F(ControlsTest, RepeatControlsPulseWhileHeldAndOthersStayOn)
     input->ResetControl(kControlMenuUp);
     EXPECT_EQ(input->GetState(kControlMenuUp), 0);
     EXPECT_EQ(input->GetState(6), 255);
+}
+
+// The menus reset the controls as a page or popup comes: a menu key held on
+// from the page before (a key, the pad's button or stick) reads 0 on the new
+// one, past the repeat's 200 ms, until it is let go; pressed again it acts
+// at once. What the race reads of the same key goes on.
+TEST_F(ControlsTest, AMenuKeyHeldOnFromThePageBeforeWaitsForItsRelease)
+{
+    Make(true);
+    ASSERT_TRUE(joystick->attached());
+    const struct {
+        const char* what;
+        std::function<void(bool)> hold;
+        int control;
+        int raceControl;  // -1: none
+    } cases[] = {
+        {"Enter", [this](bool down) { Key(DIK_RETURN, down); }, kControlMenuEnter, -1},
+        {"Up", [this](bool down) { Key(DIK_UP, down); }, kControlMenuUp, 6},
+        {"Esc", [this](bool down) { Key(DIK_ESCAPE, down); }, kControlMenuEsc, -1},
+        {"the pad's A", [this](bool down) { joystick->SetButton(0, down); }, kControlMenuEnter, -1},
+        {"the pad's stick down", [this](bool down) { joystick->SetAxis(1, down ? 32767 : 0); }, kControlMenuDown, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hold(true);
+        Frame();
+        EXPECT_GT(input->GetState(c.control), 64) << "the old page takes it";
+        input->ResetControls();
+        int read = 0, raced = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            Frame();
+            read += input->GetState(c.control) != 0;
+            raced += c.raceControl >= 0 && input->GetState(c.raceControl) != 0;
+        }
+        EXPECT_EQ(read, 0) << "20 frames of 20 ms and more";
+        EXPECT_EQ(raced, c.raceControl >= 0 ? 20 : 0);
+        c.hold(false);
+        Frame();
+        EXPECT_EQ(input->GetState(c.control), 0);
+        c.hold(true);
+        Frame();
+        EXPECT_GT(input->GetState(c.control), 64) << "pressed again";
+        c.hold(false);
+        Frame();
+    }
+    // A key pressed after the reset, before the next update, is the new
+    // page's.
+    input->ResetControls();
+    Key(DIK_RETURN, true);
+    Frame();
+    EXPECT_EQ(input->GetState(kControlMenuEnter), 255);
+    Key(DIK_RETURN, false);
+    Frame();
+    // The pause key held as the race's popup opens does not open it again
+    // once the popup has gone.
+    Key(DIK_ESCAPE, true);
+    Frame();
+    EXPECT_EQ(input->GetState(kControlEscape), 255);
+    input->ResetControls();
+    Frame();
+    EXPECT_EQ(input->GetState(kControlEscape), 0);
+    Key(DIK_ESCAPE, false);
+    Frame();
 }
 
 TEST_F(ControlsTest, AJoystickAxisBoundAsSecondaryReadsTwiceItsDeflection)

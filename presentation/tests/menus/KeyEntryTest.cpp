@@ -1,6 +1,7 @@
-// Key acquisition into a configuration slot, text grabbing with its typing
-// repeat, and the five chat lines.
+// Key acquisition into a configuration slot, the key that started a capture,
+// text grabbing with its typing repeat, and the five chat lines.
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "ControlsFixture.h"
@@ -60,6 +61,93 @@ TEST_F(ControlsTest, AnAcquiredKeyMovesOutOfTheSlotThatHeldIt)
     EXPECT_EQ(input->SetConfigControl(config, 18, 100), 0);
     EXPECT_EQ(input->SetConfigControl(9, 0, 100), 0);
     EXPECT_EQ(input->GetConfigControl(config, -1), nullptr);
+}
+
+// The key or pad button that started a capture, held on past the repeat's
+// 200 ms, is not taken: the capture waits for its release and takes the next
+// key; and that key, Enter itself, does not act on the page while it stays
+// held. Another key pressed while the first is held is taken at once.
+TEST_F(ControlsTest, ACaptureWaitsForTheKeyThatStartedItToBeLetGo)
+{
+    Make(true);
+    const int config = KeyboardConfig(*input);
+    TKeyConfig* keys = input->configs.At(config);
+    const struct {
+        const char* what;
+        std::function<void(bool)> hold;
+    } starters[] = {
+        {"Enter", [this](bool down) { Key(DIK_RETURN, down); }},
+        {"the pad's A", [this](bool down) { joystick->SetButton(0, down); }},
+    };
+    for (const auto& s : starters) {
+        SCOPED_TRACE(s.what);
+        const int32_t before = keys->keys[10];
+        s.hold(true);
+        Frame();
+        ASSERT_EQ(input->SetConfigControl(config, 10, 5000), 1);
+        for (int frame = 0; frame < 15; ++frame) Frame();
+        EXPECT_EQ(input->acquiring, 1) << "still waiting";
+        EXPECT_EQ(keys->keys[10], before);
+        s.hold(false);
+        Frame();
+        EXPECT_EQ(input->acquiring, 1);
+        Key(DIK_Q, true);
+        Frame();
+        Key(DIK_Q, false);
+        EXPECT_EQ(input->acquiring, 0);
+        EXPECT_EQ(keys->keys[10], DIK_Q);
+        Frame();
+    }
+
+    // Enter taken as the key: held on, it starts nothing on the page.
+    Key(DIK_RETURN, true);
+    Frame();
+    ASSERT_EQ(input->SetConfigControl(config, 10, 5000), 1);
+    Key(DIK_RETURN, false);
+    Frame();
+    Key(DIK_RETURN, true);
+    Frame();
+    EXPECT_EQ(keys->keys[10], DIK_RETURN);
+    int enters = 0;
+    for (int frame = 0; frame < 15; ++frame) {
+        Frame();
+        enters += input->GetState(kControlMenuEnter) != 0;
+    }
+    EXPECT_EQ(enters, 0);
+    Key(DIK_RETURN, false);
+    Frame();
+
+    // Held Enter, a lower key pressed meanwhile is taken.
+    Key(DIK_RETURN, true);
+    Frame();
+    ASSERT_EQ(input->SetConfigControl(config, 10, 5000), 1);
+    Key(DIK_W, true);
+    Frame();
+    Key(DIK_W, false);
+    Key(DIK_RETURN, false);
+    EXPECT_EQ(input->acquiring, 0);
+    EXPECT_EQ(keys->keys[10], DIK_W);
+    Frame();
+
+    // A name entry started by Enter does not end on it either.
+    Key(DIK_RETURN, true);
+    Frame();
+    ASSERT_EQ(input->StartTextGrab(input->mainKeyboard, 20, 1), 1);
+    for (int frame = 0; frame < 15; ++frame) Frame();
+    EXPECT_EQ(input->grabbing, 1);
+    Key(DIK_RETURN, false);
+    Frame();
+    Key(DIK_A, true);
+    Frame();
+    Key(DIK_A, false);
+    Frame();
+    EXPECT_STREQ(input->grabText, "a");
+    Key(DIK_RETURN, true);
+    Frame();
+    Key(DIK_RETURN, false);
+    EXPECT_EQ(input->grabbing, 0);
+    EXPECT_EQ(input->grabResult, 0);
+    Frame();
 }
 
 TEST_F(ControlsTest, TypedKeysFillTheGrabBufferWithTheirRepeatDelay)

@@ -293,6 +293,9 @@ std::string EndOfRace(bool network, int rank, const char* steps)
         function GetNextSelectedEntity() selected = selected + 1 return pods[selected] end
         function GetPodCurrentLap(name) return laps[name] or 3 end
         function SetGlobalVariable(name, value) end
+        now, pausedMs = 0, 0
+        function CurrentSystemTime() return now end
+        function RaceTimeMs() return now - pausedMs end
     )";
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
@@ -341,6 +344,15 @@ TEST(DemoNetwork, TheStationsEndTheRaceTogetherOnceEveryStationHasStopped)
         {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} laps.POD_NET2 = -1 GlobalTracks.Notify(o, 0)",
          "clock1;clock3;StopRace;"},
         {false, 2, "GlobalTracks.Clock(o, 1)", "StopRace;LooseRace;"},
+        // The grace is of the race's time: a pause of 10 s in it, which the
+        // clock counted, is waited again. One station's pause does not hold
+        // the others' race.
+        {false, 1,
+         "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) now = 60001 pausedMs = 10000 GlobalTracks.Clock(o, 1) "
+         "now = 70000 GlobalTracks.Clock(o, 1)",
+         "clock1;clock1;StopRace;WinRace;"},
+        {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) now = 60001 pausedMs = 10000 GlobalTracks.Clock(o, 1)",
+         "clock1;clock3;StopRace;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EndOfRace(c.network, c.rank, c.steps), c.log) << c.network << " " << c.rank << " " << c.steps;

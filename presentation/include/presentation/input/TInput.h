@@ -63,6 +63,9 @@ public:
     virtual void PollDevices() = 0;
     virtual void UpdateAcquisition() = 0;
 
+    // Every state to 0. The menus reset the controls when a page or popup
+    // comes or goes and a key capture starts or ends: a menu key down at the
+    // last update then reads 0 until it is let go, whatever its repeat.
     void ResetControls();
     void ResetControl(int control);
     // The state; 0 for an index outside 0-53.
@@ -72,6 +75,10 @@ public:
     int16_t rampRate = 1000;        // state units per second
     uint16_t repeatInterval = 200;  // ms
     TClock frameClock;
+    // Bit n for control n: its inputs were down at the last update; it waits
+    // for their release.
+    uint64_t down = 0;
+    uint64_t heldOver = 0;
 
 protected:
     // Steps 2 and 3 of the frame update: every control's state from its bindings.

@@ -102,6 +102,12 @@ public:
     int DeleteGrabChar(int position);
     // The scan for a pressed input on every created device.
     int AcqiereKey(int kindFilter, int scanMode, TAcquisitionResult* result);
+    // A capture (a key acquisition, a text grab) starts: the input held now
+    // is the one that started it.
+    void NoteStartingInput();
+    // The scan of a capture: the input that started it counts only once it
+    // has been let go.
+    int ScanCapturedInput(TAcquisitionResult* result);
 
     CInputEx* input = nullptr;
     int32_t mainKeyboard = -1;
@@ -127,6 +133,9 @@ public:
     char nameBuffer[16] = {};
 
     TAcquisitionResult acquired = {};
+    // The input held as the capture started, while it stays held.
+    TAcquisitionResult startingInput = {};
+    int32_t startingHeld = 0;
 
     // Text grab.
     int32_t grabbing = 0;

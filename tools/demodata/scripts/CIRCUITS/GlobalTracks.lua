@@ -12,7 +12,8 @@
 -- road and pushed along by others moves all the while, but makes no way, and
 -- no pilot drives that slowly of its own accord. The race's pause (its popup
 -- sets the global variable RacePaused) counts for nothing: every pod stands
--- still in it.
+-- still in it. Nor does it count in the wait for the others after the first
+-- finish: that is of the race's time (RaceTimeMs), where no pause is.
 --
 -- In a network race (the track script sets RaceNetwork) the stations end the
 -- race together: a station whose race is over in its own view stops it, which
@@ -104,6 +105,15 @@ function GlobalTracks.Pods(o)
     end
     o.pods = pods
     return pods
+end
+
+-- The time the grace is counted in. A pause on one station of a network
+-- race does not stop the race for the others, nor their waits for it.
+function GlobalTracks.Now()
+    if RaceNetwork == 1 then
+        return CurrentSystemTime()
+    end
+    return RaceTimeMs()
 end
 
 -- The race is over in this station's view: every pod finished, or the first
@@ -251,13 +261,20 @@ function GlobalTracks.Notify(o, event, param)
         GlobalTracks.RaceOver(o)
     elseif finished > 0 and o.graceStarted == 0 then
         o.graceStarted = 1
+        o.graceEnd = GlobalTracks.Now() + GlobalTracks.kGraceSeconds * 1000
         StartClockTrackGlobal(GlobalTracks.kGraceSeconds, GlobalTracks.kGraceClock)
     end
 end
 
 function GlobalTracks.Clock(o, number)
     if number == GlobalTracks.kGraceClock then
-        GlobalTracks.RaceOver(o)
+        -- The clock counted the pauses too: the grace's rest is waited again.
+        local left = o.graceEnd and o.graceEnd - GlobalTracks.Now() or 0
+        if left > 0 then
+            StartClockTrackGlobal(left / 1000, GlobalTracks.kGraceClock)
+        else
+            GlobalTracks.RaceOver(o)
+        end
     elseif number == GlobalTracks.kStopWaitClock or number == GlobalTracks.kEndClock then
         GlobalTracks.EndRace(o)
     elseif number == GlobalTracks.kWatchClock and o.stopped == 0 then

@@ -1,10 +1,10 @@
 -- The pause popup of a race (Esc): go on, or give the race up. While it is up
--- the race is paused (RacePaused): the race's watch over pods standing still
--- counts nothing.
+-- the race is paused (SetRacePaused): its time stands still, and the race's
+-- watch over pods standing still counts nothing.
 popup_ingame = {}
 
 function popup_ingame.Init(o)
-	SetGlobalVariable("RacePaused", 1)
+	SetRacePaused(1)
 	o.list = MenuList.New(230, 240, 40, { "CONTINUE", "QUIT RACE" }, true)
 end
 
@@ -27,5 +27,5 @@ function popup_ingame.Update(o)
 end
 
 function popup_ingame.End(o)
-	SetGlobalVariable("RacePaused", 0)
+	SetRacePaused(0)
 end

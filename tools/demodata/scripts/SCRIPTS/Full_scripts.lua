@@ -124,6 +124,33 @@ function TakeEsc()
 	return 0
 end
 
+-- The race's pause, its popup up: RacePaused (a global variable) is 1 while
+-- it lasts. The race's own time leaves the pauses out, as the pods' race
+-- clocks do; the scripts' clocks count them (a clock of a race's wait starts
+-- again for what is left of it). A race starts with a new script state, and
+-- its time with no pause.
+RacePausedMs = 0
+
+function SetRacePaused(paused)
+	local now = CurrentSystemTime()
+	if paused == 1 then
+		RacePausedSince = RacePausedSince or now
+	elseif RacePausedSince then
+		RacePausedMs = RacePausedMs + now - RacePausedSince
+		RacePausedSince = nil
+	end
+	SetGlobalVariable("RacePaused", paused)
+end
+
+-- The race's time in milliseconds, from a start of its own: differences of
+-- it are what the race has run.
+function RaceTimeMs()
+	local now = CurrentSystemTime()
+	local paused = RacePausedMs
+	if RacePausedSince then paused = paused + now - RacePausedSince end
+	return now - paused
+end
+
 -- A time in milliseconds as minutes, seconds and thousandths.
 function RaceTimeText(ms)
 	if ms == nil or ms < 0 then return "-:--.---" end

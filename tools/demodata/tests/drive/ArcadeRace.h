@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LuaChunk.h"
 #include "ProgramFixture.h"
 #include "RaceClock.h"
 #include "RpRandom.h"
@@ -17,6 +18,7 @@
 #include "demodata/Track.h"
 #include "game/core/NameKey.h"
 #include "game/entity/TEntityManager.h"
+#include "game/main/GameTick.h"
 #include "game/mode/TGameMode.h"
 #include "game/pod/TEntityPod.h"
 #include "game/track/TTrack.h"
@@ -34,6 +36,19 @@ inline void RaceTick(uint32_t frameMs = kTickMs)
 {
     raceclock::NextFrame(int64_t{frameMs} * 1'000'000);
     GameTick();
+}
+
+// The race's pause as its popup makes it: the race's clocks stop (the
+// frame's, the pods'), the pods and the entities stand, and the popup's
+// script tells the race's scripts.
+inline void Pause(bool paused)
+{
+    doubles::menu.popup = paused ? 1 : 0;
+    if (paused)
+        PauseAllTimers();
+    else
+        ResumeAllTimers();
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), std::string("SetRacePaused(") + (paused ? "1" : "0") + ")"), "nil");
 }
 
 // The station of the track's centre line nearest a point, seen from above.

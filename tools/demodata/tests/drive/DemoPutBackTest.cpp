@@ -169,15 +169,6 @@ TEST_F(InProcessRace, APodThrownOffTheRoadAtEachCheckpointAndPutBackCountsNoChec
     for (TEntityPod* pod : pods) EXPECT_GE(float(pod->stat.bestLap), shortestMs) << pod->name;
 }
 
-// The race's pause, as its popup makes it: the pods and the entities stand,
-// and the popup's script tells the track's scripts.
-void Pause(bool paused)
-{
-    doubles::menu.popup = paused ? 1 : 0;
-    const std::string flag = std::string("SetGlobalVariable('RacePaused', ") + (paused ? "1" : "0") + ")";
-    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), flag), "nil");
-}
-
 TEST_F(InProcessRace, APodStandingStillOnTheSecondTrackCrashesAfterFourSecondsAndIsPutBackASecondLater)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace(demo::kSecondTrackName));

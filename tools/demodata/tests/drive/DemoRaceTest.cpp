@@ -99,6 +99,51 @@ TEST_F(InProcessRace, AnArcadeRaceOnTheDemoTrackEndsWhenEveryPodHasRunThreeLapsT
     EXPECT_EQ(best->values[4].value, pods[0]->rank);
 }
 
+// The others have 60 s of the race after the first pod finished, and no
+// more: a pause of 10 s from the grace's 55th second on the game's clock to
+// its 65th does not end the race while its popup is up, and does not count.
+// The race runs at 20 frames a second. The leader's last lap is counted
+// through the pod's own lap path, with nine laps to run, which the others do
+// not run in the time.
+TEST_F(InProcessRace, TheRaceEndsSixtySecondsOfTheRaceAfterTheFirstFinishAPauseNotCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(StartRace());
+    constexpr uint32_t kFrameMs = 50;
+    for (int tick = 0; tick < 20; ++tick) RaceTick(kFrameMs);
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "RaceLaps = 9 SetNbLap(9)"), "nil");
+    // The grace's clock ends the race early in a tick, and the mode script
+    // then asks the menus, a double here, whether the player won.
+    ASSERT_EQ(RunLuaChunk(gTScriptHost->State(), "PlayerWin = function() return 0 end"), "nil");
+    TEntityPod* leader = pods[1];
+    leader->lap = 8;
+    leader->notify(kPodNewLap, 0, 0);
+    ASSERT_EQ(gGameState, 2);
+    // The race's time the race interface shows, on a pod still racing.
+    const TClock& raceClock = pods[0]->raceClock;
+    const uint32_t finish = raceClock.Elapsed();
+
+    constexpr int kPauseFrom = 55000 / kFrameMs, kPauseTo = 65000 / kFrameMs, kLimit = 80000 / kFrameMs;
+    int frames = 0;
+    for (int tick = 0; tick < kLimit && gGameState == 2; ++tick) {
+        if (tick == kPauseFrom || tick == kPauseTo) {
+            ASSERT_NO_FATAL_FAILURE(Pause(tick == kPauseFrom));
+        }
+        RaceTick(kFrameMs);
+        if (tick < kPauseFrom || tick >= kPauseTo) {
+            ++frames;
+        } else {
+            ASSERT_EQ(gGameState, 2) << "ended with the pause up, " << tick * kFrameMs << " ms after the finish";
+        }
+    }
+    ASSERT_EQ(gGameState, 1) << "the race ended";
+    // The frame that ended it ran no race.
+    const uint32_t raced = uint32_t(frames - 1) * kFrameMs;
+    EXPECT_GE(raced, 60000u);
+    EXPECT_LE(raced, 60000u + kFrameMs);
+    // The clock's milliseconds are whole ones at its pause and resumption.
+    EXPECT_NEAR(double(raceClock.Elapsed() - finish), double(raced + kFrameMs), 2);
+}
+
 TEST_F(InProcessRace, APodHeldAgainstAWallIsPutBackOnTheTrackAndDrivesOn)
 {
     ASSERT_NO_FATAL_FAILURE(StartRace());
