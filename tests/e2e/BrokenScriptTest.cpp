@@ -15,36 +15,14 @@
 
 #include "ProgramRun.h"
 #include "SavedGame.h"
+#include "DemoSetSuite.h"
 #include "TestDir.h"
-#include "bfzpack/BfzWriter.h"
-#include "demodata/Settings.h"
-#include "demodata/TextFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class BrokenScript : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char folder[] = "/tmp/kv_broken_script_set_XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        set_ = folder;
-        const pt::ProgramRun made = pt::RunProgram({DEMODATA_PROGRAM, set_});
-        ASSERT_EQ(made.exitCode, 0) << made.errors;
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        fs::remove_all(set_, ec);
-    }
-
-    static std::string set_;
-    TestDir dir_;
-};
-
-std::string BrokenScript::set_;
+class BrokenScript : public e2e::DemoSetSuite<BrokenScript> {};
 
 // SAVE\game.dat written by the game's own writer, holding an earlier best of
 // DEMO1 (race 1:10.004, lap 0:21.250) that the demo race's times would beat.
@@ -66,14 +44,9 @@ std::string SaveEarlierBest()
 TEST_F(BrokenScript, ATrackScriptThatDoesNotCompileEndsTheGameWithItsNameAndSavesNothing)
 {
     fs::copy(set_, ".", fs::copy_options::recursive);
-    bfz::BfzWriter writer;
-    demo::Options options;
-    options.autoplay = true;
-    writer.Add("Game.ini", demo::IniText(demo::GameSettings(options)));
-    writer.Add("CIRCUITS\\DEMO1\\DEMO1lua.lua", "DEMO1lua = {}\r\n"
-                                                "function DEMO1lua.Init(o) SetNbLap(1) end\r\n"
-                                                "end\r\n");
-    ASSERT_TRUE(writer.WriteFile("BIGFILES/DATA1.BFZ"));
+    e2e::Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", "DEMO1lua = {}\r\n"
+                                                           "function DEMO1lua.Init(o) SetNbLap(1) end\r\n"
+                                                           "end\r\n"}});
     const std::string saved = SaveEarlierBest();
     ASSERT_FALSE(saved.empty());
 

@@ -34,6 +34,7 @@
 #include "SavedGame.h"
 #include "HeardOnTimeline.h"
 #include "SessionAudio.h"
+#include "DemoSetSuite.h"
 #include "TestDir.h"
 #include "bfzpack/BfzWriter.h"
 #include "demodata/Settings.h"
@@ -63,51 +64,18 @@ constexpr bool kAddressSpaceCanBeCapped = true;
 
 using pt::ProgramRun;
 using pt::RunProgram;
+using e2e::Override;
 
 namespace fs = std::filesystem;
 
 // The player's demo set, laid down once for the whole suite.
-class DamagedData : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char folder[] = "/tmp/kv_damaged_set_XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        set_ = folder;
-        const ProgramRun made = RunProgram({DEMODATA_PROGRAM, set_});
-        ASSERT_EQ(made.exitCode, 0) << made.errors;
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        fs::remove_all(set_, ec);
-    }
-
-    static std::string set_;
-    TestDir dir_;
-};
-
-std::string DamagedData::set_;
+class DamagedData : public e2e::DemoSetSuite<DamagedData> {};
 
 std::string Bytes(size_t n)
 {
     std::string junk(n, '\0');
     for (size_t i = 0; i < n; ++i) junk[i] = char((i * 2654435761u) >> 13);
     return junk;
-}
-
-// BIGFILES\DATA1.BFZ holding the members given, and for the unattended set
-// its Game.ini.
-void Override(bool unattended, std::vector<std::pair<const char*, std::string>> members)
-{
-    bfz::BfzWriter writer;
-    if (unattended) {
-        demo::Options options;
-        options.autoplay = true;
-        writer.Add("Game.ini", demo::IniText(demo::GameSettings(options)));
-    }
-    for (const auto& [path, bytes] : members) writer.Add(path, bytes);
-    ASSERT_TRUE(writer.WriteFile("BIGFILES/DATA1.BFZ"));
 }
 
 // BIGFILES\DATA1.BFZ with the unattended Game.ini and the member given, cut
