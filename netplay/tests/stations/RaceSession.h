@@ -173,8 +173,9 @@ public:
                              [&](size_t a, size_t b) { return results[a].podMs > results[b].podMs; });
             ranked = finishers;
             ranked.insert(ranked.end(), outs.begin(), outs.end());
+            // Those out count just over the slowest finisher's time.
             if (!finishers.empty())
-                for (size_t i : outs) m_players[i].totalPod += results[finishers.back()].podMs;
+                for (size_t i : outs) m_players[i].totalPod += results[finishers.back()].podMs + 1;
         }
         std::string list;
         for (size_t i : ranked) {

@@ -217,12 +217,11 @@ TEST(RaceStations, StationsThatSendNoResultsRankAfterTheFinishers)
     bob.station->Command("finish 47000 0 0 1");
     for (const RacePlayer& p : {ada, bob})
         EXPECT_EQ(p.station->Take("FINISHED", std::chrono::seconds(40)), "FINISHED results=1") << p.name;
-    // The leaver takes the slowest finisher's time into its total.
+    // The leaver takes just over the slowest finisher's time into its total.
     const std::string expected =
-        "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52000:0,Hosty:0:0:0:0";
+        "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52001:0,Hosty:0:0:0:0";
     for (const RacePlayer& p : {ada, bob}) EXPECT_EQ(Field(p.station->Ask("rank", "RANK"), "list"), expected) << p.name;
-    // Ada and Cyd tie on their totals: their order follows the player numbers.
-    const std::string totals = Field(ada.station->Ask("totals", "TOTALS"), "list");
-    EXPECT_EQ(totals.rfind("Bob:47000:0:47000:0,", 0), 0u) << totals;
-    EXPECT_TRUE(totals.ends_with(",Hosty:0:0:0:0")) << totals;
+    // So the game ranks it behind the slowest finisher, not level with it.
+    EXPECT_EQ(Field(ada.station->Ask("totals", "TOTALS"), "list"),
+              "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52001:0,Hosty:0:0:0:0");
 }
