@@ -225,8 +225,8 @@ TEST_F(EndPointTest, RetransmittedPacketsGiveNoSampleAndLaterOnesStartFromTheBac
 }
 
 // On a link of a millisecond, a packet that is lost again and again is sent
-// again within the link's time-out, the tick, and a little more each time: the
-// starting time-out of 250 ms is a guess that the first sample replaces.
+// again within the link's time-out, the tick, and a little more each time,
+// once a dozen samples have worn down the margin of the starting guess of 250 ms.
 TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
 {
     Open();
@@ -239,13 +239,13 @@ TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
         pAnswer->SetIOTime(pPacket->GetIOTime() + i64Ms);
         Receive(pAnswer);
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 13; ++i) {
         PacketOut* pData = Out(true);
         endpoint->Send(pData);
         answerAfter(pData, 1);
         pData->Release();
     }
-    EXPECT_EQ(endpoint->GetRoundTripEstimator().GetRTO(), 1u);
+    EXPECT_LT(endpoint->GetRoundTripEstimator().GetRTO(), NetworkSubsystem::GetTimerPeriod());
 
     const int32_t lTick = static_cast<int32_t>(NetworkSubsystem::GetTimerPeriod());
     PacketOut* pLost = Out(true);

@@ -127,26 +127,32 @@ TEST(RoundTripEstimatorTest, ScriptedSamples)
     RoundTripEstimator estimator;
     EXPECT_EQ(estimator.GetRTO(), 250u);  // the time-out base, until a sample
     EXPECT_EQ(estimator.GetLastRoundTrip(), 2000u);  // eight bases while unsampled
-    // The first sample replaces the base; the deviation keeps its setting.
+    // The first sample replaces the base as the average; what the base
+    // exceeds it by becomes deviation, so the time-out stays near the base.
     estimator.Update(100);
     EXPECT_EQ(estimator.GetScaledAverage(), 800u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 0u);
-    EXPECT_EQ(estimator.GetRTO(), 100u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 150u);
+    EXPECT_EQ(estimator.GetRTO(), 248u);
     EXPECT_EQ(estimator.GetLastRoundTrip(), 100u);
     // Then gains of 1/8 and 1/4: error 80, then -10.
     estimator.Update(180);
     EXPECT_EQ(estimator.GetScaledAverage(), 880u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 80u);
-    EXPECT_EQ(estimator.GetRTO(), 190u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 193u);
+    EXPECT_EQ(estimator.GetRTO(), 302u);
     estimator.Update(100);
     EXPECT_EQ(estimator.GetScaledAverage(), 870u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 70u);
-    EXPECT_EQ(estimator.GetRTO(), 176u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 155u);
+    EXPECT_EQ(estimator.GetRTO(), 260u);
 
-    // A link of a millisecond: the base leaves no deviation behind.
+    // A link of a millisecond: the time-out never rises above the base, and
+    // the samples wear its margin down to under a tick within thirteen.
     RoundTripEstimator fast;
-    for (int i = 0; i < 5; ++i) fast.Update(1);
-    EXPECT_EQ(fast.GetRTO(), 1u);
+    std::vector<uint32_t> rtos;
+    for (int i = 0; i < 13; ++i) {
+        fast.Update(1);
+        rtos.push_back(fast.GetRTO());
+    }
+    EXPECT_EQ(rtos, (std::vector<uint32_t>{249, 185, 141, 105, 81, 61, 45, 33, 25, 21, 13, 13, 9}));
 
     ASSERT_TRUE(NetworkSubsystem::SetRetransmissionDeviation(10));
     RoundTripEstimator deviating;

@@ -6,10 +6,14 @@
 namespace netkit {
 
 // The time-out base is a guess, not a measurement: the first sample replaces
-// it. Taken for a sample, it made a fast link's first real ones look far off
-// the average, and the deviation they added raised the time-out to 676 ms
-// after five samples of 1 ms, for some thirty samples; a packet lost a few
-// times in a row then held its stream for seconds.
+// it as the average, and what the base exceeds it by becomes deviation, which
+// the samples then wear down by a quarter each. Taken for a sample, the base
+// made a fast link's first real ones look far off the average, and the
+// deviation they added raised the time-out to 676 ms after five samples of
+// 1 ms, for some thirty samples; a packet lost a few times in a row then held
+// its stream for seconds. Dropped at once, it left a time-out of one tick to
+// a new connection whose peer had yet to show its pauses, and a starved
+// machine resent everything it had several times over.
 RoundTripEstimator::RoundTripEstimator()
     : m_ulScaledAverage(8 * NetworkSubsystem::GetRetransmissionTimeout()),
       m_ulScaledDeviation(4 * NetworkSubsystem::GetRetransmissionDeviation()),
@@ -20,8 +24,10 @@ RoundTripEstimator::RoundTripEstimator()
 void RoundTripEstimator::Update(uint32_t ulSample)
 {
     if (m_ulLastSample == NO_SAMPLE) {
+        const uint32_t ulBase = NetworkSubsystem::GetRetransmissionTimeout();
         m_ulLastSample = ulSample;
         m_ulScaledAverage = 8 * ulSample;
+        if (ulSample < ulBase) m_ulScaledDeviation = m_ulScaledDeviation + (ulBase - ulSample);
         return;
     }
     const uint32_t ulScaledAverage = m_ulScaledAverage;
