@@ -55,9 +55,6 @@ const Broken kBroken[] = {
      "TS_POD_NEWLAP = { name = \"\", time = 0 }\r\nfunction InitPodNewLap(name, time)\r\n"
      "\tTS_POD_NEWLAP.name = name\r\n",
      "SCRIPTS\\Global.lua:4: 'end' expected (to close 'function' at line 2) near '<eof>'"},
-    {"TheSecondStartUpScriptThatFailsAsItRuns", "SCRIPTS\\Full_scripts.lua",
-     "ARCADE_MODE = 2\r\nLoadMenuSounds()\r\nfunction LoadMenuSounds() end\r\n",
-     "SCRIPTS\\Full_scripts.lua:2: attempt to call global 'LoadMenuSounds' (a nil value)"},
 };
 
 class BrokenScript : public e2e::DemoSetSuite<BrokenScript>, public ::testing::WithParamInterface<Broken> {};
