@@ -7,8 +7,8 @@
 // half working (a track without its script counts no laps and would save the
 // times of a race that never ran): it ends instead, as it does on data it
 // cannot use. A script that is not there at all is no failure: the game does
-// without it, as it does without an effect description (TScriptHost::
-// DescribeEffect).
+// without it, as it does without an effect description that does not run
+// (see TScriptHost::DescribeEffect).
 
 // Tells the player which file (its path as the game reads it) and ends the
 // game with status 1, unless the game ends already: a script stopped by the
