@@ -4,7 +4,9 @@
 // syntax error, an error as it runs, no class table) or its Init fails, the
 // game ends with status 1 and the player is told which file; nothing of it is
 // raced or shown half set up. A class without an Init has nothing to set up
-// and is no failure.
+// and is no failure. The two start-up scripts that every script state runs
+// first are needed as well: one that does not compile or stops as it runs
+// ends the game; they define no class, and an Init of theirs is never called.
 #include <cctype>
 #include <functional>
 
@@ -21,13 +23,24 @@ struct Kind {
     const char* className;
     // Makes the game load the script and set its object up.
     std::function<void()> load;
+    bool startUp = false;
 };
+
+// Which scripts a fault ends the game for.
+enum class Ends { Every, Class, None };
 
 struct Fault {
     const char* what;
     const char* text;  // '@' stands for the class name
-    bool ends;
+    Ends ends;
 };
+
+// The race start's new script state.
+void ResetScripts()
+{
+    ScriptHostClear(gTScriptHost);
+    ScriptHostInit(gTScriptHost);
+}
 
 // The object list's start of a race: every entity's Init.
 void InitEntities() { gTEntityManager->InitScripts(); }
@@ -75,15 +88,17 @@ const Kind kKinds[] = {
      }},
     {"a menu page's", "INTERFACES\\menu_x.lua", "menu_x",
      [] { Entity(kEntityInterfaceObject, nullptr, "menu_x"); }},
+    {"the first start-up", "SCRIPTS\\Global.lua", "Global", ResetScripts, true},
+    {"the second start-up", "SCRIPTS\\Full_scripts.lua", "Full_scripts", ResetScripts, true},
 };
 
 const Fault kFaults[] = {
-    {"that does not compile", "@ = {}\nfunction @.Init(o) x = end\n", true},
-    {"that fails as it runs", "@ = {}\nfunction @.Init(o) end\nerror('broken on purpose')\n", true},
-    {"that defines no class", "something = 1\n", true},
-    {"whose Init fails", "@ = {}\nfunction @.Init(o) local t = nil; t.x = 1 end\n", true},
-    {"without an Init", "@ = {}\n", false},
-    {"that is whole", "@ = {}\nfunction @.Init(o) end\n", false},
+    {"that does not compile", "@ = {}\nfunction @.Init(o) x = end\n", Ends::Every},
+    {"that fails as it runs", "@ = {}\nfunction @.Init(o) end\nerror('broken on purpose')\n", Ends::Every},
+    {"that defines no class", "something = 1\n", Ends::Class},
+    {"whose Init fails", "@ = {}\nfunction @.Init(o) local t = nil; t.x = 1 end\n", Ends::Class},
+    {"without an Init", "@ = {}\n", Ends::None},
+    {"that is whole", "@ = {}\nfunction @.Init(o) end\n", Ends::None},
 };
 
 std::string Text(const Fault& fault, const char* className)
@@ -106,7 +121,7 @@ TEST_P(ScriptFailure, EndsTheGameNamingTheFileWhenANeededScriptDoesNotRun)
     kind.load();
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string told = std::string("kolvanta3: ") + kind.file + " does not run: the game cannot go on";
-    if (fault.ends) {
+    if (fault.ends == Ends::Every || (fault.ends == Ends::Class && !kind.startUp)) {
         EXPECT_NE(said.find(told), std::string::npos) << said;
         EXPECT_EQ(said.find(told), said.rfind(told)) << "told more than once:\n" << said;
         EXPECT_EQ(gQuitRequested, 1);

@@ -17,9 +17,9 @@ TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* class
 {
     return host->CreateScriptObject(className, folder);
 }
-int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force)
+int ScriptHostDescribeEffect(TScriptHost* host, const char* description)
 {
-    return host ? host->LoadScript(name, folder, force) : 0;
+    return host ? host->DescribeEffect(description) : 0;
 }
 void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity) { host->RemoveClocks(entity); }
 int ScriptHostNotifyTrackScripts(TScriptHost* host, TScriptObject* track, TScriptObject* global, int event,

@@ -207,8 +207,14 @@ int TScriptHost::Init()
     if (!L) return LUA_ERRMEM;
     int result = LuaProtectedCall(L, OpenState, nullptr);
 
-    LoadScript("Global", nullptr, 0);
-    LoadScript("Full_scripts", nullptr, 0);
+    // Every script of the state relies on what the start-up scripts define:
+    // one that is there but does not run leaves them all half working.
+    for (const char* startUp : {"Global", "Full_scripts"})
+        if (LoadScript(startUp, nullptr, 0) && Failed(startUp)) {
+            char file[kScriptTextBufferBytes];
+            std::snprintf(file, sizeof file, "SCRIPTS\\%s.lua", startUp);
+            EndGameOnScriptFailure(file);
+        }
 
     for (int i = 0; i < 7; ++i) {
         result = RunChunk(L, kCallFunctions[i].chunk);
@@ -277,8 +283,7 @@ TScriptObject* TScriptHost::CreateScriptObject(const char* className, const char
     std::snprintf(file, sizeof file, "%s%s.lua", folder ? folder : "SCRIPTS\\", className);
     // The script is there: it is one the game needs, and an object of a class
     // that did not load would fail in every call made of it.
-    const TKeyListNode* cached = scriptCache.Find(NameKey(0, className));
-    if ((cached && cached->value == kScriptFailed) || !HasClass(className)) {
+    if (Failed(className) || !HasClass(className)) {
         EndGameOnScriptFailure(file);
         return nullptr;
     }
@@ -317,6 +322,24 @@ int HasClassProtected(lua_State* L)
 }
 
 }  // namespace
+
+bool TScriptHost::Failed(const char* name) const
+{
+    const TKeyListNode* cached = scriptCache.Find(NameKey(0, name));
+    return cached && cached->value == kScriptFailed;
+}
+
+int TScriptHost::DescribeEffect(const char* description)
+{
+    if (!LoadScript(description, "SFX\\", 1)) return 0;
+    if (!Failed(description)) return 1;
+    // An effect is something to see, not to race by: the game goes on without
+    // it. The description runs again at every effect set up from it, so its
+    // file is named once for the whole run.
+    if (effectsDoneWithout.Add(NameKey(0, description), kScriptFailed))
+        TraceError("SFX\\%s.lua does not run: the effects it describes are not shown", description);
+    return 0;
+}
 
 bool TScriptHost::HasClass(const char* className)
 {

@@ -138,6 +138,34 @@ TEST_F(ScriptHostTest, AClassThatIsNotAPlainExistingTableGivesNoObject)
     EXPECT_EQ(Host().scriptCache.count, 2u);
 }
 
+TEST_F(ScriptHostTest, AnEffectDescriptionThatDoesNotRunIsDoneWithoutAndNamedOnce)
+{
+    TestDir::Write("SFX/sfx_whole.lua", "described = (described or 0) + 1\n");
+    TestDir::Write("SFX/sfx_garbled.lua", "x =\n");
+    TestDir::Write("SFX/sfx_halfway.lua", "halfway = 1\nerror('broken on purpose')\n");
+    // Every effect set up runs its description again, in the menus' state
+    // and in each race's.
+    for (int state = 0; state < 2; ++state) {
+        for (int effect = 0; effect < 3; ++effect) {
+            EXPECT_EQ(Host().DescribeEffect("sfx_whole"), 1);
+            EXPECT_EQ(Host().DescribeEffect("sfx_garbled"), 0);
+            EXPECT_EQ(Host().DescribeEffect("sfx_halfway"), 0);
+            EXPECT_EQ(Host().DescribeEffect("sfx_missing"), 0);
+        }
+        EXPECT_EQ(Lua("return described"), "3");
+        Host().Clear();
+        Host().Init();
+    }
+    std::vector<std::string> named;
+    for (const std::string& line : fake::traces)
+        if (line.find("does not run") != std::string::npos) named.push_back(line);
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "error: SFX\\sfx_garbled.lua does not run: the effects it describes are not shown",
+                         "error: SFX\\sfx_halfway.lua does not run: the effects it describes are not shown"}));
+    EXPECT_EQ(gQuitRequested, 0);
+    EXPECT_EQ(gExitStatus, 0);
+}
+
 TEST_F(ScriptHostTest, AResetForgetsEverythingInLuaButKeepsTheProcessState)
 {
     Script("Pod", "Pod = {}\nloads = (loads or 0) + 1\n");

@@ -1,9 +1,10 @@
-// The program on a copy of the demo set whose track script does not compile,
+// The program on a copy of the demo set with a script it needs broken,
 // arriving as a player's add-on would: packed in BIGFILES\DATA1.BFZ, whose
 // members hide the main archive's, beside the unattended Game.ini. Raced
 // without its script, the track would count no laps and the pods' times
-// would be saved as bests when the race gives up; the game instead tells the
-// player which file does not run (with no display the box is written on
+// would be saved as bests when the race gives up; without the start-up
+// scripts every mode and page would run half defined. The game instead tells
+// the player which file does not run (with no display the box is written on
 // standard error), ends with status 1 before the race, leaves no lock, and
 // the saved game holding the player's earlier best stays as it was.
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BrokenScript : public e2e::DemoSetSuite<BrokenScript> {};
-
 // SAVE\game.dat written by the game's own writer, holding an earlier best of
 // DEMO1 (race 1:10.004, lap 0:21.250) that the demo race's times would beat.
 std::string SaveEarlierBest()
@@ -41,12 +40,30 @@ std::string SaveEarlierBest()
     return TestDir::Read("Save/game.dat");
 }
 
-TEST_F(BrokenScript, ATrackScriptThatDoesNotCompileEndsTheGameWithItsNameAndSavesNothing)
+struct Broken {
+    const char* what;
+    const char* file;
+    const char* text;
+    const char* luaError;  // as the Lua run time reports it
+};
+
+const Broken kBroken[] = {
+    {"ATrackScriptThatDoesNotCompile", "CIRCUITS\\DEMO1\\DEMO1lua.lua",
+     "DEMO1lua = {}\r\nfunction DEMO1lua.Init(o) SetNbLap(1) end\r\nend\r\n",
+     "CIRCUITS\\DEMO1\\DEMO1lua.lua:3: '<eof>' expected near 'end'"},
+    {"TheFirstStartUpScriptThatDoesNotCompile", "SCRIPTS\\Global.lua",
+     "TS_POD_NEWLAP = { name = \"\", time = 0 }\r\nfunction InitPodNewLap(name, time)\r\n"
+     "\tTS_POD_NEWLAP.name = name\r\n",
+     "SCRIPTS\\Global.lua:4: 'end' expected (to close 'function' at line 2) near '<eof>'"},
+};
+
+class BrokenScript : public e2e::DemoSetSuite<BrokenScript>, public ::testing::WithParamInterface<Broken> {};
+
+TEST_P(BrokenScript, EndsTheGameWithItsNameAndSavesNothing)
 {
+    const Broken& broken = GetParam();
     fs::copy(set_, ".", fs::copy_options::recursive);
-    e2e::Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", "DEMO1lua = {}\r\n"
-                                                           "function DEMO1lua.Init(o) SetNbLap(1) end\r\n"
-                                                           "end\r\n"}});
+    e2e::Override(true, {{broken.file, broken.text}});
     const std::string saved = SaveEarlierBest();
     ASSERT_FALSE(saved.empty());
 
@@ -58,14 +75,19 @@ TEST_F(BrokenScript, ATrackScriptThatDoesNotCompileEndsTheGameWithItsNameAndSave
 
     const std::string said = run.output + run.errors;
     EXPECT_EQ(run.exitCode, 1) << said;
+    const std::string told = std::string(broken.file) + " does not run: the game cannot go on";
     size_t at = 0;
-    for (const char* text : {"lua error: CIRCUITS\\DEMO1\\DEMO1lua.lua:3: '<eof>' expected near 'end'",
-                             "kolvanta3: CIRCUITS\\DEMO1\\DEMO1lua.lua does not run: the game cannot go on",
-                             "MessageBox [Kolvanta3] CIRCUITS\\DEMO1\\DEMO1lua.lua does not run: the game cannot go on"}) {
+    for (const std::string& text : {"lua error: " + std::string(broken.luaError), "kolvanta3: " + told,
+                                    "MessageBox [Kolvanta3] " + told}) {
         const size_t found = said.find(text, at);
         EXPECT_NE(found, std::string::npos) << "no '" << text << "' in:\n" << said;
         if (found != std::string::npos) at = found;
     }
+    // Nothing ran on after it to fail in turn: no other script is named.
+    size_t named = 0;
+    for (size_t next = said.find("does not run"); next != std::string::npos; next = said.find("does not run", next + 1))
+        ++named;
+    EXPECT_EQ(named, 2u) << said;
     EXPECT_EQ(said.find("attempt to index"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists("kolvanta3.lock"));
     EXPECT_TRUE(TestDir::Read("Save/game.dat") == saved) << "SAVE\\game.dat was written";
@@ -76,5 +98,8 @@ TEST_F(BrokenScript, ATrackScriptThatDoesNotCompileEndsTheGameWithItsNameAndSave
     EXPECT_EQ(best->values[1].value, 70004);
     EXPECT_EQ(best->values[0].value, 21250);
 }
+
+INSTANTIATE_TEST_SUITE_P(NeededScripts, BrokenScript, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<Broken>& info) { return info.param.what; });
 
 }  // namespace

@@ -220,7 +220,9 @@ int StartUp(HINSTANCE instance)
     }
 
     if (!gTEngine->Start()) return FailWith("the engine cannot be started");
-    if (!InitGame()) {
+    // A game that ends already (its start-up scripts do not run, which the
+    // player was told) is not ticked into its menus or race.
+    if (!InitGame() || gQuitRequested) {
         // What was made is freed by the game's own shutdown; InitGame has
         // said what failed.
         ShutdownGame();

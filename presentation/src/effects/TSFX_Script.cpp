@@ -252,7 +252,7 @@ void TSFX_Script::init()
     if (!valid) return;
     gCurrentSFXScript = this;
     ++gSFXDescribing;
-    const int described = ScriptHostLoadScript(scriptHost, descriptionName, "SFX\\", 1);
+    const int described = ScriptHostDescribeEffect(scriptHost, descriptionName);
     --gSFXDescribing;
     if (!described || !valid) {
         valid = 0;

@@ -241,6 +241,12 @@ TEST_F(ScriptedEffectTest, FailuresLeaveTheEffectOutAndDescriptionFunctionsIdle)
     EXPECT_EQ(Load("nofile", "sfx_nofile"), nullptr);
     Entity("host", {{"arm"}});
     Clump("ball.dff", {{"core"}});
+    // A description that does not run to its end describes no effect, not
+    // the part of one it got to.
+    Description("sfx_garbled", "mesh('ball.dff') terminate(");
+    EXPECT_EQ(Load("garbled", "sfx_garbled"), nullptr);
+    Description("sfx_halfway", "mesh('ball.dff') terminate(5) error('broken on purpose')");
+    EXPECT_EQ(Load("halfway", "sfx_halfway"), nullptr);
     Description("sfx_hang", "child_mesh('ball.dff', 'leg') entity('host')");
     EXPECT_EQ(Load("hang", "sfx_hang"), nullptr);
     Description("sfx_hung", "child_mesh('ball.dff', 'arm') entity('host')");

@@ -26,9 +26,10 @@ void ScriptHostUpdateClocks(TScriptHost* host);
 // an object whose Init fails, ends the game, naming the file: the callers
 // need not look.
 TScriptObject* ScriptHostCreateScriptObject(TScriptHost* host, const char* className, const char* folder);
-// TScriptHost::LoadScript: runs folder + name + ".lua"; 0 when it cannot be
-// opened (or there is no host).
-int ScriptHostLoadScript(TScriptHost* host, const char* name, const char* folder, int force);
+// Runs the effect description "SFX\" + description + ".lua" (again at each
+// call): 1 when it ran to its end; 0 when it cannot be opened, stopped on an
+// error (named once in the trace) or there is no host.
+int ScriptHostDescribeEffect(TScriptHost* host, const char* description);
 // TScriptHost::RemoveClocks: drops the script clocks of the entity.
 void ScriptHostRemoveClocks(TScriptHost* host, TEntity* entity);
 // Tells the track's script object and then the global track object of track

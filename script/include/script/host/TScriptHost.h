@@ -43,13 +43,21 @@ public:
     TScriptHost(const TScriptHost&) = delete;
     TScriptHost& operator=(const TScriptHost&) = delete;
 
-    // Opens and fills the Lua state; the result of the last chunk run (0 for success).
+    // Opens and fills the Lua state; the result of the last chunk run (0 for
+    // success). A start-up script that is there but does not run to its end
+    // ends the game (EndGameOnScriptFailure), naming the file.
     int Init();
     // Runs `folder` (none: "SCRIPTS\") + `name` + ".lua" unless it already ran in
     // this state and `force` is 0. 1 when it ran now or before, even with an
     // error (kept in the cache), 0 when the file cannot be opened (or its
     // path does not fit the text buffer).
     int LoadScript(const char* name, const char* folder, int force);
+    // Runs the effect description "SFX\" + `description` + ".lua", again at
+    // each call. 1 when it ran to its end; 0 when it cannot be opened or
+    // stopped on an error. The game goes on without the effect; a description
+    // that is there but does not run is named in the trace once for the
+    // host's life, however many effects and states ask for it.
+    int DescribeEffect(const char* description);
     // A new object cloned from the class table the class script defines; none
     // when the class script cannot be opened, and none when it is there but
     // did not run to its end or defined no class table: the game then ends
@@ -83,6 +91,9 @@ public:
     int32_t objectCounter = 0;
 
 private:
+    // Whether the script of that name stopped on an error when it last ran
+    // in this state.
+    bool Failed(const char* name) const;
     // Whether the global of that name is a table: the class its script
     // defines when it ran without error.
     bool HasClass(const char* className);
@@ -91,6 +102,8 @@ private:
     void FreeClock(TScriptClock* clock);
 
     lua_State* L = nullptr;
+    // The effect descriptions named as not running; kept across resets.
+    TKeyList effectsDoneWithout;
     // Clear bumps it, so a clock walk knows its list was freed under it.
     uint32_t generation = 0;
     bool walkingClocks = false;
