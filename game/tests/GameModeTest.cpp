@@ -203,9 +203,14 @@ TEST_F(GameModes, ALateTickSkipsTheTextsItMissedAndNoCountdownStartsAtOnce)
     delete gTrack;
     gTrack = nullptr;
     File("Game.ini", "CompteARebourd 0\r\n");
+    Player("Player1", 1, 1);
     TGameMode& quick = Mode(kModeArcade);
     ASSERT_EQ(quick.StartTrack(), 1);
     EXPECT_EQ(quick.countdownActive, 0);
+    const TEntityPod* player = AsPod(Manager().GetEntity("Player1"));
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->raceClock.paused) << "the race, and the pods' clocks, start at once";
+    EXPECT_FALSE(player->lapClock.paused);
     Log();
     Age(quick, 5000);
     quick.Update();

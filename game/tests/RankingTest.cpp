@@ -1,10 +1,11 @@
 // The race ranking: eight pods ranked by laps, checkpoints and path distance
 // as the test computes it, with ties, pods that keep their stored scores or
-// their ranks, and a track without checkpoint 1.
+// their ranks, a track without checkpoint 1, and the finishing places.
 #include <algorithm>
 #include <numeric>
 
 #include "PodFixture.h"
+#include "physics/calls/GameCore.h"
 
 namespace {
 
@@ -25,7 +26,14 @@ protected:
     void SetUp() override
     {
         PodTest::SetUp();
-        ASSERT_NE(Track(), nullptr);
+        // The track script logs each lap as "<pod>@<its rank then>;".
+        bfz::BfzWriter pack;
+        TrackFiles(pack, "", false);
+        pack.Add("CIRCUITS\\T1\\T1lua.lua", "T1lua = {}\nfunction T1lua.Notify(o, event, param)\n"
+                                            "  if event == 0 then log = log .. param.name .. '@' .. "
+                                            "GetPodRank(param.name) .. ';' end\nend\n");
+        Mount(pack);
+        ASSERT_NE(CreateRaceTrack("T1"), nullptr);
         gTrack->trackLength = kLength;
         graph_ = &gTrack->pathGraph;
     }
@@ -203,6 +211,66 @@ TEST_F(Ranking, AFinishedPodKeepsItsRankAndTheRacingPodsTakeTheRanksLeft)
     pods[2]->lap = 4;
     Manager().RankPods(1);
     EXPECT_EQ(Ranks(pods), (std::vector<int>{1, 2, 3}));
+}
+
+// Pods close together at the line, in the same path node, where the score
+// keeps the order of the frame before: the finishing places go in the order
+// they crossed, frames apart or within one race step (the one further past
+// the line crossed first), whether the pod is the station's own or a network
+// copy, and the track script hears of the last lap with the place.
+TEST_F(Ranking, TheFirstAcrossTheLineTakesTheFirstPlace)
+{
+    Checkpoint1(kCheckpoint1);
+    gTrack->lapCount = 3;
+    // The line: the start node, its way pointing along x.
+    gTrack->startPathNode = Node(0);
+    doubles::LinkPathNodes(gTrack->startPathNode, Node(10));
+
+    struct Case {
+        const char* what;
+        bool sameStep;
+        bool network;
+    } cases[] = {{"frames apart", false, false},
+                 {"in one step", true, false},
+                 {"frames apart, a network copy first", false, true},
+                 {"in one step, a network copy first", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doubles::networkGame = c.network;
+        // A leads B in the node before the line; C is a lap behind.
+        std::vector<TEntityPod*> pods = Pods({{2, 2, 995, 0, 0, 0, 0}, {2, 2, 995, 0, 0, 0, 0}, {1, 2, 500, 0, 0, 0, 0}});
+        TEntityPod *a = pods[0], *b = pods[1];
+        if (c.network) b->remote = 1, b->flags |= kEntityRemote;
+        for (TEntityPod* pod : pods) Step(pod, {-2, 0, 0});
+        a->rank = 1, b->rank = 2, pods[2]->rank = 3;
+        Log();
+        // The pilots' lap test: the lap, then the pod's race stops.
+        auto cross = [](TEntityPod* pod, float past) {
+            Step(pod, {past, 0, 0});
+            pod->notify(kPodNewLap, 0, 0);
+            PodSetRaceStopped(pod, 1);
+        };
+        if (c.sameStep) {
+            cross(a, 0.2f);  // found first, but B is further on
+            cross(b, 0.9f);
+        } else {
+            cross(b, 0.4f);
+            EXPECT_EQ(Log(), std::string(b->name) + "@1;");
+            Manager().Update(0.016f);
+            EXPECT_EQ(Ranks(pods), (std::vector<int>{2, 1, 3}));
+            cross(a, 0.3f);
+        }
+        Manager().Update(0.016f);
+        EXPECT_EQ(Ranks(pods), (std::vector<int>{2, 1, 3}));
+        // Found first within the step, A heard it was first; B then took that place.
+        EXPECT_EQ(Log(), c.sameStep ? std::string(a->name) + "@1;" + b->name + "@1;" : std::string(a->name) + "@2;");
+        // The lap C is behind does not put it ahead of either.
+        pods[2]->lap = 4;
+        Manager().Update(0.016f);
+        EXPECT_EQ(Ranks(pods), (std::vector<int>{2, 1, 3}));
+        Manager().Clear();
+    }
+    doubles::networkGame = 0;
 }
 
 }  // namespace

@@ -310,6 +310,9 @@ TEST_F(Program, ThePlayersControlsDriveItsPodFromGo)
     gTGameMode->clock.start -= 4000;
     RaceTick();
     ASSERT_EQ(gTGameMode->countdownActive, 0);
+    // The frame that ends the countdown began before GO: the pod waits in it.
+    EXPECT_EQ(thrust(), 0) << "held in GO's own frame";
+    RaceTick();
     EXPECT_GT(thrust(), 0) << "thrust in the first frame after GO";
     const RwVector3 start = player->position[0];
     for (int i = 0; i < 20; ++i) RaceTick();

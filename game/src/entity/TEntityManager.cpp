@@ -274,6 +274,7 @@ int TEntityManager::Update(float)
         if (!object->dead) UpdateMovingEntity(object);
     });
     current = nullptr;
+    ++steps_;
     return 1;
 }
 

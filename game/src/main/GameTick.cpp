@@ -38,6 +38,8 @@ constexpr float kLongestRaceStep = 0.1f;
 // seconds, or minutes of a machine put to sleep), the rest is not raced.
 constexpr int kMostRaceSteps = 40;
 
+bool CountdownRuns() { return gTGameMode && GameModeIsCountdownActive(gTGameMode); }
+
 bool InRacePopupOpen()
 {
     return gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu) && gGameState != kMenuState;
@@ -72,6 +74,20 @@ void MeasureFrameTime()
     }
     gFrameTimeRing[n - 1] = sample;
     gFrameTime = (sum + sample) / static_cast<float>(n);
+}
+
+// GO came in this tick, and the pods' clocks started with it. The frames raced
+// from here on are timed from GO too: this tick's frame, and the ring that
+// would carry it into the next ticks' mean, hold the countdown (a stall across
+// GO, seconds of it), which no pod's clock holds. A popup that holds the frame
+// clock keeps it held, from nothing.
+void TimeFramesFromGo()
+{
+    if (gFrameClock.paused)
+        gFrameClock.elapsed = 0;
+    else
+        gFrameClock.Start();
+    gFrameTimeFill = 0;
 }
 
 void StartupTick()
@@ -217,24 +233,24 @@ void PlayerControls(TEntity* pod, bool first)
         PodActivateModule(pod);
 }
 
-// The pods' own updates and controls, and their pilots. The keys that act
-// once (bonuses, modules) are read on the first step of a tick only.
-void PodWork(bool first)
+// The pods' own updates and controls, and their pilots; `held`: the pods wait
+// for GO. The keys that act once (bonuses, modules) are read on the first
+// step of a tick only.
+void PodWork(bool first, bool held)
 {
-    const bool countdown = gTGameMode && GameModeIsCountdownActive(gTGameMode);
     if (!gTEntityManager) return;
     // A bonus or module used by the controls runs scripts that may delete pods.
-    gTEntityManager->Walk(gTEntityManager->pods, [countdown, first](TEntity* pod) {
+    gTEntityManager->Walk(gTEntityManager->pods, [held, first](TEntity* pod) {
         if (EntityIsDead(pod)) return;
         const uint32_t flags = EntityGetFlags(pod);
         const bool local = flags & (kFirstPlayerFlag | kSecondPlayerFlag);
-        if (local && !PodGetRaceStopped(pod) && !countdown && PodGetRespawnState(pod) == 0) {
+        if (local && !PodGetRaceStopped(pod) && !held && PodGetRespawnState(pod) == 0) {
             PhyPodUpdate(pod);
             if (first) PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
         }
         if (pod->retired) return;
         if (flags & kRemotePlayerFlag) PhyPodUpdate(pod);
-        if (gTrack && TrackHasPathNodes(gTrack) && !IaPilotGetPathRecording() && !countdown) IaPilotUpdate(pod);
+        if (gTrack && TrackHasPathNodes(gTrack) && !IaPilotGetPathRecording() && !held) IaPilotUpdate(pod);
     });
 }
 
@@ -297,10 +313,11 @@ void StartStopwatch(int id, bool first)
 }
 
 // One step of the race over gFrameTime: the track script, the pods and their
-// pilots, the physics and the entities. The first step of a tick also takes
-// the camera keys and resets the profiling accumulators. False when a popup
-// held the pods and the entities.
-bool RaceStep(bool first)
+// pilots, the physics and the entities; with `held` the pods and the physics
+// wait for GO. The first step of a tick also takes the camera keys and resets
+// the profiling accumulators. False when a popup held the pods and the
+// entities.
+bool RaceStep(bool first, bool held)
 {
     TrackUpdateScript(gTrack);
 
@@ -310,7 +327,7 @@ bool RaceStep(bool first)
     }
     StartStopwatch(kSwIa, first);
     const bool popupOpen = gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu);
-    if (gTInterfaceMenu && !popupOpen) PodWork(first);
+    if (gTInterfaceMenu && !popupOpen) PodWork(first, held);
     GameStopwatch[kSwIa].Stop();
 
     if (first && Control(kControlNextCamera) && gTEngine && gTEngine->raceCamera)
@@ -325,7 +342,7 @@ bool RaceStep(bool first)
         GameStopwatch[kSwFlotation].Stop();
     }
     StartStopwatch(kSwPhysics, first);
-    if (gTPhyManager && !(gTGameMode && GameModeIsCountdownActive(gTGameMode))) {
+    if (gTPhyManager && !held) {
         PhyManagerAdvanceTime(gTPhyManager, gFrameTime);
         PhyManagerStep(gTPhyManager);
     }
@@ -345,7 +362,7 @@ bool RaceStep(bool first)
 // game is to end (a script stopped for a close request would run again in
 // each step left). gFrameTime ends as the time raced. False when a popup held
 // the last step's entities.
-bool RaceSteps()
+bool RaceSteps(bool held)
 {
     const float frame = gFrameTime;
     const int needed = frame > kLongestRaceStep ? static_cast<int>(std::ceil(frame / kLongestRaceStep)) : 1;
@@ -355,18 +372,18 @@ bool RaceSteps()
     int raced = 0;
     bool moved;
     do
-        moved = RaceStep(raced++ == 0);
+        moved = RaceStep(raced++ == 0, held);
     while (raced < steps && gTrack && gGameState == race && !(gTGameMode && gTGameMode->raceRequested) &&
            !gQuitRequested && !WinSessionEndPending());
     gFrameTime = steps == 1 ? frame : gFrameTime * static_cast<float>(raced);
     return moved;
 }
 
-void RaceFrame()
+void RaceFrame(bool held)
 {
     if (Control(kControlPopup)) ScriptFnc::StartPopup("PopupInGame", 1);
     if (gTInterfaceMenu) InterfaceMenuUpdatePopup(gTInterfaceMenu);
-    const bool moved = RaceSteps();
+    const bool moved = RaceSteps(held);
 
     GameStopwatch[kSwManager].Resume();
     if (moved && gTEngine && gTEngine->raceCamera) CameraUpdate(gTEngine->raceCamera);
@@ -423,6 +440,9 @@ void GameTick()
         Sleep(1);
         return;
     }
+    // The frame that ends the countdown began before GO: all of it is the
+    // countdown's, and the pods leave with the next one.
+    const bool held = CountdownRuns();
     CommonWork();
     if (gGameState == kMenuState) {
         MenuTick(tickStart);
@@ -432,7 +452,8 @@ void GameTick()
         if (!gVideoPlaying) StartRace();
         return;
     }
-    RaceFrame();
+    if (held && !CountdownRuns()) TimeFramesFromGo();
+    RaceFrame(held);
     RaceLogFrame();
     if (gTGameMode && gTGameMode->raceRequested) StartRequestedRace();
 }

@@ -330,6 +330,12 @@ int TGameMode::StartTrack()
     }
 
     clock.Start();
+    // Without a countdown the race starts at once, and the pods' clocks with
+    // it: held as their construction left them, every lap would take no time.
+    if (!countdownActive)
+        gTEntityManager->Walk(gTEntityManager->pods, [](TEntity* entity) {
+            if (TEntityPod* pod = AsPod(entity)) pod->RestartTimers();
+        });
     TraceInfo(" ");
     TraceInfo(" ________________________________________________________________");
     TraceInfo("|    THE  RACE BEGINS                                            |");

@@ -1,5 +1,6 @@
 // The pods and the missile entities as the physics and the computer pilot
 // reach them.
+#include "game/entity/TEntityManager.h"
 #include "game/entity/TEntityMissile.h"
 #include "game/pod/TEntityPod.h"
 #include "game/pod/TPodModule.h"
@@ -32,6 +33,9 @@ void PodSetRaceStopped(TEntity* entity, int stopped)
 {
     TEntityPod* pod = AsPod(entity);
     if (!pod) return;
+    // The pilots stop a pod that finished: by its laps (placed at its last
+    // lap already) or in an end trigger.
+    if (stopped && pod->manager) pod->manager->Finish(pod);
     pod->raceStopped = stopped;
     // A pod stopped by its lap count has finished: its race time is its
     // finish time, not the time the race as a whole stops.

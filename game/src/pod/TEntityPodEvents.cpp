@@ -146,6 +146,9 @@ void TEntityPod::NewLap()
     lapClock.Start();
     ++lap;
     if (gTrack && lap > 0 && static_cast<uint32_t>(lap) > gTrack->leadingLap) gTrack->leadingLap = lap;
+    // The last lap: the pod has its finishing place before the scripts hear
+    // of it (the last pod's lap ends the race and names its winner).
+    if (gTrack && gTrack->lapCount && lap == int32_t(gTrack->lapCount) && manager) manager->Finish(this);
     if (gTrack) {
         const TTrackEventParams params = {name, lapTime / 1000};
         gTrack->NotifyScript(kTrackPodNewLap, &params);

@@ -63,12 +63,20 @@ public:
     // distance: stored in the pod and added to the list with it (the stored
     // score while it has no path node or is being put back on the track).
     void ComputeRankScore(TEntityPod* pod, TRankList& list);
-    // Ranks the listed pods from 1 by decreasing score, the pod added first
-    // winning a tie, tells each pod whose rank changed when `notify` is set,
-    // and empties the list.
+    // Ranks the listed pods: those that finished first, in the order they
+    // crossed the line; those whose race was stopped before they finished
+    // keep their ranks; the others from 1 by decreasing score on the ranks
+    // left, the pod added first winning a tie. Tells each pod whose rank
+    // changed when `notify` is set, and empties the list.
     void ComputeRanks(TRankList& list, int notify);
     // The ranking of the pods of the pod list, as each race frame ranks them.
     void RankPods(int notify);
+    // The pod crossed the line on its last lap, still racing: it takes the
+    // next finishing place at once, and the pods racing on are ranked again
+    // behind the finishers. Pods that cross in the same race step are placed
+    // by how far past the line each is, the one further past first. Once per
+    // pod.
+    void Finish(TEntityPod* pod);
 
     // Visits the entities of one of the manager's lists in order. The visited
     // entity stays in memory while it is visited, even when a script deletes
@@ -176,6 +184,8 @@ private:
     void UpdateMovingEntity(TEntity* entity);
 
     TRankList rankList_;
+    // Updates run: the race steps, which tell finishes apart.
+    uint32_t steps_ = 0;
     // The next node of each walk in progress, moved on when its node goes.
     std::vector<TKeyListNode**> cursors_;
     static bool IsShown(const TEntity* entity);

@@ -200,6 +200,11 @@ public:
     TClock wrongWayClock;
     RwMatrix* workMatrix = nullptr;
     int32_t raceStopped = 0;
+    // The pod's finish: the entity manager's race step it crossed the line in
+    // on its last lap (0 while it has not finished) and how far past the line
+    // it was then; the finishing places go in that order (TEntityManager::Finish).
+    uint32_t finishStep = 0;
+    float finishPast = 0;
     int32_t targetExcluded = 0;
     int32_t respawned = 1;
     uint8_t respawnState = kRacing;
