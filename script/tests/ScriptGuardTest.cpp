@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,19 @@ int Alive(lua_State* L)
     return 1;
 }
 
+// Hold (): stops the process (SIGSTOP), as a stopped or crowded machine
+// holds the game: the test continues it. Not a function of the game either.
+int Hold(lua_State*)
+{
+    std::raise(SIGSTOP);
+    return 0;
+}
+
 struct Loop {
     const char* what;
     const char* body;  // one line
+    // Run in a child: how long the child is held each time it stops itself.
+    std::chrono::milliseconds hold{0};
 };
 
 class ScriptGuardTest : public ScriptFixture {
@@ -78,6 +89,7 @@ protected:
     bool RunUpdate(const std::string& name)
     {
         lua_register(L(), "Alive", Alive);
+        lua_register(L(), "Hold", Hold);
         gDeadline = Clock::now() + kSafetyLimit;
         TScriptObject* object = Host().CreateScriptObject(name.c_str(), nullptr);
         EXPECT_NE(object, nullptr);
@@ -119,16 +131,17 @@ protected:
     std::vector<std::string> RunEachInAChild(const std::vector<Loop>& loops, bool sessionEnds = false);
 
     // What a child said of loops[i]: `gives` on its first line, and `text`
-    // once in its trace, after "SCRIPTS\<class>.lua:4 " when `named`.
+    // once in its trace, after "SCRIPTS\<class>.lua:4 " when `named`. The
+    // loops are the last run's from the `first`.
     void ExpectSaid(const std::vector<Loop>& loops, const std::vector<std::string>& said, const std::string& gives,
-                    const std::string& text, bool named)
+                    const std::string& text, bool named, size_t first = 0)
     {
         ASSERT_EQ(said.size(), loops.size());
         for (size_t i = 0; i < said.size(); ++i) {
             SCOPED_TRACE(loops[i].what);
             EXPECT_EQ(said[i].rfind(gives + "\n", 0), 0u) << said[i];
             if (text.empty()) continue;
-            const std::string line = named ? "SCRIPTS\\" + names_[i] + ".lua:4 " + text : text;
+            const std::string line = named ? "SCRIPTS\\" + names_[first + i] + ".lua:4 " + text : text;
             const size_t first = said[i].find(line);
             EXPECT_NE(first, std::string::npos) << "no '" << line << "' in:\n" << said[i];
             if (first != std::string::npos) {
@@ -185,14 +198,18 @@ double ThreadCpuSeconds()
 
 // Runs each function in a child process of its own, side by side, and gives
 // back what each wrote, or how it ended when it did not end by itself within
-// the safety limit (it is then killed).
-std::vector<std::string> InChildren(const std::vector<std::function<std::string()>>& runs)
+// the safety limit (it is then killed). A child that stops itself (Hold) is
+// held stopped for the time given for it, then continued.
+std::vector<std::string> InChildren(const std::vector<std::function<std::string()>>& runs,
+                                    const std::vector<std::chrono::milliseconds>& holds = {})
 {
     struct Child {
         pid_t pid;
         int fd;
         std::string said;
         bool open;
+        std::chrono::milliseconds hold;
+        std::optional<Clock::time_point> stopped;
     };
     std::vector<Child> children;
     for (const auto& run : runs) {
@@ -213,24 +230,35 @@ std::vector<std::string> InChildren(const std::vector<std::function<std::string(
             _exit(0);
         }
         close(out[1]);
-        children.push_back(Child{pid, out[0], "", pid > 0});
+        const size_t i = children.size();
+        children.push_back(Child{pid, out[0], "", pid > 0, i < holds.size() ? holds[i] : std::chrono::milliseconds(0), {}});
         if (pid < 0) ADD_FAILURE() << "fork failed";
     }
     const auto deadline = Clock::now() + kSafetyLimit;
     for (bool waiting = true; waiting && Clock::now() < deadline;) {
+        std::vector<pollfd> ready;
+        for (const Child& child : children)
+            if (child.open) ready.push_back(pollfd{child.fd, POLLIN, 0});
+        poll(ready.data(), ready.size(), 5);
         waiting = false;
         for (Child& child : children) {
             if (!child.open) continue;
-            pollfd ready{child.fd, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) {
-                waiting = true;
-                continue;
+            waiting = true;
+            if (child.hold.count() > 0) {
+                siginfo_t info{};
+                if (waitid(P_PID, id_t(child.pid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == child.pid)
+                    child.stopped = Clock::now();
+                if (child.stopped && Clock::now() - *child.stopped >= child.hold) {
+                    child.stopped.reset();
+                    kill(child.pid, SIGCONT);
+                }
             }
+            pollfd one{child.fd, POLLIN, 0};
+            if (poll(&one, 1, 0) <= 0) continue;
             char buffer[4096];
             const ssize_t n = read(child.fd, buffer, sizeof buffer);
             if (n > 0) child.said.append(buffer, size_t(n));
             child.open = n > 0;
-            waiting = waiting || child.open;
         }
     }
     std::vector<std::string> said;
@@ -254,6 +282,8 @@ std::vector<std::string> ScriptGuardTest::RunEachInAChild(const std::vector<Loop
     for (const Loop& loop : loops) names_.push_back(WriteUpdate(loop.body));
     Host();
     std::vector<std::function<std::string()>> runs;
+    std::vector<std::chrono::milliseconds> holds;
+    for (const Loop& loop : loops) holds.push_back(loop.hold);
     for (const std::string& name : names_) {
         runs.push_back([this, name, sessionEnds] {
             fake::traces.clear();
@@ -264,7 +294,7 @@ std::vector<std::string> ScriptGuardTest::RunEachInAChild(const std::vector<Loop
                    Lua("return 'done ' .. tostring(done)") + "\n" + Traces();
         });
     }
-    return InChildren(runs);
+    return InChildren(runs, holds);
 }
 
 // A script that waits as a lobby does, polling the game in a loop: past its
@@ -321,6 +351,37 @@ TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCa
     EXPECT_EQ(Lua("return done"), "1");
     EXPECT_EQ(TraceCount("runs on without end"), 0);
     EXPECT_EQ(gQuitRequested, 0);
+}
+
+// Time in which the process did not run is no script's: an honest
+// computation of a million and a half instructions (150 000 calls of
+// string.format) between two calls of the game runs to its end however long
+// the process is stopped in it, or however often it is held off the
+// processor as a crowded machine holds it; and a loop that never calls the
+// game is still stopped, charged with what it ran.
+const std::vector<Loop> kHeld = {
+    {"an honest computation stopped for 7 s",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i == 1000 then Hold() end end", std::chrono::seconds(7)},
+    {"an honest computation stopped for 3 s",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i == 1000 then Hold() end end", std::chrono::seconds(3)},
+    {"an honest computation held off the processor 150 times",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i % 1000 == 0 then Hold() end end",
+     std::chrono::milliseconds(50)},
+    {"a loop stopped for 7 s in its first second", "while Alive() do n = n + 1 if n == 1000 then Hold() end end",
+     std::chrono::seconds(7)},
+};
+
+TEST_F(ScriptGuardTest, TimeInWhichTheProcessDidNotRunIsNoScripts)
+{
+    const std::vector<std::string> said = RunEachInAChild(kHeld);
+    ASSERT_EQ(said.size(), kHeld.size());
+    const size_t loop = kHeld.size() - 1;
+    ExpectSaid({kHeld.begin(), kHeld.begin() + loop}, {said.begin(), said.begin() + loop},
+               "returned 1, status 0, quit 0, caught 0, done 1", "", false);
+    // Its million instructions past its first second on the processor, not
+    // the 5 s it was stopped.
+    ExpectSaid({kHeld[loop]}, {said[loop]}, "returned 0, status 1, quit 1, caught 0, done nil",
+               "ran 1000000 instructions without calling the game: stopped", true, loop);
 }
 
 // A few instructions that call costly library functions: stopped once they
@@ -431,6 +492,17 @@ TEST_F(ScriptGuardTest, AScriptThatWouldGoPastTheMemoryBudgetIsStoppedAndNamed)
     EXPECT_TRUE(Run("caught = select(2, pcall(string.rep, 'x', 2^30)) n = #string.rep('', 2^31 - 1)"));
     EXPECT_NE(Lua("return caught").find("resulting string too large"), std::string::npos);
     EXPECT_EQ(Lua("return n .. tostring(done)"), "01");
+    // Garbage is no script's to keep: 17.5 MB kept, call after call, while
+    // hundreds of megabytes are made and dropped, as strings and as tables;
+    // and string.rep makes 20 MB (twice over until Lua has copied it) beside
+    // 10 MB kept.
+    EXPECT_TRUE(
+        Run("keep = {} for i = 1, 35 do keep[i] = string.rep('k', 5e5) .. i end "
+            "for i = 1, 200 do local dropped = string.rep('g', 1e6) .. i end"));
+    EXPECT_TRUE(Run("for i = 1, 3e5 do local dropped = {i, tostring(i)} end n = #keep"));
+    EXPECT_EQ(Lua("return n .. tostring(done)"), "351");
+    EXPECT_TRUE(Run("keep = string.rep('k', 1e7) for i = 1, 3 do n = n + #string.rep('r', 2e7) end"));
+    EXPECT_EQ(Lua("keep = nil return n"), "60000000");
     EXPECT_EQ(TraceCount("is stopped"), 0) << Traces();
     EXPECT_EQ(gQuitRequested, 0);
 }
