@@ -8,13 +8,7 @@
 
 #include <lua5.1/lua.hpp>
 
-// What the scripts' state may keep: its live data, counted once its garbage
-// is collected.
-constexpr size_t kScriptMemoryBytes = size_t{32} << 20;
-// What it may hold at any moment within a call: garbage not yet collected,
-// and a library function's working copy of a string it builds (Lua copies
-// the text it is given), beside the live data.
-constexpr size_t kScriptHoldBytes = 2 * kScriptMemoryBytes;
+#include "script/host/ScriptGuardLimits.h"
 
 // A state whose allocations are counted for the guard below; null when there
 // is no memory for it. Closed by LuaCloseState.

@@ -196,13 +196,7 @@ int KeepGuard(lua_State* L)
 
 }  // namespace
 
-// The game's limits: a runaway is stopped 2 to 6 s into it, an honest
-// computation of a few million instructions runs, however the process is
-// held.
-__attribute__((weak)) ScriptGuardLimits ScriptGuardLimitsOfNewStates()
-{
-    return ScriptGuardLimits{1000, 1000, 5000, 1};
-}
+__attribute__((weak)) ScriptGuardLimits ScriptGuardLimitsOfNewStates() { return kGameGuardLimits; }
 
 bool KeepGuardInRegistry(lua_State* L, RunGuard* guard)
 {

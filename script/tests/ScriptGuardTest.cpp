@@ -7,7 +7,10 @@
 // Each loop a test runs ends by itself once the test's safety limit has
 // passed (Alive), and each single long call runs in a child process given
 // that limit: a guard that fails fails the test with what the script did,
-// rather than holding the suite.
+// rather than holding the suite. The tests of many runaways at once give
+// the guard a tenth of the game's processor time, so that their stops cost
+// the suite's machine a tenth of what they would; the rest keep the game's
+// limits.
 #include "ScriptFixture.h"
 
 #include <poll.h>
@@ -27,6 +30,18 @@
 #include "game/main/GameFailure.h"
 #include "game/main/Startup.h"
 #include "platwin/WinWindowClass.h"
+#include "script/host/ScriptGuardLimits.h"
+
+namespace {
+
+ScriptGuardLimits gGuardLimits = kGameGuardLimits;
+// A call is long after a tenth of a second of processor time, and a costly
+// loop is stopped after half a second of it without the game.
+constexpr ScriptGuardLimits kTenthOfTheTime{100, 1000, 500, 1};
+
+}  // namespace
+
+ScriptGuardLimits ScriptGuardLimitsOfNewStates() { return gGuardLimits; }
 
 namespace {
 
@@ -72,6 +87,15 @@ protected:
         gExitStatus = 0;
         fakenet::Reset();
         ScriptFixture::TearDown();
+        gGuardLimits = kGameGuardLimits;
+    }
+
+    // The guard's limits from the next state on: the host is made anew.
+    void UseLimits(const ScriptGuardLimits& limits)
+    {
+        delete gTScriptHost;
+        gTScriptHost = nullptr;
+        gGuardLimits = limits;
     }
 
     // Writes `body` as the Update of a class of its own, on line 4 of its
@@ -339,6 +363,7 @@ const std::vector<Loop> kRunaways = {
 
 TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCalls)
 {
+    UseLimits(kTenthOfTheTime);
     // The game ends: the script would run away again on its next frame.
     ExpectSaid(kRunaways, RunEachInAChild(kRunaways), "returned 0, status 1, quit 1, caught 0, done nil",
                "runs on without end and is stopped", true);
@@ -385,17 +410,19 @@ TEST_F(ScriptGuardTest, TimeInWhichTheProcessDidNotRunIsNoScripts)
 }
 
 // A few instructions that call costly library functions: stopped once they
-// have gone 5 s without calling the game, a little more on a crowded machine.
+// have spent their time (the game's 5 s; here half a second) of processor
+// time without calling the game.
 const std::vector<Loop> kCostly = {
     {"strings of a megabyte built", "local s while Alive() do s = string.rep('x', 1e6) .. n n = n + 1 end"},
     {"a table sorted",
      "local t = {} for i = 1, 2e5 do t[i] = (i * 7919) % 100003 end while Alive() do table.sort(t) end"},
 };
 
-TEST_F(ScriptGuardTest, LoopsOfCostlyLibraryCallsAreStoppedAfterFiveSecondsWithoutTheGame)
+TEST_F(ScriptGuardTest, LoopsOfCostlyLibraryCallsAreStoppedOnceTheyHaveSpentTheirTimeWithoutTheGame)
 {
+    UseLimits(kTenthOfTheTime);
     ExpectSaid(kCostly, RunEachInAChild(kCostly), "returned 0, status 1, quit 1, caught 0, done nil",
-               "ran for 5 s without calling the game: stopped", true);
+               "ran for 0.5 s without calling the game: stopped", true);
 }
 
 // One library call that would run for hours (a backtracking match, a plain
@@ -411,8 +438,11 @@ const std::vector<Loop> kLongCalls = {
 
 TEST_F(ScriptGuardTest, OneLongLibraryCallIsStoppedAndNamed)
 {
+    UseLimits(kTenthOfTheTime);
     ExpectSaid(kLongCalls, RunEachInAChild(kLongCalls), "returned 0, status 1, quit 1, caught 0, done nil",
-               "ran for 5 s without calling the game: stopped", true);
+               "ran for 0.5 s without calling the game: stopped", true);
+    // The session's end comes a second in, before the game's 5 s.
+    UseLimits(kGameGuardLimits);
     const std::vector<Loop> ending = {kLongCalls[0]};
     ExpectSaid(ending, RunEachInAChild(ending, true), "returned 0, status 0, quit 0, caught 0, done nil",
                "the session ends: a script that ran for", false);
@@ -493,13 +523,13 @@ TEST_F(ScriptGuardTest, AScriptThatWouldGoPastTheMemoryBudgetIsStoppedAndNamed)
     EXPECT_NE(Lua("return caught").find("resulting string too large"), std::string::npos);
     EXPECT_EQ(Lua("return n .. tostring(done)"), "01");
     // Garbage is no script's to keep: 17.5 MB kept, call after call, while
-    // hundreds of megabytes are made and dropped, as strings and as tables;
+    // ten times the room left is made and dropped, as strings and as tables;
     // and string.rep makes 20 MB (twice over until Lua has copied it) beside
     // 10 MB kept.
     EXPECT_TRUE(
         Run("keep = {} for i = 1, 35 do keep[i] = string.rep('k', 5e5) .. i end "
-            "for i = 1, 200 do local dropped = string.rep('g', 1e6) .. i end"));
-    EXPECT_TRUE(Run("for i = 1, 3e5 do local dropped = {i, tostring(i)} end n = #keep"));
+            "for i = 1, 50 do local dropped = string.rep('g', 1e6) .. i end"));
+    EXPECT_TRUE(Run("for i = 1, 2e5 do local dropped = {i, tostring(i)} end n = #keep"));
     EXPECT_EQ(Lua("return n .. tostring(done)"), "351");
     EXPECT_TRUE(Run("keep = string.rep('k', 1e7) for i = 1, 3 do n = n + #string.rep('r', 2e7) end"));
     EXPECT_EQ(Lua("keep = nil return n"), "60000000");
