@@ -52,12 +52,12 @@
 // so that the many short calls of a frame that call neither read no clock;
 // it is timed on the thread's processor clock once it has lasted a tick of
 // the coarse wall clock, which the looks read (the processor clock is a
-// system call, read at most once a tick). Past its first long-call time of
-// processor time a call is long: the guard counts the thousands of
-// instructions and the processor time since the script last called a
-// function of the game (or the game called the script). Past a second of the
-// wall clock, whatever it spent, the guard asks whether the session or the
-// game ends. Once it has stopped the script, the text of the stop is raised
+// system call, read at most once a tick). Once it has spent the limits'
+// longCallMs of processor time a call is long: the guard counts the
+// thousands of instructions and the processor time since the script last
+// called a function of the game (or the game called the script). Past a
+// second of the wall clock, whatever it spent, the guard asks whether the
+// session or the game ends. Once it has stopped the script, the text of the stop is raised
 // again wherever the script could catch it until the outermost call returns.
 struct RunGuard {
     ScriptGuardLimits limits{};
