@@ -1,9 +1,11 @@
 // The guard over the scripts' long runs: a wait on the game gives way and
 // runs to its end; a loop that never calls the game is stopped whatever of
-// Lua's own it calls or spends its time on, and so is one long library call;
-// the end of the session stops any loop; a script over the memory budget is
-// stopped; no script loads a precompiled chunk; and a stopped script cannot
-// catch its stop and run on, at any depth.
+// Lua's own it calls or spends its time on, and so is one long library call,
+// while time in which the process did not run is never a script's; the end
+// of the session stops any loop; a script whose live data pass the memory
+// budget is stopped, its garbage not counted; no script loads a precompiled
+// chunk; and a stopped script cannot catch its stop and run on, at any
+// depth.
 // Each loop a test runs ends by itself once the test's safety limit has
 // passed (Alive), and each single long call runs in a child process given
 // that limit: a guard that fails fails the test with what the script did,
