@@ -8,11 +8,10 @@
 
 #include <lua5.1/lua.hpp>
 
-// What the scripts' state may hold, its garbage not yet collected included.
-constexpr size_t kScriptMemoryBytes = size_t{32} << 20;
+#include "script/host/ScriptGuardLimits.h"
 
-// A state whose allocations are counted against kScriptMemoryBytes, for the
-// guard below; null when there is no memory for it. Closed by LuaCloseState.
+// A state whose allocations are counted for the guard below; null when there
+// is no memory for it. Closed by LuaCloseState.
 lua_State* LuaNewState();
 void LuaCloseState(lua_State* L);
 
@@ -30,25 +29,35 @@ int LuaProtectedCall(lua_State* L, lua_CFunction f, void* data);
 // The status, 0 on success, an error already reported.
 int LuaDoString(lua_State* L, const char* text, size_t size, const char* chunkName);
 
-// Guards a state made by LuaNewState against its scripts. A call into it
-// (through the two functions above) that has run for over a second holds the
-// main thread from its message loop: a wait for other stations (a lobby
-// polling for its players) or a runaway. From then on it sleeps a millisecond
-// every thousand instructions instead of holding a core. The guard looks at
-// it every thousand instructions, at each call of a function of the game or
-// of Lua's base, string and table libraries, and every few thousand steps of
-// a long pattern match: the window's events are pumped, and a close request
-// or a session end (a termination signal) stops it, as does the game's end
-// once asked for (gQuitRequested: the loop took the close request, or a
-// script quit).
+// Guards a state made by LuaNewState against its scripts (the guard's parts:
+// RunGuard.h). What a script is charged with is what it spent: the
+// instructions it ran and the processor time of the main thread, never time
+// in which the process did not run (stopped, or not scheduled on a busy
+// machine). A call into the state (through the two functions above) that
+// has spent a second of processor time is long: a wait for other stations
+// (a lobby polling for its players) or a runaway. From then on it sleeps a
+// millisecond every thousand instructions instead of holding a core, and
+// one that runs a million instructions without calling a function of the
+// game (one marked by LuaMarkGameFunction; Lua's own libraries do not
+// count), or that spends 5 s of processor time without calling one,
+// whatever it spends it on, never returns: it is stopped and named, and the
+// game ends (EndGameOnError). An honest computation of a few million
+// instructions between two calls of the game runs to its end, however long
+// the process is held in it.
 //
-// A call that, past that second, runs a million instructions without calling
-// a function of the game (one marked by LuaMarkGameFunction; Lua's own
-// libraries do not count), or that runs 5 s without calling one, whatever it
-// spends them on, never returns: it is stopped and named, and the game ends
-// (EndGameOnError). So is a script whose allocation would take the state past
-// kScriptMemoryBytes: the allocation fails, and the script is named by the
-// line that asked for it.
+// The guard looks at a call every thousand instructions, at each call of a
+// function of the game or of Lua's base, string and table libraries, and
+// every few thousand steps of a long pattern match. Once a call has lasted a
+// second of the wall clock, whatever it spent, each look (once a tick of the
+// clock at the most) pumps the window's events: a close request or a session
+// end (a termination signal) stops it, as does the game's end once asked for
+// (gQuitRequested: the loop took the close request, or a script quit).
+//
+// A script whose live data would pass kScriptMemoryBytes is stopped too,
+// named by the line whose allocation took the state past it, and the game
+// ends; its garbage is collected first (see ScriptMemory.cpp). An allocation
+// that would take the state past kScriptHoldBytes fails and stops the script
+// at once.
 //
 // A stopped script stays stopped until the outermost call into the state
 // returns to the game. The places in a script's reach where an error can be

@@ -1,13 +1,18 @@
 // The guard over the scripts' long runs: a wait on the game gives way and
 // runs to its end; a loop that never calls the game is stopped whatever of
-// Lua's own it calls or spends its time on, and so is one long library call;
-// the end of the session stops any loop; a script over the memory budget is
-// stopped; no script loads a precompiled chunk; and a stopped script cannot
-// catch its stop and run on, at any depth.
+// Lua's own it calls or spends its time on, and so is one long library call,
+// while time in which the process did not run is never a script's; the end
+// of the session stops any loop; a script whose live data pass the memory
+// budget is stopped, its garbage not counted; no script loads a precompiled
+// chunk; and a stopped script cannot catch its stop and run on, at any
+// depth.
 // Each loop a test runs ends by itself once the test's safety limit has
 // passed (Alive), and each single long call runs in a child process given
 // that limit: a guard that fails fails the test with what the script did,
-// rather than holding the suite.
+// rather than holding the suite. The tests of many runaways at once give
+// the guard a tenth of the game's processor time, so that their stops cost
+// the suite's machine a tenth of what they would; the rest keep the game's
+// limits.
 #include "ScriptFixture.h"
 
 #include <poll.h>
@@ -19,6 +24,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,18 @@
 #include "game/main/GameFailure.h"
 #include "game/main/Startup.h"
 #include "platwin/WinWindowClass.h"
+#include "script/host/ScriptGuardLimits.h"
+
+namespace {
+
+ScriptGuardLimits gGuardLimits = kGameGuardLimits;
+// A call is long after a tenth of a second of processor time, and a costly
+// loop is stopped after half a second of it without the game.
+constexpr ScriptGuardLimits kTenthOfTheTime{100, 1000, 500, 1};
+
+}  // namespace
+
+ScriptGuardLimits ScriptGuardLimitsOfNewStates() { return gGuardLimits; }
 
 namespace {
 
@@ -43,9 +61,19 @@ int Alive(lua_State* L)
     return 1;
 }
 
+// Hold (): stops the process (SIGSTOP), as a stopped or crowded machine
+// holds the game: the test continues it. Not a function of the game either.
+int Hold(lua_State*)
+{
+    std::raise(SIGSTOP);
+    return 0;
+}
+
 struct Loop {
     const char* what;
     const char* body;  // one line
+    // Run in a child: how long the child is held each time it stops itself.
+    std::chrono::milliseconds hold{0};
 };
 
 class ScriptGuardTest : public ScriptFixture {
@@ -61,6 +89,15 @@ protected:
         gExitStatus = 0;
         fakenet::Reset();
         ScriptFixture::TearDown();
+        gGuardLimits = kGameGuardLimits;
+    }
+
+    // The guard's limits from the next state on: the host is made anew.
+    void UseLimits(const ScriptGuardLimits& limits)
+    {
+        delete gTScriptHost;
+        gTScriptHost = nullptr;
+        gGuardLimits = limits;
     }
 
     // Writes `body` as the Update of a class of its own, on line 4 of its
@@ -78,6 +115,7 @@ protected:
     bool RunUpdate(const std::string& name)
     {
         lua_register(L(), "Alive", Alive);
+        lua_register(L(), "Hold", Hold);
         gDeadline = Clock::now() + kSafetyLimit;
         TScriptObject* object = Host().CreateScriptObject(name.c_str(), nullptr);
         EXPECT_NE(object, nullptr);
@@ -119,16 +157,17 @@ protected:
     std::vector<std::string> RunEachInAChild(const std::vector<Loop>& loops, bool sessionEnds = false);
 
     // What a child said of loops[i]: `gives` on its first line, and `text`
-    // once in its trace, after "SCRIPTS\<class>.lua:4 " when `named`.
+    // once in its trace, after "SCRIPTS\<class>.lua:4 " when `named`. The
+    // loops are the last run's from the `first`.
     void ExpectSaid(const std::vector<Loop>& loops, const std::vector<std::string>& said, const std::string& gives,
-                    const std::string& text, bool named)
+                    const std::string& text, bool named, size_t first = 0)
     {
         ASSERT_EQ(said.size(), loops.size());
         for (size_t i = 0; i < said.size(); ++i) {
             SCOPED_TRACE(loops[i].what);
             EXPECT_EQ(said[i].rfind(gives + "\n", 0), 0u) << said[i];
             if (text.empty()) continue;
-            const std::string line = named ? "SCRIPTS\\" + names_[i] + ".lua:4 " + text : text;
+            const std::string line = named ? "SCRIPTS\\" + names_[first + i] + ".lua:4 " + text : text;
             const size_t first = said[i].find(line);
             EXPECT_NE(first, std::string::npos) << "no '" << line << "' in:\n" << said[i];
             if (first != std::string::npos) {
@@ -185,14 +224,18 @@ double ThreadCpuSeconds()
 
 // Runs each function in a child process of its own, side by side, and gives
 // back what each wrote, or how it ended when it did not end by itself within
-// the safety limit (it is then killed).
-std::vector<std::string> InChildren(const std::vector<std::function<std::string()>>& runs)
+// the safety limit (it is then killed). A child that stops itself (Hold) is
+// held stopped for the time given for it, then continued.
+std::vector<std::string> InChildren(const std::vector<std::function<std::string()>>& runs,
+                                    const std::vector<std::chrono::milliseconds>& holds = {})
 {
     struct Child {
         pid_t pid;
         int fd;
         std::string said;
         bool open;
+        std::chrono::milliseconds hold;
+        std::optional<Clock::time_point> stopped;
     };
     std::vector<Child> children;
     for (const auto& run : runs) {
@@ -213,24 +256,35 @@ std::vector<std::string> InChildren(const std::vector<std::function<std::string(
             _exit(0);
         }
         close(out[1]);
-        children.push_back(Child{pid, out[0], "", pid > 0});
+        const size_t i = children.size();
+        children.push_back(Child{pid, out[0], "", pid > 0, i < holds.size() ? holds[i] : std::chrono::milliseconds(0), {}});
         if (pid < 0) ADD_FAILURE() << "fork failed";
     }
     const auto deadline = Clock::now() + kSafetyLimit;
     for (bool waiting = true; waiting && Clock::now() < deadline;) {
+        std::vector<pollfd> ready;
+        for (const Child& child : children)
+            if (child.open) ready.push_back(pollfd{child.fd, POLLIN, 0});
+        poll(ready.data(), ready.size(), 5);
         waiting = false;
         for (Child& child : children) {
             if (!child.open) continue;
-            pollfd ready{child.fd, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) {
-                waiting = true;
-                continue;
+            waiting = true;
+            if (child.hold.count() > 0) {
+                siginfo_t info{};
+                if (waitid(P_PID, id_t(child.pid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == child.pid)
+                    child.stopped = Clock::now();
+                if (child.stopped && Clock::now() - *child.stopped >= child.hold) {
+                    child.stopped.reset();
+                    kill(child.pid, SIGCONT);
+                }
             }
+            pollfd one{child.fd, POLLIN, 0};
+            if (poll(&one, 1, 0) <= 0) continue;
             char buffer[4096];
             const ssize_t n = read(child.fd, buffer, sizeof buffer);
             if (n > 0) child.said.append(buffer, size_t(n));
             child.open = n > 0;
-            waiting = waiting || child.open;
         }
     }
     std::vector<std::string> said;
@@ -254,6 +308,8 @@ std::vector<std::string> ScriptGuardTest::RunEachInAChild(const std::vector<Loop
     for (const Loop& loop : loops) names_.push_back(WriteUpdate(loop.body));
     Host();
     std::vector<std::function<std::string()>> runs;
+    std::vector<std::chrono::milliseconds> holds;
+    for (const Loop& loop : loops) holds.push_back(loop.hold);
     for (const std::string& name : names_) {
         runs.push_back([this, name, sessionEnds] {
             fake::traces.clear();
@@ -264,7 +320,7 @@ std::vector<std::string> ScriptGuardTest::RunEachInAChild(const std::vector<Loop
                    Lua("return 'done ' .. tostring(done)") + "\n" + Traces();
         });
     }
-    return InChildren(runs);
+    return InChildren(runs, holds);
 }
 
 // A script that waits as a lobby does, polling the game in a loop: past its
@@ -309,6 +365,7 @@ const std::vector<Loop> kRunaways = {
 
 TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCalls)
 {
+    UseLimits(kTenthOfTheTime);
     // The game ends: the script would run away again on its next frame.
     ExpectSaid(kRunaways, RunEachInAChild(kRunaways), "returned 0, status 1, quit 1, caught 0, done nil",
                "runs on without end and is stopped", true);
@@ -323,18 +380,51 @@ TEST_F(ScriptGuardTest, ALoopThatNeverCallsTheGameIsStoppedWhateverOfLuasOwnItCa
     EXPECT_EQ(gQuitRequested, 0);
 }
 
+// Time in which the process did not run is no script's: an honest
+// computation of a million and a half instructions (150 000 calls of
+// string.format) between two calls of the game runs to its end however long
+// the process is stopped in it, or however often it is held off the
+// processor as a crowded machine holds it; and a loop that never calls the
+// game is still stopped, charged with what it ran.
+const std::vector<Loop> kHeld = {
+    {"an honest computation stopped for 7 s",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i == 1000 then Hold() end end", std::chrono::seconds(7)},
+    {"an honest computation stopped for 3 s",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i == 1000 then Hold() end end", std::chrono::seconds(3)},
+    {"an honest computation held off the processor 150 times",
+     "for i = 1, 150000 do n = n + #string.format('%d', i) if i % 1000 == 0 then Hold() end end",
+     std::chrono::milliseconds(50)},
+    {"a loop stopped for 7 s in its first second", "while Alive() do n = n + 1 if n == 1000 then Hold() end end",
+     std::chrono::seconds(7)},
+};
+
+TEST_F(ScriptGuardTest, TimeInWhichTheProcessDidNotRunIsNoScripts)
+{
+    const std::vector<std::string> said = RunEachInAChild(kHeld);
+    ASSERT_EQ(said.size(), kHeld.size());
+    const size_t loop = kHeld.size() - 1;
+    ExpectSaid({kHeld.begin(), kHeld.begin() + loop}, {said.begin(), said.begin() + loop},
+               "returned 1, status 0, quit 0, caught 0, done 1", "", false);
+    // Its million instructions past its first second on the processor, not
+    // the 5 s it was stopped.
+    ExpectSaid({kHeld[loop]}, {said[loop]}, "returned 0, status 1, quit 1, caught 0, done nil",
+               "ran 1000000 instructions without calling the game: stopped", true, loop);
+}
+
 // A few instructions that call costly library functions: stopped once they
-// have gone 5 s without calling the game, a little more on a crowded machine.
+// have spent their time (the game's 5 s; here half a second) of processor
+// time without calling the game.
 const std::vector<Loop> kCostly = {
     {"strings of a megabyte built", "local s while Alive() do s = string.rep('x', 1e6) .. n n = n + 1 end"},
     {"a table sorted",
      "local t = {} for i = 1, 2e5 do t[i] = (i * 7919) % 100003 end while Alive() do table.sort(t) end"},
 };
 
-TEST_F(ScriptGuardTest, LoopsOfCostlyLibraryCallsAreStoppedAfterFiveSecondsWithoutTheGame)
+TEST_F(ScriptGuardTest, LoopsOfCostlyLibraryCallsAreStoppedOnceTheyHaveSpentTheirTimeWithoutTheGame)
 {
+    UseLimits(kTenthOfTheTime);
     ExpectSaid(kCostly, RunEachInAChild(kCostly), "returned 0, status 1, quit 1, caught 0, done nil",
-               "ran for 5 s without calling the game: stopped", true);
+               "ran for 0.5 s without calling the game: stopped", true);
 }
 
 // One library call that would run for hours (a backtracking match, a plain
@@ -350,8 +440,11 @@ const std::vector<Loop> kLongCalls = {
 
 TEST_F(ScriptGuardTest, OneLongLibraryCallIsStoppedAndNamed)
 {
+    UseLimits(kTenthOfTheTime);
     ExpectSaid(kLongCalls, RunEachInAChild(kLongCalls), "returned 0, status 1, quit 1, caught 0, done nil",
-               "ran for 5 s without calling the game: stopped", true);
+               "ran for 0.5 s without calling the game: stopped", true);
+    // The session's end comes a second in, before the game's 5 s.
+    UseLimits(kGameGuardLimits);
     const std::vector<Loop> ending = {kLongCalls[0]};
     ExpectSaid(ending, RunEachInAChild(ending, true), "returned 0, status 0, quit 0, caught 0, done nil",
                "the session ends: a script that ran for", false);
@@ -431,6 +524,17 @@ TEST_F(ScriptGuardTest, AScriptThatWouldGoPastTheMemoryBudgetIsStoppedAndNamed)
     EXPECT_TRUE(Run("caught = select(2, pcall(string.rep, 'x', 2^30)) n = #string.rep('', 2^31 - 1)"));
     EXPECT_NE(Lua("return caught").find("resulting string too large"), std::string::npos);
     EXPECT_EQ(Lua("return n .. tostring(done)"), "01");
+    // Garbage is no script's to keep: 17.5 MB kept, call after call, while
+    // ten times the room left is made and dropped, as strings and as tables;
+    // and string.rep makes 20 MB (twice over until Lua has copied it) beside
+    // 10 MB kept.
+    EXPECT_TRUE(
+        Run("keep = {} for i = 1, 35 do keep[i] = string.rep('k', 5e5) .. i end "
+            "for i = 1, 50 do local dropped = string.rep('g', 1e6) .. i end"));
+    EXPECT_TRUE(Run("for i = 1, 2e5 do local dropped = {i, tostring(i)} end n = #keep"));
+    EXPECT_EQ(Lua("return n .. tostring(done)"), "351");
+    EXPECT_TRUE(Run("keep = string.rep('k', 1e7) for i = 1, 3 do n = n + #string.rep('r', 2e7) end"));
+    EXPECT_EQ(Lua("keep = nil return n"), "60000000");
     EXPECT_EQ(TraceCount("is stopped"), 0) << Traces();
     EXPECT_EQ(gQuitRequested, 0);
 }

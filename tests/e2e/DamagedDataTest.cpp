@@ -288,9 +288,9 @@ const Case kCases[] = {
      {"page menu_main", "page menu_arcade"}},
     // Past the guard's limit the script is stopped and named, and the game
     // ends: it would run away again on the next frame (a million
-    // instructions on a quiet machine, 5 s on a crowded one). Calls of Lua's
-    // own libraries are no calls of the game, and a pcall cannot catch the
-    // stop.
+    // instructions past its first second of processor time, however crowded
+    // the machine). Calls of Lua's own libraries are no calls of the game,
+    // and a pcall cannot catch the stop.
     {"a track script that never returns, unattended",
      [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kRunawayTrackScript}}); },
      1,
@@ -330,7 +330,7 @@ const Case kCases[] = {
      {KV_PROGRAM},
      {"looping", "the session ends: a script that ran for"}},
     // A few instructions that each spend a millisecond in Lua's library: the
-    // script has gone 5 s without calling the game.
+    // script has spent 5 s of processor time without calling the game.
     {"a track script that calls a costly library function in a loop, unattended",
      [] { Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", kCostlyTrackScript}}); },
      1,

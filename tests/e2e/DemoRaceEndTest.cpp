@@ -5,7 +5,9 @@
 // saved game holds an Arcade best for DEMO1 that agrees with the lap events,
 // and the screenshot taken mid-race shows the track and the pods. What the
 // player hears goes to a wave file: every sample the race asks for loads, the
-// race and the result page play music throughout, and nothing clips.
+// race and the result page play music throughout, and nothing clips. The
+// track script keeps 17.5 MB for the race and makes garbage every frame, as a
+// heavier add-on's may: its garbage is collected, and the race runs on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DemoSetSuite.h"
 #include "ProgramRun.h"
 #include "RaceImage.h"
 #include "SavedGame.h"
@@ -24,6 +28,7 @@
 #include "SessionAudio.h"
 #include "TestDir.h"
 #include "demodata/Pods.h"
+#include "demodata/Scripts.h"
 #include "demodata/Track.h"
 #include "demorun/TraceLines.h"
 #include "platwin/PathResolver.h"
@@ -32,6 +37,25 @@ namespace {
 
 using pt::ProgramRun;
 using pt::RunProgram;
+
+constexpr long kKeptKb = 35 * 512;
+
+// The set's track script, and then: 17.5 MB kept for the race (35 strings of
+// 512 kB), and 200 kB strings made and dropped every frame.
+std::string TrackScriptKeepingMemory()
+{
+    std::string text;
+    for (const demo::CommittedScript& script : demo::CommittedScripts())
+        if (std::string(script.path) == "CIRCUITS\\DEMO1\\DEMO1lua.lua") text = script.text;
+    return text + "\nDEMO1lua.kept = {}\n"
+                  "for i = 1, 35 do DEMO1lua.kept[i] = string.rep('k', 524288) .. i end\n"
+                  "local update = DEMO1lua.Update\n"
+                  "function DEMO1lua.Update(o)\n"
+                  "    DEMO1lua.frames = (DEMO1lua.frames or 0) + 1\n"
+                  "    DEMO1lua.dropped = string.rep('g', 200000) .. DEMO1lua.frames\n"
+                  "    update(o)\n"
+                  "end\n";
+}
 
 // The race runs once for the suite's tests, in a folder of its own.
 class UnattendedRace : public ::testing::Test {
@@ -45,6 +69,7 @@ protected:
             std::fprintf(stderr, "demodata: %s\n", made.errors.c_str());
             return;
         }
+        e2e::Override(true, {{"CIRCUITS\\DEMO1\\DEMO1lua.lua", TrackScriptKeepingMemory()}});
         // A race takes about a minute of game time whatever the frame rate;
         // the limit only catches a game that never ends. The shot is taken 1 s
         // in, while the field is still bunched up: later, how far the pods have
@@ -168,6 +193,25 @@ TEST_F(UnattendedRace, TheUnattendedRaceRunsThreeLapsSavesItsBestAndCloses)
     // then, and an empty bar shows only its dim half.
     EXPECT_GT(image.Share({70, 210, 90, 255}, 30), 0.001) << "the life gauge";
     EXPECT_GT(image.Share({200, 200, 210, 255}, 12), 0.001) << "the gauges' frames";
+}
+
+// The track script held what it keeps from the race's load on, as the game's
+// own count of the scripts' memory reads it, and was not stopped for the
+// garbage it made: the race above ran to its end.
+TEST_F(UnattendedRace, ATrackScriptThatKeeps17MBAndMakesGarbageRacesOn)
+{
+    const std::string& trace = run_->errors;
+    std::istringstream lines(trace);
+    int races = 0;
+    for (std::string line; std::getline(lines, line);) {
+        demotrace::RaceLoaded loaded;
+        if (!demotrace::ParseRaceLoaded(line, &loaded)) continue;
+        ++races;
+        EXPECT_GE(loaded.holdings.scriptKb, kKeptKb) << line;
+    }
+    EXPECT_EQ(races, 1);
+    const size_t stopped = trace.find("needs more than 32 MB");
+    EXPECT_EQ(stopped, std::string::npos) << demotrace::LineAt(trace, stopped);
 }
 
 // The pods cast their shadows: under the player's pod, which the race camera

@@ -42,6 +42,14 @@ DWORD WinCoarseTickCount()
                               static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
+DWORD WinThreadProcessorMs()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return static_cast<DWORD>(static_cast<uint64_t>(spent.tv_sec) * 1000u +
+                              static_cast<uint64_t>(spent.tv_nsec) / 1000000u);
+}
+
 void Sleep(DWORD milliseconds)
 {
     // Linux lets a sleep overrun by the thread's timer slack, 50 us unless

@@ -12,4 +12,9 @@ DWORD timeGetTime();
 // milliseconds) and costs a fraction of GetTickCount: for code that looks at
 // the time very often and needs no finer step. Its start is not the process's.
 DWORD WinCoarseTickCount();
+// Milliseconds of processor time the calling thread has run (user and
+// system): it stands still while the thread sleeps or waits for a processor,
+// and while the process is stopped. A system call (a microsecond or two),
+// unlike the clocks above.
+DWORD WinThreadProcessorMs();
 void Sleep(DWORD milliseconds);
