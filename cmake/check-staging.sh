@@ -4,16 +4,17 @@
 # function or global that one of the layers' test libraries (LIBRARY...)
 # defines, or a name of the staging itself (dialogs driven and message boxes
 # answered by tests, failures staged in DirectInput or DirectSound, the
-# loopback sound device, SDL's virtual joysticks), which belongs in those
-# libraries. The layers keep one seam each, their TestHooks, which the test
-# libraries fill.
+# loopback sound device, SDL's virtual joysticks, the recording Direct3D back
+# end and the choice of it, module versions set by tests), which belongs in
+# those libraries. The layers keep one seam each, their TestHooks, which the
+# test libraries fill.
 set -euo pipefail
 programs=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do programs+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 [ ${#programs[@]} -gt 0 ] && [ $# -gt 0 ] || { echo "usage: $0 PROGRAM... -- LIBRARY..." >&2; exit 2; }
 
-staging='dlgtest::|AfxTesting|dinputtest::|VirtualJoystick|SDL_Joystick[A-Za-z]*Virtual|DSoundFailNext|DSoundClearFaults|DSound[A-Za-z]*Loopback'
+staging='dlgtest::|AfxTesting|dinputtest::|VirtualJoystick|SDL_Joystick[A-Za-z]*Virtual|DSoundFailNext|DSoundClearFaults|DSound[A-Za-z]*Loopback|d3d8rec::|D3D8Select|D3D8Recording|D3D8Call|d3d8::Record|RecordingDirect3D|MmsysSetFileVersion'
 
 # A file without a symbol table (a stripped program) cannot be checked: nm
 # says "no symbols" and lists nothing, which would read as nothing staged.

@@ -1,7 +1,7 @@
 // The manager: version checks, devices, opening and closing, error texts, the log.
 #include "SoundFixture.h"
 
-#include "mmsys/FileVersion.h"
+#include "mmsys/FileVersionTesting.h"
 
 namespace {
 

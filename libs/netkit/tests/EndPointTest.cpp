@@ -81,6 +81,13 @@ protected:
         Receive(In(CONNECT, ACK, 1));
         ASSERT_TRUE(endpoint->IsConnected());
     }
+    // The peer's acknowledgement of a packet, stamped a round trip after it.
+    void AnswerAfter(PacketOut* pPacket, int64_t i64Ms)
+    {
+        PacketIn* pAnswer = In(DATA, ACK, pPacket->GetSeqId());
+        pAnswer->SetIOTime(pPacket->GetIOTime() + i64Ms);
+        Receive(pAnswer);
+    }
     // Fires the retransmission timer of a packet as the transport would.
     void Expire(uint32_t ulSeqId)
     {
@@ -234,15 +241,10 @@ TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
     Expire(1);  // the CONNECT goes out twice: its answer is no sample
     Receive(In(CONNECT, ACK, 1));
     ASSERT_TRUE(endpoint->IsConnected());
-    auto answerAfter = [&](PacketOut* pPacket, int64_t i64Ms) {
-        PacketIn* pAnswer = In(DATA, ACK, pPacket->GetSeqId());
-        pAnswer->SetIOTime(pPacket->GetIOTime() + i64Ms);
-        Receive(pAnswer);
-    };
     for (int i = 0; i < 13; ++i) {
         PacketOut* pData = Out(true);
         endpoint->Send(pData);
-        answerAfter(pData, 1);
+        AnswerAfter(pData, 1);
         pData->Release();
     }
     EXPECT_LT(endpoint->GetRoundTripEstimator().GetRTO(), NetworkSubsystem::GetTimerPeriod());
@@ -257,6 +259,41 @@ TEST_F(EndPointTest, ALinkOfAMillisecondResendsALostPacketWithinTicks)
     }
     EXPECT_EQ(delays, (std::vector<int32_t>{lTick, 2 * lTick, 3 * lTick, 4 * lTick}));
     pLost->Release();
+}
+
+// A new connection's first round trip says nothing yet of its peer's pauses:
+// however short it was, a packet lost after it waits at least the time-out
+// base before it goes again, and not much more. The transport sends it again
+// at its first tick past the timer's expiry.
+TEST_F(EndPointTest, ANewConnectionsFirstLostPacketWaitsTheBaseBeforeItGoesAgain)
+{
+    const int64_t i64Base = NetworkSubsystem::GetRetransmissionTimeout();
+    for (int64_t i64RoundTrip : {0, 1, 2, 3, 40}) {
+        SCOPED_TRACE("a first round trip of " + std::to_string(i64RoundTrip) + " ms");
+        Open();
+        endpoint->Connect();
+        Expire(1);  // the CONNECT goes out twice: its answer is no sample
+        Receive(In(CONNECT, ACK, 1));
+        ASSERT_TRUE(endpoint->IsConnected());
+        PacketOut* pAnswered = Out(true);
+        endpoint->Send(pAnswered);
+        AnswerAfter(pAnswered, i64RoundTrip);
+        ASSERT_EQ(endpoint->GetRoundTripEstimator().GetLastRoundTrip(), i64RoundTrip);
+
+        PacketOut* pLost = Out(true);
+        endpoint->Send(pLost);
+        ASSERT_NE(pLost->GetTimer(), nullptr);
+        // A timer has expired once the clock is past its expiry.
+        const int64_t i64ResentAfter = (pLost->GetTimer()->GetExpiry() + int64_t{1}) - pLost->GetFirstSent();
+        EXPECT_GE(i64ResentAfter, i64Base);
+        EXPECT_LE(i64ResentAfter, i64Base + 4);
+        pAnswered->Release();
+        pLost->Release();
+        endpoint.reset();
+        transport.reset();
+        m_pSubsystem.reset();
+        NetworkSubsystem::ResetSettings();
+    }
 }
 
 // A data packet still unanswered when it is sent again more than the

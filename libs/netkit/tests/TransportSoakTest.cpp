@@ -6,9 +6,13 @@
 // the cores). The shapes: one way or both ways, the messages all at once or
 // one every 40 ms as a game's states go; and messages answered one by one with
 // eight unanswered at most, as a station that waits for replies sends them.
-// KV_SOAK_RUNS runs of each shape (default 10), KV_SOAK_MESSAGES messages each
-// way (default 150), KV_SOAK_LOSSES the loss ratios (default "0.05,0.2"),
-// KV_SOAK_BUSY=0 leaves the busy loops out.
+// A stream silent for longer than kLongestSilenceMs fails the run: a healthy
+// transport's worst, a packet and its answer lost a few times in a row on
+// starved cores, stays near a second, while a stream held up by its time-outs
+// (as a time-out inflated by a bad round-trip estimate holds it) is silent for
+// several. KV_SOAK_RUNS runs of each shape (default 10), KV_SOAK_MESSAGES
+// messages each way (default 150), KV_SOAK_LOSSES the loss ratios (default
+// "0.05,0.2"), KV_SOAK_BUSY=0 leaves the busy loops out.
 #include "NetworkFixture.h"
 #include "Network/Connection.h"
 #include "Network/UDPTransport.h"
@@ -30,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace netkit;
@@ -38,6 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kSoakHost = 0x7F000001;
+constexpr double kLongestSilenceMs = 3000;
 
 uint32_t EnvNumber(const char* szName, uint32_t ulDefault)
 {
@@ -111,17 +117,26 @@ public:
     void OnPeerStarted(const InetAddress&) override {}
     void OnPeerEnded(const InetAddress&) override {}
 
-    // Waits until the number of messages has arrived, or the time is up.
+    // Waits until the number of messages has arrived, or the time is up, or
+    // the run was given up.
     bool WaitFor(uint32_t ulCount, Clock::time_point tEnd)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_until(lock, tEnd, [&] { return m_ulDelivered >= ulCount; });
+        return m_changed.wait_until(lock, tEnd, [&] { return m_bGivenUp || m_ulDelivered >= ulCount; }) &&
+               !m_bGivenUp;
+    }
+    void GiveUp()
+    {
+        std::lock_guard lock(m_mutex);
+        m_bGivenUp = true;
+        m_changed.notify_all();
     }
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Clock::time_point> m_vArrivals;
     uint32_t m_ulDelivered = 0;
     uint32_t m_ulOutOfOrder = 0;
+    bool m_bGivenUp = false;
 };
 
 struct SoakStation {
@@ -139,25 +154,58 @@ struct Figures {
     uint32_t ulOutOfOrder = 0;
     double dSilenceMs = 0;
     double dWorstLagMs = 0;
+    // The longest silence: the message that ended it (or never came), and
+    // when it began, from the first sending.
+    uint32_t ulSilentFor = 0;
+    double dSilenceFromMs = 0;
 };
 
-Figures Measure(Receiver& oReceiver, const std::vector<Clock::time_point>& vSent, Clock::time_point tEnd)
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// From when each message was sent (from 1; none for those never sent), when
+// each of the first ulDelivered arrived, and when the wait for the rest ended.
+Figures Measure(const std::vector<Clock::time_point>& vSent, const std::vector<Clock::time_point>& vArrivals,
+                uint32_t ulDelivered, Clock::time_point tEnd)
 {
-    std::lock_guard lock(oReceiver.m_mutex);
     Figures oFigures;
-    oFigures.ulDelivered = oReceiver.m_ulDelivered;
-    oFigures.ulOutOfOrder = oReceiver.m_ulOutOfOrder;
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    oFigures.ulDelivered = ulDelivered;
     Clock::time_point tLast = vSent[1];
-    for (size_t i = 1; i < vSent.size(); ++i) {
-        const bool bArrived = i <= oReceiver.m_ulDelivered;
-        const Clock::time_point tArrival = bArrived ? oReceiver.m_vArrivals[i] : tEnd;
-        oFigures.dSilenceMs = std::max(oFigures.dSilenceMs, ms(tArrival - std::max(tLast, vSent[i])));
-        oFigures.dWorstLagMs = std::max(oFigures.dWorstLagMs, ms(tArrival - vSent[i]));
+    for (size_t i = 1; i < vSent.size() && vSent[i] != Clock::time_point{}; ++i) {
+        const bool bArrived = i <= ulDelivered;
+        const Clock::time_point tArrival = bArrived ? vArrivals[i] : tEnd;
+        const Clock::time_point tWaitFrom = std::max(tLast, vSent[i]);
+        if (Ms(tArrival - tWaitFrom) > oFigures.dSilenceMs) {
+            oFigures.dSilenceMs = Ms(tArrival - tWaitFrom);
+            oFigures.ulSilentFor = static_cast<uint32_t>(i);
+            oFigures.dSilenceFromMs = Ms(tWaitFrom - vSent[1]);
+        }
+        oFigures.dWorstLagMs = std::max(oFigures.dWorstLagMs, Ms(tArrival - vSent[i]));
         if (!bArrived) break;
         tLast = tArrival;
     }
     return oFigures;
+}
+
+Figures Measure(Receiver& oReceiver, const std::vector<Clock::time_point>& vSent, Clock::time_point tEnd)
+{
+    std::lock_guard lock(oReceiver.m_mutex);
+    Figures oFigures = Measure(vSent, oReceiver.m_vArrivals, oReceiver.m_ulDelivered, tEnd);
+    oFigures.ulOutOfOrder = oReceiver.m_ulOutOfOrder;
+    return oFigures;
+}
+
+// What was silent how long when a direction's longest silence passes the
+// bound; empty within it.
+std::string SilenceFault(const Figures& oFigures, const std::string& sDirection)
+{
+    if (oFigures.dSilenceMs <= kLongestSilenceMs) return {};
+    char szText[256];
+    std::snprintf(szText, sizeof szText,
+                  "%s: nothing delivered for %.0f ms (at most %.0f) from %.0f ms after the first sending, "
+                  "while message %u %s",
+                  sDirection.c_str(), oFigures.dSilenceMs, kLongestSilenceMs, oFigures.dSilenceFromMs,
+                  oFigures.ulSilentFor, oFigures.ulSilentFor <= oFigures.ulDelivered ? "was on its way" : "never came");
+    return szText;
 }
 
 struct SoakShape {
@@ -196,45 +244,54 @@ protected:
             ASSERT_NE(b.pConnection, nullptr);
         }
         std::vector<Clock::time_point> vSentA(ulCount + 1), vSentB(ulCount + 1);
+        // A connection that broke (a peer silent past the kit's silence
+        // time-out drops it) refuses messages: the run is given up.
+        std::atomic<bool> bBroken{false};
         auto send = [&](SoakStation& oFrom, std::vector<Clock::time_point>& vSent, uint32_t i) {
             Message oMessage;
             oMessage << i;
             for (uint32_t k = 0; k < 12 + (i * 37) % 188; ++k) oMessage << static_cast<uint8_t>(i + k);
-            vSent[i] = Clock::now();
-            return oFrom.pConnection->Send(&oMessage, true);
+            const Clock::time_point tSent = Clock::now();
+            if (oFrom.pConnection->Send(&oMessage, true)) {
+                vSent[i] = tSent;
+                return true;
+            }
+            if (!bBroken.exchange(true)) {
+                ADD_FAILURE() << "message " << i << " from " << (&oFrom == &a ? "a" : "b")
+                              << " was refused: the connection broke";
+                a.receiver.GiveUp();
+                b.receiver.GiveUp();
+            }
+            return false;
         };
         const Clock::time_point tEnd = Clock::now() + std::chrono::seconds(EnvNumber("KV_SOAK_RUN_SECONDS", 120));
-        std::vector<Figures> directions;
+        std::vector<std::pair<const char*, Figures>> directions;
         if (oShape.ulAnswered) {
             // b answers each message with the same one; a measures the answers.
             a.receiver.m_bEachAwaited = b.receiver.m_bEachAwaited = true;
             std::thread answering([&] {
-                for (uint32_t i = 1; i <= ulCount && b.receiver.WaitFor(i, tEnd); ++i) EXPECT_TRUE(send(b, vSentB, i));
+                for (uint32_t i = 1; i <= ulCount && b.receiver.WaitFor(i, tEnd) && send(b, vSentB, i); ++i) {}
             });
-            for (uint32_t i = 1; i <= ulCount && (i <= oShape.ulAnswered || a.receiver.WaitFor(i - oShape.ulAnswered, tEnd));
-                 ++i)
-                EXPECT_TRUE(send(a, vSentA, i));
+            for (uint32_t i = 1;
+                 i <= ulCount && (i <= oShape.ulAnswered || a.receiver.WaitFor(i - oShape.ulAnswered, tEnd)) &&
+                 send(a, vSentA, i);
+                 ++i) {}
             a.receiver.WaitFor(ulCount, tEnd);
             answering.join();
-            directions.push_back(Measure(a.receiver, vSentA, std::min(Clock::now(), tEnd)));
+            directions.emplace_back("a to b and back", Measure(a.receiver, vSentA, std::min(Clock::now(), tEnd)));
         } else {
-            for (uint32_t i = 1; i <= ulCount; ++i) {
-                ASSERT_TRUE(send(a, vSentA, i));
-                if (bBothWays) {
-                    ASSERT_TRUE(send(b, vSentB, i));
-                }
+            for (uint32_t i = 1; i <= ulCount && send(a, vSentA, i) && (!bBothWays || send(b, vSentB, i)); ++i)
                 if (oShape.ulIntervalMs) std::this_thread::sleep_for(std::chrono::milliseconds(oShape.ulIntervalMs));
-            }
             b.receiver.WaitFor(ulCount, tEnd);
             if (bBothWays) a.receiver.WaitFor(ulCount, tEnd);
             const Clock::time_point tStop = std::min(Clock::now(), tEnd);
-            directions.push_back(Measure(b.receiver, vSentA, tStop));
-            if (bBothWays) directions.push_back(Measure(a.receiver, vSentB, tStop));
+            directions.emplace_back("a to b", Measure(b.receiver, vSentA, tStop));
+            if (bBothWays) directions.emplace_back("b to a", Measure(a.receiver, vSentB, tStop));
         }
-        for (const Figures& oFigures : directions) {
-            std::printf("  loss=%.2f %s run=%u delivered=%u/%u silence_ms=%.0f worst_lag_ms=%.0f "
+        for (const auto& [szDirection, oFigures] : directions) {
+            std::printf("  loss=%.2f %s run=%u %s delivered=%u/%u silence_ms=%.0f worst_lag_ms=%.0f "
                         "retransmissions=%llu\n",
-                        dLoss, oShape.szName, ulRun, oFigures.ulDelivered, ulCount,
+                        dLoss, oShape.szName, ulRun, szDirection, oFigures.ulDelivered, ulCount,
                         oFigures.dSilenceMs, oFigures.dWorstLagMs,
                         static_cast<unsigned long long>(a.transport->GetRetransmissionCount() +
                                                         b.transport->GetRetransmissionCount()));
@@ -244,6 +301,10 @@ protected:
             oWorst.ulDelivered += oFigures.ulDelivered;
             EXPECT_EQ(oFigures.ulDelivered, ulCount);
             EXPECT_EQ(oFigures.ulOutOfOrder, 0u);
+            char szRun[96];
+            std::snprintf(szRun, sizeof szRun, "loss %.2f, %s, run %u, ", dLoss, oShape.szName, ulRun);
+            const std::string sFault = SilenceFault(oFigures, szRun + std::string(szDirection));
+            EXPECT_TRUE(sFault.empty()) << sFault;
         }
         if (b.pConnection) b.transport->DeleteConnection(b.pConnection);
         a.transport->DeleteConnection(a.pConnection);
@@ -256,10 +317,48 @@ protected:
 
 }  // namespace
 
+// The soak's judgement of a stream, on times of its own: silence counts only
+// while a message waits, and a stall past the bound is named.
+TEST(TransportSoakFigures, ASilencePastTheBoundIsNamedAndAQuietPauseIsNone)
+{
+    struct Case {
+        const char* szName;
+        std::vector<int> sentMs;
+        std::vector<int> arrivedMs;  // of the messages delivered
+        int iEndMs;
+        double dSilenceMs;
+        const char* szFault;  // empty within the bound
+    };
+    const Case aCases[] = {
+        {"losses over a second, and a pause with nothing on its way", {0, 100, 5000}, {50, 1300, 5100}, 5100, 1200, ""},
+        {"a stall of seven seconds", {0, 100, 200}, {50, 7100, 7150}, 7150, 7000,
+         "a to b: nothing delivered for 7000 ms (at most 3000) from 100 ms after the first sending, while message 2 "
+         "was on its way"},
+        {"a message that never came", {0, 100, 200}, {50, 150}, 4200, 4000,
+         "while message 3 never came"},
+    };
+    const Clock::time_point t0 = Clock::now();
+    auto at = [&](int iMs) { return t0 + std::chrono::milliseconds(iMs); };
+    for (const Case& oCase : aCases) {
+        SCOPED_TRACE(oCase.szName);
+        std::vector<Clock::time_point> vSent{t0}, vArrivals{t0};
+        for (int iMs : oCase.sentMs) vSent.push_back(at(iMs));
+        for (int iMs : oCase.arrivedMs) vArrivals.push_back(at(iMs));
+        vArrivals.resize(vSent.size());
+        const Figures oFigures =
+            Measure(vSent, vArrivals, static_cast<uint32_t>(oCase.arrivedMs.size()), at(oCase.iEndMs));
+        EXPECT_DOUBLE_EQ(oFigures.dSilenceMs, oCase.dSilenceMs);
+        const std::string sFault = SilenceFault(oFigures, "a to b");
+        if (*oCase.szFault)
+            EXPECT_NE(sFault.find(oCase.szFault), std::string::npos) << sFault;
+        else
+            EXPECT_EQ(sFault, "");
+    }
+}
+
 TEST_F(TransportSoak, ReliableStreamsAtLossUnderLoad)
 {
-    const char* szRuns = std::getenv("KV_SOAK_RUNS");
-    if (!szRuns) GTEST_SKIP() << "KV_SOAK_RUNS is not set";
+    if (!std::getenv("KV_SOAK_RUNS")) GTEST_SKIP() << "KV_SOAK_RUNS is not set";
     const uint32_t ulRuns = EnvNumber("KV_SOAK_RUNS", 10);
     BusyLoops oBusy;
     std::printf("busy loops: %zu\n", oBusy.Count());

@@ -128,31 +128,32 @@ TEST(RoundTripEstimatorTest, ScriptedSamples)
     EXPECT_EQ(estimator.GetRTO(), 250u);  // the time-out base, until a sample
     EXPECT_EQ(estimator.GetLastRoundTrip(), 2000u);  // eight bases while unsampled
     // The first sample replaces the base as the average; what the base
-    // exceeds it by becomes deviation, so the time-out stays near the base.
+    // exceeds it by becomes deviation, rounded up to a step of four, so the
+    // time-out stays at the base or just above it.
     estimator.Update(100);
     EXPECT_EQ(estimator.GetScaledAverage(), 800u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 150u);
-    EXPECT_EQ(estimator.GetRTO(), 248u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 152u);
+    EXPECT_EQ(estimator.GetRTO(), 252u);
     EXPECT_EQ(estimator.GetLastRoundTrip(), 100u);
     // Then gains of 1/8 and 1/4: error 80, then -10.
     estimator.Update(180);
     EXPECT_EQ(estimator.GetScaledAverage(), 880u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 193u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 194u);
     EXPECT_EQ(estimator.GetRTO(), 302u);
     estimator.Update(100);
     EXPECT_EQ(estimator.GetScaledAverage(), 870u);
-    EXPECT_EQ(estimator.GetScaledDeviation(), 155u);
-    EXPECT_EQ(estimator.GetRTO(), 260u);
+    EXPECT_EQ(estimator.GetScaledDeviation(), 156u);
+    EXPECT_EQ(estimator.GetRTO(), 264u);
 
-    // A link of a millisecond: the time-out never rises above the base, and
-    // the samples wear its margin down to under a tick within thirteen.
+    // A link of a millisecond: the time-out starts from the base, and the
+    // samples wear its margin down to under a tick within thirteen.
     RoundTripEstimator fast;
     std::vector<uint32_t> rtos;
     for (int i = 0; i < 13; ++i) {
         fast.Update(1);
         rtos.push_back(fast.GetRTO());
     }
-    EXPECT_EQ(rtos, (std::vector<uint32_t>{249, 185, 141, 105, 81, 61, 45, 33, 25, 21, 13, 13, 9}));
+    EXPECT_EQ(rtos, (std::vector<uint32_t>{253, 189, 141, 105, 81, 61, 45, 33, 25, 21, 17, 13, 9}));
 
     ASSERT_TRUE(NetworkSubsystem::SetRetransmissionDeviation(10));
     RoundTripEstimator deviating;

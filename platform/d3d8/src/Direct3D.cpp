@@ -1,7 +1,5 @@
 #include "Direct3D.h"
 
-#include "Recorder.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -13,27 +11,14 @@ bool listed(const std::vector<D3DFORMAT>& formats, D3DFORMAT f) {
 }
 } // namespace
 
-Direct3D::Direct3D(std::vector<D3D8FakeAdapter> adapters, DeviceFactory factory, Recorder* recorder)
-    : adapters_(std::move(adapters)), factory_(std::move(factory)), recorder_(recorder) {}
-
-#define D3D8_RECORD(...)                                                                                   \
-    do {                                                                                                   \
-        if (recorder_) recorder_->log(Recorder::call(__VA_ARGS__));                                        \
-    } while (0)
-#define D3D8_STAGED(method)                                                                                \
-    do {                                                                                                   \
-        if (recorder_)                                                                                     \
-            if (auto staged = recorder_->staged(method)) return *staged;                                   \
-    } while (0)
+Direct3D::Direct3D(std::vector<D3D8FakeAdapter> adapters, DeviceFactory factory)
+    : adapters_(std::move(adapters)), factory_(std::move(factory)) {}
 
 UINT Direct3D::GetAdapterCount() {
-    D3D8_RECORD("GetAdapterCount");
     return UINT(adapters_.size());
 }
 
-HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) {
-    D3D8_RECORD("GetAdapterIdentifier", adapter, flags);
-    D3D8_STAGED("GetAdapterIdentifier");
+HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD /*flags*/, D3DADAPTER_IDENTIFIER8* identifier) {
     if (adapter >= adapters_.size() || !identifier) return D3DERR_INVALIDCALL;
     *identifier = D3DADAPTER_IDENTIFIER8{};
     std::strncpy(identifier->Driver, "kolvanta3", sizeof identifier->Driver - 1);
@@ -43,13 +28,10 @@ HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDE
 }
 
 UINT Direct3D::GetAdapterModeCount(UINT adapter) {
-    D3D8_RECORD("GetAdapterModeCount", adapter);
     return adapter < adapters_.size() ? UINT(adapters_[adapter].modes.size()) : 0;
 }
 
 HRESULT Direct3D::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* displayMode) {
-    D3D8_RECORD("EnumAdapterModes", adapter, mode);
-    D3D8_STAGED("EnumAdapterModes");
     if (adapter >= adapters_.size() || mode >= adapters_[adapter].modes.size() || !displayMode)
         return D3DERR_INVALIDCALL;
     *displayMode = adapters_[adapter].modes[mode];
@@ -57,17 +39,13 @@ HRESULT Direct3D::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* disp
 }
 
 HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) {
-    D3D8_RECORD("GetAdapterDisplayMode", adapter);
-    D3D8_STAGED("GetAdapterDisplayMode");
     if (adapter >= adapters_.size() || !displayMode) return D3DERR_INVALIDCALL;
     *displayMode = adapters_[adapter].desktop;
     return D3D_OK;
 }
 
-HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                    D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
-    D3D8_RECORD("CheckDeviceFormat", adapter, type, adapterFormat, usage, resourceType, checkFormat);
-    D3D8_STAGED("CheckDeviceFormat");
+HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE /*type*/, D3DFORMAT /*adapterFormat*/, DWORD usage,
+                                    D3DRESOURCETYPE /*resourceType*/, D3DFORMAT checkFormat) {
     if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
     const D3D8FakeAdapter& a = adapters_[adapter];
     const std::vector<D3DFORMAT>& formats = (usage & D3DUSAGE_DEPTHSTENCIL)  ? a.depthFormats
@@ -76,17 +54,13 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
     return listed(formats, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                         D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) {
-    D3D8_RECORD("CheckDepthStencilMatch", adapter, type, adapterFormat, renderTargetFormat, depthStencilFormat);
-    D3D8_STAGED("CheckDepthStencilMatch");
+HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE /*type*/, D3DFORMAT /*adapterFormat*/,
+                                         D3DFORMAT /*renderTargetFormat*/, D3DFORMAT depthStencilFormat) {
     if (adapter >= adapters_.size()) return D3DERR_INVALIDCALL;
     return listed(adapters_[adapter].depthFormats, depthStencilFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) {
-    D3D8_RECORD("GetDeviceCaps", adapter, type);
-    D3D8_STAGED("GetDeviceCaps");
+HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE /*type*/, D3DCAPS8* caps) {
     if (adapter >= adapters_.size() || !caps) return D3DERR_INVALIDCALL;
     *caps = adapters_[adapter].caps;
     caps->AdapterOrdinal = adapter;
@@ -95,11 +69,6 @@ HRESULT Direct3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) {
 
 HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
                                D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) {
-    if (params)
-        D3D8_RECORD("CreateDevice", adapter, type, focusWindow, behaviourFlags, params->BackBufferWidth,
-                    params->BackBufferHeight, params->BackBufferFormat, params->Windowed,
-                    params->AutoDepthStencilFormat, params->SwapEffect);
-    D3D8_STAGED("CreateDevice");
     if (adapter >= adapters_.size() || !params || !device || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
     if (!params->Windowed) {
         // Full screen needs one of the adapter's modes.

@@ -1,22 +1,19 @@
 #pragma once
 // The Direct3D object over a list of adapters; the back end supplies the
-// adapters and makes the devices.
+// adapters and makes the devices, and may watch the calls by deriving.
 #include "Resources.h"
-#include "d3d8/D3D8Backend.h"
+#include "d3d8/D3D8Adapter.h"
 
 #include <functional>
 #include <vector>
 
 namespace d3d8 {
 
-class Recorder;
-
-class Direct3D final : public Counted<IDirect3D8> {
+class Direct3D : public Counted<IDirect3D8> {
 public:
     using DeviceFactory = std::function<HRESULT(Direct3D&, const D3D8FakeAdapter&, UINT adapter, HWND window,
                                                 DWORD flags, D3DPRESENT_PARAMETERS*, IDirect3DDevice8**)>;
-    // recorder is null for a back end that does not record.
-    Direct3D(std::vector<D3D8FakeAdapter> adapters, DeviceFactory factory, Recorder* recorder);
+    Direct3D(std::vector<D3D8FakeAdapter> adapters, DeviceFactory factory);
 
     UINT GetAdapterCount() override;
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* identifier) override;
@@ -34,7 +31,6 @@ public:
 private:
     std::vector<D3D8FakeAdapter> adapters_;
     DeviceFactory factory_;
-    Recorder* recorder_;
 };
 
 } // namespace d3d8

@@ -4,7 +4,7 @@
 // Direct3D numbers (lit vertices by a vertex shader with Direct3D's light
 // model), and resources uploaded from their memory copies.
 #include "DeviceBase.h"
-#include "d3d8/D3D8Backend.h"
+#include "d3d8/D3D8Adapter.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -91,7 +91,7 @@ IDirect3D8* createGlDirect3D() {
                       D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) {
         return GlDevice::create(d3d, adapter, index, window, params, device);
     };
-    return new Direct3D(std::move(adapters), factory, nullptr);
+    return new Direct3D(std::move(adapters), factory);
 }
 
 } // namespace d3d8

@@ -1,5 +1,6 @@
 #include "mmsys/FileVersion.h"
 
+#include "TestHooks.h"
 #include "platwin/WinError.h"
 
 #include <strings.h>
@@ -9,8 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,24 +22,6 @@ constexpr const char* kSoundLayerVersion = "4.9.0.0";
 constexpr WORD kLanguage = 0x0409;  // English (United States)
 constexpr WORD kCodePage = 0x04E4;  // Windows-1252
 constexpr uint32_t kMagic = 0x4956564Bu;  // "KVVI"
-
-struct LessNoCase {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return strcasecmp(a.c_str(), b.c_str()) < 0;
-    }
-};
-
-struct Modules {
-    std::mutex lock;
-    std::map<std::string, std::string, LessNoCase> versions{{"dsound.dll", kSoundLayerVersion}};
-};
-
-Modules& modules()
-{
-    static Modules m;
-    return m;
-}
 
 std::string BaseName(const char* path)
 {
@@ -73,14 +55,12 @@ void AppendEntry(std::vector<uint8_t>& block, const std::string& key, const void
 bool BuildBlock(const char* fileName, std::vector<uint8_t>& block)
 {
     if (!fileName) return false;
-    std::string version;
-    {
-        Modules& m = modules();
-        std::lock_guard lock(m.lock);
-        auto it = m.versions.find(BaseName(fileName));
-        if (it == m.versions.end()) return false;
-        version = it->second;
-    }
+    const std::string module = BaseName(fileName);
+    std::optional<std::string> version;
+    if (!(mmsys::gTestHooks && mmsys::gTestHooks->StagedVersion(module, &version)) &&
+        strcasecmp(module.c_str(), "dsound.dll") == 0)
+        version = kSoundLayerVersion;
+    if (!version) return false;
     AppendU32(block, kMagic);
     AppendU32(block, 0);
     const WORD translation[2] = {kLanguage, kCodePage};
@@ -88,13 +68,17 @@ bool BuildBlock(const char* fileName, std::vector<uint8_t>& block)
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "\\StringFileInfo\\%04x%04x\\", kLanguage, kCodePage);
     for (const char* name : {"FileVersion", "ProductVersion"})
-        AppendEntry(block, std::string(prefix) + name, version.c_str(), static_cast<uint16_t>(version.size() + 1));
+        AppendEntry(block, std::string(prefix) + name, version->c_str(), static_cast<uint16_t>(version->size() + 1));
     const uint32_t total = static_cast<uint32_t>(block.size());
     std::memcpy(block.data() + 4, &total, 4);
     return true;
 }
 
 }  // namespace
+
+namespace mmsys {
+constinit TestHooks* gTestHooks = nullptr;
+}
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle)
 {
@@ -145,15 +129,4 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** buffer, UINT
         at = (end + 3) & ~size_t(3);
     }
     return FALSE;
-}
-
-void MmsysSetFileVersion(const char* module, const char* fileVersion)
-{
-    if (!module) return;
-    Modules& m = modules();
-    std::lock_guard lock(m.lock);
-    if (fileVersion)
-        m.versions[BaseName(module)] = fileVersion;
-    else
-        m.versions.erase(BaseName(module));
 }

@@ -1,4 +1,5 @@
 #include "mmsys/FileVersion.h"
+#include "mmsys/FileVersionTesting.h"
 
 #include <gtest/gtest.h>
 

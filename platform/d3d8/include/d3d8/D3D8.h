@@ -143,6 +143,7 @@ struct IDirect3D8 : IUnknown8 {
                                  D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) = 0;
 };
 
-// Creates the Direct3D object of the selected back end (D3D8Backend.h); null
-// when the SDK version is not the one this layer speaks or no back end starts.
+// Creates the Direct3D object over OpenGL (tests may select another back end);
+// null when the SDK version is not the one this layer speaks or no back end
+// starts.
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);

@@ -12,7 +12,3 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD length, void*
 // Looks up "\VarFileInfo\Translation" (language and code page, two WORDs) or
 // "\StringFileInfo\<language><code page>\<name>" (a string) in a block.
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** buffer, UINT* length);
-
-// Sets the FileVersion that a system module answers; null removes the module.
-// Lets tests stand in for other driver versions.
-void MmsysSetFileVersion(const char* module, const char* fileVersion);

@@ -1,6 +1,5 @@
 #include "RecordingDevice.h"
 
-#include "Direct3D.h"
 #include "Recorder.h"
 
 // Each call is logged as its arguments followed (for creations) by the id of
@@ -601,17 +600,6 @@ HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVert
     call.args.push_back(uint64_t(uint32_t(hr)));
     Recorder::instance().log(std::move(call));
     return hr;
-}
-IDirect3D8* createRecordingDirect3D() {
-    Recorder& recorder = Recorder::instance();
-    auto factory = [](Direct3D& d3d, const D3D8FakeAdapter& adapter, UINT, HWND window, DWORD,
-                      D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) -> HRESULT {
-        D3DPRESENT_PARAMETERS p = *params;
-        p.hDeviceWindow = window;
-        *device = new RecordingDevice(d3d, adapter, p);
-        return D3D_OK;
-    };
-    return new Direct3D(recorder.adapters(), factory, &recorder);
 }
 
 } // namespace d3d8

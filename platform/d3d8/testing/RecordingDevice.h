@@ -68,7 +68,4 @@ private:
     void noticeLoss();
 };
 
-// The recording back end's Direct3D object, over the recorder's adapters.
-IDirect3D8* createRecordingDirect3D();
-
 } // namespace d3d8

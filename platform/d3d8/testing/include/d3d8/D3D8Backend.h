@@ -1,7 +1,9 @@
 #pragma once
-// Chooses the back end behind Direct3DCreate8, and controls the recording back
-// end that tests use to see what a caller sends and to stage failures.
-#include "d3d8/D3D8.h"
+// Support for tests of the Direct3D layer and the libraries above it (the
+// library plat_d3d8_testing; no program links it): chooses the back end behind
+// Direct3DCreate8, and controls the recording back end that tests use to see
+// what a caller sends and to stage failures.
+#include "d3d8/D3D8Adapter.h"
 
 #include <cstdint>
 #include <string>
@@ -12,17 +14,6 @@ enum class D3D8Backend { OpenGL, Recording };
 // The back end of the Direct3D objects created from now on (OpenGL at start).
 void D3D8SelectBackend(D3D8Backend backend);
 D3D8Backend D3D8SelectedBackend();
-
-// One adapter of the recording back end.
-struct D3D8FakeAdapter {
-    std::string description;
-    D3DDISPLAYMODE desktop;
-    std::vector<D3DDISPLAYMODE> modes;
-    D3DCAPS8 caps;
-    std::vector<D3DFORMAT> textureFormats;
-    std::vector<D3DFORMAT> renderTargetFormats;
-    std::vector<D3DFORMAT> depthFormats;
-};
 
 // A call the recording back end received. Pointers to layer objects are given
 // as their recording ids (D3D8RecordingId), other pointers as 0 or 1 (present),
