@@ -452,6 +452,15 @@ int SetGameState(int state, int)
     return state >= 1 && state <= 4 ? 1 : 0;
 }
 
+namespace {
+
+// A pause stops the race for one station's player only. In a race on one
+// station the race's clocks stop with it; in a network race the others race
+// on, and a pause takes nothing off the race: the pods' clocks run on.
+bool PauseStopsRaceClocks() { return !NetworkIsInitialized(); }
+
+}  // namespace
+
 void PauseAllTimers()
 {
     if (gPaused) return;
@@ -459,7 +468,8 @@ void PauseAllTimers()
     gFrameClock.Stop();
     gFrameRateClock.Stop();
     if (gTInput) InputPauseClock(gTInput);
-    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    TKeyList* all = gTEntityManager && PauseStopsRaceClocks() ? EntityManagerGetList(gTEntityManager, TEntityList::All)
+                                                              : nullptr;
     for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
         auto* entity = static_cast<TEntity*>(node->value);
         if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodPauseTimers(entity);
@@ -474,7 +484,8 @@ void ResumeAllTimers()
     gFrameClock.Resume();
     gFrameRateClock.Resume();
     if (gTInput) InputResumeClock(gTInput);
-    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    TKeyList* all = gTEntityManager && PauseStopsRaceClocks() ? EntityManagerGetList(gTEntityManager, TEntityList::All)
+                                                              : nullptr;
     for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
         auto* entity = static_cast<TEntity*>(node->value);
         if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodResumeTimers(entity);

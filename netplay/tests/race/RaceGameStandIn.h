@@ -50,6 +50,7 @@ public:
     uint8_t gameState = 2;
     float frameTime = 0.02f;
     uint32_t podRaceTime = 1;
+    bool held = false;  // the local race's pause
     std::vector<uint64_t> synced;
     uint32_t random = 0;
 
@@ -79,6 +80,7 @@ public:
     const char* Name(Entity e) override { return F(e).name.c_str(); }
     bool IsDead(Entity e) override { return F(e).dead; }
     bool PodFinished(Entity e) override { return F(e).finished; }
+    bool LocalRaceHeld() override { return held; }
     bool MissileExploded(Entity e) override { return F(e).exploded; }
     bool GetNetState(Entity e, uint32_t words[kNetStateWords]) override
     {

@@ -76,7 +76,7 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
     const char* events[] = {"1 2 0 1 0", "2 0 0 0 0", "7 0 0 9 0", "5 2 0 0 0", "6 3 0 0 0", "1 2 0 2 0", "9 0 0 0 0"};
     for (const char* e : events) EXPECT_EQ(ada.Ask(std::string("event ") + e, "EVENT"), "EVENT queued=1");
     // Its pod's states, one per frame, tagged 1 to 30, while the others run
-    // their frames too.
+    // their frames too; its player pauses from the 21st on.
     std::vector<std::string> logs(players.size());
     auto othersFrame = [&](int ms) {
         for (size_t i = 0; i < players.size(); ++i)
@@ -89,7 +89,7 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
             }
     };
     for (int tag = 1; tag <= 30; ++tag) {
-        ada.Ask("podstate " + std::to_string(tag), "PODSTATE");
+        ada.Ask("podstate " + std::to_string(tag) + (tag > 20 ? " 1" : " 0"), "PODSTATE");
         ada.Ask("frames 1 10", "FRAMES");
         othersFrame(0);
     }
@@ -122,6 +122,11 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
             EXPECT_EQ(intervals.front(), 0) << applied;
         }
         for (int ms : intervals) EXPECT_LE(ms, racedMs + 1) << applied;
+        // A paused player's pod stands in the others' race.
+        std::istringstream m(Field(applied, "moving"));
+        size_t k = 0;
+        for (std::string x; std::getline(m, x, ',') && k < tags.size(); ++k)
+            EXPECT_EQ(x, tags[k] > 20 ? "0" : "1") << "state " << tags[k] << ": " << applied;
     }
 }
 
