@@ -82,6 +82,11 @@ public:
         const TEntityPod* pod = AsPod(E(e));
         return pod && gTrack && gTrack->lapCount > 0 && pod->lap >= int32_t(gTrack->lapCount);
     }
+    int32_t PodPlace(Entity e) override
+    {
+        const TEntityPod* pod = AsPod(E(e));
+        return pod ? pod->rank : 0;
+    }
     bool LocalRaceHeld() override { return gTInterfaceMenu && gTInterfaceMenu->popup; }
     bool MissileExploded(Entity missile) override
     {

@@ -160,6 +160,20 @@ CommandRegistration applied("applied", [](std::istringstream& in) {
     Say("APPLIED n=%zu tags=%s intervals=%s moving=%s", n, tags.c_str(), intervals.c_str(), moving.c_str());
 });
 
+// standing K FINISHED PLACE: how this station sees player K's pod end the
+// race (its own pod or its copy of the other's).
+CommandRegistration standing("standing", [](std::istringstream& in) {
+    int k = 0, finished = 0, place = 0;
+    in >> k >> finished >> place;
+    for (const char* name : {"Player", "POD_NET"})
+        if (auto* pod = gRace ? static_cast<test::FakeEntity*>(gRace->FindPod((name + std::to_string(k)).c_str()))
+                              : nullptr) {
+            pod->finished = finished != 0;
+            pod->place = place;
+        }
+    Say("STANDING %d", k);
+});
+
 // finish PODMS NETMS FRAGS WON: the race's end as the track ends it.
 CommandRegistration finish("finish", [](std::istringstream& in) {
     uint32_t pod = 1, net = 0, frags = 0, won = 0;
