@@ -4,7 +4,7 @@
 // races are of one lap, and a player's pod is held back on the grid for 10 s
 // of its race where the other is to win. Each case reads the stations'
 // traces (the pages shown, the results page's own lines), race logs and exit
-// statuses. The harness follows each station's trace as it runs: every page
+// statuses, and no results line of any case shows a time of 0:00:00.00. The harness follows each station's trace as it runs: every page
 // or line a case's checks need is a step, and a step that does not come
 // within KV_NETRACE_STEP_SECONDS (240 s by default) of the one before stops
 // the stations and names it; KV_NETRACE_SECONDS bounds each case as a whole
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "Network/NetworkSubsystem.h"
+#include "RaceLogCheck.h"
 #include "RaceStations.h"
 #include "SubnetClaim.h"
 
@@ -144,6 +146,13 @@ const std::string kCreate = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Men
 const std::string kJoin = "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
 // Held back on the grid, the driver letting go: the other player wins.
 const std::string kHeldBack = "race:LCONTROL+10000";
+// Held back on the grid for 3 s, then 6 s into its race the race given up
+// from the pause popup (QUIT RACE): the pod stands on the others' road where
+// it gave up, behind the other's, which does not come that way again in a
+// race of one lap.
+const std::string kGiveUp = "race:LCONTROL+3000 race@6:ESCAPE PopupInGame:DOWN PopupInGame:RETURN";
+// The pause popup 8 s into the race, closed 15 s later.
+const std::string kPause = "race@8:ESCAPE PopupInGame@15:ESCAPE";
 // From the NETWORK page: the main menu, an Arcade race, its result page, and
 // the end of the program.
 const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arcade:RETURN menu_result:RETURN "
@@ -230,6 +239,11 @@ struct Game {
         for (Station& s : stations) s.Kill();
         hostTrace = ReadFile(Host().folder / "err.txt");
         joinerTrace = ReadFile(Joiner().folder / "err.txt");
+        // A player without a race time (who did not finish) is said to be so.
+        for (const std::string* trace : {&hostTrace, &joinerTrace})
+            for (const std::string& line : Lines(*trace))
+                if (line.find("network results: ") != std::string::npos && line.find("0:00:00.00") != std::string::npos)
+                    ADD_FAILURE() << (trace == &hostTrace ? "the host: " : "the joiner: ") << line;
     }
     Station& Host() { return stations[0]; }
     Station& Joiner() { return stations[1]; }
@@ -249,12 +263,14 @@ int Hundredths(const std::string& text)
     return int(((h * 60 + m) * 60 + s) * 100 + c);
 }
 
-// One player's row of a results line: "1. PLAYER 2 0:00:24.33", or without
-// the rank where the station does not rank.
+// One player's row of a results line: "1. PLAYER 2 0:00:24.33", or "2.
+// PLAYER DID NOT FINISH", or without the rank where the station does not
+// rank.
 struct Row {
     int rank = 0;  // 0: none shown
     std::string name;
     int time = -1;  // hundredths
+    bool finished = true;
 };
 
 // A line the results page traced: "network results: race N: ROWS[, did not
@@ -273,6 +289,13 @@ Row ParseRow(std::string text)
     if (dot != std::string::npos && dot > 0 && text.find_first_not_of("0123456789") == dot) {
         row.rank = std::atoi(text.c_str());
         text = text.substr(dot + 2);
+    }
+    const std::string unfinished = " DID NOT FINISH";
+    if (text.size() > unfinished.size() &&
+        text.compare(text.size() - unfinished.size(), unfinished.size(), unfinished) == 0) {
+        row.finished = false;
+        row.name = text.substr(0, text.size() - unfinished.size());
+        return row;
     }
     const size_t space = text.rfind(' ');
     if (space == std::string::npos) return row;
@@ -309,6 +332,18 @@ std::vector<Results> ResultLines(const std::string& trace, const std::string& ki
     return found;
 }
 
+// The last line of each race: a total that waited for the race's end is
+// traced again once it counts the race.
+std::vector<Results> LastOfEachRace(const std::vector<Results>& lines)
+{
+    std::vector<Results> last;
+    for (const Results& line : lines) {
+        if (!last.empty() && last.back().race == line.race) last.pop_back();
+        last.push_back(line);
+    }
+    return last;
+}
+
 // The times of a totals line by player.
 std::map<std::string, int> TimesOf(const Results& totals)
 {
@@ -326,7 +361,9 @@ void ExpectRanked(const Results& line, const std::vector<std::string>& names, co
     std::vector<std::string> shown;
     for (size_t i = 0; i < line.rows.size(); ++i) {
         EXPECT_EQ(line.rows[i].rank, int(i + 1)) << who << ": " << line.line;
-        EXPECT_GE(line.rows[i].time, 0) << who << ": " << line.line;
+        EXPECT_TRUE(line.rows[i].time >= 0 || !line.rows[i].finished) << who << ": " << line.line;
+        EXPECT_TRUE(line.rows[i].finished || i + 1 == line.rows.size() || !line.rows[i + 1].finished)
+            << who << ": a finisher behind a player who did not finish: " << line.line;
         shown.push_back(line.rows[i].name);
     }
     std::sort(shown.begin(), shown.end());
@@ -342,7 +379,7 @@ void ExpectOwnRowOnly(const Results& line, const std::string& player, const std:
     ASSERT_EQ(line.rows.size(), 1u) << who << ": " << line.line;
     EXPECT_EQ(line.rows[0].rank, 0) << who << " claims a rank: " << line.line;
     EXPECT_EQ(line.rows[0].name, player) << who << ": " << line.line;
-    EXPECT_GE(line.rows[0].time, 0) << who << ": " << line.line;
+    EXPECT_TRUE(line.rows[0].time >= 0 || !line.rows[0].finished) << who << ": " << line.line;
 }
 
 // The Arcade race after the network game: three pods on the grid, the
@@ -391,29 +428,90 @@ std::string LastLobbyBefore(const std::string& trace, const std::string& before)
     return trace.substr(at, trace.find('\n', at) - at);
 }
 
+// The pause of the race's player on `paused`'s station, in the race logs:
+// its pod stood where the pause found it (demorun traces the pod's state as
+// it pressed the key), and `other`'s copy of it stood there with it, not
+// carried on along the pod's course (a passing pod may knock it).
+void ExpectPausedPodStanding(const Station& paused, const std::string& pausedTrace, const Station& other)
+{
+    const std::string state = "[demorun] before ESCAPE: ";
+    const size_t at = pausedTrace.find(state);
+    ASSERT_NE(at, std::string::npos) << "no pause was traced";
+    const std::string line = pausedTrace.substr(at, pausedTrace.find('\n', at) - at);
+    double x = 0, z = 0;
+    const size_t xAt = line.find(" x="), zAt = line.find(" z=");
+    ASSERT_TRUE(xAt != std::string::npos && zAt != std::string::npos && std::sscanf(line.c_str() + xAt, " x=%lf", &x) == 1 &&
+                std::sscanf(line.c_str() + zAt, " z=%lf", &z) == 1)
+        << line;
+    const std::vector<netrace::PodSample> logged = netrace::ParseRaceLog(ReadFile(paused.folder / "race.log"));
+    const int pod = netrace::OwnPlayer(logged);
+    std::vector<netrace::PodSample> own;
+    for (const netrace::PodSample& s : logged)
+        if (s.owner && s.pod == pod) own.push_back(s);
+    // The pause: the longest stay of its own samples near that spot.
+    size_t from = 0, to = 0;
+    for (size_t i = 0, start = 0; i < own.size(); ++i) {
+        const bool near = std::hypot(own[i].x - x, own[i].z - z) < 8;
+        if (!near || (i > start && own[i].timeMs - own[i - 1].timeMs > 500)) start = i + (near ? 0 : 1);
+        if (near && i > start && own[i].timeMs - own[start].timeMs > own[to].timeMs - own[from].timeMs)
+            from = start, to = i;
+    }
+    ASSERT_FALSE(own.empty()) << "no samples of the paused pod";
+    const uint64_t begin = own[from].timeMs, end = own[to].timeMs;
+    ASSERT_GE(end - begin, 12000u) << "the paused pod stayed near " << x << ", " << z << " from " << begin << " to "
+                                   << end << " ms only";
+    // The copy on the other station, once the pause's state had reached it.
+    int seen = 0;
+    for (const netrace::PodSample& s : netrace::ParseRaceLog(ReadFile(other.folder / "race.log"))) {
+        if (s.owner || s.pod != pod || s.timeMs < begin + 1500 || s.timeMs + 1500 > end) continue;
+        const auto mine = std::min_element(own.begin() + long(from), own.begin() + long(to) + 1,
+                                           [&](const netrace::PodSample& a, const netrace::PodSample& b) {
+                                               return std::llabs(int64_t(a.timeMs) - int64_t(s.timeMs)) <
+                                                      std::llabs(int64_t(b.timeMs) - int64_t(s.timeMs));
+                                           });
+        ++seen;
+        EXPECT_LT(std::hypot(s.x - mine->x, s.z - mine->z), 4) << "the copy at " << s.timeMs << " ms is at " << s.x
+                                                                << ", " << s.z << ", the pod at " << mine->x << ", "
+                                                                << mine->z;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(seen, 10) << "the other station logged the copy " << seen << " times in the pause";
+}
+
 // Three network races in a row in the same two processes, then both players
 // leave the game (the joiner from the results page, the host from its lobby
-// once the joiner has gone) and each plays an Arcade race. The host wins the
-// first and third races, the joiner the second (the other held back).
+// once the joiner has gone) and each plays an Arcade race. The host gives the
+// first race up from the pause popup, and the joiner finishes it. In
+// the second the host is held back on the grid, and the joiner, who would win,
+// pauses 15 s mid-race: the host crosses the line first and wins. The host
+// wins the third (the joiner held back).
 TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 {
-    const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN lobby:RETURN " + kHeldBack +
-                                 " menu_netresult:RETURN lobby:RETURN menu_netresult:RETURN alone:ESCAPE " +
+    const std::string hostKeys = kCreate + " lobby:RETURN " + kGiveUp + " menu_netresult:RETURN lobby:RETURN " +
+                                 kHeldBack + " menu_netresult:RETURN lobby:RETURN menu_netresult:RETURN alone:ESCAPE " +
                                  kArcadeAndQuit;
     // The joiner's player first chooses the pod kra on the Arcade page.
     const std::string joinerKeys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:ESCAPE " + kJoin +
-                                   " " + kHeldBack + " menu_netresult:RETURN menu_netresult:RETURN " + kHeldBack +
+                                   " menu_netresult:RETURN " + kPause + " menu_netresult:RETURN " + kHeldBack +
                                    " menu_netresult:ESCAPE " + kArcadeAndQuit;
     // Each race: the race, its results page (with its lines), the lobby
-    // again; the joiner leaves from the last results page.
+    // again; the joiner leaves from the last results page. The host's total
+    // after the race it gave up waits for the joiner's end of it.
     std::vector<std::string> host = {"page menu_main", "page Menu_Multi", "page menu_lobby"};
     std::vector<std::string> joiner = {"page menu_arcade", "page menu_main", "page Menu_Multi", "page menu_lobby"};
     for (int r = 1; r <= 3; ++r) {
-        const std::vector<std::string> race = {"race", kTraceStep + "network results: race " + std::to_string(r),
-                                               kTraceStep + "network results: totals after " + std::to_string(r),
-                                               "page menu_netresult", "page menu_lobby"};
-        host.insert(host.end(), race.begin(), race.end());
-        joiner.insert(joiner.end(), race.begin(), race.end() - (r < 3 ? 0 : 1));
+        const std::string totals = kTraceStep + "network results: totals after " + std::to_string(r);
+        std::vector<std::string> race = {"race", kTraceStep + "network results: race " + std::to_string(r), totals,
+                                         "page menu_netresult", "page menu_lobby"};
+        std::vector<std::string> hostRace = race, joinerRace = race;
+        if (r == 1) {
+            hostRace.insert(hostRace.begin() + 1, {"popup PopupInGame", kTraceStep + "race given up"});
+            hostRace[4] += " race: " + kHostPlayer + " WAITING";
+            hostRace.insert(hostRace.end() - 1, totals + " race: " + kHostPlayer + " 0:");
+        }
+        if (r == 2) joinerRace.insert(joinerRace.begin() + 1, {"popup PopupInGame", "race"});
+        host.insert(host.end(), hostRace.begin(), hostRace.end());
+        joiner.insert(joiner.end(), joinerRace.begin(), joinerRace.end() - (r < 3 ? 0 : 1));
     }
     for (std::vector<std::string>* shown : {&host, &joiner})
         shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race",
@@ -428,8 +526,8 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
     // The race's results where the station ranks, else its own player's.
     const std::vector<Results> hostRaces = ResultLines(game.hostTrace, "race ");
     const std::vector<Results> joinerRaces = ResultLines(game.joinerTrace, "race ");
-    const std::vector<Results> hostTotals = ResultLines(game.hostTrace, "totals after ");
-    const std::vector<Results> joinerTotals = ResultLines(game.joinerTrace, "totals after ");
+    const std::vector<Results> hostTotals = LastOfEachRace(ResultLines(game.hostTrace, "totals after "));
+    const std::vector<Results> joinerTotals = LastOfEachRace(ResultLines(game.joinerTrace, "totals after "));
     ASSERT_EQ(hostRaces.size(), 3u) << game.hostTrace;
     ASSERT_EQ(joinerRaces.size(), 3u) << game.joinerTrace;
     ASSERT_EQ(hostTotals.size(), 3u);
@@ -437,7 +535,7 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
     const std::vector<std::string> players = {kHostPlayer, kJoinerPlayer};
     std::map<std::string, int> raced;  // each player's race times so far, in hundredths
     for (int r = 0; r < 3; ++r) {
-        const bool joinerWins = r == 1;
+        const bool joinerWins = r == 0;
         const Results& won = joinerWins ? joinerRaces[r] : hostRaces[r];
         const Results& lost = joinerWins ? hostRaces[r] : joinerRaces[r];
         const Results& wonTotals = joinerWins ? joinerTotals[r] : hostTotals[r];
@@ -456,30 +554,45 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
         ExpectRanked(wonTotals, players, race);
         ExpectOwnRowOnly(lostTotals, loser, race);
         if (HasFailure()) break;
-        // The loser's time and total as the winner's station has them.
-        std::map<std::string, int> times;
-        for (const Row& row : won.rows) times[row.name] = row.time;
-        EXPECT_EQ(lost.rows[0].time, times[loser]) << race << ": " << lost.line << " | " << won.line;
+        // The loser's row and total as the winner's station has them: the
+        // host, who gave the first race up, did not finish it.
+        std::map<std::string, Row> rows;
+        for (const Row& row : won.rows) rows[row.name] = row;
+        EXPECT_EQ(rows[loser].finished, r != 0) << race << ": " << won.line;
+        EXPECT_EQ(lost.rows[0].finished, rows[loser].finished) << race << ": " << lost.line << " | " << won.line;
+        EXPECT_EQ(lost.rows[0].time, rows[loser].time) << race << ": " << lost.line << " | " << won.line;
         const std::map<std::string, int> totals = TimesOf(wonTotals);
         EXPECT_EQ(lostTotals.rows[0].time, totals.at(loser)) << race << ": " << lostTotals.line << " | "
                                                               << wonTotals.line;
-        // Each total is the sum of the player's races so far, but for the
-        // hundredths the page cuts off each time.
+        EXPECT_EQ(wonTotals.rows[0].name, winner) << race << ": " << wonTotals.line;
+        // The joiner who paused raced on the race's time, as the others do:
+        // it crossed the line after the host, and its time says so.
+        if (r == 1) {
+            EXPECT_GT(rows[kJoinerPlayer].time, rows[kHostPlayer].time) << race << ": " << won.line;
+        }
+        // Each total is the sum of the player's races so far, a race not
+        // finished counting the longest race time of it (here the winner's)
+        // and a millisecond more, but for the hundredths the page cuts off
+        // each time.
+        int longest = 0;
+        for (const Row& row : won.rows) longest = std::max(longest, row.time);
         for (const std::string& player : players) {
-            raced[player] += times[player];
+            raced[player] += rows[player].finished ? rows[player].time : longest;
             const int over = totals.at(player) - raced[player];
-            EXPECT_TRUE(over >= 0 && over <= r) << race << ": " << player << "'s total " << totals.at(player)
-                                                << " for races adding up to " << raced[player] << ": "
-                                                << wonTotals.line;
+            EXPECT_TRUE(over >= 0 && over <= r + 1) << race << ": " << player << "'s total " << totals.at(player)
+                                                    << " for races adding up to " << raced[player] << ": "
+                                                    << wonTotals.line;
         }
     }
+    ExpectPausedPodStanding(game.Joiner(), game.joinerTrace, game.Host());
 
     // The host's lobby showed the joiner gone before the host left.
     EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
     for (const std::string* trace : {&game.hostTrace, &game.joinerTrace})
         EXPECT_NE(trace->find("network page: left the game"), std::string::npos);
-    // Both pods raced every race: three network races and the Arcade race.
-    EXPECT_EQ(OwnPodFinishes(game.Host()), 4) << "see " << folder;
+    // Both pods raced every race but the one the host gave up: the network
+    // races and the Arcade race.
+    EXPECT_EQ(OwnPodFinishes(game.Host()), 3) << "see " << folder;
     EXPECT_EQ(OwnPodFinishes(game.Joiner()), 4) << "see " << folder;
     ExpectArcadeRace(game.hostTrace, "vul", "the host");
     ExpectArcadeRace(game.joinerTrace, "kra", "the joiner");
@@ -525,8 +638,9 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
     const std::vector<Results> races = ResultLines(game.hostTrace, "race ");
     ASSERT_EQ(races.size(), 1u) << game.hostTrace;
     ExpectRanked(races[0], {kHostPlayer, kJoinerPlayer}, "the host");
-    if (!races[0].rows.empty()) {
+    if (races[0].rows.size() == 2) {
         EXPECT_EQ(races[0].rows[0].name, kHostPlayer) << races[0].line;
+        EXPECT_FALSE(races[0].rows[1].finished) << "the joiner killed mid-race finished: " << races[0].line;
     }
     // The joiner that never finished is behind the winner in the game too.
     const std::vector<Results> totals = ResultLines(game.hostTrace, "totals after ");
