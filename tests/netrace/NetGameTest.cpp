@@ -146,13 +146,14 @@ const std::string kCreate = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Men
 const std::string kJoin = "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
 // Held back on the grid, the driver letting go: the other player wins.
 const std::string kHeldBack = "race:LCONTROL+10000";
-// Held back on the grid for 3 s, then 6 s into its race the race given up
-// from the pause popup (QUIT RACE): the pod stands on the others' road where
-// it gave up, behind the other's, which does not come that way again in a
-// race of one lap.
+// Held back on the grid for 3 s, then 6 s later the race given up from the
+// pause popup (QUIT RACE): the pod stands on the others' road where it gave
+// up, behind the other's, which does not come that way again in a race of one
+// lap.
 const std::string kGiveUp = "race:LCONTROL+3000 race@6:ESCAPE PopupInGame:DOWN PopupInGame:RETURN";
-// The pause popup 8 s into the race, closed 15 s later.
-const std::string kPause = "race@8:ESCAPE PopupInGame@15:ESCAPE";
+// The pause popup 13 s into the race, on the long straight, closed 15 s
+// later.
+const std::string kPause = "race@13:ESCAPE PopupInGame@15:ESCAPE";
 // From the NETWORK page: the main menu, an Arcade race, its result page, and
 // the end of the program.
 const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arcade:RETURN menu_result:RETURN "
