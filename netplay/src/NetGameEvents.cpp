@@ -282,7 +282,14 @@ void SendLocalStates(TNetRaceGame& game)
     Entity local = game.FindPod(race.localEntityName);
     if (!local) return;
     NetStateWords words{};
-    if (pod && game.GetNetState(local, words.data())) pod->sendUpdate(words);
+    if (pod && game.GetNetState(local, words.data())) {
+        // A player who paused stands in the others' race (the physics keep the
+        // pod's speed for the pause's end): a copy carried on along it would
+        // run ahead of where the pod stands, and cross the line before it.
+        if (game.LocalRaceHeld())
+            std::fill(words.begin() + kNetStateVelocity, words.begin() + kNetStateVelocity + 3, 0u);
+        pod->sendUpdate(words);
+    }
     uint64_t keys[TNetRaceBuffers::kCapacity];
     const int n = game.SyncedMissiles(keys, TNetRaceBuffers::kCapacity);
     for (int i = 0; i < n && pod; ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RpRandom.h"
+#include "game/calls/Presentation.h"
 #include "game/core/NameKey.h"
 #include "game/entity/TEntityManager.h"
 #include "game/entity/TEntityMissile.h"
@@ -15,6 +16,7 @@
 #include "physics/objects/TPhyObject.h"
 #include "physics/pod/TPhyPod.h"
 #include "presentation/input/TInputPC.h"
+#include "presentation/interface/TInterfaceMenu.h"
 #include "script/functions/EntityLookup.h"
 #include "script/functions/TScriptFncGame.h"
 #include "script/functions/TScriptFncGeneral.h"
@@ -80,6 +82,12 @@ public:
         const TEntityPod* pod = AsPod(E(e));
         return pod && gTrack && gTrack->lapCount > 0 && pod->lap >= int32_t(gTrack->lapCount);
     }
+    int32_t PodPlace(Entity e) override
+    {
+        const TEntityPod* pod = AsPod(E(e));
+        return pod ? pod->rank : 0;
+    }
+    bool LocalRaceHeld() override { return gTInterfaceMenu && gTInterfaceMenu->popup; }
     bool MissileExploded(Entity missile) override
     {
         const TPhyMissile* m = PhysicsOf(missile);

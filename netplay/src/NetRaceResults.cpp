@@ -45,20 +45,62 @@ void Broadcast(const char* text, size_t length)
     if (TNetGameController* c = TNetworkManager::controller) c->BroadcastUserMessage(uint32_t(length + 1), text);
 }
 
+// The records whose results of this race are in: the local one's always.
+uint32_t ResultsIn(int n, int local)
+{
+    uint32_t in = local >= 0 && local < kMaxPlayers ? 1u << local : 0;
+    if (const TNetGameController* c = TNetworkManager::controller)
+        for (int i = 0; i < n; ++i)
+            if (c->hasResults(uint32_t(i) + 1)) in |= 1u << i;
+    return in;
+}
+
+// How this station saw each player end the race, taken while the race's pods
+// are still there: the local player's pod and the copies of the others'.
+void NoteStandings(int local, int n)
+{
+    struct Seen {
+        int32_t finished = 0, place = 0;
+    } seen[kMaxPlayers + 1], own;
+    TNetRaceGame& game = *NetRaceGame();
+    auto look = [&game](const char* name, Seen* into) {
+        if (TNetRaceGame::Entity pod = game.FindPod(name)) *into = {game.PodFinished(pod) ? 1 : 0, game.PodPlace(pod)};
+    };
+    look(TNetworkManager::race.localEntityName, &own);
+    for (int k = 1; k <= kMaxPlayers; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "POD_NET%d", k);
+        look(name, &seen[k]);
+    }
+    std::lock_guard lock(NetLock());
+    for (int i = 0; i < n; ++i) {
+        TNetPlayerInfo& record = gStationTable.players[i];
+        const int32_t player = record.player ? record.player : i + 1;
+        const Seen& s = i == local ? own : player >= 1 && player <= kMaxPlayers ? seen[player] : Seen{};
+        record.finished = s.finished;
+        record.place = s.place;
+    }
+}
+
 }  // namespace
 
 void TNetworkManager::sendRaceResults()
 {
     TNetRaceState& r = race;
+    const int local = LocalIndex();
+    NoteStandings(local, int(StationsAtStart()));
     r.lastPodTime = NetRaceGame()->LocalPodRaceTime();
     r.lastNetTime = r.raceClock.Elapsed();
     r.lastFrags = r.fragCount;
     r.totalPodTime += r.lastPodTime;
     r.totalNetTime += r.lastNetTime;
     r.totalFrags += r.lastFrags;
-    const int local = LocalIndex();
+    r.standInPending = 0;
     if (local >= 0 && local < kMaxPlayers) {
         std::lock_guard lock(NetLock());
+        // The totals sent count the pod's own time, as every station's do:
+        // the race's stand-in replaces it once the others' results are in.
+        r.standInPending = !FlagGame() && !gStationTable.players[local].finished;
         int32_t* results = gStationTable.players[local].results;
         results[kResultFrags] = int32_t(r.lastFrags);
         results[kResultPodTime] = int32_t(r.lastPodTime);
@@ -123,25 +165,46 @@ void endGame()
     TNetworkManager::updateLocalPlayer();
 }
 
+void TNetworkManager::settleStandIn(bool now)
+{
+    if (!race.standInPending) return;
+    const int local = LocalIndex();
+    const int n = int(StationsAtStart());
+    if (!now && controller && controller->awaitsResults(uint32_t(n), uint32_t(local + 1))) return;
+    const uint32_t in = ResultsIn(n, local);
+    std::lock_guard lock(NetLock());
+    race.standInPending = 0;
+    if (local < 0 || local >= n) return;
+    TNetPlayerInfo& record = gStationTable.players[local];
+    CountStandIn(record, true, RaceStandIn(gStationTable.players, n, in));
+    race.totalPodTime = uint32_t(record.results[kResultTotalPodTime]);
+}
+
 void TNetworkManager::computeRaceRanking()
 {
     const int local = LocalIndex();
     if (!race.won) {
         TraceInfo("pas de classement à calculer");
+        settleStandIn(false);
         std::lock_guard lock(NetLock());
         race.rankTable[0] = local;
         return;
     }
     const int n = int(StationsAtStart());
+    const uint32_t in = ResultsIn(n, local);
     std::lock_guard lock(NetLock());
     TNetPlayerInfo* records = gStationTable.players;
-    if (!records[0].rank) RankRace(records, n, FlagGame(), race.rankTable, local, &race.totalPodTime);
+    if (!records[0].rank) {
+        RankRace(records, n, FlagGame(), in, race.rankTable, local, &race.totalPodTime);
+        race.standInPending = 0;
+    }
     for (int i = 0; i < n; ++i) records[i].out = 0;
 }
 
 void TNetworkManager::computeTotalRanking()
 {
     if (!race.won) {
+        settleStandIn(false);
         const int local = LocalIndex();
         std::lock_guard lock(NetLock());
         race.rankTable[0] = local;
@@ -157,6 +220,9 @@ int TNetworkManager::getResultAt(int index)
 {
     const int n = int(StationsAtStart());
     if (index < 0 || index >= n || (!race.won && index != 0)) return 0;
+    // The page reads its results again while the local total waits for the others'.
+    if (!race.won) settleStandIn(false);
+    const int local = LocalIndex();
     // A leave moves records, and their indices in the rank table, under the lock.
     std::lock_guard lock(NetLock());
     const int32_t record = race.rankTable[index];
@@ -175,6 +241,8 @@ int TNetworkManager::getResultAt(int index)
     out.team = p.team;
     std::memcpy(out.name, p.name, kPlayerNameSize);
     out.name[kPlayerNameSize - 1] = 0;
+    out.finished = FlagGame() || p.finished;
+    out.totalPending = record == local && race.standInPending;
     return 1;
 }
 

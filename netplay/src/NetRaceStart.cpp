@@ -185,6 +185,9 @@ void TNetworkManager::gameInit()
         std::lock_guard lock(NetLock());
         gStationTable.players[local - 1].team = int32_t(localTeam);
     }
+    // A race the local player did not finish counts in its total before the
+    // next one's results are taken.
+    settleStandIn(true);
     race.won = 0;
     race.totalRankingDone = 0;
     std::fill(std::begin(race.remotePods), std::end(race.remotePods), TNetRaceState::RemotePod{});

@@ -31,49 +31,57 @@ bool Finished(int32_t podTime) { return podTime >= 1 && podTime <= kMaxFinishTim
 
 }  // namespace
 
-void RankRace(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[kMaxPlayers], int local,
-              uint32_t* localTotal)
+int32_t RaceStandIn(const TNetPlayerInfo* records, int n, uint32_t resultsIn)
+{
+    int32_t longest = 0;
+    for (int i = 0; i < std::min(n, kMaxPlayers); ++i)
+        if (resultsIn & 1u << i) longest = std::max(longest, records[i].results[kResultPodTime]);
+    return longest > 0 ? std::min(longest + 1, kMaxFinishTimeMs) : 0;
+}
+
+void CountStandIn(TNetPlayerInfo& record, bool resultsIn, int32_t standIn)
+{
+    // Received totals may be anything: the sum wraps as the local total does.
+    int32_t& total = record.results[kResultTotalPodTime];
+    const uint32_t own = resultsIn ? uint32_t(record.results[kResultPodTime]) : 0;
+    total = int32_t(uint32_t(total) - own + uint32_t(standIn));
+}
+
+void RankRace(TNetPlayerInfo* records, int n, bool flagGame, uint32_t resultsIn, int32_t rankTable[kMaxPlayers],
+              int local, uint32_t* localTotal)
 {
     if (n > kMaxPlayers) n = kMaxPlayers;
     for (int r = 0; r < kMaxPlayers; ++r) rankTable[r] = -1;
     int32_t next = 1;
-    auto any = [](const TNetPlayerInfo&) { return true; };
     if (flagGame) {
         // a stays ahead of b only with strictly more flag time.
+        auto any = [](const TNetPlayerInfo&) { return true; };
         auto more = [](const TNetPlayerInfo& a, const TNetPlayerInfo& b) {
             return a.results[kResultNetTime] > b.results[kResultNetTime];
         };
         for (int i; (i = Pick(records, n, any, more)) >= 0;) Give(records, i, &next, rankTable);
+        for (int i = 0; i < n; ++i) records[i].finished = 1;
         return;
     }
-    auto finisher = [](const TNetPlayerInfo& r) { return !r.out && Finished(r.results[kResultPodTime]); };
-    auto faster = [](const TNetPlayerInfo& a, const TNetPlayerInfo& b) {
-        return a.results[kResultPodTime] < b.results[kResultPodTime];
+    for (int i = 0; i < n; ++i)
+        records[i].finished = (resultsIn & 1u << i) && records[i].finished && Finished(records[i].results[kResultPodTime]);
+    // Places as this station saw them; none goes after every place.
+    auto before = [](const TNetPlayerInfo& a, const TNetPlayerInfo& b) {
+        const uint32_t pa = uint32_t(a.place - 1), pb = uint32_t(b.place - 1);
+        return pa != pb ? pa < pb : a.finished && a.results[kResultPodTime] < b.results[kResultPodTime];
     };
-    for (int i; (i = Pick(records, n, finisher, faster)) >= 0;) Give(records, i, &next, rankTable);
-    // The slowest finisher's time and a millisecond more stands for the race
-    // of those who did not finish, so that the game's totals never rank one
-    // of them level with (and, the later record taking a tie, ahead of) a
-    // finisher whose total was theirs; without a finisher they get none.
-    const int lastFinisher = next > 1 ? rankTable[next - 2] : -1;
-    const int32_t standIn =
-        lastFinisher >= 0 ? std::min(records[lastFinisher].results[kResultPodTime] + 1, kMaxFinishTimeMs) : 0;
-    auto isOut = [](const TNetPlayerInfo& r) { return r.out != 0; };
-    auto longer = [](const TNetPlayerInfo& a, const TNetPlayerInfo& b) {
-        return a.results[kResultPodTime] > b.results[kResultPodTime];
-    };
-    for (int i; (i = Pick(records, n, isOut, longer)) >= 0;) {
-        Give(records, i, &next, rankTable);
-        if (lastFinisher < 0) continue;
-        // Received totals may be anything: the sum wraps as the local total does.
-        int32_t& total = records[i].results[kResultTotalPodTime];
-        total = int32_t(uint32_t(total) + uint32_t(standIn));
-        if (i == local && localTotal) *localTotal += uint32_t(standIn);
-    }
-    // Those neither finished nor out (a station that sent no results, a pod
-    // still under way) come last in record order; their totals stay as sent.
+    auto finisher = [](const TNetPlayerInfo& r) { return r.finished != 0; };
+    for (int i; (i = Pick(records, n, finisher, before)) >= 0;) Give(records, i, &next, rankTable);
+    auto placed = [](const TNetPlayerInfo& r) { return r.place > 0; };
+    for (int i; (i = Pick(records, n, placed, before)) >= 0;) Give(records, i, &next, rankTable);
     for (int i = 0; i < n; ++i)
         if (!records[i].rank) Give(records, i, &next, rankTable);
+    const int32_t standIn = RaceStandIn(records, n, resultsIn);
+    for (int i = 0; i < n; ++i) {
+        if (records[i].finished) continue;
+        CountStandIn(records[i], resultsIn & 1u << i, standIn);
+        if (i == local && localTotal) *localTotal = uint32_t(records[i].results[kResultTotalPodTime]);
+    }
 }
 
 void RankTotal(TNetPlayerInfo* records, int n, bool flagGame, int32_t rankTable[kMaxPlayers])

@@ -67,17 +67,30 @@ protected:
     }
 
     // Player 1's station has won a running race of four in 48.04 s and waits
-    // for the others' results.
+    // for the others' results; it saw players 2, 4 and 3 cross the line
+    // after it, in that order.
     netplay::TNetRaceState& WonRaceOfFour()
     {
         SeatPlayers(4);
+        netplay::TNetworkManager::localPlayerNumber = 1;
         netplay::TNetRaceState& race = netplay::TNetworkManager::race;
         race.raceRunning = 1;
         race.won = 1;
         race.stationsAtStart = 4;
         controller.resultsFrom = 0;
         netplay::gStationTable.players[0].results[netplay::kResultPodTime] = 48040;
+        SeePodsCross({1, 2, 4, 3});
         return race;
+    }
+    // How this station saw the pods of these players cross the line, first
+    // one first (the records of players 1..n in order).
+    static void SeePodsCross(const std::vector<int>& players)
+    {
+        for (size_t place = 0; place < players.size(); ++place) {
+            netplay::TNetPlayerInfo& record = netplay::gStationTable.players[players[place] - 1];
+            record.finished = 1;
+            record.place = int32_t(place + 1);
+        }
     }
 
     // Players 1..n on stations 1..n, named P1...

@@ -130,8 +130,9 @@ TEST_F(ControllerTest, TheWinnerWaitsForEveryResultStillToCome)
 }
 
 // Stations leave once they sent their results, while the winner still waits
-// for others': those results rank them among the finishers, by time, and
-// the note of whose results are in follows the records the leaves move.
+// for others': those results rank them among the finishers, as they crossed
+// the line, and the note of whose results are in and how the station saw
+// each pod cross follow the records the leaves move.
 TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 {
     WonRaceOfFour();
@@ -154,7 +155,8 @@ TEST_F(ControllerTest, StationsThatLeaveAfterSendingTheirResultsAreRankedByThem)
 
 // A station's results and its leave travel apart: results that come after
 // the leave land in the leaver's record, wherever the leave moved it, and
-// rank it by its time. The winner waits a while for them (a second at most).
+// rank it among the finishers. The winner waits a while for them (a second
+// at most).
 TEST_F(ControllerTest, ResultsThatComeAfterTheirStationsLeaveRankIt)
 {
     WonRaceOfFour();
@@ -184,6 +186,8 @@ TEST_F(ControllerTest, ALeaveAfterTheRankingLeavesTheRanksNamingTheirPlayers)
     race.stationsAtStart = 4;
     const int32_t times[] = {52000, 48000, 50000, 49000};
     for (int i = 0; i < 4; ++i) gStationTable.players[i].results[kResultPodTime] = times[i];
+    controller.resultsFrom = 0xF;
+    SeePodsCross({2, 4, 3, 1});
     TNetworkManager::computeRaceRanking();
     controller.StationEvent(2, netkit::STATION_LEAVING);
     controller.StationEvent(3, netkit::STATION_LEAVING);

@@ -401,10 +401,22 @@ int getNextTotalResult() { return getNextResult(); }
 
 const char* getResultPlayerName() { return gCurrentResult.playerName; }
 int getResultPlayerTeam() { return gCurrentResult.team; }
-const char* getResultTime() { return FormatTime(gCurrentResult.raceTime); }
+// A player who did not finish has no race time to show, and a total that
+// waits for the race's end counts nothing yet.
+const char* getResultTime()
+{
+    if (!gCurrentResult.unfinished) return FormatTime(gCurrentResult.raceTime);
+    std::snprintf(gTimeText, sizeof gTimeText, "DID NOT FINISH");
+    return gTimeText;
+}
 const char* getResultTimeFlag() { return FormatTime(gCurrentResult.raceFlagTime); }
 int getResultFrags() { return static_cast<int>(gCurrentResult.raceFrags); }
-const char* getResultTotalTime() { return FormatTime(gCurrentResult.totalTime); }
+const char* getResultTotalTime()
+{
+    if (!gCurrentResult.totalPending) return FormatTime(gCurrentResult.totalTime);
+    std::snprintf(gTimeText, sizeof gTimeText, "WAITING");
+    return gTimeText;
+}
 const char* getResultTotalTimeFlag() { return FormatTime(gCurrentResult.totalFlagTime); }
 int getResultTotalFrags() { return static_cast<int>(gCurrentResult.totalFrags); }
 const char* getResultTeamTime(int team) { return TeamAverage(team, &TNetResultEntry::totalTime); }

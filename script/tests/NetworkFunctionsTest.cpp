@@ -189,6 +189,13 @@ TEST_F(NetworkFunctionsTest, TimesTeamAveragesAndTheWinningTeam)
                              Result("C", 1, 3723454, 3000, 1)};
     EXPECT_EQ(Lua("getFirstTotalResult() return getResultTotalTime()"), "1:02:03.45");
     EXPECT_EQ(Lua("return getResultTime()"), "0:31:01.72");
+    // A player who did not finish has no race time; a total that waits for
+    // the race's end is not shown as one.
+    fakenet::totalRanking[0].unfinished = 1;
+    fakenet::totalRanking[0].totalPending = 1;
+    EXPECT_EQ(Lua("getFirstTotalResult() return getResultTime() .. ', ' .. getResultTotalTime()"),
+              "DID NOT FINISH, WAITING");
+    fakenet::totalRanking[0].unfinished = fakenet::totalRanking[0].totalPending = 0;
     EXPECT_EQ(Lua("return getResultTeamTime(1)"), "1:02:03.45");
     EXPECT_EQ(Lua("return getResultTeamTime(2)"), "0:01:00.00");
     EXPECT_EQ(Lua("return getWinTeam()"), "2");  // the smaller time wins

@@ -4,15 +4,20 @@
 // races are of one lap, and a player's pod is held back on the grid for 10 s
 // of its race where the other is to win. Each case reads the stations'
 // traces (the pages shown, the results page's own lines), race logs and exit
-// statuses. KV_NETRACE_SECONDS bounds each case (900 s by default): a bound
-// against a hang, not the thing judged.
+// statuses, and no results line of any case shows a time of 0:00:00.00. The harness follows each station's trace as it runs: every page
+// or line a case's checks need is a step, and a step that does not come
+// within KV_NETRACE_STEP_SECONDS (240 s by default) of the one before stops
+// the stations and names it; KV_NETRACE_SECONDS bounds each case as a whole
+// (900 s by default). Both are bounds against a hang, not the thing judged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "Network/NetworkSubsystem.h"
+#include "RaceLogCheck.h"
 #include "RaceStations.h"
 #include "SubnetClaim.h"
 
@@ -31,11 +37,102 @@ using netrace::Station;
 
 namespace {
 
-std::chrono::seconds GameLimit()
+std::chrono::seconds Seconds(const char* variable, int otherwise)
 {
-    const char* text = std::getenv("KV_NETRACE_SECONDS");
-    return std::chrono::seconds(text ? std::atoi(text) : 900);
+    const char* text = std::getenv(variable);
+    return std::chrono::seconds(text ? std::atoi(text) : otherwise);
 }
+std::chrono::seconds GameLimit() { return Seconds("KV_NETRACE_SECONDS", 900); }
+// The longest wait for a station's next step: a race's load under ASan on a
+// busy machine, or the race's own waits (the grace of 60 s after the first
+// finish and the 75 s a stopped station waits for the others) fit in it.
+std::chrono::seconds StepLimit() { return Seconds("KV_NETRACE_STEP_SECONDS", 240); }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The moment a line of the trace says the station came to: "page NAME",
+// "popup NAME" or "race" (a race's track is loaded), as demorun traces them;
+// empty for any other line.
+std::string Moment(const std::string& line)
+{
+    if (line.rfind("[demorun] at ", 0) != 0) return {};
+    const size_t at = line.find("): ");
+    if (at == std::string::npos) return {};
+    const std::string what = line.substr(at + 3);
+    const bool moment = what == "race" || what.rfind("page ", 0) == 0 || what.rfind("popup ", 0) == 0;
+    return moment && what != "page " ? what : std::string();
+}
+
+// A step given as "trace: TEXT" is a line of the trace holding TEXT; any
+// other is a moment. A page's script traces in the pass that shows it, before
+// demorun traces the page: its lines come before the page's step.
+const std::string kTraceStep = "trace: ";
+
+// Follows one station's trace as it grows, step by step.
+class StepWatch {
+public:
+    StepWatch(std::string who, fs::path trace, std::vector<std::string> steps)
+        : who_(std::move(who)), path_(std::move(trace)), steps_(std::move(steps))
+    {
+    }
+    // Takes in what the trace has gained since the last look.
+    void Read()
+    {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in || !in.seekg(offset_)) return;
+        std::string gained((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        offset_ += std::streamoff(gained.size());
+        partial_ += gained;
+        size_t from = 0;
+        for (size_t end; (end = partial_.find('\n', from)) != std::string::npos; from = end + 1)
+            Take(partial_.substr(from, end - from));
+        partial_.erase(0, from);
+    }
+    // The station starts now: its first step is awaited from then.
+    void Started() { since_ = std::chrono::steady_clock::now(); }
+    bool Done() const { return next_ == steps_.size(); }
+    bool Overdue() const { return !Done() && std::chrono::steady_clock::now() - since_ > StepLimit(); }
+    // Which step never came, after which, and what the station showed last.
+    std::string Missing() const
+    {
+        std::ostringstream text;
+        text << who_ << ": step " << next_ + 1 << " of " << steps_.size() << ", \"" << steps_[next_] << "\", ";
+        text << "never came (" << (next_ ? "step " + std::to_string(next_) + ", \"" + steps_[next_ - 1] + "\", came "
+                                         : "the station started ")
+             << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since_).count()
+             << " s before); shown last: " << (lastShown_.empty() ? "nothing" : lastShown_);
+        return text.str();
+    }
+
+private:
+    void Take(const std::string& line)
+    {
+        const std::string moment = Moment(line);
+        if (!moment.empty()) lastShown_ = moment;
+        if (Done()) return;
+        const std::string& step = steps_[next_];
+        const bool came = step.rfind(kTraceStep, 0) == 0 ? line.find(step.substr(kTraceStep.size())) != std::string::npos
+                                                         : moment == step;
+        if (!came) return;
+        ++next_;
+        since_ = std::chrono::steady_clock::now();
+    }
+
+    std::string who_;
+    fs::path path_;
+    std::vector<std::string> steps_;
+    size_t next_ = 0;
+    std::streamoff offset_ = 0;
+    std::string partial_;
+    std::string lastShown_;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
 
 // The players' names: both profiles are fresh, and the joiner's player is
 // told apart by its station's number.
@@ -49,20 +146,38 @@ const std::string kCreate = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Men
 const std::string kJoin = "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
 // Held back on the grid, the driver letting go: the other player wins.
 const std::string kHeldBack = "race:LCONTROL+10000";
+// Held back on the grid for 3 s, then 6 s later the race given up from the
+// pause popup (QUIT RACE): the pod stands on the others' road where it gave
+// up, behind the other's, which does not come that way again in a race of one
+// lap.
+const std::string kGiveUp = "race:LCONTROL+3000 race@6:ESCAPE PopupInGame:DOWN PopupInGame:RETURN";
+// The pause popup 13 s into the race, on the long straight, closed 15 s
+// later.
+const std::string kPause = "race@13:ESCAPE PopupInGame@15:ESCAPE";
 // From the NETWORK page: the main menu, an Arcade race, its result page, and
 // the end of the program.
 const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arcade:RETURN menu_result:RETURN "
                                    "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
 
+// What a player does at a station, by its key script, and the steps its
+// station is to show, in order (see StepWatch).
+struct Part {
+    std::string keys;
+    std::vector<std::string> steps;
+};
+
 // Two stations of plain demo sets, one lap a race, started as players start
 // them: the host first, the joiner once the host's game exists. `during` is
-// called every fifth of a second while they run.
+// called every fifth of a second while they run. A station whose next step
+// is overdue, or that ends (other than killed by `during`) before its last
+// step, stops both stations: `failure` says which step never came.
 struct Game {
     std::vector<Station> stations;
     bool ended = false;  // every station ended (or was killed) within the limit
+    std::string failure;  // why the stations were stopped
     std::string hostTrace, joinerTrace;
 
-    Game(const std::string& name, const std::string& hostKeys, const std::string& joinerKeys,
+    Game(const std::string& name, const Part& host, const Part& joiner,
          const std::function<void(Game&)>& during = nullptr)
     {
         const std::vector<std::string> set = {"--laps", "1", "--grace", "20"};
@@ -75,26 +190,61 @@ struct Game {
         }
         for (size_t k = 0; k < 2; ++k) {
             stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
-            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? hostKeys : joinerKeys};
+            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? host.keys : joiner.keys};
         }
         stations[0].player = kHostPlayer;
         stations[1].player = kJoinerPlayer;
+        std::vector<StepWatch> watches = {StepWatch("the host", Host().folder / "err.txt", host.steps),
+                                          StepWatch("the joiner", Joiner().folder / "err.txt", joiner.steps)};
         const std::vector<std::string> options = {"--net-probe", stations[0].address};
         const auto end = std::chrono::steady_clock::now() + GameLimit();
+        // Whether the stations are to be stopped: a step overdue or never to
+        // come, or the game's time up.
+        auto stop = [&](size_t started) {
+            for (size_t k = 0; k < started; ++k) {
+                StepWatch& watch = watches[k];
+                const bool gone = stations[k].pid <= 0;
+                watch.Read();
+                // What a station killed on purpose was still to show is not awaited.
+                if (watch.Done() || stations[k].Departed()) continue;
+                if (gone)
+                    failure = watch.Missing() + "; the station ended with status " +
+                              std::to_string(stations[k].exitCode) + " first";
+                else if (watch.Overdue())
+                    failure = watch.Missing() + "; the bound is " + std::to_string(StepLimit().count()) + " s";
+                if (!failure.empty()) return true;
+            }
+            if (std::chrono::steady_clock::now() < end) return false;
+            failure = "the game did not end within " + std::to_string(GameLimit().count()) + " s";
+            for (size_t k = 0; k < started; ++k)
+                if (!watches[k].Done() && !stations[k].Departed()) failure += "; " + watches[k].Missing();
+            return true;
+        };
         Host().Start(options);
-        while (!Host().Poll() && std::chrono::steady_clock::now() < end &&
+        watches[0].Started();
+        while (!Host().Poll() && !stop(1) &&
                ReadFile(Host().folder / "err.txt").find("###Game created") == std::string::npos)
             std::this_thread::sleep_for(200ms);
-        Joiner().Start(options);
-        while (!ended && std::chrono::steady_clock::now() < end) {
+        if (failure.empty()) {
+            Joiner().Start(options);
+            watches[1].Started();
+        }
+        while (failure.empty() && !ended) {
             std::this_thread::sleep_for(200ms);
             ended = Host().Poll();
             ended = Joiner().Poll() && ended;
+            if (stop(2)) break;
             if (during && !ended) during(*this);
         }
+        ended = ended && failure.empty();
         for (Station& s : stations) s.Kill();
         hostTrace = ReadFile(Host().folder / "err.txt");
         joinerTrace = ReadFile(Joiner().folder / "err.txt");
+        // A player without a race time (who did not finish) is said to be so.
+        for (const std::string* trace : {&hostTrace, &joinerTrace})
+            for (const std::string& line : Lines(*trace))
+                if (line.find("network results: ") != std::string::npos && line.find("0:00:00.00") != std::string::npos)
+                    ADD_FAILURE() << (trace == &hostTrace ? "the host: " : "the joiner: ") << line;
     }
     Station& Host() { return stations[0]; }
     Station& Joiner() { return stations[1]; }
@@ -105,43 +255,6 @@ struct Game {
     }
 };
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// What the station showed, in order: "page NAME", "popup NAME" and "race"
-// (a race past its countdown), as demorun traces them, repeats dropped.
-std::vector<std::string> Shown(const std::string& trace)
-{
-    std::vector<std::string> shown;
-    for (const std::string& line : Lines(trace)) {
-        if (line.rfind("[demorun] at ", 0) != 0) continue;
-        const size_t at = line.find("): ");
-        if (at == std::string::npos) continue;
-        const std::string what = line.substr(at + 3);
-        const bool moment = what == "race" || what.rfind("page ", 0) == 0 || what.rfind("popup ", 0) == 0;
-        if (moment && what != "page " && (shown.empty() || shown.back() != what)) shown.push_back(what);
-    }
-    return shown;
-}
-
-// Whether `expected` comes in `shown` in that order (other moments between).
-::testing::AssertionResult ShownInOrder(const std::vector<std::string>& shown, const std::vector<std::string>& expected)
-{
-    size_t next = 0;
-    for (const std::string& what : shown)
-        if (next < expected.size() && what == expected[next]) ++next;
-    if (next == expected.size()) return ::testing::AssertionSuccess();
-    std::string all;
-    for (const std::string& what : shown) all += "\n  " + what;
-    return ::testing::AssertionFailure() << "\"" << expected[next] << "\" (step " << next + 1 << " of "
-                                         << expected.size() << ") never came; shown:" << all;
-}
-
 // A time of the results page, h:mm:ss.cc, in hundredths; -1 when malformed.
 int Hundredths(const std::string& text)
 {
@@ -151,12 +264,14 @@ int Hundredths(const std::string& text)
     return int(((h * 60 + m) * 60 + s) * 100 + c);
 }
 
-// One player's row of a results line: "1. PLAYER 2 0:00:24.33", or without
-// the rank where the station does not rank.
+// One player's row of a results line: "1. PLAYER 2 0:00:24.33", or "2.
+// PLAYER DID NOT FINISH", or without the rank where the station does not
+// rank.
 struct Row {
     int rank = 0;  // 0: none shown
     std::string name;
     int time = -1;  // hundredths
+    bool finished = true;
 };
 
 // A line the results page traced: "network results: race N: ROWS[, did not
@@ -175,6 +290,13 @@ Row ParseRow(std::string text)
     if (dot != std::string::npos && dot > 0 && text.find_first_not_of("0123456789") == dot) {
         row.rank = std::atoi(text.c_str());
         text = text.substr(dot + 2);
+    }
+    const std::string unfinished = " DID NOT FINISH";
+    if (text.size() > unfinished.size() &&
+        text.compare(text.size() - unfinished.size(), unfinished.size(), unfinished) == 0) {
+        row.finished = false;
+        row.name = text.substr(0, text.size() - unfinished.size());
+        return row;
     }
     const size_t space = text.rfind(' ');
     if (space == std::string::npos) return row;
@@ -211,6 +333,18 @@ std::vector<Results> ResultLines(const std::string& trace, const std::string& ki
     return found;
 }
 
+// The last line of each race: a total that waited for the race's end is
+// traced again once it counts the race.
+std::vector<Results> LastOfEachRace(const std::vector<Results>& lines)
+{
+    std::vector<Results> last;
+    for (const Results& line : lines) {
+        if (!last.empty() && last.back().race == line.race) last.pop_back();
+        last.push_back(line);
+    }
+    return last;
+}
+
 // The times of a totals line by player.
 std::map<std::string, int> TimesOf(const Results& totals)
 {
@@ -228,7 +362,9 @@ void ExpectRanked(const Results& line, const std::vector<std::string>& names, co
     std::vector<std::string> shown;
     for (size_t i = 0; i < line.rows.size(); ++i) {
         EXPECT_EQ(line.rows[i].rank, int(i + 1)) << who << ": " << line.line;
-        EXPECT_GE(line.rows[i].time, 0) << who << ": " << line.line;
+        EXPECT_TRUE(line.rows[i].time >= 0 || !line.rows[i].finished) << who << ": " << line.line;
+        EXPECT_TRUE(line.rows[i].finished || i + 1 == line.rows.size() || !line.rows[i + 1].finished)
+            << who << ": a finisher behind a player who did not finish: " << line.line;
         shown.push_back(line.rows[i].name);
     }
     std::sort(shown.begin(), shown.end());
@@ -244,7 +380,7 @@ void ExpectOwnRowOnly(const Results& line, const std::string& player, const std:
     ASSERT_EQ(line.rows.size(), 1u) << who << ": " << line.line;
     EXPECT_EQ(line.rows[0].rank, 0) << who << " claims a rank: " << line.line;
     EXPECT_EQ(line.rows[0].name, player) << who << ": " << line.line;
-    EXPECT_GE(line.rows[0].time, 0) << who << ": " << line.line;
+    EXPECT_TRUE(line.rows[0].time >= 0 || !line.rows[0].finished) << who << ": " << line.line;
 }
 
 // The Arcade race after the network game: three pods on the grid, the
@@ -293,45 +429,106 @@ std::string LastLobbyBefore(const std::string& trace, const std::string& before)
     return trace.substr(at, trace.find('\n', at) - at);
 }
 
+// The pause of the race's player on `paused`'s station, in the race logs:
+// its pod stood where the pause found it (demorun traces the pod's state as
+// it pressed the key), and `other`'s copy of it stood there with it, not
+// carried on along the pod's course (a passing pod may knock it).
+void ExpectPausedPodStanding(const Station& paused, const std::string& pausedTrace, const Station& other)
+{
+    const std::string state = "[demorun] before ESCAPE: ";
+    const size_t at = pausedTrace.find(state);
+    ASSERT_NE(at, std::string::npos) << "no pause was traced";
+    const std::string line = pausedTrace.substr(at, pausedTrace.find('\n', at) - at);
+    double x = 0, z = 0;
+    const size_t xAt = line.find(" x="), zAt = line.find(" z=");
+    ASSERT_TRUE(xAt != std::string::npos && zAt != std::string::npos && std::sscanf(line.c_str() + xAt, " x=%lf", &x) == 1 &&
+                std::sscanf(line.c_str() + zAt, " z=%lf", &z) == 1)
+        << line;
+    const std::vector<netrace::PodSample> logged = netrace::ParseRaceLog(ReadFile(paused.folder / "race.log"));
+    const int pod = netrace::OwnPlayer(logged);
+    std::vector<netrace::PodSample> own;
+    for (const netrace::PodSample& s : logged)
+        if (s.owner && s.pod == pod) own.push_back(s);
+    // The pause: the longest stay of its own samples near that spot.
+    size_t from = 0, to = 0;
+    for (size_t i = 0, start = 0; i < own.size(); ++i) {
+        const bool near = std::hypot(own[i].x - x, own[i].z - z) < 8;
+        if (!near || (i > start && own[i].timeMs - own[i - 1].timeMs > 500)) start = i + (near ? 0 : 1);
+        if (near && i > start && own[i].timeMs - own[start].timeMs > own[to].timeMs - own[from].timeMs)
+            from = start, to = i;
+    }
+    ASSERT_FALSE(own.empty()) << "no samples of the paused pod";
+    const uint64_t begin = own[from].timeMs, end = own[to].timeMs;
+    ASSERT_GE(end - begin, 12000u) << "the paused pod stayed near " << x << ", " << z << " from " << begin << " to "
+                                   << end << " ms only";
+    // The copy on the other station, once the pause's state had reached it.
+    int seen = 0;
+    for (const netrace::PodSample& s : netrace::ParseRaceLog(ReadFile(other.folder / "race.log"))) {
+        if (s.owner || s.pod != pod || s.timeMs < begin + 1500 || s.timeMs + 1500 > end) continue;
+        const auto mine = std::min_element(own.begin() + long(from), own.begin() + long(to) + 1,
+                                           [&](const netrace::PodSample& a, const netrace::PodSample& b) {
+                                               return std::llabs(int64_t(a.timeMs) - int64_t(s.timeMs)) <
+                                                      std::llabs(int64_t(b.timeMs) - int64_t(s.timeMs));
+                                           });
+        ++seen;
+        EXPECT_LT(std::hypot(s.x - mine->x, s.z - mine->z), 4) << "the copy at " << s.timeMs << " ms is at " << s.x
+                                                                << ", " << s.z << ", the pod at " << mine->x << ", "
+                                                                << mine->z;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GE(seen, 10) << "the other station logged the copy " << seen << " times in the pause";
+}
+
 // Three network races in a row in the same two processes, then both players
 // leave the game (the joiner from the results page, the host from its lobby
-// once the joiner has gone) and each plays an Arcade race. The host wins the
-// first and third races, the joiner the second (the other held back).
+// once the joiner has gone) and each plays an Arcade race. The host gives the
+// first race up from the pause popup, and the joiner finishes it. In
+// the second the host is held back on the grid, and the joiner, who would win,
+// pauses 15 s mid-race: the host crosses the line first and wins. The host
+// wins the third (the joiner held back).
 TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 {
-    const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN lobby:RETURN " + kHeldBack +
-                                 " menu_netresult:RETURN lobby:RETURN menu_netresult:RETURN alone:ESCAPE " +
+    const std::string hostKeys = kCreate + " lobby:RETURN " + kGiveUp + " menu_netresult:RETURN lobby:RETURN " +
+                                 kHeldBack + " menu_netresult:RETURN lobby:RETURN menu_netresult:RETURN alone:ESCAPE " +
                                  kArcadeAndQuit;
     // The joiner's player first chooses the pod kra on the Arcade page.
     const std::string joinerKeys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:ESCAPE " + kJoin +
-                                   " " + kHeldBack + " menu_netresult:RETURN menu_netresult:RETURN " + kHeldBack +
+                                   " menu_netresult:RETURN " + kPause + " menu_netresult:RETURN " + kHeldBack +
                                    " menu_netresult:ESCAPE " + kArcadeAndQuit;
-    Game game("game-races", hostKeys, joinerKeys);
-    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
-    const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
-    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
-    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
-
-    // Each race: the race, its results page, the lobby again.
-    const std::vector<std::string> race = {"race", "page menu_netresult", "page menu_lobby"};
+    // Each race: the race, its results page (with its lines), the lobby
+    // again; the joiner leaves from the last results page. The host's total
+    // after the race it gave up waits for the joiner's end of it.
     std::vector<std::string> host = {"page menu_main", "page Menu_Multi", "page menu_lobby"};
     std::vector<std::string> joiner = {"page menu_arcade", "page menu_main", "page Menu_Multi", "page menu_lobby"};
-    for (int r = 0; r < 3; ++r) {
-        host.insert(host.end(), race.begin(), race.end());
-        joiner.insert(joiner.end(), race.begin(), race.begin() + (r < 2 ? 3 : 2));
+    for (int r = 1; r <= 3; ++r) {
+        const std::string totals = kTraceStep + "network results: totals after " + std::to_string(r);
+        std::vector<std::string> race = {"race", kTraceStep + "network results: race " + std::to_string(r), totals,
+                                         "page menu_netresult", "page menu_lobby"};
+        std::vector<std::string> hostRace = race, joinerRace = race;
+        if (r == 1) {
+            hostRace.insert(hostRace.begin() + 1, {"popup PopupInGame", kTraceStep + "race given up"});
+            hostRace[4] += " race: " + kHostPlayer + " WAITING";
+            hostRace.insert(hostRace.end() - 1, totals + " race: " + kHostPlayer + " 0:");
+        }
+        if (r == 2) joinerRace.insert(joinerRace.begin() + 1, {"popup PopupInGame", "race"});
+        host.insert(host.end(), hostRace.begin(), hostRace.end());
+        joiner.insert(joiner.end(), joinerRace.begin(), joinerRace.end() - (r < 3 ? 0 : 1));
     }
     for (std::vector<std::string>* shown : {&host, &joiner})
         shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race",
                                      "page menu_result", "page menu_main", "popup PopupQuit"});
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), host)) << "the host; see " << folder;
-    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), joiner)) << "the joiner; see " << folder;
+    Game game("game-races", {hostKeys, host}, {joinerKeys, joiner});
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
 
     // The race's results where the station ranks, else its own player's.
     const std::vector<Results> hostRaces = ResultLines(game.hostTrace, "race ");
     const std::vector<Results> joinerRaces = ResultLines(game.joinerTrace, "race ");
-    const std::vector<Results> hostTotals = ResultLines(game.hostTrace, "totals after ");
-    const std::vector<Results> joinerTotals = ResultLines(game.joinerTrace, "totals after ");
+    const std::vector<Results> hostTotals = LastOfEachRace(ResultLines(game.hostTrace, "totals after "));
+    const std::vector<Results> joinerTotals = LastOfEachRace(ResultLines(game.joinerTrace, "totals after "));
     ASSERT_EQ(hostRaces.size(), 3u) << game.hostTrace;
     ASSERT_EQ(joinerRaces.size(), 3u) << game.joinerTrace;
     ASSERT_EQ(hostTotals.size(), 3u);
@@ -339,7 +536,7 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
     const std::vector<std::string> players = {kHostPlayer, kJoinerPlayer};
     std::map<std::string, int> raced;  // each player's race times so far, in hundredths
     for (int r = 0; r < 3; ++r) {
-        const bool joinerWins = r == 1;
+        const bool joinerWins = r == 0;
         const Results& won = joinerWins ? joinerRaces[r] : hostRaces[r];
         const Results& lost = joinerWins ? hostRaces[r] : joinerRaces[r];
         const Results& wonTotals = joinerWins ? joinerTotals[r] : hostTotals[r];
@@ -358,30 +555,45 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
         ExpectRanked(wonTotals, players, race);
         ExpectOwnRowOnly(lostTotals, loser, race);
         if (HasFailure()) break;
-        // The loser's time and total as the winner's station has them.
-        std::map<std::string, int> times;
-        for (const Row& row : won.rows) times[row.name] = row.time;
-        EXPECT_EQ(lost.rows[0].time, times[loser]) << race << ": " << lost.line << " | " << won.line;
+        // The loser's row and total as the winner's station has them: the
+        // host, who gave the first race up, did not finish it.
+        std::map<std::string, Row> rows;
+        for (const Row& row : won.rows) rows[row.name] = row;
+        EXPECT_EQ(rows[loser].finished, r != 0) << race << ": " << won.line;
+        EXPECT_EQ(lost.rows[0].finished, rows[loser].finished) << race << ": " << lost.line << " | " << won.line;
+        EXPECT_EQ(lost.rows[0].time, rows[loser].time) << race << ": " << lost.line << " | " << won.line;
         const std::map<std::string, int> totals = TimesOf(wonTotals);
         EXPECT_EQ(lostTotals.rows[0].time, totals.at(loser)) << race << ": " << lostTotals.line << " | "
                                                               << wonTotals.line;
-        // Each total is the sum of the player's races so far, but for the
-        // hundredths the page cuts off each time.
+        EXPECT_EQ(wonTotals.rows[0].name, winner) << race << ": " << wonTotals.line;
+        // The joiner who paused raced on the race's time, as the others do:
+        // it crossed the line after the host, and its time says so.
+        if (r == 1) {
+            EXPECT_GT(rows[kJoinerPlayer].time, rows[kHostPlayer].time) << race << ": " << won.line;
+        }
+        // Each total is the sum of the player's races so far, a race not
+        // finished counting the longest race time of it (here the winner's)
+        // and a millisecond more, but for the hundredths the page cuts off
+        // each time.
+        int longest = 0;
+        for (const Row& row : won.rows) longest = std::max(longest, row.time);
         for (const std::string& player : players) {
-            raced[player] += times[player];
+            raced[player] += rows[player].finished ? rows[player].time : longest;
             const int over = totals.at(player) - raced[player];
-            EXPECT_TRUE(over >= 0 && over <= r) << race << ": " << player << "'s total " << totals.at(player)
-                                                << " for races adding up to " << raced[player] << ": "
-                                                << wonTotals.line;
+            EXPECT_TRUE(over >= 0 && over <= r + 1) << race << ": " << player << "'s total " << totals.at(player)
+                                                    << " for races adding up to " << raced[player] << ": "
+                                                    << wonTotals.line;
         }
     }
+    ExpectPausedPodStanding(game.Joiner(), game.joinerTrace, game.Host());
 
     // The host's lobby showed the joiner gone before the host left.
     EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
     for (const std::string* trace : {&game.hostTrace, &game.joinerTrace})
         EXPECT_NE(trace->find("network page: left the game"), std::string::npos);
-    // Both pods raced every race: three network races and the Arcade race.
-    EXPECT_EQ(OwnPodFinishes(game.Host()), 4) << "see " << folder;
+    // Both pods raced every race but the one the host gave up: the network
+    // races and the Arcade race.
+    EXPECT_EQ(OwnPodFinishes(game.Host()), 3) << "see " << folder;
     EXPECT_EQ(OwnPodFinishes(game.Joiner()), 4) << "see " << folder;
     ExpectArcadeRace(game.hostTrace, "vul", "the host");
     ExpectArcadeRace(game.joinerTrace, "kra", "the joiner");
@@ -394,8 +606,20 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
 {
     const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE " + kArcadeAndQuit;
+    const std::vector<std::string> host = {"page menu_lobby",
+                                           "race",
+                                           kTraceStep + "network results: race 1",
+                                           kTraceStep + "network results: totals after 1",
+                                           "page menu_netresult",
+                                           "page menu_lobby",
+                                           "page Menu_Multi",
+                                           "page menu_main",
+                                           "page menu_arcade",
+                                           "race",
+                                           "page menu_result",
+                                           "popup PopupQuit"};
     uint64_t racingFrom = 0;
-    Game game("game-killed", hostKeys, kJoin, [&racingFrom](Game& g) {
+    Game game("game-killed", {hostKeys, host}, {kJoin, {"page menu_lobby", "race"}}, [&racingFrom](Game& g) {
         if (g.Joiner().Departed()) return;
         if (!racingFrom) {
             if (ReadFile(g.Joiner().folder / "err.txt").find("[demorun] driving on") != std::string::npos)
@@ -406,21 +630,18 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
     });
     ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
     const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
     ASSERT_TRUE(game.Joiner().killed) << "the joiner ended before it was killed; see " << folder;
     EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
     EXPECT_NE(ReadFile(game.Host().folder / "race.log").find("event=failed player=2"), std::string::npos)
         << "the host did not log the joiner's failure; see " << folder;
 
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace),
-                             {"page menu_lobby", "race", "page menu_netresult", "page menu_lobby", "page Menu_Multi",
-                              "page menu_main", "page menu_arcade", "race", "page menu_result", "popup PopupQuit"}))
-        << "see " << folder;
     const std::vector<Results> races = ResultLines(game.hostTrace, "race ");
     ASSERT_EQ(races.size(), 1u) << game.hostTrace;
     ExpectRanked(races[0], {kHostPlayer, kJoinerPlayer}, "the host");
-    if (!races[0].rows.empty()) {
+    if (races[0].rows.size() == 2) {
         EXPECT_EQ(races[0].rows[0].name, kHostPlayer) << races[0].line;
+        EXPECT_FALSE(races[0].rows[1].finished) << "the joiner killed mid-race finished: " << races[0].line;
     }
     // The joiner that never finished is behind the winner in the game too.
     const std::vector<Results> totals = ResultLines(game.hostTrace, "totals after ");
@@ -439,16 +660,15 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
 // the NETWORK page, and both play an Arcade race.
 TEST(NetGame, AJoinerWhoseHostLeavesTheLobbyIsToldAndPlaysArcade)
 {
-    Game game("game-host-leaves", kCreate + " lobby:ESCAPE " + kArcadeAndQuit, kJoin + " " + kArcadeAndQuit);
-    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
-    const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
-    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
-    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
     const std::vector<std::string> shown = {"page Menu_Multi", "page menu_lobby", "page Menu_Multi", "page menu_main",
                                             "page menu_arcade", "race", "page menu_result", "popup PopupQuit"};
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), shown)) << "the host; see " << folder;
-    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), shown)) << "the joiner; see " << folder;
+    Game game("game-host-leaves", {kCreate + " lobby:ESCAPE " + kArcadeAndQuit, shown},
+              {kJoin + " " + kArcadeAndQuit, shown});
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
     const size_t told = game.joinerTrace.find("network page: THE HOST HAS LEFT THE GAME");
     EXPECT_NE(told, std::string::npos) << "the joiner was not told; see " << folder;
     EXPECT_NE(game.joinerTrace.rfind("lobby: " + kJoinerPlayer + "  ready, " + kHostPlayer + "  ready", told),

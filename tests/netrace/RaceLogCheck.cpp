@@ -67,14 +67,16 @@ std::vector<RaceResult> ParseResults(const std::string& text, size_t maxLines)
     std::vector<RaceResult> results;
     ForLines(text, maxLines, [&](const std::string& line) {
         // The name ends the line and may be empty.
+        // The time runs to " name=": a player who did not finish has the
+        // words "DID NOT FINISH" there.
         RaceResult r;
-        char time[32];
-        int nameAt = -1;
-        if (std::sscanf(line.c_str(), "NETRACE result rank=%d time=%31s name=%n", &r.rank, time, &nameAt) != 2 ||
-            nameAt < 0)
+        int timeAt = -1;
+        const size_t nameAt = line.find(" name=");
+        if (std::sscanf(line.c_str(), "NETRACE result rank=%d time=%n", &r.rank, &timeAt) != 1 || timeAt < 0 ||
+            nameAt == std::string::npos || nameAt < size_t(timeAt) || nameAt - size_t(timeAt) > 31)
             return;
-        r.time = time;
-        r.name = line.substr(static_cast<size_t>(nameAt), 63);
+        r.time = line.substr(size_t(timeAt), nameAt - size_t(timeAt));
+        r.name = line.substr(nameAt + 6, 63);
         results.push_back(r);
     });
     return results;
@@ -288,35 +290,48 @@ std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double m
 
 namespace {
 
-// "h:mm:ss.hh" in hundredths; -1 when unreadable.
-long Hundredths(const std::string& time)
-{
-    unsigned hours = 0, minutes = 0, seconds = 0, hundredths = 0;
-    char end = 0;
-    if (std::sscanf(time.c_str(), "%u:%u:%u.%u%c", &hours, &minutes, &seconds, &hundredths, &end) != 4) return -1;
-    return ((long(hours) * 60 + long(minutes)) * 60 + long(seconds)) * 100 + long(hundredths);
-}
+// The race time of a player who did not finish.
+const std::string kDidNotFinish = "DID NOT FINISH";
 
-// A player with a race time never ranks behind one without, nor behind a
-// slower one: every station sends its results before it leaves and before its
-// pod's end-of-race death, so the winner ranks each by its time. (The demo
-// track brings a dead pod back, so no player is out of the race with a time.)
-std::string RankingOutOfOrder(const std::vector<RaceResult>& results)
+// A player who finished never ranks behind one who did not, and the
+// finishers rank in the order in which the ranking station saw their pods
+// stop (their STOP lines' ranks in its log, where it has both): the race
+// times count from each station's own start, and two pods a few hundredths
+// apart at the line may have them the other way round. `pods` gives each
+// player's pod number where it is known.
+std::string RankingOutOfOrder(const StationRun& station, const std::map<std::string, int>& pods)
 {
     const RaceResult* nonFinisher = nullptr;
-    const RaceResult* slowest = nullptr;
-    for (const RaceResult& r : results) {
-        const long time = Hundredths(r.time);
-        if (time == 0) {
+    const RaceResult* before = nullptr;
+    int beforeRank = 0;
+    for (const RaceResult& r : station.results) {
+        if (r.time == kDidNotFinish) {
             if (!nonFinisher) nonFinisher = &r;
             continue;
         }
-        if (nonFinisher) return r.name + " has a race time but ranks behind " + nonFinisher->name + ", who has none";
-        if (slowest && time < Hundredths(slowest->time))
-            return r.name + " at " + r.time + " ranks behind " + slowest->name + " at " + slowest->time;
-        slowest = &r;
+        if (nonFinisher) return r.name + " finished but ranks behind " + nonFinisher->name + ", who did not";
+        const auto pod = pods.find(r.name);
+        const auto stop = pod == pods.end() ? station.stops.end()
+                                            : std::find_if(station.stops.begin(), station.stops.end(),
+                                                           [&](const PodStop& s) { return s.pod == pod->second; });
+        if (stop == station.stops.end()) continue;
+        if (before && stop->rank < beforeRank)
+            return r.name + ", whose pod stopped with rank " + std::to_string(stop->rank) + " in this station's view, ranks behind " +
+                   before->name + ", whose pod stopped with rank " + std::to_string(beforeRank);
+        before = &r;
+        beforeRank = stop->rank;
     }
     return {};
+}
+
+// The players a ranking has not finish the race.
+std::vector<std::string> NonFinishers(const std::vector<RaceResult>& results)
+{
+    std::vector<std::string> names;
+    for (const RaceResult& r : results)
+        if (r.time == kDidNotFinish) names.push_back(r.name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A station ranks the race when its player won (a station that lost shows its
@@ -342,6 +357,9 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
 {
     std::vector<std::string> failures;
     std::map<std::string, std::string> times;
+    std::map<std::string, int> pods;
+    for (const StationRun& s : stations)
+        if (const int pod = OwnPlayer(s.samples); pod && !s.player.empty()) pods[s.player] = pod;
     const std::vector<RaceResult>* ranking = nullptr;
     for (size_t i = 0; i < stations.size(); ++i) {
         const std::vector<RaceResult>& results = stations[i].results;
@@ -353,6 +371,7 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
             failures.push_back(station + " reported " + results[0].name + " in place of its own player " +
                                stations[i].player);
         for (const RaceResult& r : results) {
+            if (r.time == "0:00:00.00") failures.push_back(station + " shows " + r.name + " at 0:00:00.00");
             const auto [at, added] = times.emplace(r.name, r.time);
             if (!added && at->second != r.time)
                 failures.push_back(station + " has " + r.name + " at " + r.time + ", another station at " + at->second);
@@ -360,16 +379,16 @@ std::vector<std::string> CheckResults(const std::vector<StationRun>& stations)
         if (const std::string fault = WinNotItsOwnPlace(stations[i]); !fault.empty())
             failures.push_back(station + ": " + fault);
         if (results.size() < 2) continue;
-        if (const std::string fault = RankingOutOfOrder(results); !fault.empty())
+        if (const std::string fault = RankingOutOfOrder(stations[i], pods); !fault.empty())
             failures.push_back(station + ": " + fault);
         if (!ranking) {
             ranking = &results;
             continue;
         }
-        bool same = ranking->size() == results.size();
-        for (size_t k = 0; same && k < results.size(); ++k)
-            same = (*ranking)[k].name == results[k].name && (*ranking)[k].rank == results[k].rank;
-        if (!same) failures.push_back(station + " ranked the players differently");
+        // Two stations that each saw their own pod cross first rank the
+        // finishers each in its own view; they agree on who finished.
+        if (ranking->size() != results.size() || NonFinishers(*ranking) != NonFinishers(results))
+            failures.push_back(station + " ranked other players, or others as not having finished");
     }
     return failures;
 }

@@ -110,13 +110,17 @@ std::vector<std::string> CheckPositions(const std::vector<StationRun>& stations,
 std::vector<double> PoseLagsMs(const std::vector<StationRun>& stations, double minSpeed);
 
 // Every station reports results, its own player's among them when its name is
-// known, every player's time is the same wherever it is reported, stations
-// that ranked more than their own player ranked alike, and such a ranking puts
-// no player with a race time behind one without (shown as 0:00:00.00) or
-// behind a slower one. A station ranks when its player won, and its player
-// wins when its pod stopped first in the station's own view (its STOP line):
-// what the station knew when it decided, however late the others' finishes
-// reached it and however the stations' starts and race times differ.
+// known, every player's time is the same wherever it is reported (a player
+// who did not finish has "DID NOT FINISH" for one, never 0:00:00.00), a
+// ranking puts no finisher behind a player who did not finish and the
+// finishers in the order its station's log has their pods stop (the STOP
+// lines' ranks: the race times count from each station's own start), and
+// stations that ranked more than their own player agree on who finished. A
+// station ranks when its player won, and its player wins when its pod stopped
+// first in the station's own view (its STOP line): what the station knew when
+// it decided, however late the others' finishes reached it and however the
+// stations' starts and race times differ. Two stations whose pods crossed the
+// line closer than the news of it takes may each have seen its own first.
 std::vector<std::string> CheckResults(const std::vector<StationRun>& stations);
 
 }  // namespace netrace

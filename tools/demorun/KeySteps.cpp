@@ -76,6 +76,16 @@ bool ParseKeySteps(const std::string& text, std::vector<KeyStep>* steps, std::st
         }
         KeyStep step;
         step.when = word.substr(0, colon);
+        if (const size_t at = step.when.find('@'); at != std::string::npos) {
+            char* end = nullptr;
+            const double seconds = std::strtod(step.when.c_str() + at + 1, &end);
+            if (at == 0 || at + 1 == step.when.size() || *end || !(seconds > 0 && seconds <= 3600)) {
+                *error = "'" + word + "' waits 0 to 3600 seconds after its moment";
+                return false;
+            }
+            step.afterMs = int(seconds * 1000);
+            step.when.resize(at);
+        }
         step.key = found ? found->code : uint8_t(0xFF);
         step.holdFrames = holdFrames;
         step.holdMs = holdMs;

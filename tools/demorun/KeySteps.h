@@ -20,9 +20,13 @@ namespace demorun {
 // path's middle, with a straight ahead), "lobby" (the menus show a network
 // game's lobby, menu_lobby, without a popup, and the game has two or more
 // stations, every one ready to load the race: a host's Enter there starts
-// it) or "alone" (the lobby, and this station is the game's only one).
+// it) or "alone" (the lobby, and this station is the game's only one). A
+// moment written WHEN@SECONDS comes once WHEN has shown for that long on the
+// game's clock (the timer the race clocks run on): "race@8" is 8 s into the
+// race, "PopupInGame@15" the pause popup 15 s after it opened.
 struct KeyStep {
     std::string when;
+    int afterMs = 0;    // how long `when` shows before the step's moment, when not 0
     uint8_t key;        // DirectInput key code
     int hold = 3;       // passes the key stays down on a page; a race's frame reads it once
     int holdFrames = 0;  // or frames of the game that run with it down, when not 0
@@ -32,7 +36,7 @@ struct KeyStep {
 };
 // "menu_main:RETURN menu_arcade:DOWN race:UP+900 race:ESCAPE ..." (keys
 // RETURN, ESCAPE, UP, DOWN, LEFT, RIGHT, LCONTROL, LSHIFT, SPACE, F1, Q, D,
-// S; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
+// S, each after a moment such as race@8 or PopupInGame@15; the pad's buttons PAD_A, PAD_B, PAD_X, PAD_Y, PAD_BACK, PAD_START,
 // PAD_LSTICK, PAD_RSTICK, PAD_LB, PAD_RB, its D-pad DPAD_UP, DPAD_DOWN,
 // DPAD_LEFT, DPAD_RIGHT and its left stick pushed all the way STICK_LEFT,
 // STICK_RIGHT, STICK_UP, STICK_DOWN; and WAIT: 3 s on the page without a

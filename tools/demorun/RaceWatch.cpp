@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/calls/PodPhysics.h"
+#include "game/core/Timer.h"
 #include "game/entity/TEntityManager.h"
 #include "game/main/GameTick.h"
 #include "game/main/Startup.h"
@@ -67,6 +68,21 @@ bool RaceWatch::Showing(const std::string& when) const
         return when == "alone" ? stations == 1 : stations >= 2 && netplay::playersReady() == 1;
     }
     return gGameState == 1 && when == gTInterfaceMenu->currentName;
+}
+
+void RaceWatch::TimeMoment()
+{
+    if (step_ >= keys_.size() || !Showing(keys_[step_].when)) {
+        shownSince_ = -1;
+    } else if (shownSince_ < 0 || shownStep_ != step_) {
+        shownSince_ = GetTimeMs();
+        shownStep_ = step_;
+    }
+}
+
+bool RaceWatch::Due(const KeyStep& step) const
+{
+    return Showing(step.when) && (step.afterMs == 0 || (shownSince_ >= 0 && GetTimeMs() - shownSince_ >= step.afterMs));
 }
 
 bool RaceWatch::PodTakesKeys() const
@@ -175,10 +191,11 @@ void RaceWatch::AfterPass()
     lastTickStart_ = gFrameClock.start;
     CountRaces();
     frames_.Count(ticked);
+    TimeMoment();
     if (driving_) {
         const KeyStep* next = step_ < keys_.size() ? &keys_[step_] : nullptr;
         const bool keysHavePod =
-            next && InRace(next->when) && (next->when == "race" || held_ > 0 || Showing(next->when));
+            next && InRace(next->when) && ((next->when == "race" && !next->afterMs) || held_ > 0 || Due(*next));
         driving_->AfterPass(keysHavePod, next && held_ == 0 ? next->when : std::string(), frames_.TurnRate());
     }
     if (step_ < keys_.size() && InRace(keys_[step_].when) && StepsRaceEnded()) LeaveSteps();
@@ -193,7 +210,7 @@ void RaceWatch::TakeStep(bool ticked)
 {
     const KeyStep& step = keys_[step_];
     if (step.key == kWait) {
-        if (!Showing(step.when)) {
+        if (!Due(step)) {
             waitStart_ = 0;
         } else if (waitStart_ == 0) {
             waitStart_ = NowMs();
@@ -235,7 +252,7 @@ void RaceWatch::TakeStep(bool ticked)
             stepRace_ = pressRace_;
             ++step_;
         }
-    } else if (!Showing(step.when) || (InRace(step.when) && !PodTakesKeys())) {
+    } else if (!Due(step) || (InRace(step.when) && !PodTakesKeys())) {
         settle_ = 0;
     } else if (++settle_ >= (InRace(step.when)                                    ? kRaceSettlePasses
                              : step_ > 0 && keys_[step_ - 1].when == step.when ? kNextKeyPasses

@@ -39,6 +39,11 @@ public:
 
 private:
     bool Showing(const std::string& when) const;
+    // Notes when the current step's moment began to show.
+    void TimeMoment();
+    // The current step's moment has come: it shows, and has for as long as
+    // the step waits after it.
+    bool Due(const KeyStep& step) const;
     // Counts the races loaded so far.
     void CountRaces();
     // The key script's step, pressed once its moment has come.
@@ -74,6 +79,9 @@ private:
     double bonusPressedAt_ = -1;  // the race frames' time the last bonus key went down at; -1 for none this race
     int framesHeld_ = 0;    // frames of the game that have run with it down
     uint64_t waitStart_ = 0;  // when a WAIT step's page showed; 0: not yet
+    // The game's clock (ms) when the current step's moment began to show; -1: it does not.
+    int64_t shownSince_ = -1;
+    size_t shownStep_ = SIZE_MAX;
     uint32_t lastTickStart_ = 0;
     // The races loaded so far, and whether one is. A step belongs to the race
     // in which the step before it was pressed, or to the next race when that

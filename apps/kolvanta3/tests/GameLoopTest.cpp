@@ -294,6 +294,16 @@ TEST_F(Program, RaceTicksStepThePhysicsAndQueueTheProfilingText)
     EXPECT_EQ(gTPhyManager->GetTime(), still);
     ASSERT_NE(gTEngine->debugTexts.head, nullptr);
     EXPECT_STREQ(gTEngine->debugTexts.head->text, "0 Fps");
+    // In a network race the others race on through the pause: its frames
+    // take their time, and the physics runs on.
+    doubles::networkInitialised = 1;
+    for (int i = 0; i < 2; ++i) {
+        Sleep(20);
+        Ticks(1);
+    }
+    EXPECT_GT(gFrameTime, 0);
+    EXPECT_GT(gTPhyManager->GetTime(), still);
+    doubles::networkInitialised = 0;
     doubles::menu.popup = 0;
     delete gTrack;
 }

@@ -45,6 +45,13 @@ bool InRacePopupOpen()
     return gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu) && gGameState != kMenuState;
 }
 
+// A pause (the popup over a race) stops the race for one station's player
+// only. In a race on one station the whole race stands still with it. In a
+// network race the others race on, and a pause takes nothing off the race:
+// its clocks, the frames' time and the other pods run on, and only the
+// player's own pods stand.
+bool RaceGoesOnInPause() { return NetworkIsInitialized(); }
+
 bool Control(int control) { return gTInput && InputGetControl(gTInput, control) != 0; }
 
 void MeasureFrameTime()
@@ -56,7 +63,7 @@ void MeasureFrameTime()
     if (samples != gFrameTimeSamples) gFrameTimeFill = 0;
     gFrameTimeSamples = samples;
     float sample = 0;
-    if (!InRacePopupOpen()) {
+    if (!InRacePopupOpen() || RaceGoesOnInPause()) {
         sample = static_cast<float>(gFrameClock.Elapsed());
         gFrameClock.Start();
     }
@@ -235,16 +242,17 @@ void PlayerControls(TEntity* pod, bool first)
 
 // The pods' own updates and controls, and their pilots; `held`: the pods wait
 // for GO. The keys that act once (bonuses, modules) are read on the first
-// step of a tick only.
-void PodWork(bool first, bool held)
+// step of a tick only. While the player's race is `paused` (a pause of a
+// network race) the player's pods take no keys (HoldPlayerPods stands them).
+void PodWork(bool first, bool held, bool paused)
 {
     if (!gTEntityManager) return;
     // A bonus or module used by the controls runs scripts that may delete pods.
-    gTEntityManager->Walk(gTEntityManager->pods, [held, first](TEntity* pod) {
+    gTEntityManager->Walk(gTEntityManager->pods, [held, paused, first](TEntity* pod) {
         if (EntityIsDead(pod)) return;
         const uint32_t flags = EntityGetFlags(pod);
         const bool local = flags & (kFirstPlayerFlag | kSecondPlayerFlag);
-        if (local && !PodGetRaceStopped(pod) && !held && PodGetRespawnState(pod) == 0) {
+        if (local && !PodGetRaceStopped(pod) && !held && !paused && PodGetRespawnState(pod) == 0) {
             PhyPodUpdate(pod);
             if (first) PlayerControls(pod, (flags & kFirstPlayerFlag) != 0);
         }
@@ -316,7 +324,7 @@ void StartStopwatch(int id, bool first)
 // pilots, the physics and the entities; with `held` the pods and the physics
 // wait for GO. The first step of a tick also takes the camera keys and resets
 // the profiling accumulators. False when a popup held the pods and the
-// entities.
+// entities (on one station; a network race runs on).
 bool RaceStep(bool first, bool held)
 {
     TrackUpdateScript(gTrack);
@@ -327,7 +335,8 @@ bool RaceStep(bool first, bool held)
     }
     StartStopwatch(kSwIa, first);
     const bool popupOpen = gTInterfaceMenu && InterfaceMenuHasPopup(gTInterfaceMenu);
-    if (gTInterfaceMenu && !popupOpen) PodWork(first, held);
+    const bool raceRuns = gTInterfaceMenu && (!popupOpen || RaceGoesOnInPause());
+    if (raceRuns) PodWork(first, held, popupOpen);
     GameStopwatch[kSwIa].Stop();
 
     if (first && Control(kControlNextCamera) && gTEngine && gTEngine->raceCamera)
@@ -349,9 +358,9 @@ bool RaceStep(bool first, bool held)
     GameStopwatch[kSwPhysics].Stop();
 
     StartStopwatch(kSwManager, first);
-    if (gTInterfaceMenu && !popupOpen && gTEntityManager) EntityManagerUpdate(gTEntityManager, gFrameTime);
+    if (raceRuns && gTEntityManager) EntityManagerUpdate(gTEntityManager, gFrameTime);
     GameStopwatch[kSwManager].Stop();
-    return gTInterfaceMenu && !popupOpen;
+    return raceRuns;
 }
 
 // The race steps of a tick: one over the frame time, or, for a long frame,
@@ -473,6 +482,38 @@ int SetGameState(int state, int)
     return state >= 1 && state <= 4 ? 1 : 0;
 }
 
+namespace {
+
+// Through a pause of a network race the player's own racing pods stand where
+// they are, their bodies out of the simulation, while the others race on
+// round them.
+void HoldPlayerPods(bool hold)
+{
+    TKeyList* pods = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::Pods) : nullptr;
+    for (TKeyListNode* node = pods ? pods->head : nullptr; node; node = node->next) {
+        auto* pod = static_cast<TEntity*>(node->value);
+        const bool player = EntityGetFlags(pod) & (kFirstPlayerFlag | kSecondPlayerFlag);
+        if (player && pod->phys && !EntityIsDead(pod) && !PodGetRaceStopped(pod) && PodGetRespawnState(pod) == 0)
+            PhyObjectSetSimulationActive(pod->phys, hold ? 0 : 1);
+    }
+}
+
+// The race's clocks of every pod: stopped, or going on from where they stood.
+void PauseRaceClocks(bool pause)
+{
+    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
+    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
+        auto* entity = static_cast<TEntity*>(node->value);
+        if (EntityGetType(entity) != kEntityPod || EntityIsDead(entity)) continue;
+        if (pause)
+            PodPauseTimers(entity);
+        else
+            PodResumeTimers(entity);
+    }
+}
+
+}  // namespace
+
 void PauseAllTimers()
 {
     if (gPaused) return;
@@ -480,11 +521,10 @@ void PauseAllTimers()
     gFrameClock.Stop();
     gFrameRateClock.Stop();
     if (gTInput) InputPauseClock(gTInput);
-    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
-    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
-        auto* entity = static_cast<TEntity*>(node->value);
-        if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodPauseTimers(entity);
-    }
+    if (RaceGoesOnInPause())
+        HoldPlayerPods(true);
+    else
+        PauseRaceClocks(true);
     if (gTInterfaceMenu) InterfaceMenuPauseClock(gTInterfaceMenu);
 }
 
@@ -495,10 +535,9 @@ void ResumeAllTimers()
     gFrameClock.Resume();
     gFrameRateClock.Resume();
     if (gTInput) InputResumeClock(gTInput);
-    TKeyList* all = gTEntityManager ? EntityManagerGetList(gTEntityManager, TEntityList::All) : nullptr;
-    for (TKeyListNode* node = all ? all->head : nullptr; node; node = node->next) {
-        auto* entity = static_cast<TEntity*>(node->value);
-        if (EntityGetType(entity) == kEntityPod && !EntityIsDead(entity)) PodResumeTimers(entity);
-    }
+    if (RaceGoesOnInPause())
+        HoldPlayerPods(false);
+    else
+        PauseRaceClocks(false);
     if (gTInterfaceMenu) InterfaceMenuResumeClock(gTInterfaceMenu);
 }

@@ -1,5 +1,6 @@
 // The race as the race-control script functions end, stop and tune it.
 #include "game/backup/TBackup.h"
+#include "game/calls/NetPlay.h"
 #include "game/entity/TEntityManager.h"
 #include "game/mode/TGameMode.h"
 #include "game/pod/TEntityPod.h"
@@ -31,7 +32,9 @@ void RaceStopPods()
 
 void RaceEnd()
 {
-    if (gTBackup) {
+    // A network race keeps no best: the saves keep those of the races on one
+    // station.
+    if (gTBackup && !NetworkIsInitialized()) {
         const TEntityPod* player = gTEntityManager ? AsPod(gTEntityManager->player1) : nullptr;
         const int mode = gTGameMode ? gTGameMode->mode : 0;
         TPodRaceValues values{};

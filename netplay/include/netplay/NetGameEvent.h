@@ -30,9 +30,10 @@ enum : uint8_t {
 
 constexpr uint32_t kEventRecordBytes = 24;
 
-// The words of a physics network state: position, velocity, orientation and
-// the physics time.
+// The words of a physics network state: position, velocity (from the word
+// kNetStateVelocity on, three floats), orientation and the physics time.
 constexpr int kNetStateWords = 11;
+constexpr int kNetStateVelocity = 3;
 
 // The record's fields; bytes 2 to 7 are not read.
 inline NetGameEvent NetGameEventFromRecord(const uint8_t record[kEventRecordBytes])

@@ -34,6 +34,12 @@ public:
     virtual bool IsDead(Entity entity) = 0;
     // Whether the pod has driven the race's laps in this station's view.
     virtual bool PodFinished(Entity pod) = 0;
+    // The pod's rank in this station's view (1 first): the one it kept once
+    // its race stopped, as it crossed the line.
+    virtual int32_t PodPlace(Entity pod) = 0;
+    // The local player's race stands still for him (the pause popup is up):
+    // the other stations race on, and his pod stands where it is.
+    virtual bool LocalRaceHeld() = 0;
     // Whether the missile's physics has already exploded.
     virtual bool MissileExploded(Entity missile) = 0;
 

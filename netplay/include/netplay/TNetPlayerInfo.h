@@ -50,6 +50,12 @@ struct TNetPlayerInfo {
     // The player number a race start gave the record (0 before one did): a
     // station's leave moves records between slots, the number goes with them.
     int32_t player;
+    // How this station saw the player end the last race, taken as the race
+    // ended: whether it finished (its pod ran the race's laps here; once
+    // ranked, with its results in as well), and its place (the rank its pod
+    // kept once it stopped, or held when the race ended; 0 without a pod).
+    int32_t finished;
+    int32_t place;
 };
 
 struct TNetPlayerNode {

@@ -57,12 +57,17 @@ struct TNetRaceState {
     std::atomic<uint32_t> fragCount{0};
     uint32_t lastPodTime = 0, lastNetTime = 0, lastFrags = 0;
     uint32_t totalPodTime = 0, totalNetTime = 0, totalFrags = 0;
+    // The local player did not finish the last race, and its total pod time
+    // still counts its own pod time for it, not the race's stand-in.
+    uint32_t standInPending = 0;
     int32_t rankTable[8] = {};
     uint32_t totalRankingDone = 0;
     struct {
         uint32_t podTime, netTime, frags, totalPodTime, totalNetTime, totalFrags;
         int32_t team;
         char name[kPlayerNameSize];
+        int32_t finished;
+        int32_t totalPending;  // the total does not count the race yet (settleStandIn)
     } currentResult = {};
     struct {
         char name[kPlayerNameSize];

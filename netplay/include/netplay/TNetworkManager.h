@@ -72,6 +72,10 @@ public:
     static void computeTotalRanking();
     static int getResultAt(int index);
     static int getPlayerAt(int index);
+    // The local player did not finish the race: its total counts the race's
+    // stand-in once every other station's results are in, or, `now`, with
+    // those that came (the next race starts).
+    static void settleStandIn(bool now);
 
     // ---- static data
     static inline std::atomic<uint32_t> initialised{0};

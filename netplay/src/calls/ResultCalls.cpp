@@ -25,6 +25,8 @@ int NetworkGetResultAt(int32_t index, TNetResultEntry* result)
     result->totalFlagTime = r.totalNetTime;
     result->totalFrags = r.totalFrags;
     result->team = r.team;
+    result->unfinished = !r.finished;
+    result->totalPending = r.totalPending;
     return 1;
 }
 

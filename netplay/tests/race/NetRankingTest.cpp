@@ -1,9 +1,9 @@
-// Race and game rankings: each case's expected order is computed here by
-// sorting, independently of the ranking's selection loops.
+// Race and game rankings: each case gives what one station knew at the race's
+// end (the results that came, how it saw each pod end the race) and the
+// order and totals it must give.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <numeric>
+#include <string>
 #include <vector>
 
 #include "netplay/NetRanking.h"
@@ -12,52 +12,33 @@ using namespace netplay;
 
 namespace {
 
+// One record as the race's end leaves it: its results (when they came, the
+// sender's total counts its own pod time) and how this station saw its pod.
 struct Player {
     int32_t podTime;
-    int32_t netTime;
-    bool out;
-    int32_t totalPodTime = 0;
-    int32_t totalNetTime = 0;
+    bool resultsIn;
+    bool finished;    // its pod ran the laps here
+    int32_t place;    // its rank here, 0 without a pod
+    int32_t totalBefore = 0;  // its total over the races before
+    int32_t netTime = 0;
 };
 
-std::vector<TNetPlayerInfo> Records(const std::vector<Player>& players)
+std::vector<TNetPlayerInfo> Records(const std::vector<Player>& players, uint32_t* resultsIn)
 {
     std::vector<TNetPlayerInfo> r(kMaxPlayers);
+    *resultsIn = 0;
     for (size_t i = 0; i < players.size(); ++i) {
+        const Player& p = players[i];
         r[i] = TNetPlayerInfo{};
-        r[i].results[kResultPodTime] = players[i].podTime;
-        r[i].results[kResultNetTime] = players[i].netTime;
-        r[i].results[kResultTotalPodTime] = players[i].totalPodTime;
-        r[i].results[kResultTotalNetTime] = players[i].totalNetTime;
-        r[i].out = players[i].out;
+        r[i].results[kResultPodTime] = p.resultsIn ? p.podTime : 0;
+        r[i].results[kResultNetTime] = p.netTime;
+        r[i].results[kResultTotalPodTime] = p.totalBefore + (p.resultsIn ? p.podTime : 0);
+        r[i].results[kResultTotalNetTime] = p.netTime;
+        r[i].finished = p.finished;
+        r[i].place = p.place;
+        if (p.resultsIn) *resultsIn |= 1u << i;
     }
     return r;
-}
-
-// Record indices sorted by `before`, the later record first among equals.
-template <class Before>
-std::vector<int> Sorted(std::vector<int> indices, Before before)
-{
-    std::reverse(indices.begin(), indices.end());
-    std::stable_sort(indices.begin(), indices.end(), before);
-    return indices;
-}
-
-std::vector<int> ExpectedRace(const std::vector<Player>& p, bool flag)
-{
-    std::vector<int> all(p.size());
-    std::iota(all.begin(), all.end(), 0);
-    if (flag) return Sorted(all, [&](int a, int b) { return p[a].netTime > p[b].netTime; });
-    std::vector<int> finishers, outs, rest;
-    for (int i : all) {
-        if (p[i].out) outs.push_back(i);
-        else if (p[i].podTime >= 1 && p[i].podTime <= kMaxFinishTimeMs) finishers.push_back(i);
-        else rest.push_back(i);
-    }
-    auto order = Sorted(finishers, [&](int a, int b) { return p[a].podTime < p[b].podTime; });
-    for (int i : Sorted(outs, [&](int a, int b) { return p[a].podTime > p[b].podTime; })) order.push_back(i);
-    order.insert(order.end(), rest.begin(), rest.end());
-    return order;
 }
 
 std::vector<int> Table(const int32_t rankTable[kMaxPlayers], size_t n)
@@ -69,63 +50,105 @@ std::vector<int> Table(const int32_t rankTable[kMaxPlayers], size_t n)
 
 }  // namespace
 
-TEST(NetRanking, RaceRankingsMatchTheSortedOrderForEveryGameType)
+TEST(NetRanking, FinishersRankInTheOrderTheyCrossedAndTheOthersCountTheLongestRaceTime)
 {
     struct Case {
         const char* what;
-        bool flag;
         std::vector<Player> players;
+        std::vector<int> order;           // record per rank
+        std::vector<int32_t> totals;      // per record, after the race
+        std::vector<bool> finished;       // per record
     } cases[] = {
-        {"three finishers, a tie", false, {{50000, 0, false}, {40000, 0, false}, {40000, 0, false}}},
-        {"everybody finishes", false, {{61000, 0, false}, {59000, 0, false}, {70000, 0, false}, {58000, 0, false}}},
-        {"nobody finishes", false, {{30000, 0, true}, {45000, 0, true}, {45000, 0, true}}},
-        {"finishers and outs", false, {{30000, 0, true}, {80000, 0, false}, {20000, 0, true}, {75000, 0, false}}},
-        // A station that sent no results keeps the 0 of the race start.
-        {"the host sent no results", false, {{0, 0, false}, {50000, 0, false}, {40000, 0, false}}},
-        {"no results beside an out", false, {{41000, 0, false}, {0, 0, false}, {30000, 0, true}, {0, 0, false}}},
-        {"a negative time is no finish", false, {{-5, 0, false}, {60000, 0, false}}},
-        {"still under way", false, {{2000000000, 0, false}, {0, 0, false}, {60000, 0, false}}},
-        {"flag: longest possession first", true, {{1, 9000, false}, {1, 21000, true}, {1, 4000, false}}},
-        {"flag: nobody held it", true, {{1, 0, false}, {1, 0, false}}},
-        {"fox: a tie", true, {{1, 5000, false}, {1, 7000, false}, {1, 7000, false}, {1, 100, true}}},
+        {"everybody finishes, in the order of the line, not of the times each station counted",
+         {{61000, true, true, 2, 1000}, {61020, true, true, 1, 2000}, {70000, true, true, 3}},
+         {1, 0, 2},
+         {62000, 63020, 70000},
+         {true, true, true}},
+        {"a player who gave the race up 6 s in ranks behind the finisher and counts just over its time",
+         {{6170, true, false, 2, 30000}, {24070, true, true, 1, 26000}},
+         {1, 0},
+         {30000 + 24071, 26000 + 24070},
+         {false, true}},
+        {"a station that left, or was cut off, sent nothing: it counts the stand-in on the totals it had",
+         {{0, false, false, 0, 40000}, {25000, true, true, 1, 50000}, {0, false, true, 2, 45000}},
+         {1, 2, 0},
+         {40000 + 25001, 75000, 45000 + 25001},
+         {false, true, false}},
+        {"a player still racing when the race ended counts its own longer race",
+         {{24000, true, true, 1}, {86000, true, false, 2}, {6000, true, false, 3}},
+         {0, 1, 2},
+         {24000, 86001, 86001},
+         {true, false, false}},
+        {"a finisher seen without a place follows those seen crossing; finishers go before any place",
+         {{30000, true, true, 0}, {9000, true, false, 1}, {29000, true, true, 2}},
+         {2, 0, 1},
+         {30000, 30001, 29000},
+         {true, false, true}},
+        {"nobody finished: the places as the race ended",
+         {{30000, true, false, 3}, {45000, true, false, 1}, {45000, true, false, 2}},
+         {1, 2, 0},
+         {45001, 45001, 45001},
+         {false, false, false}},
+        {"a time that is no finish is not one, whatever the pod did",
+         {{0, true, true, 1}, {-5, true, true, 2}, {60000, true, true, 3}},
+         {2, 0, 1},
+         {60001, 60001, 60000},
+         {false, false, true}},
     };
     for (const Case& c : cases) {
-        auto records = Records(c.players);
+        uint32_t in = 0;
+        auto records = Records(c.players, &in);
         int32_t table[kMaxPlayers];
         uint32_t localTotal = 0;
-        RankRace(records.data(), int(c.players.size()), c.flag, table, 0, &localTotal);
-        const auto expected = ExpectedRace(c.players, c.flag);
-        EXPECT_EQ(Table(table, c.players.size()), expected) << c.what;
-        for (size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(records[expected[r]].rank, int32_t(r + 1)) << c.what;
+        RankRace(records.data(), int(c.players.size()), false, in, table, 0, &localTotal);
+        EXPECT_EQ(Table(table, c.players.size()), c.order) << c.what;
+        for (size_t i = 0; i < c.players.size(); ++i) {
+            EXPECT_EQ(records[i].results[kResultTotalPodTime], c.totals[i]) << c.what << ", record " << i;
+            EXPECT_EQ(records[i].finished != 0, c.finished[i]) << c.what << ", record " << i;
+            EXPECT_EQ(records[c.order[i]].rank, int32_t(i + 1)) << c.what;
+        }
+        EXPECT_EQ(localTotal, uint32_t(records[0].finished ? 0 : records[0].results[kResultTotalPodTime])) << c.what;
     }
 }
 
-TEST(NetRanking, PlayersOutOfTheRaceTakeJustOverTheSlowestFinishersTimeAndNoneWithoutAFinisher)
+TEST(NetRanking, FlagGamesRankTheLongestPossessionFirstTheLaterRecordOnATie)
 {
-    auto records = Records({{30000, 0, true}, {80000, 0, false}, {20000, 0, true}, {75000, 0, false}});
+    uint32_t in = 0;
+    auto records = Records({{1, true, false, 3, 0, 5000},
+                            {1, true, false, 1, 0, 7000},
+                            {1, true, false, 2, 0, 7000},
+                            {1, false, false, 0, 0, 100}},
+                           &in);
     int32_t table[kMaxPlayers];
-    uint32_t localTotal = 5;
-    RankRace(records.data(), 4, false, table, 2, &localTotal);
-    EXPECT_EQ(records[0].results[kResultTotalPodTime], 80001);
-    EXPECT_EQ(records[2].results[kResultTotalPodTime], 80001);
-    EXPECT_EQ(records[1].results[kResultTotalPodTime], 0);
-    EXPECT_EQ(localTotal, 80006u);
+    RankRace(records.data(), 4, true, in, table, 0, nullptr);
+    EXPECT_EQ(Table(table, 4), (std::vector<int>{2, 1, 0, 3}));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(records[i].finished) << i;
+    EXPECT_EQ(records[0].results[kResultTotalPodTime], 1);
+}
 
-    records = Records({{30000, 0, true}, {45000, 0, true}});
-    localTotal = 5;
-    RankRace(records.data(), 2, false, table, 0, &localTotal);
-    EXPECT_EQ(records[0].results[kResultTotalPodTime], 0);
-    EXPECT_EQ(records[1].results[kResultTotalPodTime], 0);
-    EXPECT_EQ(localTotal, 5u);
+// What the station of a player who did not finish counts for itself, once
+// the others' results are in, is what the winner's station counts for it.
+TEST(NetRanking, TheNonFinishersOwnStationCountsWhatTheWinnerCounts)
+{
+    const std::vector<Player> race = {{6170, true, false, 2, 30000}, {24070, true, true, 1, 26000}};
+    uint32_t in = 0;
+    auto winner = Records(race, &in);
+    int32_t table[kMaxPlayers];
+    RankRace(winner.data(), 2, false, in, table, 1, nullptr);
+    auto own = Records(race, &in);
+    CountStandIn(own[0], true, RaceStandIn(own.data(), 2, in));
+    EXPECT_EQ(own[0].results[kResultTotalPodTime], winner[0].results[kResultTotalPodTime]);
+    EXPECT_EQ(RaceStandIn(own.data(), 2, 0), 0);
 }
 
 TEST(NetRanking, TotalRankingsPutRecordsWithoutAFinishingTotalLastInRecordOrder)
 {
-    const std::vector<Player> players = {{0, 0, false, 1500000000, 300},
-                                         {0, 0, false, 90000, 100},
-                                         {0, 0, false, 2000000000, 300},
-                                         {0, 0, false, 90000, 50}};
-    auto records = Records(players);
+    uint32_t in = 0;
+    auto records = Records({{0, false, false, 0, 1500000000, 300},
+                            {0, false, false, 0, 90000, 100},
+                            {0, false, false, 0, 2000000000, 300},
+                            {0, false, false, 0, 90000, 50}},
+                           &in);
     records[1].rank = 4;  // ranks of the race are replaced
     int32_t table[kMaxPlayers];
     RankTotal(records.data(), 4, false, table);
@@ -134,30 +157,15 @@ TEST(NetRanking, TotalRankingsPutRecordsWithoutAFinishingTotalLastInRecordOrder)
     EXPECT_EQ(Table(table, 4), (std::vector<int>{2, 0, 1, 3}));
 }
 
-TEST(NetRanking, StationsWithoutResultsNeverRankFirst)
+TEST(NetRanking, APlayerWhoDidNotFinishTheFirstRaceRanksBehindItsFinishersInTheGame)
 {
-    // The first race's results never came from the host: its totals are 0.
-    auto records = Records({{0, 0, false, 0, 0}, {52000, 0, false, 52000, 0}, {47000, 0, false, 47000, 0}});
+    // The winner's own record first, the joiner gave up; a third station
+    // went and sent nothing.
+    uint32_t in = 0;
+    auto records = Records({{23580, true, true, 1}, {5000, true, false, 2}, {0, false, false, 0}}, &in);
     int32_t table[kMaxPlayers];
-    uint32_t localTotal = 47000;
-    RankRace(records.data(), 3, false, table, 2, &localTotal);
-    EXPECT_EQ(Table(table, 3), (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(records[0].results[kResultTotalPodTime], 0);
-    EXPECT_EQ(localTotal, 47000u);
+    RankRace(records.data(), 3, false, in, table, 0, nullptr);
     RankTotal(records.data(), 3, false, table);
-    EXPECT_EQ(Table(table, 3), (std::vector<int>{2, 1, 0}));
-}
-
-TEST(NetRanking, APlayerWhoLeftTheFirstRaceRanksBehindItsWinnerInTheGame)
-{
-    // The winner's own record first; the joiner's station went mid-race and
-    // sent nothing, so its totals are still the game start's.
-    auto records = Records({{23580, 0, false, 23580, 0}, {0, 0, true, 0, 0}});
-    int32_t table[kMaxPlayers];
-    uint32_t localTotal = 23580;
-    RankRace(records.data(), 2, false, table, 0, &localTotal);
-    EXPECT_EQ(Table(table, 2), (std::vector<int>{0, 1}));
-    RankTotal(records.data(), 2, false, table);
-    EXPECT_EQ(Table(table, 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Table(table, 3), (std::vector<int>{0, 2, 1}));
     EXPECT_GT(records[1].results[kResultTotalPodTime], records[0].results[kResultTotalPodTime]);
 }

@@ -18,6 +18,7 @@ struct FakeEntity {
     std::string name;
     bool dead = false;
     bool finished = false;  // drove the race's laps
+    int32_t place = 0;      // its rank on the station
     int32_t moduleState = 6;
     bool exploded = false;
     uint32_t damageWord = 0;
@@ -50,6 +51,7 @@ public:
     uint8_t gameState = 2;
     float frameTime = 0.02f;
     uint32_t podRaceTime = 1;
+    bool held = false;  // the local race's pause
     std::vector<uint64_t> synced;
     uint32_t random = 0;
 
@@ -79,6 +81,8 @@ public:
     const char* Name(Entity e) override { return F(e).name.c_str(); }
     bool IsDead(Entity e) override { return F(e).dead; }
     bool PodFinished(Entity e) override { return F(e).finished; }
+    int32_t PodPlace(Entity e) override { return F(e).place; }
+    bool LocalRaceHeld() override { return held; }
     bool MissileExploded(Entity e) override { return F(e).exploded; }
     bool GetNetState(Entity e, uint32_t words[kNetStateWords]) override
     {

@@ -97,13 +97,19 @@ CommandRegistration outs("outs", [](std::istringstream&) {
     Say("OUTS list=%s", list.c_str());
 });
 
-// podstate TAG: the local pod's next states carry the tag in their first word.
+// podstate TAG [HELD]: the local pod's next states carry the tag in their
+// first word and a speed; HELD 1: the player has paused its race.
 CommandRegistration podState("podstate", [](std::istringstream& in) {
     uint32_t tag = 0;
-    in >> tag;
+    int held = 0;
+    in >> tag >> held;
     if (gRace) {
         auto* pod = static_cast<test::FakeEntity*>(gRace->FindPod(TNetworkManager::race.localEntityName));
-        if (pod) pod->state[0] = tag;
+        if (pod) {
+            pod->state[0] = tag;
+            std::fill(pod->state + kNetStateVelocity, pod->state + kNetStateVelocity + 3, 0x41f00000u);  // 30.0f
+        }
+        gRace->held = held != 0;
     }
     Say("PODSTATE %u", tag);
 });
@@ -132,21 +138,40 @@ CommandRegistration log("log", [](std::istringstream&) {
     Say("LOG n=%d list=%s", n, text.c_str());
 });
 
-// applied K: the tags and intervals (ms) of the states POD_NETk was given.
+// applied K: the tags, intervals (ms) and whether moving (a speed) of the
+// states POD_NETk was given.
 CommandRegistration applied("applied", [](std::istringstream& in) {
     int k = 0;
     in >> k;
-    std::string tags, intervals;
+    std::string tags, intervals, moving;
     size_t n = 0;
     if (gRace)
         if (auto* pod = static_cast<test::FakeEntity*>(gRace->FindPod(("POD_NET" + std::to_string(k)).c_str()))) {
             n = pod->applied.size();
             for (size_t i = 0; i < n; ++i) {
-                tags += (i ? "," : "") + std::to_string(pod->applied[i][0]);
+                const std::vector<uint32_t>& words = pod->applied[i];
+                tags += (i ? "," : "") + std::to_string(words[0]);
                 intervals += (i ? "," : "") + std::to_string(int(pod->intervals[i] * 1000.0f + 0.5f));
+                const bool speed = std::any_of(words.begin() + kNetStateVelocity,
+                                               words.begin() + kNetStateVelocity + 3, [](uint32_t w) { return w; });
+                moving += (i ? "," : "") + std::string(speed ? "1" : "0");
             }
         }
-    Say("APPLIED n=%zu tags=%s intervals=%s", n, tags.c_str(), intervals.c_str());
+    Say("APPLIED n=%zu tags=%s intervals=%s moving=%s", n, tags.c_str(), intervals.c_str(), moving.c_str());
+});
+
+// standing K FINISHED PLACE: how this station sees player K's pod end the
+// race (its own pod or its copy of the other's).
+CommandRegistration standing("standing", [](std::istringstream& in) {
+    int k = 0, finished = 0, place = 0;
+    in >> k >> finished >> place;
+    for (const char* name : {"Player", "POD_NET"})
+        if (auto* pod = gRace ? static_cast<test::FakeEntity*>(gRace->FindPod((name + std::to_string(k)).c_str()))
+                              : nullptr) {
+            pod->finished = finished != 0;
+            pod->place = place;
+        }
+    Say("STANDING %d", k);
 });
 
 // finish PODMS NETMS FRAGS WON: the race's end as the track ends it.

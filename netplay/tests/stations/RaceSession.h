@@ -116,6 +116,16 @@ public:
             for (RacePlayer& p : m_players) known = known && Field(p.station->Ask("outs", "OUTS"), "list") == outs;
             if (known) break;
         }
+        // Every station saw the pods end the race alike: the finishers cross
+        // the line in the order of their times.
+        const std::vector<size_t> order = Order(results);
+        for (RacePlayer& p : m_players)
+            for (size_t place = 0; place < order.size(); ++place) {
+                const RacePlayer& q = m_players[order[place]];
+                p.station->Ask("standing " + std::to_string(q.number) + " " + (results[order[place]].dies ? "0 " : "1 ") +
+                                   std::to_string(place + 1),
+                               "STANDING");
+            }
         for (size_t i = 0; i < m_players.size(); ++i) {
             const RaceResult& r = results[i];
             m_players[i].station->Command("finish " + std::to_string(r.podMs) + " " + std::to_string(r.netMs) + " " +
@@ -142,41 +152,52 @@ public:
         for (RacePlayer& p : m_players) p.station->Take("FRAMES", std::chrono::seconds(40));
     }
 
-    // The race ranking the test expects, as the stations print it
-    // (name:pod:net:totalPod:totalNet per rank), and the players' totals
-    // updated as the stations update theirs.
-    std::string ExpectedRace(const std::vector<RaceResult>& results)
+    // The players in the order the race ranks them: in flag games by the
+    // flag time; else the finishers in the order they crossed the line
+    // (here, of their times), then those whose pods died, the longest race
+    // first; the later record first among equals.
+    std::vector<size_t> Order(const std::vector<RaceResult>& results) const
     {
         const size_t n = m_players.size();
         std::vector<size_t> byNumber(n);  // station-table order
         std::iota(byNumber.begin(), byNumber.end(), 0);
         std::sort(byNumber.begin(), byNumber.end(),
                   [&](size_t a, size_t b) { return m_players[a].number < m_players[b].number; });
+        // The later record first among equals: walk the table backwards into a stable sort.
+        std::vector<size_t> order(byNumber.rbegin(), byNumber.rend());
+        if (m_type == kGameFlag || m_type == kGameFox) {
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return results[a].netMs > results[b].netMs; });
+            return order;
+        }
+        std::vector<size_t> finishers, outs;
+        for (size_t i : order) (results[i].dies ? outs : finishers).push_back(i);
+        std::stable_sort(finishers.begin(), finishers.end(),
+                         [&](size_t a, size_t b) { return results[a].podMs < results[b].podMs; });
+        std::stable_sort(outs.begin(), outs.end(),
+                         [&](size_t a, size_t b) { return results[a].podMs > results[b].podMs; });
+        finishers.insert(finishers.end(), outs.begin(), outs.end());
+        return finishers;
+    }
+
+    // The race ranking the test expects, as the stations print it
+    // (name:pod:net:totalPod:totalNet per rank), and the players' totals
+    // updated as the stations update theirs.
+    std::string ExpectedRace(const std::vector<RaceResult>& results)
+    {
+        const size_t n = m_players.size();
+        uint32_t longest = 0;
         for (size_t i = 0; i < n; ++i) {
             m_players[i].totalPod += results[i].podMs;
             m_players[i].totalNet += results[i].netMs;
+            longest = std::max(longest, results[i].podMs);
         }
-        const bool flag = m_type == kGameFlag || m_type == kGameFox;
-        // The later record first among equals: walk the table backwards into a stable sort.
-        std::vector<size_t> order(byNumber.rbegin(), byNumber.rend());
-        std::vector<size_t> ranked;
-        if (flag) {
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t a, size_t b) { return results[a].netMs > results[b].netMs; });
-            ranked = order;
-        } else {
-            std::vector<size_t> finishers, outs;
-            for (size_t i : order) (results[i].dies ? outs : finishers).push_back(i);
-            std::stable_sort(finishers.begin(), finishers.end(),
-                             [&](size_t a, size_t b) { return results[a].podMs < results[b].podMs; });
-            std::stable_sort(outs.begin(), outs.end(),
-                             [&](size_t a, size_t b) { return results[a].podMs > results[b].podMs; });
-            ranked = finishers;
-            ranked.insert(ranked.end(), outs.begin(), outs.end());
-            // Those out count just over the slowest finisher's time.
-            if (!finishers.empty())
-                for (size_t i : outs) m_players[i].totalPod += results[finishers.back()].podMs + 1;
-        }
+        // Those whose pods died count the longest race time and a
+        // millisecond more in place of their own.
+        if (m_type != kGameFlag && m_type != kGameFox)
+            for (size_t i = 0; i < n; ++i)
+                if (results[i].dies) m_players[i].totalPod += longest + 1 - results[i].podMs;
+        const std::vector<size_t> ranked = Order(results);
         std::string list;
         for (size_t i : ranked) {
             const RacePlayer& p = m_players[i];

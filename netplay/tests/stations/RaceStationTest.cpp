@@ -76,7 +76,7 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
     const char* events[] = {"1 2 0 1 0", "2 0 0 0 0", "7 0 0 9 0", "5 2 0 0 0", "6 3 0 0 0", "1 2 0 2 0", "9 0 0 0 0"};
     for (const char* e : events) EXPECT_EQ(ada.Ask(std::string("event ") + e, "EVENT"), "EVENT queued=1");
     // Its pod's states, one per frame, tagged 1 to 30, while the others run
-    // their frames too.
+    // their frames too; its player pauses from the 21st on.
     std::vector<std::string> logs(players.size());
     auto othersFrame = [&](int ms) {
         for (size_t i = 0; i < players.size(); ++i)
@@ -89,7 +89,7 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
             }
     };
     for (int tag = 1; tag <= 30; ++tag) {
-        ada.Ask("podstate " + std::to_string(tag), "PODSTATE");
+        ada.Ask("podstate " + std::to_string(tag) + (tag > 20 ? " 1" : " 0"), "PODSTATE");
         ada.Ask("frames 1 10", "FRAMES");
         othersFrame(0);
     }
@@ -122,6 +122,11 @@ TEST(RaceStations, TheHostDealsPositionsAndEventsAndStatesReachEveryOtherStation
             EXPECT_EQ(intervals.front(), 0) << applied;
         }
         for (int ms : intervals) EXPECT_LE(ms, racedMs + 1) << applied;
+        // A paused player's pod stands in the others' race.
+        std::istringstream m(Field(applied, "moving"));
+        size_t k = 0;
+        for (std::string x; std::getline(m, x, ',') && k < tags.size(); ++k)
+            EXPECT_EQ(x, tags[k] > 20 ? "0" : "1") << "state " << tags[k] << ": " << applied;
     }
 }
 
@@ -195,7 +200,8 @@ TEST(RaceStations, AStationThatNeverAnswersIsLeftOutAfter15Seconds)
 
 // The host hangs and sends no results, a joiner leaves before sending its
 // own: the two winners wait their 15 s and rank each other first, then the
-// leaver (out), then the host, never a station without results first.
+// host and the leaver, who did not finish, never a station without results
+// first.
 TEST(RaceStations, StationsThatSendNoResultsRankAfterTheFinishers)
 {
     NETPLAY_RIG(rig, 0);
@@ -213,15 +219,21 @@ TEST(RaceStations, StationsThatSendNoResultsRankAfterTheFinishers)
         }
         ASSERT_TRUE(left) << p.name;
     }
+    // Both saw Bob's pod cross the line first, then Ada's.
+    for (const RacePlayer& p : {ada, bob}) {
+        p.station->Ask("standing " + std::to_string(bob.number) + " 1 1", "STANDING");
+        p.station->Ask("standing " + std::to_string(ada.number) + " 1 2", "STANDING");
+    }
     ada.station->Command("finish 52000 0 0 1");
     bob.station->Command("finish 47000 0 0 1");
     for (const RacePlayer& p : {ada, bob})
         EXPECT_EQ(p.station->Take("FINISHED", std::chrono::seconds(40)), "FINISHED results=1") << p.name;
-    // The leaver takes just over the slowest finisher's time into its total.
+    // Those without results did not finish, and take just over the longest
+    // race time into their totals.
     const std::string expected =
-        "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52001:0,Hosty:0:0:0:0";
+        "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Hosty:0:0:52001:0,Cyd:0:0:52001:0";
     for (const RacePlayer& p : {ada, bob}) EXPECT_EQ(Field(p.station->Ask("rank", "RANK"), "list"), expected) << p.name;
-    // So the game ranks it behind the slowest finisher, not level with it.
+    // So the game ranks them behind the slowest finisher, not level with it.
     EXPECT_EQ(Field(ada.station->Ask("totals", "TOTALS"), "list"),
-              "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52001:0,Hosty:0:0:0:0");
+              "Bob:47000:0:47000:0,Ada:52000:0:52000:0,Cyd:0:0:52001:0,Hosty:0:0:52001:0");
 }

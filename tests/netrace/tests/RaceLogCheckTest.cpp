@@ -199,49 +199,77 @@ TEST(RaceLogCheck, PassesOverStalledFramesHoweverManyAndJudgesTheRest)
     EXPECT_NE(beyond[0].find("pod 1 at 5000 ms"), std::string::npos) << beyond[0];
 }
 
-TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndRanking)
+TEST(RaceLogCheck, ResultsMustAgreeOnTimesAndOnWhoFinished)
 {
     const auto run = [](const std::string& text) { return StationRun{{}, ParseResults(text)}; };
     const std::string ranked = "NETRACE result rank=1 time=0:01:00.00 name=Alpha\n"
-                               "NETRACE result rank=2 time=0:01:03.10 name=Beta\n";
+                               "NETRACE result rank=2 time=DID NOT FINISH name=Beta Two\n";
+    const auto read = ParseResults(ranked);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].time, "DID NOT FINISH");
+    EXPECT_EQ(read[1].name, "Beta Two");
     // A station that lost shows only its own result.
-    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n")}).empty());
+    EXPECT_TRUE(CheckResults({run(ranked), run("NETRACE result rank=1 time=DID NOT FINISH name=Beta Two\n")}).empty());
     EXPECT_TRUE(CheckResults({run(ranked), run(ranked)}).empty());
-    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta\n")}).size(), 1u);
-    // Ranked differently, and the slower first.
-    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n"
-                                             "NETRACE result rank=2 time=0:01:00.00 name=Alpha\n")})
-                  .size(),
-              2u);
+    EXPECT_EQ(CheckResults({run(ranked), run("NETRACE result rank=1 time=0:01:03.20 name=Beta Two\n")}).size(), 1u);
     EXPECT_EQ(CheckResults({run(ranked), run("")}).size(), 1u);
-    // No player with a race time behind one without, nor behind a slower one.
-    struct Ranking {
+    // A finisher behind a player who did not finish; a time of nothing.
+    const struct {
         const char* ranking;
         size_t faults;
-    };
-    const Ranking orders[] = {
-        {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
-        {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:00:00.00 name=Beta\n", 0},
-        {"NETRACE result rank=1 time=0:00:00.00 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
-        {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:01:00.00 name=Beta\n", 0},
+    } orders[] = {
+        {"NETRACE result rank=1 time=DID NOT FINISH name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 1},
+        {"NETRACE result rank=1 time=0:01:00.00 name=Alpha\nNETRACE result rank=2 time=0:00:00.00 name=Beta\n", 1},
+        {"NETRACE result rank=1 time=0:01:03.10 name=Beta\nNETRACE result rank=2 time=0:01:00.00 name=Alpha\n", 0},
     };
     for (const auto& o : orders) EXPECT_EQ(CheckResults({run(o.ranking)}).size(), o.faults) << o.ranking;
     // A station that lost shows its own player, not another station's.
-    StationRun beta = run("NETRACE result rank=1 time=0:01:03.10 name=Beta\n");
-    beta.player = "Beta";
+    StationRun beta = run("NETRACE result rank=1 time=DID NOT FINISH name=Beta Two\n");
+    beta.player = "Beta Two";
     EXPECT_TRUE(CheckResults({run(ranked), beta}).empty());
     beta.player = "Gamma";
     EXPECT_EQ(CheckResults({run(ranked), beta}).size(), 1u);
 }
 
+// The winner's station ranks the finishers in the order it saw their pods
+// stop, whatever the race times each station counted from its own start say.
+TEST(RaceLogCheck, FinishersRankInTheOrderTheirPodsStoppedInTheRankingStationsView)
+{
+    const auto station = [](int pod, const std::string& player, const std::string& stops, const std::string& results) {
+        const std::string log = "POS t=1000 pod=" + std::to_string(pod) + " owner=1 x=0 y=0 z=0 vx=0 vy=0 vz=0\n" + stops;
+        return StationRun{ParseRaceLog(log), ParseResults(results), player, ParsePodStops(log)};
+    };
+    const std::string stops = "STOP t=20000 pod=1 owner=1 lap=1 rank=1\n"
+                              "STOP t=20043 pod=3 owner=0 lap=1 rank=2\n"
+                              "STOP t=20090 pod=2 owner=0 lap=1 rank=3\n";
+    const StationRun beta = station(2, "Beta", "", "NETRACE result rank=1 time=0:00:20.01 name=Beta\n");
+    const StationRun cyd = station(3, "Cyd", "", "NETRACE result rank=1 time=0:00:20.12 name=Cyd\n");
+    const std::string alphaFirst = "NETRACE result rank=1 time=0:00:20.00 name=Alpha\n";
+    // Cyd crossed before Beta here, with the longer time.
+    EXPECT_TRUE(CheckResults({station(1, "Alpha", stops,
+                                      alphaFirst + "NETRACE result rank=2 time=0:00:20.12 name=Cyd\n"
+                                                   "NETRACE result rank=3 time=0:00:20.01 name=Beta\n"),
+                              beta, cyd})
+                    .empty());
+    const auto faults = CheckResults({station(1, "Alpha", stops,
+                                              alphaFirst + "NETRACE result rank=2 time=0:00:20.01 name=Beta\n"
+                                                           "NETRACE result rank=3 time=0:00:20.12 name=Cyd\n"),
+                                      beta, cyd});
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("Cyd, whose pod stopped with rank 2"), std::string::npos) << faults[0];
+}
+
 // A station names its player the winner by its pod's place as it stopped in
 // the station's own view, the only thing it knew: here Pilot2's finish
 // reached station 1 over two seconds after Pilot1's own, and Pilot2's race
-// time is the faster, counted from a later start.
+// time is the faster, counted from a later start. Station 1 ranks as it saw
+// the pods stop.
 TEST(RaceLogCheck, AStationWinsByItsPodsPlaceInItsOwnViewNotByTheRaceTimes)
 {
     const std::string ranking = "NETRACE result rank=1 time=0:00:48.67 name=Pilot2\n"
                                 "NETRACE result rank=2 time=0:00:50.84 name=Pilot1\n";
+    const std::string ownFirst = "NETRACE result rank=1 time=0:00:50.84 name=Pilot1\n"
+                                 "NETRACE result rank=2 time=0:00:48.67 name=Pilot2\n";
     const auto station1 = [&](int ownRank, bool ranked) {
         const std::string log = "LAP t=56648 pod=1 owner=1 lap=3 x=-34.633 z=-39.494\n"
                                 "STOP t=56648 pod=1 owner=1 lap=3 rank=" + std::to_string(ownRank) + "\n"
@@ -249,7 +277,9 @@ TEST(RaceLogCheck, AStationWinsByItsPodsPlaceInItsOwnViewNotByTheRaceTimes)
                                 "LAP t=58902 pod=2 owner=0 lap=3 x=-34.475 z=-36.135\n"
                                 "STOP t=58902 pod=2 owner=0 lap=3 rank=" + std::to_string(3 - ownRank) + "\n";
         return StationRun{ParseRaceLog(log),
-                          ParseResults(ranked ? ranking : "NETRACE result rank=1 time=0:00:50.84 name=Pilot1\n"),
+                          ParseResults(!ranked        ? "NETRACE result rank=1 time=0:00:50.84 name=Pilot1\n"
+                                       : ownRank == 1 ? ownFirst
+                                                      : ranking),
                           "Pilot1", ParsePodStops(log)};
     };
     // Station 2 saw its own pod stop first as well, and ranked alike.

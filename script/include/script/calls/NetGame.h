@@ -60,6 +60,10 @@ struct TNetResultEntry {
     uint32_t totalFlagTime;
     uint32_t totalFrags;
     int32_t team;
+    // The player did not finish the race (it has no race time); its total
+    // does not count the race yet (the race's other results are to come).
+    int32_t unfinished;
+    int32_t totalPending;
 };
 int NetworkGetPlayerAt(int32_t index, TNetPlayerEntry* player);
 void NetworkComputeRaceRanking();
