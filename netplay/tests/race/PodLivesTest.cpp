@@ -159,7 +159,8 @@ TEST_F(PodLives, ALeaveMovesTheRecordThatADeathAndAResurrectionFind)
     gStationTable.players[2].out = 0;
 
     ReceiveGameEvent(3, kEventDeath, 3, 0);
-    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET3", "KillPod POD_NET3"}));
+    // The leaver's pod leaves the race as the frame begins.
+    EXPECT_EQ(Frame(), (Log{"RemovePod POD_NET2", "NotifyTrack 1 POD_NET2", "TakeOutPod POD_NET3", "KillPod POD_NET3"}));
     EXPECT_EQ(gStationTable.players[1].out, 1) << "player 3 is out";
     EXPECT_EQ(gStationTable.players[2].out, 0) << "the leaver's record is not player 3's";
     Receive(3, std::string{'+', 3});
