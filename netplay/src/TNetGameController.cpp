@@ -245,6 +245,8 @@ void TNetGameController::addDiscoveredGame(netkit::NetworkSignature*, netkit::Ne
         TraceError("game record of session %s refused", signature->GetGameName());
         return;
     }
+    // Its host has left it: the session answers only while it ends.
+    if (record.openState == kGameHostLeft) return;
     if (auto* controller = TNetworkManager::controller) controller->addListedGame(record);
 }
 
