@@ -4,8 +4,11 @@
 // races are of one lap, and a player's pod is held back on the grid for 10 s
 // of its race where the other is to win. Each case reads the stations'
 // traces (the pages shown, the results page's own lines), race logs and exit
-// statuses. KV_NETRACE_SECONDS bounds each case (900 s by default): a bound
-// against a hang, not the thing judged.
+// statuses. The harness follows each station's trace as it runs: every page
+// or line a case's checks need is a step, and a step that does not come
+// within KV_NETRACE_STEP_SECONDS (240 s by default) of the one before stops
+// the stations and names it; KV_NETRACE_SECONDS bounds each case as a whole
+// (900 s by default). Both are bounds against a hang, not the thing judged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -31,11 +35,102 @@ using netrace::Station;
 
 namespace {
 
-std::chrono::seconds GameLimit()
+std::chrono::seconds Seconds(const char* variable, int otherwise)
 {
-    const char* text = std::getenv("KV_NETRACE_SECONDS");
-    return std::chrono::seconds(text ? std::atoi(text) : 900);
+    const char* text = std::getenv(variable);
+    return std::chrono::seconds(text ? std::atoi(text) : otherwise);
 }
+std::chrono::seconds GameLimit() { return Seconds("KV_NETRACE_SECONDS", 900); }
+// The longest wait for a station's next step: a race's load under ASan on a
+// busy machine, or the race's own waits (the grace of 60 s after the first
+// finish and the 75 s a stopped station waits for the others) fit in it.
+std::chrono::seconds StepLimit() { return Seconds("KV_NETRACE_STEP_SECONDS", 240); }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The moment a line of the trace says the station came to: "page NAME",
+// "popup NAME" or "race" (a race's track is loaded), as demorun traces them;
+// empty for any other line.
+std::string Moment(const std::string& line)
+{
+    if (line.rfind("[demorun] at ", 0) != 0) return {};
+    const size_t at = line.find("): ");
+    if (at == std::string::npos) return {};
+    const std::string what = line.substr(at + 3);
+    const bool moment = what == "race" || what.rfind("page ", 0) == 0 || what.rfind("popup ", 0) == 0;
+    return moment && what != "page " ? what : std::string();
+}
+
+// A step given as "trace: TEXT" is a line of the trace holding TEXT; any
+// other is a moment. A page's script traces in the pass that shows it, before
+// demorun traces the page: its lines come before the page's step.
+const std::string kTraceStep = "trace: ";
+
+// Follows one station's trace as it grows, step by step.
+class StepWatch {
+public:
+    StepWatch(std::string who, fs::path trace, std::vector<std::string> steps)
+        : who_(std::move(who)), path_(std::move(trace)), steps_(std::move(steps))
+    {
+    }
+    // Takes in what the trace has gained since the last look.
+    void Read()
+    {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in || !in.seekg(offset_)) return;
+        std::string gained((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        offset_ += std::streamoff(gained.size());
+        partial_ += gained;
+        size_t from = 0;
+        for (size_t end; (end = partial_.find('\n', from)) != std::string::npos; from = end + 1)
+            Take(partial_.substr(from, end - from));
+        partial_.erase(0, from);
+    }
+    // The station starts now: its first step is awaited from then.
+    void Started() { since_ = std::chrono::steady_clock::now(); }
+    bool Done() const { return next_ == steps_.size(); }
+    bool Overdue() const { return !Done() && std::chrono::steady_clock::now() - since_ > StepLimit(); }
+    // Which step never came, after which, and what the station showed last.
+    std::string Missing() const
+    {
+        std::ostringstream text;
+        text << who_ << ": step " << next_ + 1 << " of " << steps_.size() << ", \"" << steps_[next_] << "\", ";
+        text << "never came (" << (next_ ? "step " + std::to_string(next_) + ", \"" + steps_[next_ - 1] + "\", came "
+                                         : "the station started ")
+             << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since_).count()
+             << " s before); shown last: " << (lastShown_.empty() ? "nothing" : lastShown_);
+        return text.str();
+    }
+
+private:
+    void Take(const std::string& line)
+    {
+        const std::string moment = Moment(line);
+        if (!moment.empty()) lastShown_ = moment;
+        if (Done()) return;
+        const std::string& step = steps_[next_];
+        const bool came = step.rfind(kTraceStep, 0) == 0 ? line.find(step.substr(kTraceStep.size())) != std::string::npos
+                                                         : moment == step;
+        if (!came) return;
+        ++next_;
+        since_ = std::chrono::steady_clock::now();
+    }
+
+    std::string who_;
+    fs::path path_;
+    std::vector<std::string> steps_;
+    size_t next_ = 0;
+    std::streamoff offset_ = 0;
+    std::string partial_;
+    std::string lastShown_;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
 
 // The players' names: both profiles are fresh, and the joiner's player is
 // told apart by its station's number.
@@ -54,15 +149,25 @@ const std::string kHeldBack = "race:LCONTROL+10000";
 const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arcade:RETURN menu_result:RETURN "
                                    "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
 
+// What a player does at a station, by its key script, and the steps its
+// station is to show, in order (see StepWatch).
+struct Part {
+    std::string keys;
+    std::vector<std::string> steps;
+};
+
 // Two stations of plain demo sets, one lap a race, started as players start
 // them: the host first, the joiner once the host's game exists. `during` is
-// called every fifth of a second while they run.
+// called every fifth of a second while they run. A station whose next step
+// is overdue, or that ends (other than killed by `during`) before its last
+// step, stops both stations: `failure` says which step never came.
 struct Game {
     std::vector<Station> stations;
     bool ended = false;  // every station ended (or was killed) within the limit
+    std::string failure;  // why the stations were stopped
     std::string hostTrace, joinerTrace;
 
-    Game(const std::string& name, const std::string& hostKeys, const std::string& joinerKeys,
+    Game(const std::string& name, const Part& host, const Part& joiner,
          const std::function<void(Game&)>& during = nullptr)
     {
         const std::vector<std::string> set = {"--laps", "1", "--grace", "20"};
@@ -75,23 +180,53 @@ struct Game {
         }
         for (size_t k = 0; k < 2; ++k) {
             stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
-            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? hostKeys : joinerKeys};
+            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? host.keys : joiner.keys};
         }
         stations[0].player = kHostPlayer;
         stations[1].player = kJoinerPlayer;
+        std::vector<StepWatch> watches = {StepWatch("the host", Host().folder / "err.txt", host.steps),
+                                          StepWatch("the joiner", Joiner().folder / "err.txt", joiner.steps)};
         const std::vector<std::string> options = {"--net-probe", stations[0].address};
         const auto end = std::chrono::steady_clock::now() + GameLimit();
+        // Whether the stations are to be stopped: a step overdue or never to
+        // come, or the game's time up.
+        auto stop = [&](size_t started) {
+            for (size_t k = 0; k < started; ++k) {
+                StepWatch& watch = watches[k];
+                const bool gone = stations[k].pid <= 0;
+                watch.Read();
+                // What a station killed on purpose was still to show is not awaited.
+                if (watch.Done() || stations[k].Departed()) continue;
+                if (gone)
+                    failure = watch.Missing() + "; the station ended with status " +
+                              std::to_string(stations[k].exitCode) + " first";
+                else if (watch.Overdue())
+                    failure = watch.Missing() + "; the bound is " + std::to_string(StepLimit().count()) + " s";
+                if (!failure.empty()) return true;
+            }
+            if (std::chrono::steady_clock::now() < end) return false;
+            failure = "the game did not end within " + std::to_string(GameLimit().count()) + " s";
+            for (size_t k = 0; k < started; ++k)
+                if (!watches[k].Done() && !stations[k].Departed()) failure += "; " + watches[k].Missing();
+            return true;
+        };
         Host().Start(options);
-        while (!Host().Poll() && std::chrono::steady_clock::now() < end &&
+        watches[0].Started();
+        while (!Host().Poll() && !stop(1) &&
                ReadFile(Host().folder / "err.txt").find("###Game created") == std::string::npos)
             std::this_thread::sleep_for(200ms);
-        Joiner().Start(options);
-        while (!ended && std::chrono::steady_clock::now() < end) {
+        if (failure.empty()) {
+            Joiner().Start(options);
+            watches[1].Started();
+        }
+        while (failure.empty() && !ended) {
             std::this_thread::sleep_for(200ms);
             ended = Host().Poll();
             ended = Joiner().Poll() && ended;
+            if (stop(2)) break;
             if (during && !ended) during(*this);
         }
+        ended = ended && failure.empty();
         for (Station& s : stations) s.Kill();
         hostTrace = ReadFile(Host().folder / "err.txt");
         joinerTrace = ReadFile(Joiner().folder / "err.txt");
@@ -104,43 +239,6 @@ struct Game {
         if (!failed && !stations.empty()) fs::remove_all(stations[0].folder.parent_path());
     }
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// What the station showed, in order: "page NAME", "popup NAME" and "race"
-// (a race past its countdown), as demorun traces them, repeats dropped.
-std::vector<std::string> Shown(const std::string& trace)
-{
-    std::vector<std::string> shown;
-    for (const std::string& line : Lines(trace)) {
-        if (line.rfind("[demorun] at ", 0) != 0) continue;
-        const size_t at = line.find("): ");
-        if (at == std::string::npos) continue;
-        const std::string what = line.substr(at + 3);
-        const bool moment = what == "race" || what.rfind("page ", 0) == 0 || what.rfind("popup ", 0) == 0;
-        if (moment && what != "page " && (shown.empty() || shown.back() != what)) shown.push_back(what);
-    }
-    return shown;
-}
-
-// Whether `expected` comes in `shown` in that order (other moments between).
-::testing::AssertionResult ShownInOrder(const std::vector<std::string>& shown, const std::vector<std::string>& expected)
-{
-    size_t next = 0;
-    for (const std::string& what : shown)
-        if (next < expected.size() && what == expected[next]) ++next;
-    if (next == expected.size()) return ::testing::AssertionSuccess();
-    std::string all;
-    for (const std::string& what : shown) all += "\n  " + what;
-    return ::testing::AssertionFailure() << "\"" << expected[next] << "\" (step " << next + 1 << " of "
-                                         << expected.size() << ") never came; shown:" << all;
-}
 
 // A time of the results page, h:mm:ss.cc, in hundredths; -1 when malformed.
 int Hundredths(const std::string& text)
@@ -306,26 +404,26 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
     const std::string joinerKeys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:ESCAPE " + kJoin +
                                    " " + kHeldBack + " menu_netresult:RETURN menu_netresult:RETURN " + kHeldBack +
                                    " menu_netresult:ESCAPE " + kArcadeAndQuit;
-    Game game("game-races", hostKeys, joinerKeys);
-    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
-    const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
-    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
-    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
-
-    // Each race: the race, its results page, the lobby again.
-    const std::vector<std::string> race = {"race", "page menu_netresult", "page menu_lobby"};
+    // Each race: the race, its results page (with its lines), the lobby
+    // again; the joiner leaves from the last results page.
     std::vector<std::string> host = {"page menu_main", "page Menu_Multi", "page menu_lobby"};
     std::vector<std::string> joiner = {"page menu_arcade", "page menu_main", "page Menu_Multi", "page menu_lobby"};
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 1; r <= 3; ++r) {
+        const std::vector<std::string> race = {"race", kTraceStep + "network results: race " + std::to_string(r),
+                                               kTraceStep + "network results: totals after " + std::to_string(r),
+                                               "page menu_netresult", "page menu_lobby"};
         host.insert(host.end(), race.begin(), race.end());
-        joiner.insert(joiner.end(), race.begin(), race.begin() + (r < 2 ? 3 : 2));
+        joiner.insert(joiner.end(), race.begin(), race.end() - (r < 3 ? 0 : 1));
     }
     for (std::vector<std::string>* shown : {&host, &joiner})
         shown->insert(shown->end(), {"page Menu_Multi", "page menu_main", "page menu_arcade", "race",
                                      "page menu_result", "page menu_main", "popup PopupQuit"});
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), host)) << "the host; see " << folder;
-    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), joiner)) << "the joiner; see " << folder;
+    Game game("game-races", {hostKeys, host}, {joinerKeys, joiner});
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
 
     // The race's results where the station ranks, else its own player's.
     const std::vector<Results> hostRaces = ResultLines(game.hostTrace, "race ");
@@ -394,8 +492,20 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
 {
     const std::string hostKeys = kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE " + kArcadeAndQuit;
+    const std::vector<std::string> host = {"page menu_lobby",
+                                           "race",
+                                           kTraceStep + "network results: race 1",
+                                           kTraceStep + "network results: totals after 1",
+                                           "page menu_netresult",
+                                           "page menu_lobby",
+                                           "page Menu_Multi",
+                                           "page menu_main",
+                                           "page menu_arcade",
+                                           "race",
+                                           "page menu_result",
+                                           "popup PopupQuit"};
     uint64_t racingFrom = 0;
-    Game game("game-killed", hostKeys, kJoin, [&racingFrom](Game& g) {
+    Game game("game-killed", {hostKeys, host}, {kJoin, {"page menu_lobby", "race"}}, [&racingFrom](Game& g) {
         if (g.Joiner().Departed()) return;
         if (!racingFrom) {
             if (ReadFile(g.Joiner().folder / "err.txt").find("[demorun] driving on") != std::string::npos)
@@ -406,16 +516,12 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
     });
     ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
     const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
     ASSERT_TRUE(game.Joiner().killed) << "the joiner ended before it was killed; see " << folder;
     EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
     EXPECT_NE(ReadFile(game.Host().folder / "race.log").find("event=failed player=2"), std::string::npos)
         << "the host did not log the joiner's failure; see " << folder;
 
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace),
-                             {"page menu_lobby", "race", "page menu_netresult", "page menu_lobby", "page Menu_Multi",
-                              "page menu_main", "page menu_arcade", "race", "page menu_result", "popup PopupQuit"}))
-        << "see " << folder;
     const std::vector<Results> races = ResultLines(game.hostTrace, "race ");
     ASSERT_EQ(races.size(), 1u) << game.hostTrace;
     ExpectRanked(races[0], {kHostPlayer, kJoinerPlayer}, "the host");
@@ -439,16 +545,15 @@ TEST(NetGame, AHostWhoseJoinerIsKilledMidRaceSeesItsResultsAndPlaysArcade)
 // the NETWORK page, and both play an Arcade race.
 TEST(NetGame, AJoinerWhoseHostLeavesTheLobbyIsToldAndPlaysArcade)
 {
-    Game game("game-host-leaves", kCreate + " lobby:ESCAPE " + kArcadeAndQuit, kJoin + " " + kArcadeAndQuit);
-    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
-    const std::string folder = game.Folder();
-    ASSERT_TRUE(game.ended) << "the game did not end within " << GameLimit().count() << " s; see " << folder;
-    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
-    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
     const std::vector<std::string> shown = {"page Menu_Multi", "page menu_lobby", "page Menu_Multi", "page menu_main",
                                             "page menu_arcade", "race", "page menu_result", "popup PopupQuit"};
-    EXPECT_TRUE(ShownInOrder(Shown(game.hostTrace), shown)) << "the host; see " << folder;
-    EXPECT_TRUE(ShownInOrder(Shown(game.joinerTrace), shown)) << "the joiner; see " << folder;
+    Game game("game-host-leaves", {kCreate + " lobby:ESCAPE " + kArcadeAndQuit, shown},
+              {kJoin + " " + kArcadeAndQuit, shown});
+    ASSERT_EQ(game.stations.size(), 2u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
+    EXPECT_EQ(game.Host().exitCode, 0) << "see " << folder;
+    EXPECT_EQ(game.Joiner().exitCode, 0) << "see " << folder;
     const size_t told = game.joinerTrace.find("network page: THE HOST HAS LEFT THE GAME");
     EXPECT_NE(told, std::string::npos) << "the joiner was not told; see " << folder;
     EXPECT_NE(game.joinerTrace.rfind("lobby: " + kJoinerPlayer + "  ready, " + kHostPlayer + "  ready", told),
