@@ -257,8 +257,8 @@ struct Game {
         ended = ended && failure.empty();
         for (Station& s : stations) s.Kill();
         for (Station& s : stations) traces.push_back(ReadFile(s.folder / "err.txt"));
-        hostTrace = traces[0];
-        joinerTrace = traces[1];
+        hostTrace = ReadFile(Host().folder / "err.txt");
+        joinerTrace = ReadFile(Joiner().folder / "err.txt");
     }
     Station& Host() { return stations[0]; }
     Station& Joiner() { return stations[1]; }
