@@ -150,7 +150,7 @@ protected:
 private:
     struct DeferredCall {
         uint8_t type;    // '"' a chat line, '+' a resurrection, '[' every station stopped, '-' a racer gone
-        uint8_t player;  // of a resurrection
+        uint8_t player;  // of a resurrection, or whose station has gone
         char text[kChatTextSize];
     };
     void deferCall(uint8_t type, uint8_t player, const char* text);
