@@ -56,6 +56,7 @@ public:
     void TakeOutPod(Entity) override {}
     void BringBackPod(Entity) override {}
     void KillPod(Entity) override {}
+    void RemovePod(Entity) override {}
     void ChangeModule(Entity, int32_t) override {}
     int32_t ModuleState(Entity) override { return 6; }
     void SetModuleState(Entity, int32_t) override {}

@@ -202,6 +202,14 @@ TEST_F(PodEvents, DeathCreditsTheKillerAndRanksTheLivingBeforeTheDead)
         }
     }
     EXPECT_EQ(gGameState, 15);
+    // A death after the race has ended (the host's leaving ends a race, then
+    // takes the local pod out) leaves the menus in charge.
+    gGameState = 1;
+    TEntityPod* late = ComputerPod("Late", 6);
+    Fill(late);
+    late->notify(kEventSetLife, 0, 0);
+    EXPECT_EQ(late->dead, 1);
+    EXPECT_EQ(gGameState, 1) << "the race came back";
 }
 
 TEST_F(PodEvents, ACrashBrakesAndPutsThePodBackWhereItWasToldAfterASecond)

@@ -43,7 +43,7 @@ void NetworkSetUpdateNeeded(uint32_t needed)
 {
     if (Controller()) Controller()->updateNeeded = needed;
 }
-uint32_t NetworkGetMustLeave() { return Controller() ? Controller()->emergencyQuit.load() : 1; }
+uint32_t NetworkGetMustLeave() { return Controller() ? (Controller()->mustLeave() ? 1 : 0) : 1; }
 
 void NetworkEnumerateGames(int32_t kind, int32_t) { TNetworkManager::enumerateGames(nullptr, kind); }
 int32_t NetworkGetNbGames() { return TNetworkManager::getNbGames(); }

@@ -317,7 +317,7 @@ void TNetworkManager::processEvents()
     // menus as in a race.
     if (controller) controller->runDeferredCalls();
     TNetRaceGame& game = *NetRaceGame();
-    if (controller && controller->emergencyQuit && race.raceRunning) {
+    if (controller && controller->mustLeave() && race.raceRunning) {
         game.EndRace();
         race.raceRunning = 0;
         terminateGame();

@@ -140,6 +140,10 @@ public:
         ScriptFnc::ResurectEntity(E(pod)->name, 1, 1);
         PodRaceOn(E(pod));
     }
+    void RemovePod(Entity pod) override
+    {
+        if (gTEntityManager) gTEntityManager->DeleteEntity(E(pod)->name);
+    }
     void KillPod(Entity pod) override
     {
         E(pod)->notify(0, 0, 0);

@@ -33,6 +33,22 @@ bool ReadNumber(const char*& text, int32_t& value)
     return true;
 }
 
+// The pod of a player whose station left the game or failed leaves the race
+// and the road: nothing moves it any more, and standing there it would hold
+// the pods behind it and be put back on the road again and again. The track
+// hears of it as of a death, and finds that pod gone.
+void RemoveGonePlayersPod(uint32_t player)
+{
+    TNetRaceGame& game = *NetRaceGame();
+    char name[16];
+    std::snprintf(name, sizeof name, "POD_NET%u", player);
+    TNetRaceGame::Entity pod = game.HasRace() ? game.FindPod(name) : nullptr;
+    if (!pod) return;
+    TraceInfo("%s leaves the race: its station has left the game", name);
+    game.RemovePod(pod);
+    game.NotifyTrack(1, name);
+}
+
 }  // namespace
 
 void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const void* data)
@@ -344,6 +360,10 @@ void TNetGameController::runDeferredCalls()
         }
         if (call.type == '[') {
             if (gTrack) gTrack->NotifyScript(4, nullptr);
+            continue;
+        }
+        if (call.type == '-') {
+            RemoveGonePlayersPod(call.player);
             continue;
         }
         char name[16];

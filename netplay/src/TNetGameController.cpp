@@ -119,6 +119,14 @@ void TNetGameController::StationEvent(uint32_t stationID, uint32_t event)
         lock.unlock();
         RaceLogStation(stationID, event == netkit::STATION_LEAVING ? "left" : "failed", racer, silence,
                        out ? 1 : 0);
+        // Its pod leaves the others' races, on the main thread.
+        if (TNetworkManager::race.raceRunning.load() && racer >= 1 && racer <= kMaxPlayers)
+            deferCall('-', uint8_t(racer), "");
+        // However the host goes, its game is over for every other station
+        // (the kit makes another station the session's primary, but the game
+        // was the host's).
+        if (station != 0 && station == gameHost.load() && station != LowByte(GetStationID()) && !hostGone.exchange(1))
+            TraceInfo("station %d hosted the game: the game is over", static_cast<int>(stationID));
         notifyUpdate();
         if (IsPrimary() && sessionSignature.load()) {
             {
@@ -207,6 +215,7 @@ int TNetGameController::createNetGame(TNetGameInfo* record)
         gCurrentGameRecord = &gHostedRecord;
     }
     sessionSignature = signature;
+    gameHost = LowByte(GetStationID());
     publishGameRecord();
     return 1;
 }
@@ -236,6 +245,8 @@ void TNetGameController::addDiscoveredGame(netkit::NetworkSignature*, netkit::Ne
         TraceError("game record of session %s refused", signature->GetGameName());
         return;
     }
+    // Its host has left it: the session answers only while it ends.
+    if (record.openState == kGameHostLeft) return;
     if (auto* controller = TNetworkManager::controller) controller->addListedGame(record);
 }
 
@@ -303,6 +314,8 @@ int TNetGameController::joinGameAt(int index, const char* playerName, const char
         TraceError("___Unknown game protocol %d", static_cast<int>(record.protocol));
         return 0;
     }
+    // The session's primary admitted this station: it hosts the game.
+    gameHost = LowByte(GetPrimaryStationID());
     // The found session's record; an Internet game has no signature and keeps
     // the listed one.
     TNetGameInfo joined = record;

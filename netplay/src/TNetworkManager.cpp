@@ -199,6 +199,14 @@ int TNetworkManager::terminate()
     clientListener = nullptr;
 
     if (controller && controller->IsPrimary()) {
+        // The session answers the stations' listings until the kit goes,
+        // after the quit message: what it answers says that its host left,
+        // and no listing offers the game any more.
+        {
+            std::lock_guard lock(NetLock());
+            if (gCurrentGameRecord) gCurrentGameRecord->openState = kGameHostLeft;
+        }
+        controller->publishGameRecord();
         controller->sendEmergencyQuit();
         const uint32_t first = Now();
         uint32_t last = first;

@@ -1,6 +1,7 @@
 // The controller's kit call-backs: join authentication and station events,
 // and its look-ups between players and stations.
 #include "ControllerFixture.h"
+#include "Network/NetworkSignature.h"
 
 using namespace netplay;
 using netplaytest::ControllerTest;
@@ -120,6 +121,27 @@ TEST_F(ControllerTest, TheGameListHoldsTwentyAndAJoinOutsideItOrOnAClosedGameFai
     // Index 0 is closed (open state 0): refused before any kit call.
     EXPECT_EQ(controller.joinGameAt(0, "Bo", ""), 0);
     EXPECT_EQ(gJoinData, nullptr);
+}
+
+// A session whose host has left answers the stations' listings while it
+// ends: its game is not listed.
+TEST_F(ControllerTest, AGameWhoseHostHasLeftIsNotListed)
+{
+    controller.clearGameList();
+    for (uint8_t state : {kGameOpen, kGameHostLeft, kGameClosed}) {
+        TNetGameInfo record{};
+        std::snprintf(record.gameName, sizeof record.gameName, "G%u", unsigned(state));
+        record.protocol = kProtocolLan;
+        record.openState = state;
+        uint8_t bytes[kGameRecordSize];
+        WriteGameRecord(record, bytes);
+        netkit::NetworkSignature signature;
+        signature.SetExtraInfo(bytes, kGameRecordSize);
+        TNetGameController::addDiscoveredGame(nullptr, &signature);
+    }
+    ASSERT_EQ(gGameList.count, 2);
+    EXPECT_STREQ(gGameList.records[0].gameName, "G1");
+    EXPECT_STREQ(gGameList.records[1].gameName, "G0");
 }
 
 // The host leaving ends the others' races and their network play (its quit

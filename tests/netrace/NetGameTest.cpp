@@ -160,48 +160,60 @@ const std::string kArcadeAndQuit = "Menu_Multi:ESCAPE menu_main:RETURN menu_arca
                                    "menu_main:ESCAPE PopupQuit:DOWN PopupQuit:RETURN";
 
 // What a player does at a station, by its key script, and the steps its
-// station is to show, in order (see StepWatch).
+// station is to show, in order (see StepWatch). Every station but the first
+// starts once station `host` has created its `game`-th game, the one it is
+// to join, and looks for games there.
 struct Part {
     std::string keys;
     std::vector<std::string> steps;
+    size_t host = 0;
+    int game = 1;
 };
 
-// Two stations of plain demo sets, one lap a race, started as players start
-// them: the host first, the joiner once the host's game exists. `during` is
-// called every fifth of a second while they run. A station whose next step
-// is overdue, or that ends (other than killed by `during`) before its last
-// step, stops both stations: `failure` says which step never came.
+// Stations of plain demo sets, one lap a race, started as players start
+// them: the first hosts, each other once the game it joins exists. `during`
+// is called every fifth of a second while they run. A station whose next
+// step is overdue, or that ends (other than killed or asked to end by
+// `during`) before its last step, stops every station: `failure` says which
+// step never came.
 struct Game {
     std::vector<Station> stations;
     bool ended = false;  // every station ended (or was killed) within the limit
     std::string failure;  // why the stations were stopped
+    std::vector<std::string> traces;
     std::string hostTrace, joinerTrace;
 
     Game(const std::string& name, const Part& host, const Part& joiner,
          const std::function<void(Game&)>& during = nullptr)
+        : Game(name, std::vector<Part>{host, joiner}, during)
+    {
+    }
+    Game(const std::string& name, const std::vector<Part>& parts, const std::function<void(Game&)>& during = nullptr)
     {
         const std::vector<std::string> set = {"--laps", "1", "--grace", "20"};
-        stations = netrace::PrepareSets(name, {set, set});
-        if (stations.size() != 2) return;
-        const netrace::SubnetClaim claim(23, 2, netkit::NetworkSubsystem::GetPortNumber());
+        stations = netrace::PrepareSets(name, std::vector<std::vector<std::string>>(parts.size(), set));
+        if (stations.size() != parts.size() || parts.size() < 2) return;
+        const netrace::SubnetClaim claim(23, parts.size(), netkit::NetworkSubsystem::GetPortNumber());
         if (claim.Subnet() < 0) {
             stations.clear();
             return;
         }
-        for (size_t k = 0; k < 2; ++k) {
+        std::vector<StepWatch> watches;
+        for (size_t k = 0; k < parts.size(); ++k) {
             stations[k].address = "127.0." + std::to_string(claim.Subnet()) + "." + std::to_string(k + 1);
-            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", k == 0 ? host.keys : joiner.keys};
+            stations[k].program = {DEMORUN_PROGRAM, "--drive", "--keys", parts[k].keys};
+            watches.emplace_back(k == 0 ? "the host" : k == 1 ? "the joiner" : "station " + std::to_string(k + 1),
+                                 stations[k].folder / "err.txt", parts[k].steps);
         }
         stations[0].player = kHostPlayer;
         stations[1].player = kJoinerPlayer;
-        std::vector<StepWatch> watches = {StepWatch("the host", Host().folder / "err.txt", host.steps),
-                                          StepWatch("the joiner", Joiner().folder / "err.txt", joiner.steps)};
-        const std::vector<std::string> options = {"--net-probe", stations[0].address};
+        std::vector<bool> started(parts.size(), false);
         const auto end = std::chrono::steady_clock::now() + GameLimit();
         // Whether the stations are to be stopped: a step overdue or never to
         // come, or the game's time up.
-        auto stop = [&](size_t started) {
-            for (size_t k = 0; k < started; ++k) {
+        auto stop = [&] {
+            for (size_t k = 0; k < stations.size(); ++k) {
+                if (!started[k]) continue;
                 StepWatch& watch = watches[k];
                 const bool gone = stations[k].pid <= 0;
                 watch.Read();
@@ -216,28 +228,44 @@ struct Game {
             }
             if (std::chrono::steady_clock::now() < end) return false;
             failure = "the game did not end within " + std::to_string(GameLimit().count()) + " s";
-            for (size_t k = 0; k < started; ++k)
-                if (!watches[k].Done() && !stations[k].Departed()) failure += "; " + watches[k].Missing();
+            for (size_t k = 0; k < stations.size(); ++k)
+                if (started[k] && !watches[k].Done() && !stations[k].Departed()) failure += "; " + watches[k].Missing();
             return true;
         };
-        Host().Start(options);
+        // Starts the stations whose games exist; false when one's host ended
+        // without creating it.
+        auto startJoiners = [&] {
+            for (size_t k = 1; k < stations.size(); ++k) {
+                if (started[k]) continue;
+                const Station& host = stations[parts[k].host];
+                if (!started[parts[k].host]) continue;
+                if (Count(ReadFile(host.folder / "err.txt"), "###Game created") >= parts[k].game) {
+                    stations[k].Start({"--net-probe", host.address});
+                    watches[k].Started();
+                    started[k] = true;
+                } else if (host.pid <= 0) {
+                    failure = "station " + std::to_string(k + 1) + " never started: station " +
+                              std::to_string(parts[k].host + 1) + " ended before its game " +
+                              std::to_string(parts[k].game) + " was created";
+                    return false;
+                }
+            }
+            return true;
+        };
+        stations[0].Start({"--net-probe", stations[0].address});
         watches[0].Started();
-        while (!Host().Poll() && !stop(1) &&
-               ReadFile(Host().folder / "err.txt").find("###Game created") == std::string::npos)
-            std::this_thread::sleep_for(200ms);
-        if (failure.empty()) {
-            Joiner().Start(options);
-            watches[1].Started();
-        }
+        started[0] = true;
         while (failure.empty() && !ended) {
             std::this_thread::sleep_for(200ms);
-            ended = Host().Poll();
-            ended = Joiner().Poll() && ended;
-            if (stop(2)) break;
+            if (!startJoiners()) break;
+            ended = true;
+            for (size_t k = 0; k < stations.size(); ++k) ended = started[k] && stations[k].Poll() && ended;
+            if (stop()) break;
             if (during && !ended) during(*this);
         }
         ended = ended && failure.empty();
         for (Station& s : stations) s.Kill();
+        for (Station& s : stations) traces.push_back(ReadFile(s.folder / "err.txt"));
         hostTrace = ReadFile(Host().folder / "err.txt");
         joinerTrace = ReadFile(Joiner().folder / "err.txt");
         // A player without a race time (who did not finish) is said to be so.
@@ -252,6 +280,12 @@ struct Game {
     void RemoveUnless(bool failed) const
     {
         if (!failed && !stations.empty()) fs::remove_all(stations[0].folder.parent_path());
+    }
+    static int Count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+        return n;
     }
 };
 
@@ -676,6 +710,183 @@ TEST(NetGame, AJoinerWhoseHostLeavesTheLobbyIsToldAndPlaysArcade)
         << "the joiner's lobby never showed both players; see " << folder;
     ExpectArcadeRace(game.hostTrace, "vul", "the host");
     ExpectArcadeRace(game.joinerTrace, "vul", "the joiner");
+    game.RemoveUnless(HasFailure());
+}
+
+// A station's race time in its n-th race (its driver takes each race the
+// station runs): the span of the session clock its race log has logged since
+// that race began, 0 before.
+class RaceTime {
+public:
+    explicit RaceTime(int race) : race_(race) {}
+    uint64_t Of(const Station& station)
+    {
+        const std::string log = ReadFile(station.folder / "race.log");
+        if (from_ == std::string::npos) {
+            if (Game::Count(ReadFile(station.folder / "err.txt"), "[demorun] driving on") < race_) return 0;
+            from_ = log.size();
+        }
+        if (log.size() <= from_) return 0;
+        const std::vector<netrace::PodSample> samples = netrace::ParseRaceLog(log.substr(from_));
+        return samples.empty() ? 0 : samples.back().timeMs - samples.front().timeMs;
+    }
+
+private:
+    int race_;
+    size_t from_ = std::string::npos;
+};
+
+// The kit's silence limit, and the time a station takes to end its race once
+// it knows that its host has gone (the next frames, the quit message's way):
+// the player is told within seconds.
+constexpr int64_t kSilenceLimitMs = 5000;
+constexpr uint64_t kToldMs = 3000;
+
+// The longest frame gap a station logged: a stalled station is late for
+// anything.
+int64_t LongestStall(const std::vector<netrace::PodSample>& samples)
+{
+    int64_t stall = 0;
+    for (const netrace::PodSample& s : samples) stall = std::max(stall, s.stallMs);
+    return stall;
+}
+
+// The last session time at which the station logged its own pod numbered
+// `pod` (in each race its player's number), 0 when it never did.
+uint64_t LastOwnSample(const std::vector<netrace::PodSample>& samples, int pod)
+{
+    uint64_t last = 0;
+    for (const netrace::PodSample& s : samples)
+        if (s.owner && s.pod == pod) last = std::max(last, s.timeMs);
+    return last;
+}
+
+// The race log of a host whose joiner's program ended mid-race: the joiner's
+// station logged gone, its player out, and no pose of its pod after the frame
+// it went in (the kit's thread reports it while a frame runs, and the pod
+// goes in the next); left alone, the host stopped its race at its own
+// finish, without the grace that waits for the others.
+void ExpectLeaverOffTheRoad(const std::string& log, const std::string& who)
+{
+    const std::vector<std::string> lines = Lines(log);
+    const auto pose = [](const std::string& line, int* pod, int* owner) {
+        return std::sscanf(line.c_str(), "POS t=%*u pod=%d owner=%d", pod, owner) == 2;
+    };
+    size_t left = lines.size();
+    for (size_t i = 0; i < lines.size() && left == lines.size(); ++i)
+        if (lines[i].rfind("STATION ", 0) == 0 && lines[i].find(" event=left player=2 ") != std::string::npos) left = i;
+    ASSERT_LT(left, lines.size()) << who << " never logged the joiner's station gone";
+    EXPECT_NE(lines[left].find(" out=1"), std::string::npos) << who << ": " << lines[left];
+    int pod = 0, owner = 0, copies = 0;
+    for (size_t i = 0; i < left; ++i) copies += pose(lines[i], &pod, &owner) && pod == 2 && owner == 0;
+    EXPECT_GT(copies, 0) << who << " never logged the joiner's pod before it went";
+    unsigned long long finished = 0, stopped = 0, frame = 0;
+    for (size_t i = left + 1; i < lines.size() && !finished; ++i) {
+        unsigned long long t = 0;
+        if (pose(lines[i], &pod, &owner) && std::sscanf(lines[i].c_str(), "POS t=%llu", &t) == 1) {
+            if (!frame) frame = t;
+            if (pod == 2 && t > frame) ADD_FAILURE() << who << " still logs the pod: " << lines[i];
+        }
+        if (!stopped && std::sscanf(lines[i].c_str(), "STATION t=%llu", &t) == 1 &&
+            lines[i].find(" event=stopped player=1 ") != std::string::npos)
+            stopped = t;
+        int lap = 0;
+        if (std::sscanf(lines[i].c_str(), "LAP t=%llu pod=1 owner=1 lap=%d", &finished, &lap) != 2 || lap != 1)
+            finished = 0;
+    }
+    ASSERT_GT(finished, 0u) << who << " never finished after the joiner went";
+    EXPECT_TRUE(stopped > 0 && stopped + 1000 >= finished && stopped <= finished + 1000)
+        << who << " finished at " << finished << " ms and stopped its race at " << stopped << " ms";
+}
+
+// Stations that go mid-race, one after the other, each in a race of the
+// menus, and what the others meet. Four stations take turns, two at a time:
+//  1. station 2 joins station 1's game and its program is asked to end
+//     (SIGTERM) 8 s into the race: its pod leaves station 1's race, which
+//     ends when station 1's player finishes; its results show station 2's
+//     player as not finished;
+//  2. station 1 creates a game again, station 3 joins, and station 1 is
+//     killed 10 s into the race: station 3 learns that its host failed and is
+//     on the NETWORK page within seconds, told that the host has left, the
+//     game no longer listed;
+//  3. station 3 creates a game, station 4 joins, and station 3's program is
+//     asked to end 10 s into the race: station 4 is on the NETWORK page,
+//     told, within seconds, and plays an Arcade race.
+TEST(NetGame, StationsThatGoMidRaceLeaveTheOthersRacesOrTheirGame)
+{
+    const std::string told = kTraceStep + "network page: THE HOST HAS LEFT THE GAME";
+    const std::string unlisted = kTraceStep + "network page: games listed: 0";
+    const std::string createAgain = " Menu_Multi:DOWN Menu_Multi:RETURN lobby:RETURN";
+    const std::vector<Part> parts = {
+        {kCreate + " lobby:RETURN menu_netresult:RETURN alone:ESCAPE" + createAgain,
+         {"page menu_lobby", "race", kTraceStep + "network results: race 1", "page menu_netresult", "page menu_lobby",
+          "page Menu_Multi", "page menu_lobby", "race"}},
+        {kJoin, {"page menu_lobby", "race"}, 0, 1},
+        {kJoin + createAgain,
+         {"page menu_lobby", "race", told, unlisted, "page Menu_Multi", "page menu_lobby", "race"}, 0, 2},
+        {kJoin + " " + kArcadeAndQuit,
+         {"page menu_lobby", "race", told, unlisted, "page Menu_Multi", "page menu_main", "page menu_arcade", "race",
+          "page menu_result", "popup PopupQuit"},
+         2, 1},
+    };
+    RaceTime joinerRace(1), hostRace(2), thirdRace(2);
+    Game game("game-stations-go", parts, [&](Game& g) {
+        Station &first = g.stations[0], &second = g.stations[1], &third = g.stations[2];
+        if (!second.Departed() && joinerRace.Of(second) >= 8000) second.Quit();
+        if (!first.Departed() && hostRace.Of(first) >= 10000) first.Kill();
+        if (!third.Departed() && thirdRace.Of(third) >= 10000) third.Quit();
+    });
+    ASSERT_EQ(game.stations.size(), 4u) << "the demo builder failed, or no loop-back subnet was free";
+    const std::string folder = game.Folder();
+    ASSERT_TRUE(game.ended) << game.failure << "; see " << folder;
+    // A program asked to end, ends as a player ends it.
+    for (size_t k : {1, 2}) {
+        EXPECT_TRUE(game.stations[k].quit && !game.stations[k].killed) << "station " << k + 1 << "; see " << folder;
+        EXPECT_EQ(game.stations[k].exitCode, 0) << "station " << k + 1 << "; see " << folder;
+    }
+    EXPECT_TRUE(game.stations[0].killed) << "see " << folder;
+    EXPECT_EQ(game.stations[3].exitCode, 0) << "see " << folder;
+    for (const std::string& trace : game.traces)
+        for (const char* kind : {"race ", "totals after "})
+            for (const Results& line : ResultLines(trace, kind))
+                EXPECT_EQ(line.line.find("0:00:00.00"), std::string::npos) << line.line << "; see " << folder;
+
+    // 1. The joiner's pod off the host's road, and its player not finished.
+    ExpectLeaverOffTheRoad(ReadFile(game.stations[0].folder / "race.log"), "station 1");
+    const std::vector<Results> races = ResultLines(game.traces[0], "race ");
+    ASSERT_FALSE(races.empty()) << game.traces[0];
+    EXPECT_EQ(races[0].race, 1) << races[0].line;
+    EXPECT_FALSE(races[0].lost) << races[0].line;
+    ASSERT_EQ(races[0].rows.size(), 2u) << races[0].line;
+    EXPECT_EQ(races[0].rows[0].rank, 1) << races[0].line;
+    EXPECT_EQ(races[0].rows[0].name, kHostPlayer) << races[0].line;
+    EXPECT_GE(races[0].rows[0].time, 0) << races[0].line;
+    EXPECT_NE(races[0].line.find("2. " + kJoinerPlayer + " DID NOT FINISH"), std::string::npos) << races[0].line;
+
+    // 2. Station 3 found its host failed within the kit's silence limit, and
+    // its race ended then.
+    const std::string thirdLog = ReadFile(game.stations[2].folder / "race.log");
+    const std::vector<netrace::PodSample> thirdSamples = netrace::ParseRaceLog(thirdLog);
+    const std::vector<netrace::StationEvent> events = netrace::ParseStationEvents(thirdLog);
+    for (const std::string& fault : netrace::CheckFailureReported(events, thirdSamples, 1, kSilenceLimitMs))
+        ADD_FAILURE() << "station 3: " << fault << "; see " << folder;
+    const auto failed = std::find_if(events.begin(), events.end(),
+                                     [](const netrace::StationEvent& e) { return e.event == "failed" && e.player == 1; });
+    if (failed != events.end()) {
+        EXPECT_LE(LastOwnSample(thirdSamples, 2), failed->timeMs + kToldMs + uint64_t(LongestStall(thirdSamples)))
+            << "station 3 raced on after it found its host failed at " << failed->timeMs << " ms; see " << folder;
+    }
+
+    // 3. Station 4's race ended within seconds of its host's last frame.
+    const std::vector<netrace::PodSample> hostSamples =
+        netrace::ParseRaceLog(ReadFile(game.stations[2].folder / "race.log"));
+    const std::vector<netrace::PodSample> lastSamples =
+        netrace::ParseRaceLog(ReadFile(game.stations[3].folder / "race.log"));
+    const uint64_t hostLast = LastOwnSample(hostSamples, 1);
+    ASSERT_GT(hostLast, 0u) << "station 3 never raced as host; see " << folder;
+    EXPECT_LE(LastOwnSample(lastSamples, 2), hostLast + kToldMs + uint64_t(LongestStall(lastSamples)))
+        << "station 4 raced on after its host's last frame at " << hostLast << " ms; see " << folder;
+    ExpectArcadeRace(game.traces[3], "vul", "station 4");
     game.RemoveUnless(HasFailure());
 }
 

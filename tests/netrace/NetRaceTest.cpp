@@ -90,14 +90,16 @@ struct RaceFaults {
 // The logs and results of the stations that stayed, checked. Every survivor
 // reported a killed station failed, or a station that quit left, and marked
 // its player out; when the host was killed, a survivor was promoted. A host
-// that quits ends the game: it tells the others at once (an emergency quit),
-// and they end their race there and then, with no results to compare.
+// that goes ends the game: one that quits tells the others at once (an
+// emergency quit), one killed is found failed; they end their race there and
+// then, with no results to compare.
 RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercent)
 {
     RaceFaults faults;
     std::vector<netrace::StationRun> runs;
     bool promoted = false;
     const bool hostQuit = stations[0].quit && !stations[0].killed;
+    const bool hostGone = stations[0].Departed();
     for (const Station& s : stations) {
         if (!s.quit) continue;
         if (s.killed)
@@ -127,7 +129,7 @@ RaceFaults CheckStations(const std::vector<Station>& stations, double lossPercen
     if (stations[0].killed && !promoted) faults.stations.push_back("no station was promoted when the host was killed");
     const double lag = lossPercent > 0 ? 0.300 : 0.150;
     faults.positions = netrace::CheckPositions(runs, lag, 0.5);
-    if (!hostQuit) faults.results = netrace::CheckResults(runs);
+    if (!hostGone) faults.results = netrace::CheckResults(runs);
     return faults;
 }
 

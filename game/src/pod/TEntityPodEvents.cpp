@@ -26,8 +26,8 @@ namespace {
 constexpr uint32_t kCrashRepeatMs = 1500;
 // The network game kinds whose dead pods' clocks keep running.
 constexpr int32_t kFlagGame = 3, kFoxGame = 4;
-// The game state of a network race whose local pod died.
-constexpr uint8_t kNetworkDeathState = 15;
+// The game state of a network race whose local pod died, and the menus'.
+constexpr uint8_t kNetworkDeathState = 15, kMenusState = 1;
 
 float Probability(const char* key) { return gTSoundManager ? SoundManagerGetProbability(gTSoundManager, key) : 1.0f; }
 
@@ -273,7 +273,9 @@ void TEntityPod::Death()
         for (TEntityPod** table : {living, fallen})
             for (int r = 0; r < 10; ++r)
                 if (table[r]) table[r]->rank = next++;
-    } else if (network) {
+    } else if (network && gGameState != kMenusState) {
+        // A race that has ended stays ended: the host's leaving ends the
+        // others' races and then takes their pods out of them.
         gGameState = kNetworkDeathState;
     }
     if (!ScriptFnc::StoppeSon("PodEngine", name))

@@ -60,6 +60,9 @@ public:
     // A pod its station brought back: back in the simulation, alive, racing.
     virtual void BringBackPod(Entity pod) = 0;
     virtual void KillPod(Entity pod) = 0;  // notify 0, then track event 1 with its name
+    // A pod whose station has gone leaves the race and the road: the entity
+    // is deleted.
+    virtual void RemovePod(Entity pod) = 0;
     virtual void ChangeModule(Entity pod, int32_t module) = 0;
     virtual int32_t ModuleState(Entity pod) = 0;
     virtual void SetModuleState(Entity pod, int32_t state) = 0;

@@ -106,6 +106,9 @@ public:
     void resetRaceStops();
     // Republishes the current game record as the signature's extra information.
     void publishGameRecord();
+    // Whether this station must leave the game: its host asked every station
+    // to ("$"), or its host's station has left or failed.
+    bool mustLeave() const { return emergencyQuit.load() != 0 || hostGone.load() != 0; }
     // Runs, on the main thread, what received messages ask of the game: chat
     // lines and resurrections (the kit's thread only queues them).
     void runDeferredCalls();
@@ -119,6 +122,12 @@ public:
     std::atomic<int32_t> modeState{0xFF};
     std::atomic<uint32_t> updateNeeded{1};
     std::atomic<uint32_t> emergencyQuit{0};
+    // The station (low byte) that hosts the game this station created or
+    // joined, 0 before either; and whether it has left or failed since. A
+    // host that is gone never comes back to its game: unlike the quit
+    // message, nothing clears this.
+    std::atomic<uint32_t> gameHost{0};
+    std::atomic<uint32_t> hostGone{0};
     std::atomic<uint32_t> startReceived{0};
     std::atomic<uint8_t> resultsCount{0};
     // The players whose results arrived this race, bit n - 1 for player n.
@@ -140,8 +149,8 @@ protected:
 
 private:
     struct DeferredCall {
-        uint8_t type;    // '"' a chat line, '+' a resurrection, '[' every station stopped
-        uint8_t player;  // of a resurrection
+        uint8_t type;    // '"' a chat line, '+' a resurrection, '[' every station stopped, '-' a racer gone
+        uint8_t player;  // of a resurrection, or whose station has gone
         char text[kChatTextSize];
     };
     void deferCall(uint8_t type, uint8_t player, const char* text);

@@ -159,7 +159,8 @@ TEST_F(PodLives, ALeaveMovesTheRecordThatADeathAndAResurrectionFind)
     gStationTable.players[2].out = 0;
 
     ReceiveGameEvent(3, kEventDeath, 3, 0);
-    EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET3", "KillPod POD_NET3"}));
+    // The leaver's pod leaves the race as the frame begins.
+    EXPECT_EQ(Frame(), (Log{"RemovePod POD_NET2", "NotifyTrack 1 POD_NET2", "TakeOutPod POD_NET3", "KillPod POD_NET3"}));
     EXPECT_EQ(gStationTable.players[1].out, 1) << "player 3 is out";
     EXPECT_EQ(gStationTable.players[2].out, 0) << "the leaver's record is not player 3's";
     Receive(3, std::string{'+', 3});
@@ -174,6 +175,31 @@ TEST_F(PodLives, ALeaveMovesTheRecordThatADeathAndAResurrectionFind)
     EXPECT_EQ(gStationTable.players[2].out, 0);
     NetworkMarkLocalPlayerBack();
     EXPECT_EQ(gStationTable.players[1].out, 0);
+}
+
+// The pod of a station that left the game or failed leaves the race once,
+// and the track hears of it; what the station sent before going finds no
+// pod. A station that leaves between races takes nothing out of the next.
+TEST_F(PodLives, APodWhoseStationWentLeavesTheRace)
+{
+    for (const uint32_t event : {netkit::STATION_LEAVING, netkit::STATION_FAILED}) {
+        for (const bool racing : {true, false}) {
+            game.AddPod("POD_NET2");
+            SeatPlayers(2);
+            for (int i = 0; i < 2; ++i) gStationTable.players[i].player = i + 1;
+            TNetworkManager::race.raceRunning = racing ? 1 : 0;
+            controller.StationEvent(2, event);
+            if (!racing) {
+                EXPECT_EQ(Frame(), Log{}) << event << ": between races";
+                continue;
+            }
+            EXPECT_EQ(Frame(), (Log{"RemovePod POD_NET2", "NotifyTrack 1 POD_NET2"})) << event;
+            EXPECT_TRUE(Out()) << event;
+            Death();
+            EXPECT_EQ(Frame(), Log{}) << event;
+        }
+    }
+    TNetworkManager::race.raceRunning = 0;
 }
 
 // A new race starts with every copy alive and no resurrection owed.

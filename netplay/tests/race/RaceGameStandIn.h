@@ -107,6 +107,12 @@ public:
         Log("BringBackPod " + F(pod).name);
     }
     void KillPod(Entity pod) override { Log("KillPod " + F(pod).name); }
+    void RemovePod(Entity pod) override
+    {
+        const std::string name = F(pod).name;
+        pods.erase(name);
+        Log("RemovePod " + name);
+    }
     void ChangeModule(Entity pod, int32_t module) override
     {
         Log("ChangeModule " + F(pod).name + " " + std::to_string(module));

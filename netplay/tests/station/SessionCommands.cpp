@@ -141,7 +141,7 @@ CommandRegistration wait("wait", [](std::istringstream& in) {
     } else if (what == "stations") {
         ok = station::WaitFor([&] { return static_cast<int>(TNetworkManager::getNbStations()) >= count; }, ms);
     } else if (what == "quit") {
-        ok = station::WaitFor([] { return Controller() && Controller()->emergencyQuit.load() != 0; }, ms);
+        ok = station::WaitFor([] { return Controller() && Controller()->mustLeave(); }, ms);
     }
     Say("WAITED %s ok=%d", what.c_str(), ok ? 1 : 0);
 });

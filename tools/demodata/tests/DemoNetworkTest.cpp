@@ -343,6 +343,12 @@ TEST(DemoNetwork, TheStationsEndTheRaceTogetherOnceEveryStationHasStopped)
         {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} GlobalTracks.Notify(o, 0)", "clock1;"},
         {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} laps.POD_NET2 = -1 GlobalTracks.Notify(o, 0)",
          "clock1;clock3;StopRace;"},
+        // A pod that leaves the race (event 1) after the player's finish: a
+        // death leaves it to finish or not; its station leaving the game took
+        // it off the track, and the player's station, left alone, is over.
+        {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) GlobalTracks.Notify(o, 1)", "clock1;"},
+        {true, 1, "laps.POD_NET2 = 2 GlobalTracks.Notify(o, 0) pods = {'Player1'} laps.POD_NET2 = -1 GlobalTracks.Notify(o, 1)",
+         "clock1;clock3;StopRace;"},
         {false, 2, "GlobalTracks.Clock(o, 1)", "StopRace;LooseRace;"},
         // The grace is of the race's time: a pause of 10 s in it, which the
         // clock counted, is waited again. One station's pause does not hold

@@ -245,10 +245,12 @@ function GlobalTracks.Notify(o, event, param)
         StartClockTrackGlobal(GlobalTracks.kEndDelay, GlobalTracks.kEndClock)
         return
     end
-    if event ~= 0 then
+    if event ~= 0 and event ~= 1 then
         return
     end
-    -- A pod completed a lap: has every pod finished?
+    -- A pod completed a lap, or one left the race (event 1: a pod died, or
+    -- the station of a network race's pod left the game, which took its pod
+    -- off the track): has every pod finished?
     local laps = RaceLaps or 3
     local pods = GlobalTracks.Pods(o)
     local finished = 0
