@@ -48,6 +48,7 @@ public:
     const char* Name(Entity e) override { return static_cast<Thing*>(e)->name.c_str(); }
     bool IsDead(Entity) override { return false; }
     bool PodFinished(Entity) override { return false; }
+    bool PodRaceStopped(Entity) override { return false; }
     int32_t PodPlace(Entity) override { return 0; }
     bool LocalRaceHeld() override { return false; }
     bool MissileExploded(Entity) override { return false; }

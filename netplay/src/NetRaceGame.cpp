@@ -82,6 +82,11 @@ public:
         const TEntityPod* pod = AsPod(E(e));
         return pod && gTrack && gTrack->lapCount > 0 && pod->lap >= int32_t(gTrack->lapCount);
     }
+    bool PodRaceStopped(Entity e) override
+    {
+        const TEntityPod* pod = AsPod(E(e));
+        return pod && pod->raceStopped;
+    }
     int32_t PodPlace(Entity e) override
     {
         const TEntityPod* pod = AsPod(E(e));

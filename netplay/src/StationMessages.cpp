@@ -33,20 +33,46 @@ bool ReadNumber(const char*& text, int32_t& value)
     return true;
 }
 
-// The pod of a player whose station left the game or failed leaves the race
+// The pod of a player who is out of the race for good (its station left the
+// game or failed, or ended its race while this one races on) leaves the race
 // and the road: nothing moves it any more, and standing there it would hold
 // the pods behind it and be put back on the road again and again. The track
 // hears of it as of a death, and finds that pod gone.
-void RemoveGonePlayersPod(uint32_t player)
+void RemovePlayersPod(uint32_t player, const char* why)
 {
     TNetRaceGame& game = *NetRaceGame();
     char name[16];
     std::snprintf(name, sizeof name, "POD_NET%u", player);
     TNetRaceGame::Entity pod = game.HasRace() ? game.FindPod(name) : nullptr;
     if (!pod) return;
-    TraceInfo("%s leaves the race: its station has left the game", name);
+    TraceInfo("%s leaves the race: %s", name, why);
     game.RemovePod(pod);
     game.NotifyTrack(1, name);
+}
+
+// A station's race ends before this one's only when its player gave it up
+// (or the station stopped waiting for this one, or lost its host): every
+// other end waits until every station has stopped, this one too. Its pod,
+// which no one drives any more, leaves this race while it still races here;
+// one that finished here, or stopped with this station's race, stays to be
+// ranked where it is. The results that say so are of this race: a new race
+// forgets them.
+void RemoveEndedPlayersPod(uint32_t player)
+{
+    constexpr uint8_t kMenus = 1;
+    TNetRaceGame& game = *NetRaceGame();
+    if (!game.HasRace() || game.GameState() == kMenus) return;
+    {
+        std::lock_guard lock(NetLock());
+        const int record = PlayerRecord(player);
+        const TNetGameController* c = TNetworkManager::controller;
+        if (record < 0 || !c || !c->hasResults(uint32_t(record) + 1)) return;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "POD_NET%u", player);
+    TNetRaceGame::Entity pod = game.FindPod(name);
+    if (!pod || game.PodFinished(pod) || game.PodRaceStopped(pod)) return;
+    RemovePlayersPod(player, "its station's race is over");
 }
 
 }  // namespace
@@ -101,13 +127,14 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         // The slot, its record and the note of its results in one step: a
         // leave moves records between slots. A station's results may come
         // after its leave: they were sent before it, and rank its player.
-        std::lock_guard lock(NetLock());
+        std::unique_lock lock(NetLock());
         const int record = stationRecord(sender);
         if (record < 0) {
             TraceError("FATAL NETWORK ERROR: STATION %d NOT REGISTERED AS A PLAYER", station);
             return;
         }
         const uint32_t player = uint32_t(record) + 1;
+        const int32_t racer = gStationTable.players[record].player;
         if (outByLeave.test(sender & 0xFF)) {
             gStationTable.players[record].out = 0;
             outByLeave.reset(sender & 0xFF);
@@ -123,6 +150,11 @@ void TNetGameController::ReceiveMessages(uint32_t sender, uint32_t size, const v
         results[kResultTotalFrags] = values[5];
         resultsFrom |= 1u << (player - 1);
         ++resultsCount;
+        lock.unlock();
+        // Its race is over: its pod may have to leave this one, on the main
+        // thread.
+        if (TNetworkManager::race.raceRunning.load())
+            deferCall(type, uint8_t(racer >= 1 && racer <= kMaxPlayers ? racer : int32_t(player)), "");
         break;
     }
     case '$':
@@ -363,7 +395,11 @@ void TNetGameController::runDeferredCalls()
             continue;
         }
         if (call.type == '-') {
-            RemoveGonePlayersPod(call.player);
+            RemovePlayersPod(call.player, "its station has left the game");
+            continue;
+        }
+        if (call.type == '#') {
+            RemoveEndedPlayersPod(call.player);
             continue;
         }
         char name[16];

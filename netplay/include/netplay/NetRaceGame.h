@@ -34,6 +34,9 @@ public:
     virtual bool IsDead(Entity entity) = 0;
     // Whether the pod has driven the race's laps in this station's view.
     virtual bool PodFinished(Entity pod) = 0;
+    // Whether the pod's race has stopped on this station: it finished, or
+    // this station stopped its race.
+    virtual bool PodRaceStopped(Entity pod) = 0;
     // The pod's rank in this station's view (1 first): the one it kept once
     // its race stopped, as it crossed the line.
     virtual int32_t PodPlace(Entity pod) = 0;
@@ -60,8 +63,8 @@ public:
     // A pod its station brought back: back in the simulation, alive, racing.
     virtual void BringBackPod(Entity pod) = 0;
     virtual void KillPod(Entity pod) = 0;  // notify 0, then track event 1 with its name
-    // A pod whose station has gone leaves the race and the road: the entity
-    // is deleted.
+    // A pod out of the race for good leaves it and the road: the entity is
+    // deleted.
     virtual void RemovePod(Entity pod) = 0;
     virtual void ChangeModule(Entity pod, int32_t module) = 0;
     virtual int32_t ModuleState(Entity pod) = 0;

@@ -110,7 +110,8 @@ public:
     // to ("$"), or its host's station has left or failed.
     bool mustLeave() const { return emergencyQuit.load() != 0 || hostGone.load() != 0; }
     // Runs, on the main thread, what received messages ask of the game: chat
-    // lines and resurrections (the kit's thread only queues them).
+    // lines, resurrections, the race's end once every station has stopped,
+    // and the pods that leave the race (the kit's thread only queues them).
     void runDeferredCalls();
     // Adds a node for the station unless the list has one or the station left
     // the session: what a leaver sent reaches the other stations' dispatch
@@ -149,8 +150,10 @@ protected:
 
 private:
     struct DeferredCall {
-        uint8_t type;    // '"' a chat line, '+' a resurrection, '[' every station stopped, '-' a racer gone
-        uint8_t player;  // of a resurrection, or whose station has gone
+        // '"' a chat line, '+' a resurrection, '[' every station stopped, '-'
+        // a racer gone, '#' a racer whose station's race is over
+        uint8_t type;
+        uint8_t player;  // of a resurrection, or the racer's
         char text[kChatTextSize];
     };
     void deferCall(uint8_t type, uint8_t player, const char* text);

@@ -5,6 +5,7 @@
 // the ranking's finishers exactly then.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,52 @@ TEST_F(PodLives, APodWhoseStationWentLeavesTheRace)
             Death();
             EXPECT_EQ(Frame(), Log{}) << event;
         }
+    }
+    TNetworkManager::race.raceRunning = 0;
+}
+
+// A station whose race ends while this one races on (its player gave it up)
+// sends its results, then its player's death: the pod that no one drives any
+// more leaves this race once, as a departed station's does, whichever of the
+// two comes first. A pod that finished here, or whose race stopped with this
+// station's, stays to be ranked; and results that a frame of the race they
+// belong to does not see take nothing out of another.
+TEST_F(PodLives, APodWhoseStationsRaceIsOverLeavesTheRaceStillRacedHere)
+{
+    const Log leaves = {"RemovePod POD_NET2", "NotifyTrack 1 POD_NET2"};
+    struct Case {
+        const char* what;
+        std::function<void()> before, after;  // the results come between the two
+        Log frame;                             // what the next frame does
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"given up", none, none, leaves},
+        {"its death first",
+         [this] {
+             Death();
+             EXPECT_EQ(Frame(), (Log{"TakeOutPod POD_NET2", "KillPod POD_NET2"}));
+         },
+         none, leaves},
+        {"finished here", [this] { copy->finished = copy->stopped = true; }, none, {}},
+        {"this station stopped its race", [this] { copy->stopped = true; }, none, {}},
+        {"this station's race ended", [this] { game.gameState = 1; }, none, {}},
+        {"no race begun", [] { TNetworkManager::race.raceRunning = 0; }, none, {}},
+        {"the next race begun", none, [this] { controller.resultsFrom = 0; }, {}},
+    };
+    for (const Case& c : cases) {
+        copy = &game.AddPod("POD_NET2");
+        game.gameState = 2;
+        controller.resultsFrom = 0;
+        TNetworkManager::race.remotePods[1] = {};
+        TNetworkManager::race.raceRunning = 1;
+        c.before();
+        Receive(2, "#6170 6170 0 6170 6170 0");
+        c.after();
+        EXPECT_EQ(Frame(), c.frame) << c.what;
+        if (c.frame.empty()) continue;
+        Death();
+        EXPECT_EQ(Frame(), Log{}) << c.what << ": the death finds no pod";
     }
     TNetworkManager::race.raceRunning = 0;
 }

@@ -18,6 +18,7 @@ struct FakeEntity {
     std::string name;
     bool dead = false;
     bool finished = false;  // drove the race's laps
+    bool stopped = false;   // its race stopped on the station
     int32_t place = 0;      // its rank on the station
     int32_t moduleState = 6;
     bool exploded = false;
@@ -81,6 +82,7 @@ public:
     const char* Name(Entity e) override { return F(e).name.c_str(); }
     bool IsDead(Entity e) override { return F(e).dead; }
     bool PodFinished(Entity e) override { return F(e).finished; }
+    bool PodRaceStopped(Entity e) override { return F(e).stopped; }
     int32_t PodPlace(Entity e) override { return F(e).place; }
     bool LocalRaceHeld() override { return held; }
     bool MissileExploded(Entity e) override { return F(e).exploded; }
