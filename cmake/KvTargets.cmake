@@ -89,7 +89,7 @@ set(KV_TEST_COSTS
   netplay_station_tests:220 netkit_session_tests:180 e2e_tests:140 netkit_cluster_tests:130
   demodata_race_tests:70 e2e_second_track:70 presentation_video_tests:50 netstation_tests:40
   netrace_menu_race:40 e2e_player_race:35 e2e_menus:30 e2e_wide_quit:110 e2e_start_end:45
-  e2e_session_ten_races:110 netrace_game_races:190 netrace_game_joiner_killed:110 netrace_game_host_leaves:50
+  e2e_session_ten_races:110 netrace_game_races:170 netrace_game_joiner_killed:110 netrace_game_host_leaves:50
   netrace_game_stations_go:165)
 
 # Gives the test NAME (of this folder) its cost from KV_TEST_COSTS.

@@ -146,11 +146,11 @@ const std::string kCreate = "menu_main:DOWN menu_main:RETURN Menu_Multi:DOWN Men
 const std::string kJoin = "menu_main:DOWN menu_main:RETURN Menu_Multi:RETURN Menu_Multi:UP Menu_Multi:RETURN";
 // Held back on the grid, the driver letting go: the other player wins.
 const std::string kHeldBack = "race:LCONTROL+10000";
-// Held back on the grid for 3 s, then 6 s later the race given up from the
-// pause popup (QUIT RACE): the pod stands on the others' road where it gave
-// up, behind the other's, which does not come that way again in a race of one
-// lap.
-const std::string kGiveUp = "race:LCONTROL+3000 race@6:ESCAPE PopupInGame:DOWN PopupInGame:RETURN";
+// Held back on the grid for 3 s: the other player leads.
+const std::string kLateStart = "race:LCONTROL+3000";
+// 6 s into the race, the race given up from the pause popup (QUIT RACE): the
+// pod stops on the road where it gave up, in the way of a pod coming that way.
+const std::string kGiveUp = "race@6:ESCAPE PopupInGame:DOWN PopupInGame:RETURN";
 // The pause popup 13 s into the race, on the long straight, closed 15 s
 // later.
 const std::string kPause = "race@13:ESCAPE PopupInGame@15:ESCAPE";
@@ -440,19 +440,21 @@ void ExpectArcadeRace(const std::string& trace, const std::string& pod, const st
     EXPECT_EQ(players, 1) << who << ": " << trace.substr(ranking, 400);
 }
 
-// The races the station's own pod finished, by the LAP lines of its race
-// log (a player's pod, numbered 1 to 8, of this station).
-int OwnPodFinishes(const Station& station)
+// The races in which a player's pod (numbered 1 to 8) finished on the
+// station, by the LAP lines of its race log: its own player's pod, or the
+// copies of the others'.
+int PodFinishes(const Station& station, bool own)
 {
     int finishes = 0;
     for (const std::string& line : Lines(ReadFile(station.folder / "race.log"))) {
         int pod = 0, owner = 0, lap = 0;
-        if (std::sscanf(line.c_str(), "LAP t=%*u pod=%d owner=%d lap=%d", &pod, &owner, &lap) == 3 && owner == 1 &&
-            pod >= 1 && pod <= 8 && lap == 1)
+        if (std::sscanf(line.c_str(), "LAP t=%*u pod=%d owner=%d lap=%d", &pod, &owner, &lap) == 3 &&
+            owner == (own ? 1 : 0) && pod >= 1 && pod <= 8 && lap == 1)
             ++finishes;
     }
     return finishes;
 }
+int OwnPodFinishes(const Station& station) { return PodFinishes(station, true); }
 
 // The last line the lobby traced before `before` in the trace.
 std::string LastLobbyBefore(const std::string& trace, const std::string& before)
@@ -513,13 +515,53 @@ void ExpectPausedPodStanding(const Station& paused, const std::string& pausedTra
     EXPECT_GE(seen, 10) << "the other station logged the copy " << seen << " times in the pause";
 }
 
+// The race log of a station whose race a pod left mid-race (the joiner's
+// program ended, or the host gave the race up): the STATION line `gone` of
+// that pod's station (" event=left player=2 "), and no pose of the pod after
+// the frame it went in (the kit's thread reports it while a frame runs, and
+// the pod goes in the next); left alone, the station stopped its race at its
+// own player `own`'s finish, without the grace that waits for the others.
+void ExpectPodOffTheRoad(const std::string& log, const std::string& who, const std::string& gone, int pod, int own)
+{
+    const std::vector<std::string> lines = Lines(log);
+    const auto pose = [](const std::string& line, int* pod, int* owner) {
+        return std::sscanf(line.c_str(), "POS t=%*u pod=%d owner=%d", pod, owner) == 2;
+    };
+    size_t left = lines.size();
+    for (size_t i = 0; i < lines.size() && left == lines.size(); ++i)
+        if (lines[i].rfind("STATION ", 0) == 0 && lines[i].find(gone) != std::string::npos) left = i;
+    ASSERT_LT(left, lines.size()) << who << " never logged" << gone;
+    int logged = 0, owner = 0, copies = 0;
+    for (size_t i = 0; i < left; ++i) copies += pose(lines[i], &logged, &owner) && logged == pod && owner == 0;
+    EXPECT_GT(copies, 0) << who << " never logged pod " << pod << " before it went";
+    const std::string ownStop = " event=stopped player=" + std::to_string(own) + " ";
+    const std::string ownLap = "LAP t=%llu pod=" + std::to_string(own) + " owner=1 lap=%d";
+    unsigned long long finished = 0, stopped = 0, frame = 0;
+    for (size_t i = left + 1; i < lines.size() && !finished; ++i) {
+        unsigned long long t = 0;
+        if (pose(lines[i], &logged, &owner) && std::sscanf(lines[i].c_str(), "POS t=%llu", &t) == 1) {
+            if (!frame) frame = t;
+            if (logged == pod && t > frame) ADD_FAILURE() << who << " still logs the pod: " << lines[i];
+        }
+        if (!stopped && std::sscanf(lines[i].c_str(), "STATION t=%llu", &t) == 1 &&
+            lines[i].find(ownStop) != std::string::npos)
+            stopped = t;
+        int lap = 0;
+        if (std::sscanf(lines[i].c_str(), ownLap.c_str(), &finished, &lap) != 2 || lap != 1) finished = 0;
+    }
+    ASSERT_GT(finished, 0u) << who << " never finished after pod " << pod << " went";
+    EXPECT_TRUE(stopped > 0 && stopped + 1000 >= finished && stopped <= finished + 1000)
+        << who << " finished at " << finished << " ms and stopped its race at " << stopped << " ms";
+}
+
 // Three network races in a row in the same two processes, then both players
 // leave the game (the joiner from the results page, the host from its lobby
-// once the joiner has gone) and each plays an Arcade race. The host gives the
-// first race up from the pause popup, and the joiner finishes it. In
-// the second the host is held back on the grid, and the joiner, who would win,
-// pauses 15 s mid-race: the host crosses the line first and wins. The host
-// wins the third (the joiner held back).
+// once the joiner has gone) and each plays an Arcade race. In the first the
+// joiner starts late and the host gives the race up from the pause popup in
+// front of it: the host's pod leaves the joiner's race, and the joiner's race
+// ends at its finish. In the second the host is held back on the grid, and
+// the joiner, who would win, pauses 15 s mid-race: the host crosses the line
+// first and wins. The host wins the third (the joiner held back).
 TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
 {
     const std::string hostKeys = kCreate + " lobby:RETURN " + kGiveUp + " menu_netresult:RETURN lobby:RETURN " +
@@ -527,8 +569,8 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
                                  kArcadeAndQuit;
     // The joiner's player first chooses the pod kra on the Arcade page.
     const std::string joinerKeys = "menu_main:RETURN menu_arcade:DOWN menu_arcade:RIGHT menu_arcade:ESCAPE " + kJoin +
-                                   " menu_netresult:RETURN " + kPause + " menu_netresult:RETURN " + kHeldBack +
-                                   " menu_netresult:ESCAPE " + kArcadeAndQuit;
+                                   " " + kLateStart + " menu_netresult:RETURN " + kPause + " menu_netresult:RETURN " +
+                                   kHeldBack + " menu_netresult:ESCAPE " + kArcadeAndQuit;
     // Each race: the race, its results page (with its lines), the lobby
     // again; the joiner leaves from the last results page. The host's total
     // after the race it gave up waits for the joiner's end of it.
@@ -620,6 +662,12 @@ TEST(NetGame, ThreeRacesWithResultsThenBothLeaveAndPlayArcade)
         }
     }
     ExpectPausedPodStanding(game.Joiner(), game.joinerTrace, game.Host());
+    // The host's pod left the joiner's race once the host gave it up, and
+    // the joiner, left alone, ended it at its finish; the races after it had
+    // both pods, each station's copy of the other's crossing the line.
+    ExpectPodOffTheRoad(ReadFile(game.Joiner().folder / "race.log"), "the joiner", " event=stopped player=1 ", 1, 2);
+    EXPECT_EQ(PodFinishes(game.Joiner(), false), 2) << "see " << folder;
+    EXPECT_EQ(PodFinishes(game.Host(), false), 2) << "see " << folder;
 
     // The host's lobby showed the joiner gone before the host left.
     EXPECT_EQ(LastLobbyBefore(game.hostTrace, "network page: left the game"), "lobby: " + kHostPlayer + "  ready");
@@ -761,44 +809,6 @@ uint64_t LastOwnSample(const std::vector<netrace::PodSample>& samples, int pod)
     return last;
 }
 
-// The race log of a host whose joiner's program ended mid-race: the joiner's
-// station logged gone, its player out, and no pose of its pod after the frame
-// it went in (the kit's thread reports it while a frame runs, and the pod
-// goes in the next); left alone, the host stopped its race at its own
-// finish, without the grace that waits for the others.
-void ExpectLeaverOffTheRoad(const std::string& log, const std::string& who)
-{
-    const std::vector<std::string> lines = Lines(log);
-    const auto pose = [](const std::string& line, int* pod, int* owner) {
-        return std::sscanf(line.c_str(), "POS t=%*u pod=%d owner=%d", pod, owner) == 2;
-    };
-    size_t left = lines.size();
-    for (size_t i = 0; i < lines.size() && left == lines.size(); ++i)
-        if (lines[i].rfind("STATION ", 0) == 0 && lines[i].find(" event=left player=2 ") != std::string::npos) left = i;
-    ASSERT_LT(left, lines.size()) << who << " never logged the joiner's station gone";
-    EXPECT_NE(lines[left].find(" out=1"), std::string::npos) << who << ": " << lines[left];
-    int pod = 0, owner = 0, copies = 0;
-    for (size_t i = 0; i < left; ++i) copies += pose(lines[i], &pod, &owner) && pod == 2 && owner == 0;
-    EXPECT_GT(copies, 0) << who << " never logged the joiner's pod before it went";
-    unsigned long long finished = 0, stopped = 0, frame = 0;
-    for (size_t i = left + 1; i < lines.size() && !finished; ++i) {
-        unsigned long long t = 0;
-        if (pose(lines[i], &pod, &owner) && std::sscanf(lines[i].c_str(), "POS t=%llu", &t) == 1) {
-            if (!frame) frame = t;
-            if (pod == 2 && t > frame) ADD_FAILURE() << who << " still logs the pod: " << lines[i];
-        }
-        if (!stopped && std::sscanf(lines[i].c_str(), "STATION t=%llu", &t) == 1 &&
-            lines[i].find(" event=stopped player=1 ") != std::string::npos)
-            stopped = t;
-        int lap = 0;
-        if (std::sscanf(lines[i].c_str(), "LAP t=%llu pod=1 owner=1 lap=%d", &finished, &lap) != 2 || lap != 1)
-            finished = 0;
-    }
-    ASSERT_GT(finished, 0u) << who << " never finished after the joiner went";
-    EXPECT_TRUE(stopped > 0 && stopped + 1000 >= finished && stopped <= finished + 1000)
-        << who << " finished at " << finished << " ms and stopped its race at " << stopped << " ms";
-}
-
 // Stations that go mid-race, one after the other, each in a race of the
 // menus, and what the others meet. Four stations take turns, two at a time:
 //  1. station 2 joins station 1's game and its program is asked to end
@@ -852,7 +862,10 @@ TEST(NetGame, StationsThatGoMidRaceLeaveTheOthersRacesOrTheirGame)
                 EXPECT_EQ(line.line.find("0:00:00.00"), std::string::npos) << line.line << "; see " << folder;
 
     // 1. The joiner's pod off the host's road, and its player not finished.
-    ExpectLeaverOffTheRoad(ReadFile(game.stations[0].folder / "race.log"), "station 1");
+    const std::string firstLog = ReadFile(game.stations[0].folder / "race.log");
+    for (const std::string& fault : netrace::CheckLeaveReported(netrace::ParseStationEvents(firstLog), 2))
+        ADD_FAILURE() << "station 1: " << fault << "; see " << folder;
+    ExpectPodOffTheRoad(firstLog, "station 1", " event=left player=2 ", 2, 1);
     const std::vector<Results> races = ResultLines(game.traces[0], "race ");
     ASSERT_FALSE(races.empty()) << game.traces[0];
     EXPECT_EQ(races[0].race, 1) << races[0].line;
