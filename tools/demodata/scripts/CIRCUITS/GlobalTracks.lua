@@ -249,8 +249,8 @@ function GlobalTracks.Notify(o, event, param)
         return
     end
     -- A pod completed a lap, or one left the race (event 1: a pod died, or
-    -- the station of a network race's pod left the game, which took its pod
-    -- off the track): has every pod finished?
+    -- a network race's pod whose station left the game or whose player gave
+    -- the race up was taken off the track): has every pod finished?
     local laps = RaceLaps or 3
     local pods = GlobalTracks.Pods(o)
     local finished = 0
