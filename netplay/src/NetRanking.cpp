@@ -33,10 +33,12 @@ bool Finished(int32_t podTime) { return podTime >= 1 && podTime <= kMaxFinishTim
 
 int32_t RaceStandIn(const TNetPlayerInfo* records, int n, uint32_t resultsIn)
 {
+    // Received times may be anything: none counts past the longest finish.
     int32_t longest = 0;
     for (int i = 0; i < std::min(n, kMaxPlayers); ++i)
-        if (resultsIn & 1u << i) longest = std::max(longest, records[i].results[kResultPodTime]);
-    return longest > 0 ? std::min(longest + 1, kMaxFinishTimeMs) : 0;
+        if (resultsIn & 1u << i)
+            longest = std::max(longest, std::min(records[i].results[kResultPodTime], kMaxFinishTimeMs - 1));
+    return longest > 0 ? longest + 1 : 0;
 }
 
 void CountStandIn(TNetPlayerInfo& record, bool resultsIn, int32_t standIn)

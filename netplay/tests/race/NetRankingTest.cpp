@@ -3,6 +3,7 @@
 // order and totals it must give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,9 @@ TEST(NetRanking, TheNonFinishersOwnStationCountsWhatTheWinnerCounts)
     CountStandIn(own[0], true, RaceStandIn(own.data(), 2, in));
     EXPECT_EQ(own[0].results[kResultTotalPodTime], winner[0].results[kResultTotalPodTime]);
     EXPECT_EQ(RaceStandIn(own.data(), 2, 0), 0);
+    // A received time past any finish counts as the longest finish.
+    own[1].results[kResultPodTime] = INT32_MAX;
+    EXPECT_EQ(RaceStandIn(own.data(), 2, in), kMaxFinishTimeMs);
 }
 
 TEST(NetRanking, TotalRankingsPutRecordsWithoutAFinishingTotalLastInRecordOrder)
