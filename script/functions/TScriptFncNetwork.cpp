@@ -405,17 +405,13 @@ int getResultPlayerTeam() { return gCurrentResult.team; }
 // waits for the race's end counts nothing yet.
 const char* getResultTime()
 {
-    if (!gCurrentResult.unfinished) return FormatTime(gCurrentResult.raceTime);
-    std::snprintf(gTimeText, sizeof gTimeText, "DID NOT FINISH");
-    return gTimeText;
+    return gCurrentResult.unfinished ? "DID NOT FINISH" : FormatTime(gCurrentResult.raceTime);
 }
 const char* getResultTimeFlag() { return FormatTime(gCurrentResult.raceFlagTime); }
 int getResultFrags() { return static_cast<int>(gCurrentResult.raceFrags); }
 const char* getResultTotalTime()
 {
-    if (!gCurrentResult.totalPending) return FormatTime(gCurrentResult.totalTime);
-    std::snprintf(gTimeText, sizeof gTimeText, "WAITING");
-    return gTimeText;
+    return gCurrentResult.totalPending ? "WAITING" : FormatTime(gCurrentResult.totalTime);
 }
 const char* getResultTotalTimeFlag() { return FormatTime(gCurrentResult.totalFlagTime); }
 int getResultTotalFrags() { return static_cast<int>(gCurrentResult.totalFrags); }

@@ -9,6 +9,15 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 const Clock::time_point gStart = Clock::now();
+
+// Milliseconds on a POSIX clock, wrapping as the tick counts do.
+DWORD MillisecondsOf(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
 }  // namespace
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
@@ -34,21 +43,9 @@ DWORD GetTickCount()
 
 DWORD timeGetTime() { return GetTickCount(); }
 
-DWORD WinCoarseTickCount()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
-                              static_cast<uint64_t>(now.tv_nsec) / 1000000u);
-}
+DWORD WinCoarseTickCount() { return MillisecondsOf(CLOCK_MONOTONIC_COARSE); }
 
-DWORD WinThreadProcessorMs()
-{
-    timespec spent{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
-    return static_cast<DWORD>(static_cast<uint64_t>(spent.tv_sec) * 1000u +
-                              static_cast<uint64_t>(spent.tv_nsec) / 1000000u);
-}
+DWORD WinThreadProcessorMs() { return MillisecondsOf(CLOCK_THREAD_CPUTIME_ID); }
 
 void Sleep(DWORD milliseconds)
 {
